@@ -1,0 +1,74 @@
+#include "config.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "host/agent_callbacks.h"
+
+namespace histogram {
+
+namespace {
+
+int declareOptions(trelvane::ConfigManager& manager, HistogramConfig& config) {
+  int result = manager.addU32("Sampling Resolution", &config.samplingResolutionUs, 1, 100000,
+                              "The number of microseconds between sampling points in the histogram");
+  if (result != 0) return result;
+  result = manager.addU32("Max Num Points", &config.maxNumPoints, 10, 1000000,
+                          "This plugin will decrease the sampling frequency post-test until the number "
+                          "of data points is less than this number");
+  if (result != 0) return result;
+  result = manager.addBool("Combine Stats", &config.combineStats,
+                           "If set to true, statistics for read and write commands and combined");
+  if (result != 0) return result;
+  result = manager.addString("Datafile Path", &config.datafilePath,
+                             "The path/filename of the output data file.  If other options, such as "
+                             "GNUPlot are selected, then associated files will be placed in this same "
+                             "directory with different extensions");
+  if (result != 0) return result;
+  result = manager.addBool("Create GNUPlot", &config.createGnuplot,
+                           "If set to true, a GNUPlot command file will be created.  The plugin will "
+                           "also try to launch GNUPlot and run the file");
+  if (result != 0) return result;
+  result = manager.addBool("Discard Errors", &config.discardErrors,
+                           "If set to true, timing for commands that return error status will be ignored");
+  if (result != 0) return result;
+  result = manager.addBool("Logscale Y", &config.logscaleY,
+                           "If set to true, use a log scale for the y axis (command count)");
+  if (result != 0) return result;
+  return manager.addBool("Logscale X", &config.logscaleX,
+                         "If set to true, use a log scale for the x axis (completion time)");
+}
+
+}  // namespace
+
+int registerConfig(trelvane::ConfigManager* manager) noexcept {
+  auto* config = new (std::nothrow) HistogramConfig;
+  if (config == nullptr) return trelvane::ERR_NO_MEMORY;
+  try {
+    const int registered = manager->registerConfigData(config, sizeof(HistogramConfig));
+    if (registered != 0) {
+      delete config;
+      return registered;
+    }
+    // From here the host holds the record: a failed declaration leaves it registered.
+    return declareOptions(*manager, *config);
+  } catch (...) {
+    // Our own code raises only allocation failures (the option names and descriptions).
+    return trelvane::ERR_NO_MEMORY;
+  }
+}
+
+void releaseConfig(HistogramConfig* config) noexcept { delete config; }
+
+std::string dataFilePath(const HistogramConfig& config, PlatformStyle style) {
+  if (!config.datafilePath.empty()) return config.datafilePath;
+  const char* directory = std::getenv("TEMP");
+  if (directory == nullptr) directory = std::getenv("TMP");
+  const bool windows = style == PlatformStyle::Windows;
+  if (directory == nullptr) directory = windows ? "C:" : "/tmp";
+  std::string path = directory;
+  path += windows ? "\\trelvane_histogram.dat" : "/trelvane_histogram.dat";
+  return path;
+}
+
+}  // namespace histogram

@@ -1,0 +1,34 @@
+// The agent's configuration record: one per agent, owned by the host between registration and
+// release, and only read by the agent once registered.
+#pragma once
+
+#include <string>
+
+#include "host/trelvane.h"
+#include "platform/style.h"
+
+namespace histogram {
+
+struct HistogramConfig {
+  unsigned int samplingResolutionUs = 100;  // "Sampling Resolution": bin width in microseconds
+  bool combineStats = false;                // "Combine Stats"
+  unsigned int maxNumPoints = 100;          // "Max Num Points"
+  std::string datafilePath;                 // "Datafile Path"; empty: the default location
+  bool createGnuplot = true;                // "Create GNUPlot"
+  bool discardErrors = true;                // "Discard Errors"
+  bool logscaleY = true;                    // "Logscale Y"
+  bool logscaleX = false;                   // "Logscale X"
+};
+
+// Creates the record, registers it with the host and declares the eight options.
+int registerConfig(trelvane::ConfigManager* manager) noexcept;
+
+// Frees a record made by registerConfig; null is ignored.
+void releaseConfig(HistogramConfig* config) noexcept;
+
+// The data file every report of this configuration goes to: "Datafile Path" as it stands, or
+// the file trelvane_histogram.dat in the directory named by TEMP, else TMP, else the style's
+// last-resort directory.
+std::string dataFilePath(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
+
+}  // namespace histogram

@@ -1,0 +1,96 @@
+#include "drive_timing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "platform/counter.h"
+
+namespace histogram {
+
+namespace {
+
+void freeList(LongTimeNode*& head) {
+  while (head != nullptr) {
+    LongTimeNode* next = head->next;
+    delete head;
+    head = next;
+  }
+}
+
+// Zeroed bins of `count` counters, reusing the arrays of an earlier test when the size matches.
+bool prepareBins(DriveTiming& drive, std::uint32_t count) {
+  if (drive.binCount != count) {
+    delete[] drive.readBins;
+    delete[] drive.writeBins;
+    drive.readBins = drive.writeBins = nullptr;
+    drive.binCount = count;
+  }
+  for (std::uint64_t** bins : {&drive.readBins, &drive.writeBins}) {
+    if (*bins == nullptr) {
+      *bins = new (std::nothrow) std::uint64_t[count]();
+      if (*bins == nullptr) return false;
+    } else {
+      std::fill(*bins, *bins + count, std::uint64_t{0});
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int registerDrive(trelvane::DriveThread* thread) noexcept {
+  auto* drive = new (std::nothrow) DriveTiming{};
+  if (drive == nullptr) return trelvane::ERR_NO_MEMORY;
+  int error = 0;
+  drive->lastTagId = thread->mapU32("LastTagID", 1, &error, 0);
+  drive->lastStatusByte = thread->mapU32("LastStatusByte", 1, &error, 0);
+  drive->readDataIsValid = thread->mapU32("ReadDataIsValid", 1, &error, 0);
+  drive->counterFrequency = platform::counterFrequency();
+  const int result = error != 0 ? error : thread->registerDriveData(drive);
+  if (result != 0) delete drive;  // the host never saw it
+  return result;
+}
+
+int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive) noexcept {
+  try {
+    const std::string path = dataFilePath(*config);
+    std::FILE* probe = std::fopen(path.c_str(), "w");
+    if (probe == nullptr) {
+      context->eventLog->logf(trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: %s",
+                              path.c_str());
+      return trelvane::ERR_FILE_OPEN;
+    }
+    std::fclose(probe);
+  } catch (const std::bad_alloc&) {
+    return trelvane::ERR_NO_MEMORY;
+  }
+  // Each test starts clean: no counts or long times of an earlier test on this record.
+  freeList(drive->readLongTimes);
+  freeList(drive->writeLongTimes);
+  const std::uint32_t count = binCountFor(config->samplingResolutionUs);
+  if (!prepareBins(*drive, count)) return trelvane::ERR_NO_MEMORY;
+  drive->indexer = BinIndexer(drive->counterFrequency, config->samplingResolutionUs, count, config->logscaleX);
+  return 0;
+}
+
+void releaseDrive(DriveTiming* drive) noexcept {
+  if (drive == nullptr) return;
+  delete[] drive->readBins;
+  delete[] drive->writeBins;
+  freeList(drive->readLongTimes);
+  freeList(drive->writeLongTimes);
+  delete drive;
+}
+
+int recordLongTime(DriveTiming& drive, bool isRead, std::uint64_t timeUs) noexcept {
+  std::printf("Longer Time: %llu us\n", static_cast<unsigned long long>(timeUs));
+  LongTimeNode*& head = isRead ? drive.readLongTimes : drive.writeLongTimes;
+  auto* node = new (std::nothrow) LongTimeNode{timeUs, head};
+  if (node == nullptr) return trelvane::ERR_NO_MEMORY;
+  head = node;
+  return 0;
+}
+
+}  // namespace histogram

@@ -1,0 +1,65 @@
+// The per-drive timing record and the callbacks that create, prepare, fill and release it.
+#pragma once
+
+#include <cstdint>
+
+#include "capture/config.h"
+#include "capture/tick_conversion.h"
+#include "host/agent_callbacks.h"
+#include "host/trelvane.h"
+
+namespace histogram {
+
+// Commands up to this operations count are warm-up; a report needs at least this many.
+constexpr unsigned long long WARMUP_OPS = 100;
+// Commands of this many microseconds or more are kept with their exact time.
+constexpr std::uint64_t LONG_TIME_US = 2000000;
+
+// Number of bins of each histogram at a resolution.
+inline std::uint32_t binCountFor(std::uint32_t samplingResolutionUs) {
+  return static_cast<std::uint32_t>(LONG_TIME_US) / samplingResolutionUs;
+}
+
+struct LongTimeNode {
+  std::uint64_t timeUs;
+  LongTimeNode* next;
+};
+
+// Created zero-filled by registerDrive; touched only by the calls of its own drive.
+struct DriveTiming {
+  unsigned int* lastTagId = nullptr;        // host variable "LastTagID"
+  unsigned int* lastStatusByte = nullptr;   // host variable "LastStatusByte": 0 = success
+  unsigned int* readDataIsValid = nullptr;  // host variable "ReadDataIsValid": non-zero = a read
+  std::uint64_t counterFrequency = 0;       // counter ticks per second
+  std::uint64_t* readBins = nullptr;        // binCount counters each
+  std::uint64_t* writeBins = nullptr;
+  LongTimeNode* readLongTimes = nullptr;    // newest first
+  LongTimeNode* writeLongTimes = nullptr;
+  std::uint32_t binCount = 0;  // size of the bin arrays that are allocated
+  BinIndexer indexer;          // the test's tick-to-bin mapping, set at test start
+};
+
+int registerDrive(trelvane::DriveThread* thread) noexcept;
+int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive) noexcept;
+void releaseDrive(DriveTiming* drive) noexcept;
+
+// Keeps a command of LONG_TIME_US or more (or beyond the last bin) with its exact time.
+int recordLongTime(DriveTiming& drive, bool isRead, std::uint64_t timeUs) noexcept;
+
+// Runs once per completed command: constant time, no lock, no allocation but a long time's node.
+inline int onCommandComplete(trelvane::DriveContext* context, HistogramConfig* config,
+                             DriveTiming* drive) noexcept {
+  if (context->opCount <= WARMUP_OPS) return 0;
+  const unsigned int status = *drive->lastStatusByte;
+  // All bits set is never a time worth keeping, whatever "Discard Errors" says.
+  if (status != 0 && (config->discardErrors || status == 0xFFFFFFFFu)) return 0;
+  const bool isRead = *drive->readDataIsValid != 0;
+  const std::uint64_t ticks = context->commandTicks;
+  if (ticks < drive->indexer.longTicks()) {
+    ++(isRead ? drive->readBins : drive->writeBins)[drive->indexer.binOf(ticks)];
+    return 0;
+  }
+  return recordLongTime(*drive, isRead, ticksToMicroseconds(ticks, drive->counterFrequency));
+}
+
+}  // namespace histogram

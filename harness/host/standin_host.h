@@ -1,0 +1,108 @@
+// A stand-in for the host library: the option store, drive threads with their host variables,
+// and the event log, with a way to make any chosen host call fail with a chosen code.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/trelvane.h"
+
+namespace standin {
+
+enum class HostCall { RegisterConfigData, AddU32, AddBool, AddString, MapU32, RegisterDriveData };
+
+// Makes the nth call (counting from 1) of one kind fail with a code.
+class TRELVANE_HOST_API FaultPlan {
+ public:
+  void fail(HostCall call, int code, unsigned nth = 1);
+  // Counts a call; returns its injected code, or 0.
+  int check(HostCall call);
+
+ private:
+  struct Fault {
+    HostCall call;
+    unsigned nth;
+    int code;
+  };
+  std::vector<Fault> faults_;
+  std::map<HostCall, unsigned> calls_;
+};
+
+enum class OptionKind { U32, Bool, String };
+TRELVANE_HOST_API const char* kindName(OptionKind kind);
+
+struct OptionDeclaration {
+  std::string name;
+  OptionKind kind;
+  void* value;  // unsigned int*, bool* or std::string*
+  unsigned int minimum;
+  unsigned int maximum;
+  std::string description;
+};
+
+class TRELVANE_HOST_API HostConfig : public trelvane::ConfigManager {
+ public:
+  FaultPlan faults;
+
+  const std::vector<OptionDeclaration>& options() const { return options_; }
+  const OptionDeclaration* find(const std::string& name) const;
+  void* configData() const { return configData_; }
+  unsigned long long configSize() const { return configSize_; }
+
+  // Sets a declared option from text, checked against its kind and range.
+  // Returns an empty text on success, otherwise what is wrong.
+  std::string setOption(const std::string& name, const std::string& value);
+  // The option's current value as text.
+  static std::string valueText(const OptionDeclaration& option);
+
+ private:
+  friend class trelvane::ConfigManager;
+  std::vector<OptionDeclaration> options_;
+  void* configData_ = nullptr;
+  unsigned long long configSize_ = 0;
+};
+
+class TRELVANE_HOST_API HostDrive : public trelvane::DriveThread {
+ public:
+  FaultPlan faults;
+
+  // The host-owned variable of that name, made on first use.
+  unsigned int& variable(const std::string& name);
+  bool isMapped(const std::string& name) const;
+  void* driveData() const { return driveData_; }
+
+ private:
+  friend class trelvane::DriveThread;
+  std::map<std::string, std::unique_ptr<unsigned int>> variables_;
+  std::vector<std::string> mapped_;
+  void* driveData_ = nullptr;
+};
+
+struct LogMessage {
+  int severity;
+  std::string text;
+  bool operator==(const LogMessage& other) const {
+    return severity == other.severity && text == other.text;
+  }
+};
+
+class TRELVANE_HOST_API HostEventLog : public trelvane::EventLog {
+ public:
+  // Also writes each message to `stream` as "[INFO] text", "[WARNING] text" or "[ERROR] text".
+  void echoTo(std::FILE* stream) { echo_ = stream; }
+  std::vector<LogMessage> messages() const;
+  void add(int severity, std::string text);
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<LogMessage> messages_;
+  std::FILE* echo_ = nullptr;
+};
+
+TRELVANE_HOST_API const char* severityName(int severity);
+
+}  // namespace standin

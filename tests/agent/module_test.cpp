@@ -1,0 +1,176 @@
+// Drives the built agent module through its entry point and callback table, with the stand-in
+// host, as the host would.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "capture/drive_timing.h"
+#include "host/agent_callbacks.h"
+#include "host/standin_host.h"
+#include "support/loaded_module.h"
+
+using standin::LogMessage;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(module.loaded()) << HISTOGRAM_MODULE_PATH;
+    initAgent = module.symbol<InitAgentFunction>("initAgent");
+    ASSERT_NE(initAgent, nullptr);
+  }
+
+  LoadedModule module{HISTOGRAM_MODULE_PATH};
+  InitAgentFunction initAgent = nullptr;
+};
+
+TEST_F(ModuleTest, InitAgentFillsTheTableButTheHostsOwnEntry) {
+  trelvane::AgentCallbacks table;
+  std::memset(&table, 0, sizeof table);
+  int hostOwn = 0;
+  table.hostEntry = &hostOwn;
+  EXPECT_EQ(initAgent(&table), 0);
+  EXPECT_EQ(table.hostEntry, &hostOwn);
+  EXPECT_NE(table.onTestStart, nullptr);
+  EXPECT_NE(table.onTestEnd, nullptr);
+  EXPECT_NE(table.onCommandComplete, nullptr);
+  EXPECT_NE(table.registerConfig, nullptr);
+  EXPECT_NE(table.releaseConfig, nullptr);
+  EXPECT_NE(table.registerDrive, nullptr);
+  EXPECT_NE(table.releaseDrive, nullptr);
+  ASSERT_NE(table.getDescription, nullptr);
+
+  const char* description = table.getDescription();
+  EXPECT_STREQ(description,
+               "This plugin measures command completion time and builds a histogram of the results at the "
+               "end of the test.  Statistics such as mean, standard deviation, and range are also calculated");
+  EXPECT_EQ(table.getDescription(), description);
+}
+
+#if defined(__GNUC__)
+// The accessors under their decorated names, called as the host's other modules would.
+TEST_F(ModuleTest, ExportsTheQueueAndBufferAccessors) {
+  using Query = unsigned (*)(const trelvane::FreeTagQueue*);
+  using Flag = bool (*)(const trelvane::FreeTagQueue*);
+  using Change = void (*)(trelvane::FreeTagQueue*);
+  using BufferFlag = bool (*)(const trelvane::TaggedBuffer*);
+  const auto maxDepth = module.symbol<Query>("_ZNK8trelvane12FreeTagQueue16getMaxQueueDepthEv");
+  const auto depth = module.symbol<Query>("_ZNK8trelvane12FreeTagQueue13getQueueDepthEv");
+  const auto target = module.symbol<Query>("_ZNK8trelvane12FreeTagQueue16targetQueueDepthEv");
+  const auto locked = module.symbol<Flag>("_ZNK8trelvane12FreeTagQueue24targetQueueDepthIsLockedEv");
+  const auto lock = module.symbol<Change>("_ZN8trelvane12FreeTagQueue20lockTargetQueueDepthEv");
+  const auto unlock = module.symbol<Change>("_ZN8trelvane12FreeTagQueue22unlockTargetQueueDepthEv");
+  const auto shared = module.symbol<BufferFlag>("_ZNK8trelvane12TaggedBuffer12isSharedModeEv");
+  ASSERT_TRUE(maxDepth && depth && target && locked && lock && unlock && shared);
+
+  trelvane::FreeTagQueue queue(64, 17, 32);
+  EXPECT_EQ(maxDepth(&queue), 64u);
+  EXPECT_EQ(depth(&queue), 17u);
+  EXPECT_EQ(target(&queue), 32u);
+  EXPECT_FALSE(locked(&queue));
+  lock(&queue);
+  EXPECT_TRUE(locked(&queue));
+  unlock(&queue);
+  EXPECT_FALSE(locked(&queue));
+  const trelvane::TaggedBuffer sharedBuffer(true), ownBuffer(false);
+  EXPECT_TRUE(shared(&sharedBuffer));
+  EXPECT_FALSE(shared(&ownBuffer));
+}
+#endif
+
+// One drive as the host keeps it: its thread, its event log and its context.
+struct HostDriveState {
+  standin::HostDrive thread;
+  standin::HostEventLog eventLog;
+  trelvane::DriveContext context;
+  void* record = nullptr;
+};
+
+TEST_F(ModuleTest, TimesCommandsOfTwoDrivesThroughTheTable) {
+  trelvane::AgentCallbacks table{};
+  ASSERT_EQ(initAgent(&table), 0);
+  standin::HostConfig hostConfig;
+  ASSERT_EQ(table.registerConfig(&hostConfig), 0);
+  void* config = hostConfig.configData();
+  const std::string dataFile = (fs::temp_directory_path() / "module_test_capture.dat").string();
+  ASSERT_EQ(hostConfig.setOption("Datafile Path", dataFile), "");
+
+  HostDriveState drives[2];
+  for (HostDriveState& drive : drives) {
+    drive.context.eventLog = &drive.eventLog;
+    ASSERT_EQ(table.registerDrive(&drive.thread), 0);
+    drive.record = drive.thread.driveData();
+    ASSERT_NE(drive.record, nullptr);
+    ASSERT_EQ(table.onTestStart(&drive.context, config, drive.record), 0);
+  }
+  const auto frequency = static_cast<histogram::DriveTiming*>(drives[0].record)->counterFrequency;
+
+  // Drive 0: reads of 950 us; drive 1: writes of 1.5 ms and one of 2.5 s.
+  testing::internal::CaptureStdout();
+  for (unsigned long long op = 1; op <= 300; ++op) {
+    for (int d = 0; d < 2; ++d) {
+      HostDriveState& drive = drives[d];
+      drive.thread.variable("LastTagID") = static_cast<unsigned>(op);
+      drive.thread.variable("LastStatusByte") = 0;
+      drive.thread.variable("ReadDataIsValid") = d == 0 ? 1 : 0;
+      drive.context.opCount = op;
+      const unsigned long long us = d == 0 ? 950 : (op == 300 ? 2500000 : 1500);
+      drive.context.commandTicks = us * frequency / 1000000;
+      ASSERT_EQ(table.onCommandComplete(&drive.context, config, drive.record), 0);
+    }
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Longer Time: 2500000 us\n");
+
+  const auto* first = static_cast<histogram::DriveTiming*>(drives[0].record);
+  const auto* second = static_cast<histogram::DriveTiming*>(drives[1].record);
+  EXPECT_EQ(first->readBins[9], 200u);
+  EXPECT_EQ(first->writeBins[9], 0u);
+  EXPECT_EQ(second->writeBins[15], 199u);
+  ASSERT_NE(second->writeLongTimes, nullptr);
+  EXPECT_EQ(second->writeLongTimes->timeUs, 2500000u);
+  EXPECT_EQ(second->writeLongTimes->next, nullptr);
+  EXPECT_EQ(first->readLongTimes, nullptr);
+  for (HostDriveState& drive : drives) {
+    EXPECT_TRUE(drive.eventLog.messages().empty());
+    table.releaseDrive(drive.record);
+  }
+  table.releaseConfig(config);
+  fs::remove(dataFile);
+}
+
+TEST_F(ModuleTest, FailuresComeBackThroughTheTable) {
+  trelvane::AgentCallbacks table{};
+  ASSERT_EQ(initAgent(&table), 0);
+
+  standin::HostConfig failingConfig;
+  failingConfig.faults.fail(standin::HostCall::AddString, -1234);
+  EXPECT_EQ(table.registerConfig(&failingConfig), -1234);
+  table.releaseConfig(failingConfig.configData());
+
+  standin::HostDrive failingDrive;
+  failingDrive.faults.fail(standin::HostCall::MapU32, -77, 2);
+  EXPECT_EQ(table.registerDrive(&failingDrive), -77);
+  EXPECT_EQ(failingDrive.driveData(), nullptr);
+
+  standin::HostConfig hostConfig;
+  ASSERT_EQ(table.registerConfig(&hostConfig), 0);
+  const std::string unwritable = (fs::temp_directory_path() / "missing_dir_for_module_test" / "x.dat").string();
+  ASSERT_EQ(hostConfig.setOption("Datafile Path", unwritable), "");
+  HostDriveState drive;
+  drive.context.eventLog = &drive.eventLog;
+  ASSERT_EQ(table.registerDrive(&drive.thread), 0);
+  drive.record = drive.thread.driveData();
+  EXPECT_EQ(table.onTestStart(&drive.context, hostConfig.configData(), drive.record), trelvane::ERR_FILE_OPEN);
+  EXPECT_EQ(drive.eventLog.messages(),
+            (std::vector<LogMessage>{{trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: " + unwritable}}));
+  table.releaseDrive(drive.record);
+  table.releaseConfig(hostConfig.configData());
+}
+
+}  // namespace

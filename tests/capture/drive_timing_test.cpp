@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "capture/drive_timing.h"
+#include "host/agent_callbacks.h"
+#include "host/standin_host.h"
+#include "platform/counter.h"
+#include "support/host_fixture.h"
+
+using histogram::DriveTiming;
+using standin::HostCall;
+using standin::LogMessage;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint64_t> times(const histogram::LongTimeNode* node) {
+  std::vector<std::uint64_t> result;
+  for (; node != nullptr; node = node->next) result.push_back(node->timeUs);
+  return result;
+}
+
+class DriveTimingTest : public ::testing::Test, public HostFixture {
+ protected:
+  void SetUp() override {
+    dataFile = (fs::temp_directory_path() / ("drive_timing_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat"))
+                   .string();
+    set("Datafile Path", dataFile);
+  }
+  void TearDown() override { fs::remove(dataFile); }
+
+  // Starts a test at `frequency` ticks per second.
+  void start(std::uint64_t frequency = 1000000) {
+    drive->counterFrequency = frequency;
+    ASSERT_EQ(histogram::onTestStart(&context, config, drive), 0);
+  }
+
+  std::uint64_t reads(std::uint32_t bin) const { return drive->readBins[bin]; }
+  std::uint64_t writes(std::uint32_t bin) const { return drive->writeBins[bin]; }
+
+  std::string dataFile;
+};
+
+TEST_F(DriveTimingTest, RegisterDriveMapsTheThreeHostVariablesAndRegistersTheRecord) {
+  EXPECT_EQ(drive->lastTagId, &hostDrive.variable("LastTagID"));
+  EXPECT_EQ(drive->lastStatusByte, &hostDrive.variable("LastStatusByte"));
+  EXPECT_EQ(drive->readDataIsValid, &hostDrive.variable("ReadDataIsValid"));
+  EXPECT_EQ(drive->counterFrequency, histogram::platform::counterFrequency());
+  EXPECT_EQ(drive->readBins, nullptr);
+  EXPECT_EQ(drive->readLongTimes, nullptr);
+}
+
+TEST(RegisterDrive, ReturnsTheMappingErrorOrTheRegistrationCodeAndRegistersNothing) {
+  struct Case {
+    HostCall call;
+    unsigned nth;
+    int code;
+  };
+  const Case cases[] = {{HostCall::MapU32, 1, -31}, {HostCall::MapU32, 2, -32}, {HostCall::MapU32, 3, -33},
+                        {HostCall::RegisterDriveData, 1, -34}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    standin::HostDrive thread;
+    thread.faults.fail(c.call, c.code, c.nth);
+    EXPECT_EQ(histogram::registerDrive(&thread), c.code);
+    EXPECT_EQ(thread.driveData(), nullptr);
+    // All three are asked for, with the one error word, whichever fails.
+    EXPECT_EQ(thread.isMapped("ReadDataIsValid"), c.call != HostCall::MapU32 || c.nth != 3);
+  }
+}
+
+TEST_F(DriveTimingTest, TestStartLeavesAnEmptyDataFileAndZeroedBins) {
+  { std::ofstream(dataFile) << "old contents"; }
+  start();
+  EXPECT_TRUE(fs::exists(dataFile));
+  EXPECT_EQ(fs::file_size(dataFile), 0u);
+  ASSERT_NE(drive->readBins, nullptr);
+  ASSERT_NE(drive->writeBins, nullptr);
+  EXPECT_EQ(drive->binCount, 20000u);
+  EXPECT_EQ(reads(19999), 0u);
+  EXPECT_TRUE(eventLog.messages().empty());
+}
+
+TEST_F(DriveTimingTest, TestStartFailsWithAnErrorMessageWhenTheDataFileCannotBeOpened) {
+  const std::string missing = (fs::temp_directory_path() / "no_such_directory_here" / "run.dat").string();
+  set("Datafile Path", missing);
+  EXPECT_EQ(histogram::onTestStart(&context, config, drive), trelvane::ERR_FILE_OPEN);
+  EXPECT_EQ(eventLog.messages(),
+            (std::vector<LogMessage>{{trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: " + missing}}));
+  EXPECT_EQ(drive->readBins, nullptr);
+  EXPECT_EQ(drive->writeBins, nullptr);
+}
+
+TEST_F(DriveTimingTest, CountsOnlyPastWarmUpAndByStatus) {
+  struct Case {
+    unsigned long long opCount;
+    unsigned status;
+    bool discardErrors;
+    bool counted;
+  };
+  const Case cases[] = {
+      {100, 0, true, false},         {101, 0, true, true},           {1000000, 0, true, true},
+      {101, 5, true, false},         {101, 5, false, true},          {101, 0xFFFFFFFFu, false, false},
+      {101, 0xFFFFFFFEu, false, true}, {101, 0xFFFFFFFFu, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "opCount " << c.opCount << " status " << c.status);
+    set("Discard Errors", c.discardErrors ? "true" : "false");
+    start();
+    EXPECT_EQ(complete(c.opCount, 250, true, c.status), 0);
+    EXPECT_EQ(reads(2), c.counted ? 1u : 0u);
+  }
+}
+
+TEST_F(DriveTimingTest, ReadDataIsValidChoosesTheSide) {
+  start();
+  for (unsigned valid : {0u, 1u, 2u, 0x80000000u, 0xFFFFFFFFu}) {
+    hostDrive.variable("ReadDataIsValid") = valid;
+    hostDrive.variable("LastStatusByte") = 0;
+    context.opCount = 500;
+    context.commandTicks = 250;
+    ASSERT_EQ(histogram::onCommandComplete(&context, config, drive), 0);
+  }
+  EXPECT_EQ(reads(2), 4u);
+  EXPECT_EQ(writes(2), 1u);
+}
+
+TEST_F(DriveTimingTest, PlacesTimesInTheirBins) {
+  struct Case {
+    unsigned resolution;
+    bool logscaleX;
+    std::uint64_t frequency;
+    std::uint64_t ticks;
+    std::uint32_t bin;
+  };
+  const Case cases[] = {
+      {100, false, 1000000, 250, 2},
+      {100, false, 1000000, 1999999, 19999},
+      {100, false, 1000000, 0, 0},
+      {100, false, 10000000, 157000, 157},  // exactly 15700 us
+      {100, true, 1000000, 0, 1},
+      {100, true, 1000000, 99, 1},
+      {100, true, 1000000, 100, 1},
+      {100, true, 1000000, 200, 2},
+      {1, false, 1000000, 0, 0},
+      {1, false, 2000000, 7, 3},  // 3.5 us
+      {1, false, 1000000, 1999999, 1999999},
+      {3, false, 1000000, 1999997, 666665},  // the last bin ends at 1999998 us
+      {100000, false, 1000000, 1999999, 19},
+      {100000, false, 1000000, 99999, 0},
+      {100000, true, 1000000, 99999, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ticks << " ticks at resolution " << c.resolution);
+    set("Sampling Resolution", std::to_string(c.resolution));
+    set("Logscale X", c.logscaleX ? "true" : "false");
+    start(c.frequency);
+    ASSERT_EQ(drive->binCount, histogram::binCountFor(c.resolution));
+    ASSERT_EQ(complete(101, c.ticks, false), 0);
+    EXPECT_EQ(writes(c.bin), 1u);
+    EXPECT_EQ(drive->writeLongTimes, nullptr);
+  }
+}
+
+TEST_F(DriveTimingTest, KeepsLongTimesExactlyNewestFirstAndAnnouncesThem) {
+  set("Sampling Resolution", "3");
+  start(1000000);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(complete(101, 2000000, true), 0);
+  EXPECT_EQ(complete(102, 2500000, true), 0);
+  EXPECT_EQ(complete(103, 1999998, false), 0);  // past the last bin at resolution 3
+  EXPECT_EQ(complete(104, 5000000000ull, false), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Longer Time: 2000000 us\nLonger Time: 2500000 us\nLonger Time: 1999998 us\n"
+            "Longer Time: 5000000000 us\n");
+  EXPECT_EQ(times(drive->readLongTimes), (std::vector<std::uint64_t>{2500000, 2000000}));
+  EXPECT_EQ(times(drive->writeLongTimes), (std::vector<std::uint64_t>{5000000000ull, 1999998}));
+  EXPECT_EQ(writes(666665), 0u);
+}
+
+TEST_F(DriveTimingTest, CountsPastThirtyTwoBits) {
+  start();
+  drive->readBins[2] = 0xFFFFFFFFu;
+  complete(101, 250, true);
+  EXPECT_EQ(reads(2), 0x100000000u);
+}
+
+TEST_F(DriveTimingTest, ASecondTestStartsClean) {
+  start();
+  testing::internal::CaptureStdout();
+  complete(101, 250, true);
+  complete(102, 3000000, false);
+  testing::internal::GetCapturedStdout();
+  std::uint64_t* firstBins = drive->readBins;
+  start();
+  EXPECT_EQ(drive->readBins, firstBins);  // same size: the arrays are reused
+  EXPECT_EQ(reads(2), 0u);
+  EXPECT_EQ(drive->writeLongTimes, nullptr);
+
+  set("Sampling Resolution", "10");
+  start();
+  EXPECT_EQ(drive->binCount, 200000u);
+  complete(101, 1999999, true);
+  EXPECT_EQ(reads(199999), 1u);
+}
+
+TEST(ReleaseDrive, IgnoresNull) { histogram::releaseDrive(nullptr); }
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+
+#include "capture/drive_timing.h"
+#include "capture/tick_conversion.h"
+
+using histogram::BinIndexer;
+using histogram::mulDivFloor;
+
+namespace {
+
+using u64 = std::uint64_t;
+__extension__ typedef unsigned __int128 u128;  // reference arithmetic for the tests only
+constexpr u64 kMax = std::numeric_limits<u64>::max();
+
+u64 referenceMulDiv(u64 a, u64 b, u64 c) {
+  const u128 q = static_cast<u128>(a) * b / c;
+  return q > kMax ? kMax : static_cast<u64>(q);
+}
+
+TEST(MulDivFloor, MatchesWideArithmetic) {
+  const u64 edges[] = {0, 1, 2, 3, 999999, 1000000, 1000001, 0xFFFFFFFFu, 0x100000000u,
+                       10000000, 1000000000, 3000000000ull, kMax / 3, kMax - 1, kMax};
+  for (u64 a : edges) {
+    for (u64 b : edges) {
+      for (u64 c : edges) {
+        if (c == 0) continue;
+        ASSERT_EQ(mulDivFloor(a, b, c), referenceMulDiv(a, b, c)) << a << " * " << b << " / " << c;
+      }
+    }
+  }
+  std::mt19937_64 random(42);
+  for (int i = 0; i < 200000; ++i) {
+    const u64 a = random() >> (random() % 64), b = random() >> (random() % 64);
+    const u64 c = (random() >> (random() % 64)) | 1u;
+    ASSERT_EQ(mulDivFloor(a, b, c), referenceMulDiv(a, b, c)) << a << " * " << b << " / " << c;
+  }
+}
+
+TEST(TicksToMicroseconds, TruncatesExactlyWhereDoublesGoWrong) {
+  struct Case {
+    u64 ticks, frequency, expected;
+  };
+  const Case cases[] = {
+      {3, 1000000, 3},
+      {7, 2000000, 3},             // 3.5 us counts as 3: truncated, not rounded
+      {157000, 10000000, 15700},   // the double formula gives 15699
+      {1999999999, 1000000000, 1999999},
+      {2000000000, 1000000000, 2000000},
+      {kMax, 1000000000, kMax / 1000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(histogram::ticksToMicroseconds(c.ticks, c.frequency), c.expected) << c.ticks << " @ " << c.frequency;
+  }
+}
+
+// The plain computation the indexer must agree with.
+u64 plainBin(u64 ticks, u64 frequency, std::uint32_t resolution, bool logscaleX) {
+  u64 t = referenceMulDiv(ticks, 1000000, frequency);
+  if (logscaleX && t < resolution) t = resolution;
+  return t / resolution;
+}
+
+bool plainIsLong(u64 ticks, u64 frequency, std::uint32_t resolution) {
+  const u64 binsEnd = static_cast<u64>(histogram::binCountFor(resolution)) * resolution;
+  return referenceMulDiv(ticks, 1000000, frequency) >= binsEnd;
+}
+
+void expectAgreement(const BinIndexer& indexer, u64 ticks, u64 frequency, std::uint32_t resolution,
+                     bool logscaleX) {
+  const bool isLong = plainIsLong(ticks, frequency, resolution);
+  ASSERT_EQ(ticks >= indexer.longTicks(), isLong)
+      << ticks << " ticks @ " << frequency << " Hz, resolution " << resolution;
+  if (!isLong) {
+    ASSERT_EQ(indexer.binOf(ticks), plainBin(ticks, frequency, resolution, logscaleX))
+        << ticks << " ticks @ " << frequency << " Hz, resolution " << resolution;
+  }
+}
+
+TEST(BinIndexer, AgreesWithPlainIntegerDivisionAtEveryEdge) {
+  const u64 frequencies[] = {1, 3, 1000, 1000000, 2000000, 3579545, 10000000, 14318180,
+                             1000000000, 2400000000ull, 1000000000000ull, 10000000000000ull};
+  const std::uint32_t resolutions[] = {1, 3, 7, 100, 999, 1000, 65536, 99999, 100000};
+  std::mt19937_64 random(7);
+  for (u64 frequency : frequencies) {
+    for (std::uint32_t resolution : resolutions) {
+      for (bool logscaleX : {false, true}) {
+        const BinIndexer indexer(frequency, resolution, histogram::binCountFor(resolution), logscaleX);
+        // Around each bin edge, the first bins, the end of the bins and the long-time threshold.
+        const std::uint32_t bins = histogram::binCountFor(resolution);
+        for (u64 bin : {u64{0}, u64{1}, u64{2}, u64{bins / 2}, u64{bins - 1}, u64{bins}}) {
+          const u64 edgeTicks = mulDivFloor(bin * resolution, frequency, 1000000);
+          for (u64 ticks = edgeTicks > 2 ? edgeTicks - 2 : 0; ticks <= edgeTicks + 2; ++ticks) {
+            expectAgreement(indexer, ticks, frequency, resolution, logscaleX);
+          }
+        }
+        for (u64 ticks = indexer.longTicks() - 2; ticks <= indexer.longTicks() + 2; ++ticks) {
+          expectAgreement(indexer, ticks, frequency, resolution, logscaleX);
+        }
+        for (int i = 0; i < 2000; ++i) {
+          expectAgreement(indexer, random() % (indexer.longTicks() + 1), frequency, resolution, logscaleX);
+        }
+      }
+    }
+  }
+}
+
+TEST(BinIndexer, AgreesOnRandomCountersAndResolutions) {
+  std::mt19937_64 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    const u64 frequency = 1 + random() % 20000000000ull;
+    const std::uint32_t resolution = 1 + static_cast<std::uint32_t>(random() % 100000);
+    const bool logscaleX = (random() & 1) != 0;
+    const BinIndexer indexer(frequency, resolution, histogram::binCountFor(resolution), logscaleX);
+    for (int i = 0; i < 100; ++i) {
+      expectAgreement(indexer, random() % (indexer.longTicks() + indexer.longTicks() / 8 + 1), frequency,
+                      resolution, logscaleX);
+    }
+  }
+}
+
+}  // namespace
