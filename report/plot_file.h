@@ -1,0 +1,24 @@
+// The gnuplot command file that draws the data file as an impulse histogram, with arrows at the
+// mean and one standard deviation either side.
+#pragma once
+
+#include <string>
+
+#include "capture/config.h"
+#include "capture/drive_timing.h"
+#include "host/trelvane.h"
+#include "platform/style.h"
+
+namespace histogram {
+
+// The data file path with the file name's extension replaced by ".plt".
+std::string plotFilePath(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
+
+// The whole command file for a drive whose data file is at `dataPath`.
+std::string plotFileText(const HistogramConfig& config, const DriveTiming& drive, const std::string& dataPath,
+                         PlatformStyle style);
+
+// Writes the command file next to the data file, logs the outcome, and starts the plotter on it.
+void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const DriveTiming& drive);
+
+}  // namespace histogram

@@ -1,0 +1,1 @@
+#include "sampling_division.h"

@@ -1,0 +1,17 @@
+// The group size D of the binned section: the smallest found for which the number of non-empty
+// groups of D adjacent bins stays within "Max Num Points".
+#pragma once
+
+#include <cstdint>
+
+#include "capture/drive_timing.h"
+
+namespace histogram {
+
+// Groups of `groupSize` aligned bins that hold at least one non-zero read or write counter.
+std::uint32_t pointsOf(const DriveTiming& drive, std::uint32_t binCount, std::uint32_t groupSize);
+
+// Doubling, then bit-by-bit refinement; prints "Sampling Division = D" to standard output.
+std::uint32_t samplingDivision(const DriveTiming& drive, std::uint32_t binCount, std::uint32_t maxNumPoints);
+
+}  // namespace histogram
