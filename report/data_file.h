@@ -9,7 +9,7 @@
 
 namespace histogram {
 
-// Time in milliseconds and a reads-and-writes record.
+// One long time with its direction, for sorting both lists together.
 struct LongTimeEntry {
   std::uint64_t timeUs;
   bool isRead;
