@@ -44,16 +44,21 @@ int declareOptions(trelvane::ConfigManager& manager, HistogramConfig& config) {
 int registerConfig(trelvane::ConfigManager* manager) noexcept {
   auto* config = new (std::nothrow) HistogramConfig;
   if (config == nullptr) return trelvane::ERR_NO_MEMORY;
+  int registered = trelvane::ERR_NO_MEMORY;
   try {
-    const int registered = manager->registerConfigData(config, sizeof(HistogramConfig));
-    if (registered != 0) {
-      delete config;
-      return registered;
-    }
-    // From here the host holds the record: a failed declaration leaves it registered.
+    registered = manager->registerConfigData(config, sizeof(HistogramConfig));
+  } catch (...) {
+    // A host library out of memory may throw rather than return a code.
+  }
+  if (registered != 0) {
+    delete config;
+    return registered;
+  }
+  // From here the host holds the record: a failed declaration leaves it registered.
+  try {
     return declareOptions(*manager, *config);
   } catch (...) {
-    // Our own code raises only allocation failures (the option names and descriptions).
+    // The option names and descriptions, or the host's copies of them, ran out of memory.
     return trelvane::ERR_NO_MEMORY;
   }
 }

@@ -43,13 +43,19 @@ bool prepareBins(DriveTiming& drive, std::uint32_t count) {
 int registerDrive(trelvane::DriveThread* thread) noexcept {
   auto* drive = new (std::nothrow) DriveTiming{};
   if (drive == nullptr) return trelvane::ERR_NO_MEMORY;
-  int error = 0;
-  drive->lastTagId = thread->mapU32("LastTagID", 1, &error, 0);
-  drive->lastStatusByte = thread->mapU32("LastStatusByte", 1, &error, 0);
-  drive->readDataIsValid = thread->mapU32("ReadDataIsValid", 1, &error, 0);
-  drive->counterFrequency = platform::counterFrequency();
-  const int result = error != 0 ? error : thread->registerDriveData(drive);
-  if (result != 0) delete drive;  // the host never saw it
+  int result = 0;
+  try {
+    int error = 0;
+    drive->lastTagId = thread->mapU32("LastTagID", 1, &error, 0);
+    drive->lastStatusByte = thread->mapU32("LastStatusByte", 1, &error, 0);
+    drive->readDataIsValid = thread->mapU32("ReadDataIsValid", 1, &error, 0);
+    drive->counterFrequency = platform::counterFrequency();
+    result = error != 0 ? error : thread->registerDriveData(drive);
+  } catch (...) {
+    // A host library that runs out of memory while mapping throws rather than return a code.
+    result = trelvane::ERR_NO_MEMORY;
+  }
+  if (result != 0) delete drive;  // the host never kept it
   return result;
 }
 
@@ -63,7 +69,8 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
       return trelvane::ERR_FILE_OPEN;
     }
     std::fclose(probe);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
+    // The path, or the host's formatting of the message, ran out of memory.
     return trelvane::ERR_NO_MEMORY;
   }
   // Each test starts clean: no counts or long times of an earlier test on this record.

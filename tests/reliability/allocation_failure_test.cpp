@@ -1,0 +1,122 @@
+// Makes each allocation of a callback fail in turn, through the stand-in host, until a run needs
+// none: every failure must give ERR_NO_MEMORY, leave the host with consistent records, and leak
+// nothing once the records are released.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "capture/config.h"
+#include "capture/drive_timing.h"
+#include "host/agent_callbacks.h"
+#include "host/standin_host.h"
+#include "reliability/failing_allocator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using histogram::DriveTiming;
+using histogram::HistogramConfig;
+
+const std::string& dataFile() {
+  static const std::string path = (fs::temp_directory_path() / "allocation_failure_test_data_file.dat").string();
+  return path;
+}
+
+// Runs `scenario(nth)` for nth = 1, 2, ... until no armed allocation failed; returns how many
+// failures were injected.
+template <typename Scenario>
+long failEachAllocationInTurn(Scenario scenario) {
+  dataFile();  // made once, outside the count
+  for (long nth = 1;; ++nth) {
+    const long before = failing_allocator::liveBlocks();
+    scenario(nth);
+    failing_allocator::disarm();
+    EXPECT_EQ(failing_allocator::liveBlocks(), before) << "leak after failing allocation " << nth;
+    if (!failing_allocator::failed()) return nth - 1;
+  }
+}
+
+// Calls `callback` with the nth allocation failing; the result is 0 exactly when none failed.
+template <typename Callback>
+int armed(long nth, Callback callback) {
+  failing_allocator::arm(nth);
+  const int result = callback();
+  failing_allocator::disarm();
+  EXPECT_EQ(result, failing_allocator::failed() ? trelvane::ERR_NO_MEMORY : 0) << "allocation " << nth;
+  return result;
+}
+
+TEST(AllocationFailure, RegisterConfig) {
+  const long injected = failEachAllocationInTurn([](long nth) {
+    standin::HostConfig host;
+    const int result = armed(nth, [&] { return histogram::registerConfig(&host); });
+    if (result == 0) {
+      EXPECT_EQ(host.options().size(), 8u);
+    }
+    // Registered or not, the host holds a usable record or none.
+    histogram::releaseConfig(static_cast<HistogramConfig*>(host.configData()));
+  });
+  EXPECT_GT(injected, 8);
+}
+
+TEST(AllocationFailure, RegisterDrive) {
+  const long injected = failEachAllocationInTurn([](long nth) {
+    standin::HostDrive thread;
+    const int result = armed(nth, [&] { return histogram::registerDrive(&thread); });
+    EXPECT_EQ(thread.driveData() != nullptr, result == 0);
+    histogram::releaseDrive(static_cast<DriveTiming*>(thread.driveData()));
+  });
+  EXPECT_GE(injected, 1);
+}
+
+// A registered configuration and drive, made before any allocation is armed.
+struct Registered {
+  standin::HostConfig hostConfig;
+  standin::HostDrive hostDrive;
+  standin::HostEventLog eventLog;
+  trelvane::DriveContext context;
+  HistogramConfig* config = nullptr;
+  DriveTiming* drive = nullptr;
+
+  Registered() {
+    context.eventLog = &eventLog;
+    EXPECT_EQ(histogram::registerConfig(&hostConfig), 0);
+    EXPECT_EQ(hostConfig.setOption("Datafile Path", dataFile()), "");
+    config = static_cast<HistogramConfig*>(hostConfig.configData());
+    EXPECT_EQ(histogram::registerDrive(&hostDrive), 0);
+    drive = static_cast<DriveTiming*>(hostDrive.driveData());
+  }
+  ~Registered() {
+    histogram::releaseDrive(drive);
+    histogram::releaseConfig(config);
+  }
+};
+
+TEST(AllocationFailure, TestStart) {
+  const long injected = failEachAllocationInTurn([](long nth) {
+    Registered host;
+    armed(nth, [&] { return histogram::onTestStart(&host.context, host.config, host.drive); });
+    EXPECT_TRUE(host.eventLog.messages().empty());
+  });
+  EXPECT_GE(injected, 3);  // the path and both bin arrays
+  fs::remove(dataFile());
+}
+
+TEST(AllocationFailure, LongTimeOfACommand) {
+  const long injected = failEachAllocationInTurn([](long nth) {
+    Registered host;
+    ASSERT_EQ(histogram::onTestStart(&host.context, host.config, host.drive), 0);
+    host.hostDrive.variable("ReadDataIsValid") = 1;
+    host.context.opCount = 500;
+    host.context.commandTicks = 3 * host.drive->counterFrequency;  // 3 s
+    testing::internal::CaptureStdout();
+    const int result = armed(nth, [&] { return histogram::onCommandComplete(&host.context, host.config, host.drive); });
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(host.drive->readLongTimes != nullptr, result == 0);
+  });
+  EXPECT_EQ(injected, 1);
+  fs::remove(dataFile());
+}
+
+}  // namespace
