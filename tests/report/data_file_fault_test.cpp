@@ -1,0 +1,93 @@
+// The data file writers under failing allocations (linked with the failing allocator): the
+// long-time section's one array is the only allocation of either writer.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "capture/config.h"
+#include "capture/drive_timing.h"
+#include "host/agent_callbacks.h"
+#include "reliability/failing_allocator.h"
+#include "report/data_file.h"
+
+namespace {
+
+using histogram::DriveTiming;
+using histogram::HistogramConfig;
+using histogram::LongTimeNode;
+
+struct Record {
+  Record() : readBins(histogram::binCountFor(100)), writeBins(histogram::binCountFor(100)) {
+    drive.readBins = readBins.data();
+    drive.writeBins = writeBins.data();
+    drive.binCount = histogram::binCountFor(100);
+    readBins[7] = 1;
+    drive.readLongTimes = &longRead;
+    drive.writeLongTimes = &longWrite;
+  }
+  HistogramConfig config;
+  DriveTiming drive;
+  std::vector<std::uint64_t> readBins;
+  std::vector<std::uint64_t> writeBins;
+  LongTimeNode longRead{2500000, nullptr};
+  LongTimeNode longWrite{2100000, nullptr};
+};
+
+std::string contents(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+TEST(DataFileAllocationFailure, TheLongSectionWritesNothingAndReturnsNoMemory) {
+  Record r;
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const long before = failing_allocator::liveBlocks();
+  failing_allocator::arm(1);
+  const int result = histogram::writeLongSection(file, r.config, r.drive);
+  failing_allocator::disarm();
+  EXPECT_TRUE(failing_allocator::failed());
+  EXPECT_EQ(result, trelvane::ERR_NO_MEMORY);
+  EXPECT_EQ(failing_allocator::liveBlocks(), before);
+  EXPECT_EQ(contents(file), "");
+  std::fclose(file);
+}
+
+TEST(DataFileAllocationFailure, TheLongSectionAllocatesOnceAndFreesIt) {
+  Record r;
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const long before = failing_allocator::liveBlocks();
+  failing_allocator::arm(2);
+  const int result = histogram::writeLongSection(file, r.config, r.drive);
+  failing_allocator::disarm();
+  EXPECT_FALSE(failing_allocator::failed());
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(failing_allocator::liveBlocks(), before);
+  EXPECT_EQ(contents(file),
+            "            2100.000          .          1\n"
+            "            2500.000          1          .\n");
+  std::fclose(file);
+}
+
+TEST(DataFileAllocationFailure, TheBinnedSectionAllocatesNothing) {
+  Record r;
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  testing::internal::CaptureStdout();
+  failing_allocator::arm(1);
+  histogram::writeBinnedSection(file, r.config, r.drive);
+  failing_allocator::disarm();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Sampling Division = 1\n");
+  EXPECT_FALSE(failing_allocator::failed());
+  EXPECT_EQ(contents(file), "               0.700          1          .\n");
+  std::fclose(file);
+}
+
+}  // namespace
