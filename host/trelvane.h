@@ -63,7 +63,7 @@ class FreeTagQueue {
 
  private:
   unsigned int maxQueueDepth_;
-  void* hostQueueState_[4] = {};  // the host's own members, not touched by the accessors
+  [[maybe_unused]] void* hostQueueState_[4] = {};  // the host's own members, not touched by the accessors
   unsigned int queueDepth_;
   unsigned int targetQueueDepth_;
   bool targetDepthLocked_ = false;
