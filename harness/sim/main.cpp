@@ -1,0 +1,27 @@
+// trelvane-sim: plays the drive-test host for the histogram agent.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "run.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const sim::ParsedCommandLine parsed = sim::parseCommandLine(arguments);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "trelvane-sim: %s\n", parsed.error.c_str());
+    return sim::kBadInput;
+  }
+  if (parsed.options.help) {
+    std::fputs(sim::usageText().c_str(), stdout);
+    return sim::kSuccess;
+  }
+  try {
+    return sim::runSimulation(parsed.options, stdout, stderr).exitCode;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "trelvane-sim: %s\n", error.what());
+    return sim::kCallbackFailed;
+  }
+}

@@ -1,0 +1,58 @@
+// The command line of trelvane-sim, parsed into plain values. Pure: no I/O, no globals.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+enum class Mode { None, RealIo, Replay, Synthetic };
+
+// The synthetic completion times: a log-normal body, a share of long commands and of failures.
+struct SyntheticShape {
+  std::uint64_t medianNs = 200000;  // median of the body
+  double spread = 0.5;              // standard deviation of the body's natural logarithm
+  std::uint32_t longPpm = 100;      // long commands (2 s to 5 s), parts per million
+  std::uint32_t failPpm = 5000;     // failed commands, parts per million
+};
+
+struct SimOptions {
+  Mode mode = Mode::None;
+  std::string agentPath;  // empty: the module beside the program
+  std::string target;     // --target
+  std::string tracePath;  // --replay
+  std::vector<std::pair<std::string, std::string>> settings;  // --set, in the order given
+  bool listOptions = false;
+  bool help = false;
+  int testStatus = 0;
+  unsigned drives = 1;
+  std::uint64_t opsPerDrive = 5000;
+  std::uint32_t blockSize = 4096;
+  std::uint64_t regionSize = 64ull << 20;
+  unsigned readPercent = 70;
+  std::uint64_t seed = 1;
+  SyntheticShape shape;
+  std::string pngPath;
+  bool plotWindow = false;   // let the agent start its own gnuplot window
+  bool writeDevice = false;  // allow writes to a block device
+};
+
+struct ParsedCommandLine {
+  SimOptions options;
+  std::string error;  // empty when the command line is good
+};
+
+// Parses the arguments after the program name.
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// A size with an optional binary suffix: 4096, 4k, 64M, 1G. False when malformed or too large.
+bool parseSize(const std::string& text, std::uint64_t& value);
+
+// A non-negative decimal with at most `digits` decimals, as an integer in units of 10^-digits.
+bool parseFixed(const std::string& text, unsigned digits, std::uint64_t& value);
+
+std::string usageText();
+
+}  // namespace sim

@@ -1,0 +1,192 @@
+#include "real_io.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/counter.h"
+
+namespace sim {
+
+namespace {
+
+constexpr std::size_t kAlignment = 4096;
+
+std::string why() { return std::strerror(errno); }
+
+// Gives a new or empty file the region's size, with real blocks where the file system can.
+bool fill(int fd, std::uint64_t size, std::string& error, const std::string& path) {
+  const int result = posix_fallocate(fd, 0, static_cast<off_t>(size));
+  if (result == 0) return true;
+  if ((result == EOPNOTSUPP || result == EINVAL) && ftruncate(fd, static_cast<off_t>(size)) == 0) return true;
+  error = "cannot make the target " + path + " " + std::to_string(size) + " bytes long: " +
+          std::strerror(result == EOPNOTSUPP || result == EINVAL ? errno : result) +
+          "; free some space or give a smaller --region";
+  return false;
+}
+
+int openTarget(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<Target> Target::open(const TargetSpec& spec, std::string& error, std::string& notes) {
+  const std::string& path = spec.path;
+  if (path.empty()) {
+    error = "--target needs a path";
+    return nullptr;
+  }
+  const int access = spec.writes ? O_RDWR : O_RDONLY;
+  struct stat info {};
+  bool created = false;
+  if (stat(path.c_str(), &info) != 0) {
+    if (errno != ENOENT) {
+      error = "cannot use the target " + path + ": " + why();
+      return nullptr;
+    }
+    const int fd = openTarget(path, O_RDWR | O_CREAT | O_EXCL);
+    if (fd < 0) {
+      error = "cannot create the target " + path + ": " + why() + "; check that its directory exists and is writable";
+      return nullptr;
+    }
+    const bool filled = fill(fd, spec.regionSize, error, path);
+    close(fd);
+    if (!filled) {
+      unlink(path.c_str());
+      return nullptr;
+    }
+    created = true;
+    notes += "created the target " + path + " (" + std::to_string(spec.regionSize) + " bytes)\n";
+  } else if (S_ISDIR(info.st_mode)) {
+    error = "the target " + path + " is a directory; give a file (created when missing) or a block device";
+    return nullptr;
+  } else if (S_ISBLK(info.st_mode)) {
+    if (spec.writes && !spec.writeDevice) {
+      error = "the target " + path + " is a block device and writes would destroy its data; give --read-percent 100, "
+              "or --write-device to allow the writes";
+      return nullptr;
+    }
+  } else if (!S_ISREG(info.st_mode)) {
+    error = "the target " + path + " is neither a regular file nor a block device";
+    return nullptr;
+  }
+
+  int fd = openTarget(path, access | O_DIRECT);
+  bool direct = fd >= 0;
+  if (fd < 0 && errno == EINVAL) {
+    fd = openTarget(path, access);
+    if (fd >= 0) {
+      notes += "the file system of " + path + " does not allow O_DIRECT; using buffered I/O, so times include the "
+               "page cache\n";
+    }
+  }
+  if (fd < 0) {
+    error = "cannot open the target " + path + (spec.writes ? " for reading and writing: " : " for reading: ") + why();
+    return nullptr;
+  }
+  std::unique_ptr<Target> target(new Target(spec, fd, direct));
+
+  std::uint64_t size = 0;
+  if (S_ISBLK(info.st_mode) && !created) {
+    if (ioctl(fd, BLKGETSIZE64, &size) != 0) {
+      error = "cannot read the size of the block device " + path + ": " + why();
+      return nullptr;
+    }
+  } else {
+    struct stat now {};
+    if (fstat(fd, &now) != 0) {
+      error = "cannot read the size of the target " + path + ": " + why();
+      return nullptr;
+    }
+    size = static_cast<std::uint64_t>(now.st_size);
+    // An empty file (from mktemp, say) is taken as one to fill.
+    if (size == 0 && spec.writes) {
+      if (!fill(fd, spec.regionSize, error, path)) return nullptr;
+      size = spec.regionSize;
+    }
+  }
+  if (size < spec.regionSize) {
+    error = "the target " + path + " holds " + std::to_string(size) + " bytes, fewer than the region of " +
+            std::to_string(spec.regionSize) + "; give a --region of at most " + std::to_string(size) +
+            " or a new file";
+    return nullptr;
+  }
+
+  // O_DIRECT also needs the block size to be a multiple of the device's sector: try one read.
+  if (direct) {
+    void* probe = nullptr;
+    if (posix_memalign(&probe, kAlignment, spec.blockSize) != 0) {
+      error = "out of memory for a block of " + std::to_string(spec.blockSize) + " bytes";
+      return nullptr;
+    }
+    const ssize_t got = pread(fd, probe, spec.blockSize, 0);
+    const int probeError = errno;
+    std::free(probe);
+    if (got < 0 && probeError == EINVAL) {
+      close(fd);
+      target->fd_ = openTarget(path, access);
+      target->direct_ = false;
+      if (target->fd_ < 0) {
+        error = "cannot open the target " + path + ": " + why();
+        return nullptr;
+      }
+      notes += "O_DIRECT refused a block of " + std::to_string(spec.blockSize) + " bytes on " + path +
+               "; using buffered I/O, so times include the page cache (try a --block-size that is a multiple of "
+               "the device's sector)\n";
+    }
+  }
+  return target;
+}
+
+Target::~Target() {
+  if (fd_ >= 0) close(fd_);
+}
+
+DriveIo::DriveIo(const Target& target, std::uint64_t seed, unsigned drive, unsigned readPercent)
+    : target_(target), random_(seed ^ (0x9E6C63D0676A9A99ull * (drive + 1ull))), readPercent_(readPercent) {
+  void* buffer = nullptr;
+  if (posix_memalign(&buffer, kAlignment, target.spec().blockSize) != 0) return;
+  buffer_ = static_cast<unsigned char*>(buffer);
+  // Written data that does not compress or deduplicate to nothing.
+  for (std::uint32_t i = 0; i < target.spec().blockSize; i += 8) {
+    const std::uint64_t word = random_.next();
+    std::memcpy(buffer_ + i, &word, 8);
+  }
+}
+
+DriveIo::~DriveIo() { std::free(buffer_); }
+
+TimedCommand DriveIo::issue() {
+  const TargetSpec& spec = target_.spec();
+  const std::uint64_t blocks = spec.regionSize / spec.blockSize;
+  const off_t offset = static_cast<off_t>(random_.below(blocks) * spec.blockSize);
+  TimedCommand command{};
+  command.isRead = random_.below(100) < readPercent_;
+
+  const std::uint64_t start = histogram::platform::counterTicks();
+  const ssize_t done = command.isRead ? pread(target_.fd(), buffer_, spec.blockSize, offset)
+                                      : pwrite(target_.fd(), buffer_, spec.blockSize, offset);
+  const std::uint64_t end = histogram::platform::counterTicks();
+  const int error = errno;
+
+  command.ticks = end - start;
+  if (done < 0) {
+    command.status = error != 0 ? static_cast<std::uint32_t>(error) : static_cast<std::uint32_t>(EIO);
+  } else if (static_cast<std::uint64_t>(done) != spec.blockSize) {
+    command.status = EIO;
+  }
+  return command;
+}
+
+}  // namespace sim

@@ -1,0 +1,65 @@
+// Real reads and writes on a file or block device, each timed with the platform counter.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "synthetic.h"
+
+namespace sim {
+
+struct TargetSpec {
+  std::string path;
+  std::uint64_t regionSize;
+  std::uint32_t blockSize;
+  bool writes;        // some commands write
+  bool writeDevice;   // writes to a block device are allowed
+};
+
+// The opened target, shared by all drives (pread and pwrite carry their own offsets).
+class Target {
+ public:
+  // Opens, and creates or fills when missing or empty, the target; null with `error` set when
+  // it cannot be used. `notes` receives what a person should know (created, no O_DIRECT).
+  static std::unique_ptr<Target> open(const TargetSpec& spec, std::string& error, std::string& notes);
+  ~Target();
+  Target(const Target&) = delete;
+  Target& operator=(const Target&) = delete;
+
+  int fd() const { return fd_; }
+  bool direct() const { return direct_; }
+  const TargetSpec& spec() const { return spec_; }
+
+ private:
+  Target(const TargetSpec& spec, int fd, bool direct) : spec_(spec), fd_(fd), direct_(direct) {}
+  TargetSpec spec_;
+  int fd_;
+  bool direct_;
+};
+
+struct TimedCommand {
+  std::uint64_t ticks;
+  std::uint32_t status;  // 0, or the errno of a failed command (EIO for a short transfer)
+  bool isRead;
+};
+
+// One drive's commands: random block-aligned offsets inside the region.
+class DriveIo {
+ public:
+  DriveIo(const Target& target, std::uint64_t seed, unsigned drive, unsigned readPercent);
+  ~DriveIo();
+  DriveIo(const DriveIo&) = delete;
+  DriveIo& operator=(const DriveIo&) = delete;
+
+  bool ready() const { return buffer_ != nullptr; }
+  TimedCommand issue();
+
+ private:
+  const Target& target_;
+  Random random_;
+  unsigned readPercent_;
+  unsigned char* buffer_ = nullptr;  // aligned for O_DIRECT
+};
+
+}  // namespace sim
