@@ -35,7 +35,9 @@ class LoadedModule {
   template <typename Function>
   Function symbol(const char* name) const {
 #if defined(_WIN32)
-    return reinterpret_cast<Function>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+    // Through the generic function pointer type, which converts to any other without a warning.
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void (*)()>(GetProcAddress(static_cast<HMODULE>(handle_), name)));
 #else
     return reinterpret_cast<Function>(dlsym(handle_, name));
 #endif
