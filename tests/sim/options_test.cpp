@@ -1,0 +1,123 @@
+#include "sim/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using sim::Mode;
+using sim::parseCommandLine;
+
+TEST(CommandLine, ReadsEveryOptionInBothSpellings) {
+  const sim::ParsedCommandLine parsed = parseCommandLine(
+      {"--target", "/tmp/t.bin", "--agent=/x/agent.so", "--set", "Sampling Resolution=10", "--set=Datafile Path=/o/a=b.dat",
+       "--test-status", "-1052", "--drives", "4", "--ops=12345", "--block-size", "8k", "--region", "1G",
+       "--read-percent", "100", "--seed", "18446744073709551615", "--png", "/o/h.png", "--plot-window",
+       "--write-device"});
+  ASSERT_EQ(parsed.error, "");
+  const sim::SimOptions& o = parsed.options;
+  EXPECT_EQ(o.mode, Mode::RealIo);
+  EXPECT_EQ(o.target, "/tmp/t.bin");
+  EXPECT_EQ(o.agentPath, "/x/agent.so");
+  ASSERT_EQ(o.settings.size(), 2u);
+  EXPECT_EQ(o.settings[0].first, "Sampling Resolution");
+  EXPECT_EQ(o.settings[0].second, "10");
+  EXPECT_EQ(o.settings[1].first, "Datafile Path");  // split at the first "=" only
+  EXPECT_EQ(o.settings[1].second, "/o/a=b.dat");
+  EXPECT_EQ(o.testStatus, -1052);
+  EXPECT_EQ(o.drives, 4u);
+  EXPECT_EQ(o.opsPerDrive, 12345u);
+  EXPECT_EQ(o.blockSize, 8192u);
+  EXPECT_EQ(o.regionSize, 1ull << 30);
+  EXPECT_EQ(o.readPercent, 100u);
+  EXPECT_EQ(o.seed, 18446744073709551615ull);
+  EXPECT_EQ(o.pngPath, "/o/h.png");
+  EXPECT_TRUE(o.plotWindow);
+  EXPECT_TRUE(o.writeDevice);
+}
+
+TEST(CommandLine, ReadsTheSyntheticShapeExactly) {
+  const sim::ParsedCommandLine parsed = parseCommandLine({"--synthetic", "--median-us", "0.125", "--spread", "1.5",
+                                                          "--long-percent", "0.0001", "--fail-percent", "100"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.shape.medianNs, 125u);
+  EXPECT_EQ(parsed.options.shape.spread, 1.5);
+  EXPECT_EQ(parsed.options.shape.longPpm, 1u);
+  EXPECT_EQ(parsed.options.shape.failPpm, 1000000u);
+}
+
+TEST(CommandLine, ListOptionsAndHelpNeedNoMode) {
+  EXPECT_EQ(parseCommandLine({"--list-options"}).error, "");
+  EXPECT_TRUE(parseCommandLine({"--help"}).options.help);
+  EXPECT_EQ(parseCommandLine({"--replay", "t.csv", "--drives", "2"}).options.mode, Mode::Replay);
+}
+
+TEST(CommandLine, RejectsMalformedArgumentsSayingWhich) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, "give one of --target PATH, --replay FILE or --synthetic"},
+      {{"--target", "a", "--synthetic"}, "give only one of --target, --replay and --synthetic"},
+      {{"--synthetic", "--bogus"}, "unknown option \"--bogus\""},
+      {{"--synthetic", "stray"}, "unexpected argument \"stray\""},
+      {{"--target"}, "--target needs a value"},
+      {{"--synthetic=yes"}, "--synthetic takes no value"},
+      {{"--synthetic", "--set", "NoEquals"}, "--set takes \"Option Name=value\", not \"NoEquals\""},
+      {{"--synthetic", "--set", "=5"}, "--set takes \"Option Name=value\""},
+      {{"--synthetic", "--drives", "0"}, "--drives takes a whole number from 1 to 256, not \"0\""},
+      {{"--synthetic", "--drives", "257"}, "--drives takes a whole number from 1 to 256"},
+      {{"--synthetic", "--ops", "-3"}, "--ops takes a whole number from 1 to"},
+      {{"--synthetic", "--seed", "18446744073709551616"}, "--seed takes a whole number"},
+      {{"--synthetic", "--read-percent", "101"}, "--read-percent takes a whole number from 0 to 100"},
+      {{"--synthetic", "--test-status", "2147483648"}, "--test-status takes a whole number"},
+      {{"--synthetic", "--test-status", "1x"}, "--test-status takes a whole number"},
+      {{"--target", "t", "--block-size", "1000"}, "--block-size takes a multiple of 512"},
+      {{"--target", "t", "--block-size", "128M"}, "--block-size takes a multiple of 512"},
+      {{"--target", "t", "--region", "4x"}, "--region takes a size in bytes"},
+      {{"--target", "t", "--region", "20000000000G"}, "--region takes a size in bytes"},
+      {{"--target", "t", "--block-size", "8k", "--region", "4k"}, "must hold at least one block"},
+      {{"--synthetic", "--median-us", "0"}, "--median-us takes microseconds above 0"},
+      {{"--synthetic", "--median-us", "1.0001"}, "at most three decimals"},
+      {{"--synthetic", "--spread", "5"}, "--spread takes a number from 0 to 4"},
+      {{"--synthetic", "--spread", "1."}, "--spread takes a number"},
+      {{"--synthetic", "--long-percent", "100.5"}, "--long-percent takes a percentage from 0 to 100"},
+      {{"--synthetic", "--fail-percent", ".5"}, "--fail-percent takes a percentage"},
+      {{"--synthetic", "--png", ""}, "--png needs a file name"},
+      {{"--synthetic", "--region", "1M"}, "apply only to --target"},
+      {{"--replay", "t", "--spread", "1"}, "apply only to --synthetic"},
+      {{"--replay", "t", "--ops", "10"}, "do not apply to --replay"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& argument : c.arguments) joined += "[" + argument + "]";
+    SCOPED_TRACE(joined);
+    const std::string error = parseCommandLine(c.arguments).error;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
+TEST(Sizes, TakeBinarySuffixesAndRejectOverflow) {
+  struct Case {
+    const char* text;
+    bool good;
+    std::uint64_t value;
+  };
+  const Case cases[] = {{"4096", true, 4096},     {"4k", true, 4096},         {"64M", true, 64ull << 20},
+                        {"1G", true, 1ull << 30}, {"17179869183G", true, 17179869183ull << 30},
+                        {"17179869184G", false, 0}, {"k", false, 0},        {"4kb", false, 0},
+                        {"", false, 0},           {" 4k", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::uint64_t value = 0;
+    ASSERT_EQ(sim::parseSize(c.text, value), c.good);
+    if (c.good) {
+      EXPECT_EQ(value, c.value);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// A stand-in agent that records every call the host makes, for checking the calling order.
+// It can fail a chosen drive's test start or command with a chosen code.
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "host/agent_callbacks.h"
+
+namespace {
+
+std::mutex mutex;
+std::string calls;
+
+struct Config {
+  unsigned int failStartDrive = 1000;
+  unsigned int failCommandDrive = 1000;
+  unsigned int failCommandOp = 0;
+  int code = -7;
+};
+
+struct Drive {
+  unsigned index;
+  unsigned int* tag;
+  unsigned int* status;
+  unsigned int* isRead;
+};
+
+unsigned drives = 0;
+
+void record(const std::string& line) {
+  std::lock_guard<std::mutex> lock(mutex);
+  calls += line + "\n";
+}
+
+std::string driveName(void* drive) { return "drive " + std::to_string(static_cast<Drive*>(drive)->index); }
+
+int registerConfig(trelvane::ConfigManager* manager) {
+  record("registerConfig");
+  auto* config = new Config;
+  if (const int code = manager->registerConfigData(config, sizeof *config)) return code;
+  manager->addU32("Fail Start On Drive", &config->failStartDrive, 0, 1000, "drive whose test start fails");
+  manager->addU32("Fail Command On Drive", &config->failCommandDrive, 0, 1000, "drive whose command fails");
+  return manager->addU32("Fail Command At", &config->failCommandOp, 0, 1000000, "operation that fails");
+}
+
+int registerDrive(trelvane::DriveThread* thread) {
+  int error = 0;
+  auto* drive = new Drive{0, thread->mapU32("LastTagID", 1, &error, 0), thread->mapU32("LastStatusByte", 1, &error, 0),
+                          thread->mapU32("ReadDataIsValid", 1, &error, 0)};
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    drive->index = drives++;
+  }
+  record("registerDrive " + std::to_string(drive->index));
+  return error != 0 ? error : thread->registerDriveData(drive);
+}
+
+int onTestStart(trelvane::DriveContext*, void* config, void* drive) {
+  record("start " + driveName(drive));
+  return static_cast<Config*>(config)->failStartDrive == static_cast<Drive*>(drive)->index ? static_cast<Config*>(config)->code : 0;
+}
+
+int onCommandComplete(trelvane::DriveContext* context, void* config, void* drivePointer) {
+  const Drive& drive = *static_cast<Drive*>(drivePointer);
+  char line[160];
+  std::snprintf(line, sizeof line, "complete drive %u op %llu ticks %llu tag %u status %u read %u", drive.index,
+                context->opCount, context->commandTicks, *drive.tag, *drive.status, *drive.isRead);
+  record(line);
+  const Config& settings = *static_cast<Config*>(config);
+  return settings.failCommandDrive == drive.index && settings.failCommandOp == context->opCount ? settings.code : 0;
+}
+
+void onTestEnd(trelvane::DriveContext* context, void*, void* drive, int testStatus) {
+  record("end " + driveName(drive) + " ops " + std::to_string(context->opCount) + " status " +
+         std::to_string(testStatus));
+}
+
+void releaseDrive(void* drive) {
+  record("releaseDrive " + std::to_string(static_cast<Drive*>(drive)->index));
+  delete static_cast<Drive*>(drive);
+}
+
+void releaseConfig(void* config) {
+  record("releaseConfig");
+  delete static_cast<Config*>(config);
+}
+
+const char* description() { return "records calls"; }
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int initAgent(trelvane::AgentCallbacks* table) {
+  record("initAgent");
+  table->onTestStart = onTestStart;
+  table->onTestEnd = onTestEnd;
+  table->onCommandComplete = onCommandComplete;
+  table->registerConfig = registerConfig;
+  table->releaseConfig = releaseConfig;
+  table->registerDrive = registerDrive;
+  table->releaseDrive = releaseDrive;
+  table->getDescription = description;
+  return 0;
+}
+
+// Hands the record to the test and starts a new one.
+extern "C" __attribute__((visibility("default"))) const char* takeRecordedCalls() {
+  static std::string taken;
+  std::lock_guard<std::mutex> lock(mutex);
+  taken.swap(calls);
+  calls.clear();
+  drives = 0;
+  return taken.c_str();
+}

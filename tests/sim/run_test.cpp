@@ -1,0 +1,275 @@
+// Runs the host stand-in as its main does, against the built agent and against a recording agent.
+#include "sim/run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/options.h"
+#include "support/loaded_module.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
+  std::fclose(file);
+  return text;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) result.push_back(line);
+  return result;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+struct Ran {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+class SimRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "trelvane-sim-test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  std::string write(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name), std::ios::binary) << text;
+    return path(name);
+  }
+  static std::string read(const std::string& file) {
+    std::ifstream stream(file, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+  }
+
+  Ran run(std::vector<std::string> arguments, const char* agent = HISTOGRAM_MODULE_PATH) const {
+    arguments.insert(arguments.begin(), {"--agent", agent});
+    const sim::ParsedCommandLine parsed = sim::parseCommandLine(arguments);
+    EXPECT_EQ(parsed.error, "");
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int exitCode = sim::runSimulation(parsed.options, out, err).exitCode;
+    return {exitCode, readAll(out), readAll(err)};
+  }
+
+  fs::path dir;
+};
+
+// The recording agent, kept loaded by the test so that its record outlives the run's dlclose.
+class CallingOrder : public SimRun {
+ protected:
+  void SetUp() override {
+    SimRun::SetUp();
+    ASSERT_TRUE(module.loaded()) << RECORDING_AGENT_PATH;
+    take = module.symbol<const char* (*)()>("takeRecordedCalls");
+    ASSERT_NE(take, nullptr);
+    take();
+  }
+  Ran runRecorded(std::vector<std::string> arguments) { return run(std::move(arguments), RECORDING_AGENT_PATH); }
+  std::vector<std::string> calls() { return lines(take()); }
+  static std::vector<std::string> ofDrive(const std::vector<std::string>& calls, unsigned drive) {
+    std::vector<std::string> result;
+    const std::string mark = "drive " + std::to_string(drive);
+    for (const std::string& call : calls) {
+      const bool endsWithMark =
+          call.size() >= mark.size() && call.compare(call.size() - mark.size(), mark.size(), mark) == 0;
+      if (contains(call, mark + " ") || endsWithMark) {
+        result.push_back(call);
+      }
+    }
+    return result;
+  }
+  static std::ptrdiff_t position(const std::vector<std::string>& calls, const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) - calls.begin();
+  }
+
+  LoadedModule module{RECORDING_AGENT_PATH};
+  const char* (*take)() = nullptr;
+};
+
+TEST_F(CallingOrder, RegistersRunsEveryDrivesTestAndReleasesInTheOrderTheAgentRelies) {
+  const std::string trace = write("t.csv", "r,1000\nw,2000,5\nr,3000\n");
+  const Ran ran = runRecorded({"--replay", trace, "--drives", "2", "--test-status", "5"});
+  EXPECT_EQ(ran.exitCode, 0) << ran.err;
+
+  const std::vector<std::string> recorded = calls();
+  ASSERT_GE(recorded.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(recorded.begin(), recorded.begin() + 4),
+            (std::vector<std::string>{"initAgent", "registerConfig", "registerDrive 0", "registerDrive 1"}));
+  EXPECT_EQ(std::vector<std::string>(recorded.end() - 3, recorded.end()),
+            (std::vector<std::string>{"releaseDrive 0", "releaseDrive 1", "releaseConfig"}));
+  for (unsigned drive = 0; drive < 2; ++drive) {
+    SCOPED_TRACE(drive);
+    const std::string d = std::to_string(drive);
+    EXPECT_EQ(ofDrive(std::vector<std::string>(recorded.begin() + 4, recorded.end() - 3), drive),
+              (std::vector<std::string>{"start drive " + d,
+                                        "complete drive " + d + " op 1 ticks 1000 tag 1 status 0 read 1",
+                                        "complete drive " + d + " op 2 ticks 2000 tag 2 status 5 read 0",
+                                        "complete drive " + d + " op 3 ticks 3000 tag 3 status 0 read 1",
+                                        "end drive " + d + " ops 3 status 5"}));
+  }
+  // Every drive has started before any ends, and they end in drive order: the last report kept
+  // is the last drive's.
+  EXPECT_LT(position(recorded, "start drive 1"), position(recorded, "end drive 0 ops 3 status 5"));
+  EXPECT_LT(position(recorded, "start drive 0"), position(recorded, "end drive 0 ops 3 status 5"));
+  EXPECT_LT(position(recorded, "end drive 0 ops 3 status 5"), position(recorded, "end drive 1 ops 3 status 5"));
+}
+
+TEST_F(CallingOrder, AFailedTestStartRunsNoCommandsOnThatDriveAndFailsTheRun) {
+  const std::string trace = write("t.csv", "r,1000\nw,2000\n");
+  const Ran ran = runRecorded({"--replay", trace, "--drives", "2", "--set", "Fail Start On Drive=1"});
+  EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
+  EXPECT_TRUE(contains(ran.err, "test start failed on drive 1: -7\n")) << ran.err;
+  const std::vector<std::string> recorded = calls();
+  EXPECT_EQ(ofDrive(recorded, 1), (std::vector<std::string>{"start drive 1"}));
+  EXPECT_EQ(ofDrive(recorded, 0).size(), 4u);  // start, two commands, end
+  EXPECT_EQ(recorded.back(), "releaseConfig");
+  EXPECT_EQ(position(recorded, "releaseDrive 1") + 1, position(recorded, "releaseConfig"));
+}
+
+TEST_F(CallingOrder, AFailedCommandEndsThatDrivesTestWithItsCode) {
+  const std::string trace = write("t.csv", "r,1000\nw,2000\nr,3000\n");
+  const Ran ran = runRecorded({"--replay", trace, "--set", "Fail Command On Drive=0", "--set", "Fail Command At=2"});
+  EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
+  EXPECT_TRUE(contains(ran.err, "command completion failed on drive 0: -7 (operation 2)\n")) << ran.err;
+  const std::vector<std::string> drive = ofDrive(calls(), 0);
+  ASSERT_EQ(drive.size(), 4u);
+  EXPECT_EQ(drive.back(), "end drive 0 ops 2 status -7");
+}
+
+TEST_F(CallingOrder, RealIoStaysInsideTheRegionAndTimesEveryCommand) {
+  // A file larger than the region, marked so that any write past the region shows.
+  const std::string target = write("target.bin", std::string(3u << 20, '\xAB'));
+  const Ran ran = runRecorded({"--target", target, "--region", "1M", "--block-size", "4k", "--ops", "600",
+                               "--read-percent", "50", "--drives", "2", "--seed", "3"});
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+
+  const std::string after = read(target);
+  ASSERT_EQ(after.size(), 3u << 20);
+  EXPECT_EQ(after.find_first_not_of('\xAB', 1u << 20), std::string::npos) << "written past the region";
+  EXPECT_NE(after.find_first_not_of('\xAB'), std::string::npos) << "no write reached the file";
+
+  const std::vector<std::string> recorded = calls();
+  for (unsigned d = 0; d < 2; ++d) {
+    SCOPED_TRACE(d);
+    const std::vector<std::string> drive = ofDrive(recorded, d);
+    ASSERT_EQ(drive.size(), 602u);
+    unsigned reads = 0;
+    for (unsigned op = 1; op <= 600; ++op) {
+      unsigned drv = 0, tag = 0, status = 9, isRead = 9;
+      unsigned long long count = 0, ticks = 0;
+      ASSERT_EQ(std::sscanf(drive[op].c_str(), "complete drive %u op %llu ticks %llu tag %u status %u read %u", &drv,
+                            &count, &ticks, &tag, &status, &isRead),
+                6)
+          << drive[op];
+      EXPECT_EQ(count, op);
+      EXPECT_EQ(tag, op);
+      EXPECT_EQ(status, 0u) << drive[op];
+      EXPECT_GT(ticks, 0u);
+      reads += isRead;
+    }
+    EXPECT_GT(reads, 200u);
+    EXPECT_LT(reads, 400u);
+  }
+}
+
+TEST_F(SimRun, AMalformedTraceLineIsNamedAndNoTestRuns) {
+  const std::string trace = write("bad.csv", "r,1000\nw,2000\nw,20x0\n");
+  const std::string data = path("h.dat");
+  const Ran ran = run({"--replay", trace, "--set", "Datafile Path=" + data});
+  EXPECT_EQ(ran.exitCode, sim::kBadInput);
+  EXPECT_EQ(ran.err, "trelvane-sim: " + trace + ":3: the latency \"20x0\" is not a whole number of nanoseconds; no test was run\n");
+  EXPECT_FALSE(fs::exists(data));
+}
+
+TEST_F(SimRun, ATestStartFailureNamesTheDriveAndCode) {
+  const std::string trace = write("t.csv", "r,1000\n");
+  const std::string data = path("missing/h.dat");
+  const Ran ran = run({"--replay", trace, "--set", "Datafile Path=" + data});
+  EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
+  EXPECT_TRUE(contains(ran.err, "[ERROR] Histogram: Could not open data file for writing: " + data + "\n")) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: test start failed on drive 0: -1052\n")) << ran.err;
+}
+
+TEST_F(SimRun, OptionValuesAreCheckedAgainstTheAgentsDeclarations) {
+  struct Case {
+    std::string setting;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"Sampling Resolution=0",
+       "--set \"Sampling Resolution=0\": option \"Sampling Resolution\" (unsigned 32-bit) takes a number from 1 to "
+       "100000, not \"0\"\n"},
+      {"Logscale Y=yes", "--set \"Logscale Y=yes\": option \"Logscale Y\" (bool) takes true or false, not \"yes\"\n"},
+      {"Sampling resolution=10",
+       "--set \"Sampling resolution=10\": unknown option \"Sampling resolution\"; the declared options are:\n"
+       "  Sampling Resolution\n  Max Num Points\n  Combine Stats\n  Datafile Path\n  Create GNUPlot\n"
+       "  Discard Errors\n  Logscale Y\n  Logscale X\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    const Ran ran = run({"--synthetic", "--set", c.setting, "--set", "Datafile Path=" + path("h.dat")});
+    EXPECT_EQ(ran.exitCode, sim::kBadInput);
+    EXPECT_EQ(ran.err, "trelvane-sim: " + c.error);
+    EXPECT_FALSE(fs::exists(path("h.dat")));
+  }
+}
+
+TEST_F(SimRun, ListsTheDeclaredOptionsAndTheDescription) {
+  const Ran ran = run({"--list-options"});
+  EXPECT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_TRUE(contains(ran.out, "\n  This plugin measures command completion time and builds a histogram of the results at "
+                                "the end of the test.  Statistics such as mean, standard deviation, and range are also "
+                                "calculated\n"))
+      << ran.out;
+  EXPECT_TRUE(contains(ran.out, "  \"Sampling Resolution\"  unsigned 32-bit, default \"100\", 1 to 100000\n"
+                                "      The number of microseconds between sampling points in the histogram\n"))
+      << ran.out;
+  EXPECT_TRUE(contains(ran.out, "  \"Create GNUPlot\"  bool, default \"true\"\n")) << ran.out;
+  EXPECT_TRUE(contains(ran.out, "  \"Datafile Path\"  string, default \"\"\n")) << ran.out;
+}
+
+TEST_F(SimRun, AnUnusableTargetIsAClearError) {
+  struct Case {
+    std::string target;
+    std::vector<std::string> extra;
+    std::string error;
+  };
+  const Case cases[] = {
+      {path(""), {}, "the target " + path("") + " is a directory"},
+      {path("no/such/dir/t.bin"), {}, "cannot create the target " + path("no/such/dir/t.bin")},
+      {write("small.bin", std::string(4096, 'x')), {"--region", "1M"}, "holds 4096 bytes, fewer than the region"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::vector<std::string> arguments{"--target", c.target};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const Ran ran = run(arguments);
+    EXPECT_EQ(ran.exitCode, sim::kBadInput);
+    EXPECT_TRUE(contains(ran.err, c.error)) << ran.err;
+  }
+}
+
+}  // namespace

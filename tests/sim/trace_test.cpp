@@ -1,0 +1,138 @@
+#include "sim/trace.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using sim::TraceFormat;
+using sim::TraceLine;
+
+TEST(TraceLines, ReadGoodLinesOfBothFormats) {
+  struct Case {
+    const char* line;
+    TraceFormat format;
+    bool isCommand;
+    bool isRead;
+    std::uint64_t latencyNs;
+    std::uint32_t status;
+  };
+  const Case cases[] = {
+      {"12, 950000, 0, 4096, 0", TraceFormat::FioLatencyLog, true, true, 950000, 0},
+      {"12, 950000, 1, 4096, 8192", TraceFormat::FioLatencyLog, true, false, 950000, 0},
+      {"12,950000,1,4096", TraceFormat::FioLatencyLog, true, false, 950000, 0},          // without offset
+      {"12, 950000, 0, 4096, 0, 0\r", TraceFormat::FioLatencyLog, true, true, 950000, 0},  // with priority
+      {"12, 18446744073709551615, 0, 4096, 0", TraceFormat::FioLatencyLog, true, true, 18446744073709551615ull, 0},
+      {"12, 950000, 2, 4096, 0", TraceFormat::FioLatencyLog, false, false, 0, 0},  // trim: skipped
+      {"12, 950000, 7, 4096, 0", TraceFormat::FioLatencyLog, false, false, 0, 0},
+      {"r,1500", TraceFormat::Csv, true, true, 1500, 0},
+      {" w , 1500 , 5 ", TraceFormat::Csv, true, false, 1500, 5},
+      {"W,0,0xFFFFFFFF", TraceFormat::Csv, true, false, 0, 0xFFFFFFFFu},
+      {"R,7,4294967295", TraceFormat::Csv, true, true, 7, 4294967295u},
+      {"r,7,0x0a", TraceFormat::Csv, true, true, 7, 10},
+      {"", TraceFormat::Csv, false, false, 0, 0},
+      {"  # a comment", TraceFormat::FioLatencyLog, false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TraceLine parsed;
+    ASSERT_EQ(sim::parseTraceLine(c.line, c.format, parsed), "");
+    EXPECT_EQ(parsed.isCommand, c.isCommand);
+    if (!c.isCommand) continue;
+    EXPECT_EQ(parsed.isRead, c.isRead);
+    EXPECT_EQ(parsed.latencyNs, c.latencyNs);
+    EXPECT_EQ(parsed.status, c.status);
+  }
+}
+
+TEST(TraceLines, RejectMalformedLinesSayingWhatIsWrong) {
+  struct Case {
+    const char* line;
+    TraceFormat format;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"12, 950000, 0", TraceFormat::FioLatencyLog, "has 4 to 6 fields"},
+      {"12, 950000, 0, 4096, 0, 0, 9", TraceFormat::FioLatencyLog, "this one has 7"},
+      {"12, 95e4, 0, 4096, 0", TraceFormat::FioLatencyLog, "the latency field \"95e4\" is not a whole number"},
+      {"12, -5, 0, 4096, 0", TraceFormat::FioLatencyLog, "the latency field \"-5\""},
+      {"12, 18446744073709551616, 0, 4096, 0", TraceFormat::FioLatencyLog, "the latency field"},
+      {"12, 5, read, 4096, 0", TraceFormat::FioLatencyLog, "the direction field \"read\""},
+      {"12, 5, 0, , 0", TraceFormat::FioLatencyLog, "the block size field \"\""},
+      {"r", TraceFormat::Csv, "has 2 or 3 fields"},
+      {"r,1,2,3", TraceFormat::Csv, "this one has 4"},
+      {"x,100", TraceFormat::Csv, "the direction \"x\" is neither r nor w"},
+      {"read,100", TraceFormat::Csv, "the direction \"read\""},
+      {"r,1.5", TraceFormat::Csv, "the latency \"1.5\" is not a whole number of nanoseconds"},
+      {"r,", TraceFormat::Csv, "the latency \"\""},
+      {"r,100,4294967296", TraceFormat::Csv, "the status \"4294967296\" is not an unsigned 32-bit number"},
+      {"r,100,0x100000000", TraceFormat::Csv, "the status \"0x100000000\""},
+      {"r,100,0x", TraceFormat::Csv, "the status \"0x\""},
+      {"r,100,0xg", TraceFormat::Csv, "the status \"0xg\""},
+      {"r,100,-1", TraceFormat::Csv, "the status \"-1\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TraceLine parsed;
+    const std::string error = sim::parseTraceLine(c.line, c.format, parsed);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
+TEST(Traces, ConvertLatenciesToTicksRoundingDown) {
+  // At 3 MHz, 1000 ns are exactly 3 ticks and 999 ns are 2.997 ticks.
+  const sim::Trace trace = sim::parseTrace("r,1000\nw,999,3\nr,0\nr,18446744073709551615\n", "t.csv", 3000000);
+  ASSERT_EQ(trace.error, "");
+  ASSERT_EQ(trace.commands.size(), 4u);
+  EXPECT_EQ(trace.commands[0].ticks, 3u);
+  EXPECT_TRUE(trace.commands[0].isRead);
+  EXPECT_EQ(trace.commands[1].ticks, 2u);
+  EXPECT_FALSE(trace.commands[1].isRead);
+  EXPECT_EQ(trace.commands[1].status, 3u);
+  EXPECT_EQ(trace.commands[2].ticks, 0u);
+  EXPECT_EQ(trace.commands[3].ticks, 55340232221128654ull);  // floor((2^64 - 1) * 3 / 1000)
+}
+
+TEST(Traces, TakeTheFormatFromTheFirstLineAndSkipTrimsBlanksAndComments) {
+  const sim::Trace trace =
+      sim::parseTrace("# fio clat log\n\n0, 1200, 0, 4096, 0\r\n1, 800, 2, 4096, 0\r\n2, 700, 1, 4096, 4096", "lat.log",
+                      1000000000);
+  ASSERT_EQ(trace.error, "");
+  ASSERT_EQ(trace.commands.size(), 2u);
+  EXPECT_EQ(trace.commands[0].ticks, 1200u);
+  EXPECT_TRUE(trace.commands[0].isRead);
+  EXPECT_EQ(trace.commands[1].ticks, 700u);
+  EXPECT_FALSE(trace.commands[1].isRead);
+}
+
+TEST(Traces, NameTheSourceAndLineOfTheFirstBadLineAndKeepNoCommands) {
+  using namespace std::string_literals;  // literals that keep an embedded NUL
+  struct Case {
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"r,10\nr,20\n\nr,x\nr,40\n"s, "t.txt:4: the latency \"x\""},
+      {"r,10\n0, 1200, 0, 4096, 0\n"s, "t.txt:2: a CSV line has 2 or 3 fields"},  // formats do not mix
+      {"0, 1200, 0, 4096, 0\nr,10\n"s, "t.txt:2: a fio latency log line has 4 to 6 fields"},
+      {"direction,latency_ns\nr,10\n"s, "t.txt:1: neither a fio latency log line"},
+      {"r,10\nr\0,20\n"s, "t.txt:2: the line holds a NUL byte"},
+      {""s, "t.txt: the trace holds no read or write commands"},
+      {"# only\n0, 5, 2, 4096, 0\n"s, "t.txt: the trace holds no read or write commands"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const sim::Trace trace = sim::parseTrace(c.text, "t.txt", 1000000000);
+    EXPECT_EQ(trace.error.rfind(c.error, 0), 0u) << trace.error;
+    EXPECT_TRUE(trace.commands.empty());
+  }
+}
+
+TEST(Traces, AMissingFileIsNamed) {
+  const sim::Trace trace = sim::loadTrace("/nonexistent/trace.csv", 1000000000);
+  EXPECT_EQ(trace.error.rfind("cannot open the trace /nonexistent/trace.csv: No such file or directory", 0), 0u)
+      << trace.error;
+}
+
+}  // namespace
