@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+#include <algorithm>
 
 #include "platform/counter.h"
 
@@ -20,15 +22,27 @@ constexpr std::size_t kAlignment = 4096;
 
 std::string why() { return std::strerror(errno); }
 
-// Gives a new or empty file the region's size, with real blocks where the file system can.
+// Writes a new or empty file to the region's size. Written, not just allocated: reads of
+// allocated but unwritten blocks return zeros without reaching the device.
 bool fill(int fd, std::uint64_t size, std::string& error, const std::string& path) {
-  const int result = posix_fallocate(fd, 0, static_cast<off_t>(size));
-  if (result == 0) return true;
-  if ((result == EOPNOTSUPP || result == EINVAL) && ftruncate(fd, static_cast<off_t>(size)) == 0) return true;
-  error = "cannot make the target " + path + " " + std::to_string(size) + " bytes long: " +
-          std::strerror(result == EOPNOTSUPP || result == EINVAL ? errno : result) +
-          "; free some space or give a smaller --region";
-  return false;
+  std::vector<unsigned char> chunk(1u << 20);
+  for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<unsigned char>(i * 131 + (i >> 12));
+  for (std::uint64_t done = 0; done < size;) {
+    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - done));
+    const ssize_t written = pwrite(fd, chunk.data(), length, static_cast<off_t>(done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      error = "cannot write the target " + path + " to " + std::to_string(size) + " bytes: " +
+              (written < 0 ? why() : std::string("nothing written")) + "; free some space or give a smaller --region";
+      return false;
+    }
+    done += static_cast<std::uint64_t>(written);
+  }
+  if (fdatasync(fd) != 0) {
+    error = "cannot flush the target " + path + ": " + why();
+    return false;
+  }
+  return true;
 }
 
 int openTarget(const std::string& path, int flags) {
