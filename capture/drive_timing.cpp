@@ -100,4 +100,12 @@ int recordLongTime(DriveTiming& drive, bool isRead, std::uint64_t timeUs) noexce
   return 0;
 }
 
+int recordByDivision(DriveTiming& drive, bool isRead, std::uint64_t ticks) noexcept {
+  if (ticks < drive.indexer.longTicks()) {
+    ++(isRead ? drive.readBins : drive.writeBins)[drive.indexer.binOf(ticks)];
+    return 0;
+  }
+  return recordLongTime(drive, isRead, ticksToMicroseconds(ticks, drive.counterFrequency));
+}
+
 }  // namespace histogram

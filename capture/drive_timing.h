@@ -46,6 +46,10 @@ void releaseDrive(DriveTiming* drive) noexcept;
 // Keeps a command of LONG_TIME_US or more (or beyond the last bin) with its exact time.
 int recordLongTime(DriveTiming& drive, bool isRead, std::uint64_t timeUs) noexcept;
 
+// Counts a command beyond the indexer's quick range: a long time, or any command on a counter too
+// fast for the quick mapping. Kept out of line so that the common path stays small.
+int recordByDivision(DriveTiming& drive, bool isRead, std::uint64_t ticks) noexcept;
+
 // Runs once per completed command: constant time, no lock, no allocation but a long time's node.
 inline int onCommandComplete(trelvane::DriveContext* context, HistogramConfig* config,
                              DriveTiming* drive) noexcept {
@@ -55,11 +59,17 @@ inline int onCommandComplete(trelvane::DriveContext* context, HistogramConfig* c
   if (status != 0 && (config->discardErrors || status == 0xFFFFFFFFu)) return 0;
   const bool isRead = *drive->readDataIsValid != 0;
   const std::uint64_t ticks = context->commandTicks;
-  if (ticks < drive->indexer.longTicks()) {
-    ++(isRead ? drive->readBins : drive->writeBins)[drive->indexer.binOf(ticks)];
-    return 0;
+  if (ticks >= drive->indexer.quickTicks()) return recordByDivision(*drive, isRead, ticks);
+  // Reads and writes mix at random: a selected pointer, where a jump would often be mispredicted.
+  std::uint64_t* const bins = isRead ? drive->readBins : drive->writeBins;
+  const std::uint64_t bin = drive->indexer.quickBinUnfloored(ticks);
+  // A jump on a setting fixed for the test, which keeps the floor's comparison off the common path.
+  if (drive->indexer.floorBin() == 0) {
+    ++bins[bin];
+  } else {
+    ++bins[bin < drive->indexer.floorBin() ? drive->indexer.floorBin() : bin];
   }
-  return recordLongTime(*drive, isRead, ticksToMicroseconds(ticks, drive->counterFrequency));
+  return 0;
 }
 
 }  // namespace histogram

@@ -7,23 +7,55 @@ namespace histogram {
 namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kMicrosecondsPerSecond = 1000000u;
 
-// A 128-bit unsigned value from two halves, in standard C++.
+// A 128-bit unsigned value from two halves, in standard C++: set-up arithmetic only.
 struct Wide {
   std::uint64_t high;
   std::uint64_t low;
 };
 
-Wide multiply(std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t aLow = a & 0xFFFFFFFFu, aHigh = a >> 32;
-  const std::uint64_t bLow = b & 0xFFFFFFFFu, bHigh = b >> 32;
-  const std::uint64_t lowLow = aLow * bLow;
-  const std::uint64_t highLow = aHigh * bLow;
-  const std::uint64_t lowHigh = aLow * bHigh;
-  const std::uint64_t highHigh = aHigh * bHigh;
-  const std::uint64_t middle = (lowLow >> 32) + (highLow & 0xFFFFFFFFu) + (lowHigh & 0xFFFFFFFFu);
-  return {highHigh + (highLow >> 32) + (lowHigh >> 32) + (middle >> 32),
-          (middle << 32) | (lowLow & 0xFFFFFFFFu)};
+bool operator<(Wide a, Wide b) { return a.high != b.high ? a.high < b.high : a.low < b.low; }
+
+Wide multiply(std::uint64_t a, std::uint64_t b) { return {multiplyHighPortable(a, b), a * b}; }
+
+Wide subtract(Wide a, Wide b) { return {a.high - b.high - (a.low < b.low ? 1u : 0u), a.low - b.low}; }
+
+unsigned bitLength(std::uint64_t value) {
+  unsigned bits = 0;
+  for (; value != 0; value >>= 1) ++bits;
+  return bits;
+}
+
+// value * 2^shift, or false when that needs more than 128 bits.
+bool shiftLeft(std::uint64_t value, unsigned shift, Wide& result) {
+  if (bitLength(value) + shift > 128) return false;
+  if (shift >= 64) {
+    result = {value << (shift - 64), 0};
+  } else {
+    result = {shift == 0 ? 0 : value >> (64 - shift), value << shift};
+  }
+  return true;
+}
+
+// ceil(dividend / divisor) when it fits in 64 bits, by restoring long division.
+bool divideRoundingUp(Wide dividend, std::uint64_t divisor, std::uint64_t& quotient) {
+  if (dividend.high >= divisor) return false;  // the quotient needs more than 64 bits
+  std::uint64_t remainder = dividend.high;
+  quotient = 0;
+  for (int bit = 63; bit >= 0; --bit) {
+    const bool carry = (remainder >> 63) != 0;
+    remainder = (remainder << 1) | ((dividend.low >> bit) & 1u);
+    quotient <<= 1;
+    if (carry || remainder >= divisor) {
+      remainder -= divisor;
+      quotient |= 1u;
+    }
+  }
+  if (remainder == 0) return true;
+  if (quotient == kMax) return false;
+  ++quotient;
+  return true;
 }
 
 }  // namespace
@@ -52,16 +84,38 @@ BinIndexer::BinIndexer(std::uint64_t frequency, std::uint32_t resolutionUs, std:
     : floorBin_(logscaleX ? 1u : 0u), frequency_(frequency), resolutionUs_(resolutionUs) {
   // The first tick count whose time reaches the end of the bins: ceil(binCount * r * f / 10^6).
   const std::uint64_t binsEndUs = static_cast<std::uint64_t>(binCount) * resolutionUs;
-  const std::uint64_t below = mulDivFloor(binsEndUs, frequency, 1000000u);
-  const bool belowIsShort = below != kMax && mulDivFloor(below, 1000000u, frequency) < binsEndUs;
+  const std::uint64_t below = mulDivFloor(binsEndUs, frequency, kMicrosecondsPerSecond);
+  const bool belowIsShort = below != kMax && mulDivFloor(below, kMicrosecondsPerSecond, frequency) < binsEndUs;
   longTicks_ = below == kMax ? kMax : below + (belowIsShort ? 1u : 0u);
-  // A tick count's scaled value must stay within 64 bits, as must f * r.
+  if (longTicks_ == 0) return;
+
+  // bin = floor(ticks * A / B) with A = 10^6 and B = f * r. With m = ceil(2^s * A / B) and
+  // e = m * B - 2^s * A (0 <= e < B), ticks * m / 2^s exceeds ticks * A / B by ticks * e / (B * 2^s),
+  // which cannot reach the next multiple of 1 / B while ticks * e < 2^s: then the floors agree.
   const Wide divisor = multiply(frequency, resolutionUs);
-  const Wide largestScaled = multiply(longTicks_, 1000000u);
-  fast_ = divisor.high == 0 && largestScaled.high == 0 && largestScaled.low <= kMax - divisor.low;
-  if (fast_) {
-    scaledDivisor_ = divisor.low;
-    binsPerScaledTick_ = 1.0 / static_cast<double>(scaledDivisor_);
+  if (divisor.high != 0) return;
+  const std::uint64_t scaledTicksPerBin = divisor.low;  // B
+  // The largest s whose m fits in 64 bits gives the smallest error. An s below 64 would need the
+  // low half of the product too; it comes only with bins of one tick or less, left to division.
+  unsigned shift = 64 + bitLength(scaledTicksPerBin) + 1 - bitLength(kMicrosecondsPerSecond);
+  if (shift > 127) shift = 127;
+  for (; shift >= 64; --shift) {
+    Wide scaled{};
+    std::uint64_t multiplier = 0;
+    if (!shiftLeft(kMicrosecondsPerSecond, shift, scaled) ||
+        !divideRoundingUp(scaled, scaledTicksPerBin, multiplier)) {
+      continue;
+    }
+    const Wide error = subtract(multiply(multiplier, scaledTicksPerBin), scaled);  // below B: one word
+    const Wide worst = multiply(longTicks_ - 1, error.low);
+    Wide limit{};
+    shiftLeft(1, shift, limit);
+    if (worst < limit) {
+      multiplier_ = multiplier;
+      shift_ = shift - 64;
+      quickTicks_ = longTicks_;
+    }
+    return;
   }
 }
 

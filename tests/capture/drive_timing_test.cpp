@@ -156,6 +156,8 @@ TEST_F(DriveTimingTest, PlacesTimesInTheirBins) {
       {100000, false, 1000000, 1999999, 19},
       {100000, false, 1000000, 99999, 0},
       {100000, true, 1000000, 99999, 1},
+      {1, true, 1000000, 0, 1},                   // one tick per bin: by division, floor included
+      {100, false, 10000000000000ull, 2500000000ull, 2},  // a counter too fast for the quick mapping
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.ticks << " ticks at resolution " << c.resolution);

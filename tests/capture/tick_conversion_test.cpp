@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "capture/drive_timing.h"
 #include "capture/tick_conversion.h"
@@ -54,6 +56,22 @@ TEST(TicksToMicroseconds, TruncatesExactlyWhereDoublesGoWrong) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(histogram::ticksToMicroseconds(c.ticks, c.frequency), c.expected) << c.ticks << " @ " << c.frequency;
+  }
+}
+
+TEST(MultiplyHigh, MatchesWideArithmeticBothWays) {
+  const u64 edges[] = {0, 1, 2, 0xFFFFFFFFu, 0x100000000u, 0x1FFFFFFFFull, 1000000, 0x8000000000000000ull,
+                       kMax / 3, kMax - 1, kMax};
+  std::mt19937_64 random(3);
+  std::vector<std::pair<u64, u64>> pairs;
+  for (u64 a : edges) {
+    for (u64 b : edges) pairs.emplace_back(a, b);
+  }
+  for (int i = 0; i < 100000; ++i) pairs.emplace_back(random() >> (random() % 64), random() >> (random() % 64));
+  for (const auto& [a, b] : pairs) {
+    const u64 expected = static_cast<u64>((static_cast<u128>(a) * b) >> 64);
+    ASSERT_EQ(histogram::multiplyHighPortable(a, b), expected) << a << " * " << b;
+    ASSERT_EQ(histogram::multiplyHigh(a, b), expected) << a << " * " << b;
   }
 }
 
@@ -110,8 +128,10 @@ TEST(BinIndexer, AgreesWithPlainIntegerDivisionAtEveryEdge) {
 
 TEST(BinIndexer, AgreesOnRandomCountersAndResolutions) {
   std::mt19937_64 random(11);
-  for (int round = 0; round < 3000; ++round) {
-    const u64 frequency = 1 + random() % 20000000000ull;
+  for (int round = 0; round < 6000; ++round) {
+    // Half of the counters in the range of real ones, half anywhere up to 2^64 (where the quick
+    // mapping must give way to division).
+    const u64 frequency = round % 2 == 0 ? 1 + random() % 20000000000ull : 1 + (random() >> (random() % 64));
     const std::uint32_t resolution = 1 + static_cast<std::uint32_t>(random() % 100000);
     const bool logscaleX = (random() & 1) != 0;
     const BinIndexer indexer(frequency, resolution, histogram::binCountFor(resolution), logscaleX);
@@ -120,6 +140,60 @@ TEST(BinIndexer, AgreesOnRandomCountersAndResolutions) {
                       resolution, logscaleX);
     }
   }
+}
+
+// Real counters (the ACPI and HPET timers, Windows' 10 MHz, nanoseconds, a TSC) must take the
+// quick mapping at every resolution, else every command would pay for two divisions.
+TEST(BinIndexer, QuickMappingCoversRealCounters) {
+  const u64 frequencies[] = {1193182, 3579545, 10000000, 14318180, 1000000000, 2400000000ull, 10000000000ull};
+  const std::uint32_t resolutions[] = {1, 2, 3, 7, 100, 999, 1000, 65536, 99999, 100000};
+  for (u64 frequency : frequencies) {
+    for (std::uint32_t resolution : resolutions) {
+      const BinIndexer indexer(frequency, resolution, histogram::binCountFor(resolution), false);
+      EXPECT_EQ(indexer.quickTicks(), indexer.longTicks()) << frequency << " Hz, resolution " << resolution;
+    }
+  }
+  // One tick per bin or less, and counters beyond any real one, go by division.
+  EXPECT_EQ(BinIndexer(1000000, 1, 2000000, false).quickTicks(), 0u);
+  EXPECT_EQ(BinIndexer(10000000000000ull, 100, 20000, false).quickTicks(), 0u);
+}
+
+// The rounded-up reciprocal errs most just below a bin edge, and most near the long-time threshold:
+// check both sides of every edge of every bin, for counters on the quick mapping and for counters
+// so fast that it would err there and division must take over.
+TEST(BinIndexer, IsExactOnBothSidesOfEveryBinEdge) {
+  struct Case {
+    u64 frequency;
+    std::uint32_t resolution;
+    bool quick;
+  };
+  const Case cases[] = {{10000000, 1, true},         {1000000000, 1, true},      {3579545, 7, true},
+                        {2400000000ull, 100, true},  {14318180, 1000, true},     {1000000, 1, false},
+                        {10000000000000000ull, 100, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frequency << " Hz, resolution " << c.resolution);
+    const std::uint32_t bins = histogram::binCountFor(c.resolution);
+    const BinIndexer indexer(c.frequency, c.resolution, bins, false);
+    EXPECT_EQ(indexer.quickTicks() == indexer.longTicks(), c.quick);
+    for (u64 bin = 1; bin < bins; ++bin) {
+      // The first tick count of the bin: ceil(bin * r * f / 10^6).
+      const u128 scaled = static_cast<u128>(bin * c.resolution) * c.frequency;
+      const u64 first = static_cast<u64>((scaled + 999999) / 1000000);
+      ASSERT_EQ(indexer.binOf(first), bin) << first << " ticks";
+      ASSERT_EQ(indexer.binOf(first - 1), bin - 1) << first - 1 << " ticks";
+    }
+    ASSERT_EQ(indexer.binOf(indexer.longTicks() - 1), bins - 1);
+  }
+}
+
+// On this (unreal) counter a 64-bit reciprocal exists, but errs by one bin at one tick count: the
+// set-up check must see that and leave the counter to division.
+TEST(BinIndexer, GivesWayToDivisionWhereTheReciprocalWouldErr) {
+  const u64 frequency = 184467440737095;
+  const u64 ticks = 174908153490658;
+  const BinIndexer indexer(frequency, 1, 2000000, false);
+  EXPECT_EQ(indexer.quickTicks(), 0u);
+  EXPECT_EQ(indexer.binOf(ticks), plainBin(ticks, frequency, 1, false));
 }
 
 }  // namespace
