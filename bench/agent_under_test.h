@@ -1,0 +1,63 @@
+// The agent as a host drives it: the callback table from initAgent, a configuration and a drive
+// registered through the stand-in host, and a test started on a temporary data file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "capture/config.h"
+#include "capture/drive_timing.h"
+#include "host/agent_callbacks.h"
+#include "host/standin_host.h"
+
+namespace bench {
+
+struct AgentUnderTest {
+  standin::HostConfig hostConfig;
+  standin::HostDrive hostDrive;
+  standin::HostEventLog eventLog;
+  trelvane::DriveContext context;
+  trelvane::AgentCallbacks table{};
+  void* config = nullptr;
+  void* drive = nullptr;
+  std::string dataFile;
+  bool ready = false;
+
+  // Starts a test at `resolutionUs` on a counter of `frequency` ticks per second.
+  AgentUnderTest(std::uint64_t frequency, std::uint32_t resolutionUs) {
+    context.eventLog = &eventLog;
+    dataFile = (std::filesystem::temp_directory_path() /
+                ("histogram_bench_" + std::to_string(std::random_device{}()) + ".dat"))
+                   .string();
+    if (initAgent(&table) != 0 || table.registerConfig(&hostConfig) != 0) return;
+    config = hostConfig.configData();
+    if (!hostConfig.setOption("Sampling Resolution", std::to_string(resolutionUs)).empty() ||
+        !hostConfig.setOption("Datafile Path", dataFile).empty() ||
+        !hostConfig.setOption("Create GNUPlot", "false").empty() || table.registerDrive(&hostDrive) != 0) {
+      return;
+    }
+    drive = hostDrive.driveData();
+    // As if the machine's counter ran at this rate: registerDrive read the real one.
+    timing().counterFrequency = frequency;
+    hostDrive.variable("LastStatusByte") = 0;
+    context.opCount = histogram::WARMUP_OPS;
+    ready = table.onTestStart(&context, config, drive) == 0;
+  }
+
+  ~AgentUnderTest() {
+    if (drive != nullptr) table.releaseDrive(drive);
+    if (config != nullptr) table.releaseConfig(config);
+    std::error_code ignored;
+    std::filesystem::remove(dataFile, ignored);
+  }
+
+  AgentUnderTest(const AgentUnderTest&) = delete;
+  AgentUnderTest& operator=(const AgentUnderTest&) = delete;
+
+  histogram::DriveTiming& timing() { return *static_cast<histogram::DriveTiming*>(drive); }
+  histogram::HistogramConfig& configuration() { return *static_cast<histogram::HistogramConfig*>(config); }
+};
+
+}  // namespace bench

@@ -1,0 +1,133 @@
+// Per-command cost: onCommandComplete through the callback table, against a bare increment of the
+// counters the same commands land in.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "agent_under_test.h"
+#include "baseline.h"
+#include "capture/drive_timing.h"
+#include "capture/tick_conversion.h"
+
+namespace bench {
+
+int emptyCommandComplete(trelvane::DriveContext*, void*, void*);
+
+namespace {
+
+constexpr std::size_t kCommands = std::size_t{1} << 14;  // prepared in advance, replayed in a ring
+constexpr double kReadShare = 0.7;
+
+struct Commands {
+  std::vector<std::uint64_t> ticks;
+  std::vector<unsigned int> isRead;
+  std::vector<std::uint32_t> counter;  // index into read bins followed by write bins
+};
+
+// Log-normal completion times, two thirds of them between 100 us and 1 ms (median 316 us).
+Commands prepare(std::uint64_t frequency, std::uint32_t resolutionUs) {
+  std::mt19937_64 random(frequency * 31 + resolutionUs);
+  std::lognormal_distribution<double> timeUs(std::log(316.0), std::log(10.0) / 2);
+  std::bernoulli_distribution read(kReadShare);
+  const std::uint32_t binCount = histogram::binCountFor(resolutionUs);
+  Commands commands;
+  while (commands.ticks.size() < kCommands) {
+    const auto ticks = static_cast<std::uint64_t>(std::llround(timeUs(random) * 1e-6 * static_cast<double>(frequency)));
+    const std::uint64_t bin = histogram::ticksToMicroseconds(ticks, frequency) / resolutionUs;
+    if (bin >= binCount) continue;  // long times are rare and cost an allocation: not this measure
+    const bool isRead = read(random);
+    commands.ticks.push_back(ticks);
+    commands.isRead.push_back(isRead ? 1u : 0u);
+    commands.counter.push_back(static_cast<std::uint32_t>(bin) + (isRead ? 0u : binCount));
+  }
+  return commands;
+}
+
+void bareIncrement(benchmark::State& state, std::uint64_t frequency, std::uint32_t resolutionUs) {
+  const Commands commands = prepare(frequency, resolutionUs);
+  std::vector<std::uint64_t> bins(2 * std::size_t{histogram::binCountFor(resolutionUs)});
+  std::uint64_t* const counters = bins.data();
+  const std::uint32_t* const counter = commands.counter.data();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    ++counters[counter[i]];
+    benchmark::ClobberMemory();
+    i = (i + 1) & (kCommands - 1);
+  }
+  benchmark::DoNotOptimize(counters);
+}
+
+// The plain exact computation the agent's precomputed mapping replaces: two runtime divisions.
+void plainDivisions(benchmark::State& state, std::uint64_t frequency, std::uint32_t resolutionUs) {
+  const Commands commands = prepare(frequency, resolutionUs);
+  const std::uint32_t binCount = histogram::binCountFor(resolutionUs);
+  std::vector<std::uint64_t> bins(2 * std::size_t{binCount});
+  std::uint64_t* const counters = bins.data();
+  std::uint64_t f = frequency;
+  std::uint32_t r = resolutionUs;
+  benchmark::DoNotOptimize(f);  // runtime divisors, as the agent has them
+  benchmark::DoNotOptimize(r);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::uint64_t bin = histogram::ticksToMicroseconds(commands.ticks[i], f) / r;
+    ++counters[bin + (commands.isRead[i] != 0 ? 0u : binCount)];
+    benchmark::ClobberMemory();
+    i = (i + 1) & (kCommands - 1);
+  }
+  benchmark::DoNotOptimize(counters);
+}
+
+// `callback` is the agent's table entry, or (for the cost of the host's side alone) a callback
+// that does nothing.
+void hostCalls(benchmark::State& state, std::uint64_t frequency, std::uint32_t resolutionUs, bool agentsEntry) {
+  const Commands commands = prepare(frequency, resolutionUs);
+  AgentUnderTest agent(frequency, resolutionUs);
+  if (!agent.ready) {
+    state.SkipWithError("the test did not start");
+    return;
+  }
+  unsigned int& readDataIsValid = agent.hostDrive.variable("ReadDataIsValid");
+  const auto onCommandComplete = agentsEntry ? agent.table.onCommandComplete : emptyCommandComplete;
+  std::size_t i = 0;
+  unsigned long long opCount = agent.context.opCount;
+  for (auto _ : state) {
+    // What the host does for each completed command: set its variables, then call the agent. The
+    // count is kept in a register and stored: an increment in memory would chain the calls. The
+    // barrier keeps the compiler from merging the two fields into one wide store, which the
+    // agent's narrow loads could not take forwarded.
+    readDataIsValid = commands.isRead[i];
+    agent.context.opCount = ++opCount;
+    benchmark::ClobberMemory();
+    agent.context.commandTicks = commands.ticks[i];
+    benchmark::DoNotOptimize(onCommandComplete(&agent.context, agent.config, agent.drive));
+    i = (i + 1) & (kCommands - 1);
+  }
+  if (agent.timing().readLongTimes != nullptr || agent.timing().writeLongTimes != nullptr) {
+    state.SkipWithError("a prepared command became a long time");
+  }
+}
+
+}  // namespace
+
+void registerCommandBenchmarks() {
+  struct Counter {
+    const char* name;
+    std::uint64_t frequency;
+  };
+  for (const Counter counter : {Counter{"10MHz", 10000000}, Counter{"1GHz", 1000000000}}) {
+    for (const std::uint32_t resolution : {1u, 100u, 1000u}) {
+      const std::string suffix = std::string("/") + counter.name + "/res:" + std::to_string(resolution);
+      const std::string baseline = "command/bare_increment" + suffix;
+      benchmark::RegisterBenchmark(baseline.c_str(), bareIncrement, counter.frequency, resolution);
+      registerCompared("command/plain_divisions" + suffix, baseline, plainDivisions, counter.frequency, resolution);
+      registerCompared("command/empty_callback" + suffix, baseline, hostCalls, counter.frequency, resolution, false);
+      registerCompared("command/agent_call" + suffix, baseline, hostCalls, counter.frequency, resolution, true);
+    }
+  }
+}
+
+}  // namespace bench
