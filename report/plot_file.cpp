@@ -1,1 +1,155 @@
 #include "plot_file.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "report/plotter.h"
+#include "report/statistics.h"
+
+namespace histogram {
+
+namespace {
+
+// Appends printf-formatted numbers. Only the fixed formats of this file come here: outside text
+// such as a path is appended as it stands, never used as a format.
+void appendf(std::string& text, const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  const int length = std::vsnprintf(nullptr, 0, format, arguments);
+  va_end(arguments);
+  if (length <= 0) return;
+  const std::size_t start = text.size();
+  const std::size_t size = static_cast<std::size_t>(length);
+  text.resize(start + size + 1);  // may throw: no argument list is open here
+  va_start(arguments, format);
+  std::vsnprintf(&text[start], size + 1, format, arguments);
+  va_end(arguments);
+  text.resize(start + size);  // drops the terminating null
+}
+
+// The text of a gnuplot single-quoted string: nothing is special inside but the quote, which is
+// doubled.
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  out += '\'';
+  return out;
+}
+
+// A vertical arrow at the mean and one standard deviation either side; the lower one only where
+// it stays right of 0.
+void appendArrows(std::string& text, const CompletionStats& stats, const char* arrowBase, int lineStyle) {
+  const double positions[] = {stats.mean, stats.mean + stats.stdDev, stats.mean - stats.stdDev};
+  for (int i = 0; i < 3; ++i) {
+    if (i == 2 && !(positions[i] > 0.0)) break;
+    appendf(text, "set arrow from %.3f,%s to %.3f,%s linestyle %d\n", positions[i], arrowBase, positions[i], "1.0",
+            lineStyle);
+  }
+}
+
+}  // namespace
+
+std::string plotFilePath(const HistogramConfig& config, PlatformStyle style) {
+  std::string path = dataFilePath(config, style);
+  const char* separators = style == PlatformStyle::Windows ? "\\/" : "/";
+  const std::size_t separator = path.find_last_of(separators);
+  const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+  // Only the file name's own extension: a full stop in a directory name stays.
+  const std::size_t stop = path.rfind('.');
+  if (stop != std::string::npos && stop >= nameStart) path.erase(stop);
+  path += ".plt";
+  return path;
+}
+
+std::string plotFileText(const HistogramConfig& config, const DriveTiming& drive, const std::string& dataPath,
+                         PlatformStyle style) {
+  std::string text = "reset\n";
+  // Elsewhere gnuplot picks its own terminal (GNUTERM).
+  if (style == PlatformStyle::Windows) text += "set terminal windows\n";
+  text +=
+      "set title \"Drive Command Time Completion Histogram\"\n"
+      "set xlabel \"Completion Time (ms)\"\n"
+      "set ylabel \"Command Count\"\n"
+      "set grid\n"
+      "set style line 1 lt 1 lw 1\n"
+      "set style line 2 lt 2 lw 1\n"
+      "set style line 3 lt 3 lw 3\n"
+      "set style line 4 lt 4 lw 3\n";
+
+  const char* yRange = "[:]";
+  const char* arrowBase = "-1.0";
+  if (config.logscaleY) {
+    text += "set logscale y\n";
+    yRange = "[0.9:]";
+    arrowBase = "0.85";
+  }
+  double xMinimum = -1.0;
+  if (config.logscaleX) {
+    text += "set logscale x\n";
+    const double resolutionMs = config.samplingResolutionUs / 1000.0;
+    xMinimum = resolutionMs - resolutionMs / 10;
+    if (xMinimum < 0.01) xMinimum = 0.01;
+  }
+
+  const std::string data = quoted(dataPath);
+  if (config.combineStats) {
+    const CompletionStats all = allCommandStats(config, drive);
+    appendArrows(text, all, arrowBase, 3);
+    appendf(text, "plot [%.3f:] %s ", xMinimum, yRange);
+    text += data;
+    appendf(text, " using 1:2 with impulses title 'Cmd Times: mean=%.2f std=%.2f' linestyle 1, \\\n", all.mean,
+            all.stdDev);
+    text += "    " + data + " using 1:2 title '' linestyle 1 \n";
+    return text;
+  }
+
+  const CompletionStats reads = readStats(config, drive);
+  const CompletionStats writes = writeStats(config, drive);
+  const bool haveReads = reads.mean > 0.0;
+  const bool haveWrites = writes.mean > 0.0;
+  if (haveReads) appendArrows(text, reads, arrowBase, 3);
+  if (haveWrites) appendArrows(text, writes, arrowBase, 4);
+  appendf(text, "plot [%.3f:] %s", xMinimum, yRange);
+  if (haveReads) {
+    text += "  " + data;
+    appendf(text, " using 1:2 with impulses title 'Read Times: mean=%.2f std=%.2f' linestyle 1, \\\n", reads.mean,
+            reads.stdDev);
+    text += "  " + data + " using 1:2 title '' linestyle 1";
+    text += haveWrites ? ", \\\n" : "\n";
+  }
+  if (haveWrites) {
+    text += "  " + data;
+    appendf(text, " using 1:3 with impulses title 'Write Times: mean=%.2f std=%.2f' linestyle 2, \\\n", writes.mean,
+            writes.stdDev);
+    text += "  " + data + " using 1:3 title '' linestyle 2 \n";
+  }
+  return text;
+}
+
+void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const DriveTiming& drive) {
+  const std::string plotPath = plotFilePath(config);
+  // The whole text first: running out of memory then leaves no half-written file behind.
+  const std::string text = plotFileText(config, drive, dataFilePath(config), kNativeStyle);
+
+  std::FILE* file = std::fopen(plotPath.c_str(), "w");
+  if (file == nullptr) {
+    context->eventLog->logf(trelvane::LOG_WARNING, "Could not open GNUPlot output file for writing: %s",
+                            plotPath.c_str());
+    return;
+  }
+  bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  written = std::fflush(file) == 0 && written;
+  written = std::fclose(file) == 0 && written;
+  // A short file (a full disk) is no plot to start gnuplot on.
+  if (!written) {
+    context->eventLog->logf(trelvane::LOG_WARNING, "Could not write GNUPlot output file: %s", plotPath.c_str());
+    return;
+  }
+  context->eventLog->logf(trelvane::LOG_INFO, "GNUPlot control file written to: %s", plotPath.c_str());
+  launchPlotter(context, plotPath);
+}
+
+}  // namespace histogram

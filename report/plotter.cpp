@@ -1,1 +1,37 @@
 #include "plotter.h"
+
+#include <cstdlib>
+
+#include "host/agent_callbacks.h"
+#include "platform/process.h"
+
+namespace histogram {
+
+PlotterCommand plotterCommand(PlatformStyle style, const char* qaxPath, const std::string& plotPath) {
+  PlotterCommand command;
+  if (style == PlatformStyle::Windows) {
+    command.program = qaxPath != nullptr ? std::string(qaxPath) + "\\Include\\wgnuplot.exe" : "wgnuplot.exe";
+    // Quoted, so that a blank in either path ("C:\Program Files") neither starts another program
+    // nor splits the plot path in two. The final "-" keeps the window open once the file is done.
+    command.commandLine = "\"" + command.program + "\" \"" + plotPath + "\" -";
+    command.arguments = {command.program, plotPath, "-"};
+  } else {
+    command.program = qaxPath != nullptr ? std::string(qaxPath) + "/Include/gnuplot" : "gnuplot";
+    command.arguments = {command.program, "-persist", plotPath};
+    // Started as an argument vector, never through a shell: this text is only for the log.
+    command.commandLine = command.program + " -persist " + plotPath;
+  }
+  return command;
+}
+
+void launchPlotter(trelvane::DriveContext* context, std::string plotPath) {
+  const PlotterCommand command = plotterCommand(kNativeStyle, std::getenv("QAX_PATH"), plotPath);
+  if (platform::startDetached(command)) {
+    context->eventLog->logf(trelvane::LOG_INFO, "gnuplot Launched successfully");
+  } else {
+    context->eventLog->logf(trelvane::LOG_WARNING, "Could not launch gnuplot: %s: %u", command.commandLine.c_str(),
+                            static_cast<unsigned>(trelvane::ERR_LAUNCH));
+  }
+}
+
+}  // namespace histogram

@@ -1,0 +1,89 @@
+// The plot command file as text, byte for byte, in both styles; and where it goes.
+#include "report/plot_file.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "report/plot_fixtures.h"
+#include "support/scoped_env.h"
+
+namespace {
+
+using histogram::PlatformStyle;
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+TEST(PlotFileText, EachCaseInThePosixStyle) {
+  for (const plot_fixtures::Case& c : plot_fixtures::cases()) {
+    SCOPED_TRACE(c.name);
+    const plot_fixtures::Record record(c);
+    EXPECT_EQ(histogram::plotFileText(record.config, record.drive, "/data/run1.dat", PlatformStyle::Posix),
+              std::string(plot_fixtures::kPosixHeader) + c.body);
+  }
+}
+
+// The Windows style adds its terminal to the header; the body is the same, with the data path
+// standing inside gnuplot's single quotes, where a quote is doubled and a backslash is plain.
+TEST(PlotFileText, EachCaseInTheWindowsStyleWithAQuoteInThePath) {
+  const std::string windowsHeader =
+      "reset\n"
+      "set terminal windows\n"
+      "set title \"Drive Command Time Completion Histogram\"\n"
+      "set xlabel \"Completion Time (ms)\"\n"
+      "set ylabel \"Command Count\"\n"
+      "set grid\n"
+      "set style line 1 lt 1 lw 1\n"
+      "set style line 2 lt 2 lw 1\n"
+      "set style line 3 lt 3 lw 3\n"
+      "set style line 4 lt 4 lw 3\n";
+  for (const plot_fixtures::Case& c : plot_fixtures::cases()) {
+    SCOPED_TRACE(c.name);
+    const plot_fixtures::Record record(c);
+    EXPECT_EQ(histogram::plotFileText(record.config, record.drive, "C:\\Users\\O'Neil\\run 1.dat",
+                                      PlatformStyle::Windows),
+              windowsHeader + replaceAll(c.body, "'/data/run1.dat'", "'C:\\Users\\O''Neil\\run 1.dat'"));
+  }
+}
+
+TEST(PlotFilePath, ReplacesOnlyTheFileNamesExtension) {
+  struct Case {
+    PlatformStyle style;
+    const char* dataPath;
+    const char* plotPath;
+  };
+  const Case cases[] = {
+      {PlatformStyle::Windows, "C:\\out\\run1.dat", "C:\\out\\run1.plt"},
+      {PlatformStyle::Windows, "C:\\out\\run1", "C:\\out\\run1.plt"},
+      {PlatformStyle::Windows, "C:\\my.dir\\run1", "C:\\my.dir\\run1.plt"},
+      {PlatformStyle::Windows, "C:\\my.dir/run1", "C:\\my.dir/run1.plt"},  // either separator
+      {PlatformStyle::Windows, "C:\\out\\run.1.dat", "C:\\out\\run.1.plt"},
+      {PlatformStyle::Windows, "run1.dat", "run1.plt"},
+      {PlatformStyle::Posix, "/data/run1.dat", "/data/run1.plt"},
+      {PlatformStyle::Posix, "/my.dir/run1", "/my.dir/run1.plt"},
+      {PlatformStyle::Posix, "/my.dir/a b.c.dat", "/my.dir/a b.c.plt"},
+      {PlatformStyle::Posix, "/data/my.dir\\run1", "/data/my.plt"},  // a backslash is part of the name
+      {PlatformStyle::Posix, "run1", "run1.plt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dataPath);
+    histogram::HistogramConfig config;
+    config.datafilePath = c.dataPath;
+    EXPECT_EQ(histogram::plotFilePath(config, c.style), c.plotPath);
+  }
+}
+
+TEST(PlotFilePath, BesideTheDefaultDataFile) {
+  ScopedEnv temp("TEMP", std::string("/scratch/t.d"));
+  const histogram::HistogramConfig defaults;
+  EXPECT_EQ(histogram::plotFilePath(defaults, PlatformStyle::Windows), "/scratch/t.d\\trelvane_histogram.plt");
+  EXPECT_EQ(histogram::plotFilePath(defaults, PlatformStyle::Posix), "/scratch/t.d/trelvane_histogram.plt");
+}
+
+}  // namespace

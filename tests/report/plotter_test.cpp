@@ -1,0 +1,167 @@
+// The plotter's command in both styles; on POSIX, its start through a stand-in gnuplot.
+#include "report/plotter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+
+#include "host/standin_host.h"
+#include "platform/process.h"
+#include "support/fake_gnuplot.h"
+#include "support/scoped_env.h"
+#endif
+
+namespace {
+
+using histogram::PlatformStyle;
+
+TEST(PlotterCommand, BothStyles) {
+  struct Case {
+    PlatformStyle style;
+    const char* qaxPath;  // null: unset
+    const char* plotPath;
+    const char* program;
+    std::vector<std::string> arguments;
+    const char* commandLine;
+  };
+  const Case cases[] = {
+      {PlatformStyle::Windows, "C:\\tools", "C:\\t\\h.plt", "C:\\tools\\Include\\wgnuplot.exe",
+       {"C:\\tools\\Include\\wgnuplot.exe", "C:\\t\\h.plt", "-"},
+       "\"C:\\tools\\Include\\wgnuplot.exe\" \"C:\\t\\h.plt\" -"},
+      {PlatformStyle::Windows, nullptr, "C:\\t\\h.plt", "wgnuplot.exe", {"wgnuplot.exe", "C:\\t\\h.plt", "-"},
+       "\"wgnuplot.exe\" \"C:\\t\\h.plt\" -"},
+      {PlatformStyle::Windows, "", "C:\\t\\h.plt", "\\Include\\wgnuplot.exe",
+       {"\\Include\\wgnuplot.exe", "C:\\t\\h.plt", "-"}, "\"\\Include\\wgnuplot.exe\" \"C:\\t\\h.plt\" -"},
+      // Blanks stay inside the quotes: no C:\Program.exe, and one plot path argument.
+      {PlatformStyle::Windows, "C:\\Program Files\\Q", "C:\\my runs\\h.plt", "C:\\Program Files\\Q\\Include\\wgnuplot.exe",
+       {"C:\\Program Files\\Q\\Include\\wgnuplot.exe", "C:\\my runs\\h.plt", "-"},
+       "\"C:\\Program Files\\Q\\Include\\wgnuplot.exe\" \"C:\\my runs\\h.plt\" -"},
+      {PlatformStyle::Posix, "/opt/q", "/t/h.plt", "/opt/q/Include/gnuplot",
+       {"/opt/q/Include/gnuplot", "-persist", "/t/h.plt"}, "/opt/q/Include/gnuplot -persist /t/h.plt"},
+      {PlatformStyle::Posix, nullptr, "/t/h 1.plt", "gnuplot", {"gnuplot", "-persist", "/t/h 1.plt"},
+       "gnuplot -persist /t/h 1.plt"},
+      {PlatformStyle::Posix, "", "/t/h.plt", "/Include/gnuplot", {"/Include/gnuplot", "-persist", "/t/h.plt"},
+       "/Include/gnuplot -persist /t/h.plt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    const histogram::PlotterCommand command = histogram::plotterCommand(c.style, c.qaxPath, c.plotPath);
+    EXPECT_EQ(command.program, c.program);
+    EXPECT_EQ(command.arguments, c.arguments);
+    EXPECT_EQ(command.commandLine, c.commandLine);
+  }
+}
+
+#if !defined(_WIN32)
+
+using standin::LogMessage;
+
+class PlotterStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(folder.root / "plot dir");
+    context.eventLog = &eventLog;
+  }
+
+  // The host has no child left behind: neither a zombie nor the plotter itself.
+  static void expectNoChildren() {
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+  }
+
+  FakeGnuplotFolder folder{std::string("plotter start ") + testing::UnitTest::GetInstance()->current_test_info()->name()};
+  const std::string plotPath = (folder.root / "plot dir" / "h 1.plt").string();
+  standin::HostEventLog eventLog;
+  trelvane::DriveContext context;
+};
+
+TEST_F(PlotterStart, BelowQaxPathOrThroughTheProgramSearch) {
+  const std::string program = folder.program.string();
+  struct Case {
+    const char* name;
+    std::optional<std::string> qaxPath;
+    std::optional<std::string> searchPath;
+  };
+  const Case cases[] = {
+      {"QAX_PATH set", folder.tools.string(), std::string("/nonexistent")},
+      {"QAX_PATH unset", std::nullopt, "/nonexistent::" + (folder.tools / "Include").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(folder.record);
+    ScopedEnv qaxPath("QAX_PATH", c.qaxPath);
+    ScopedEnv search("PATH", c.searchPath);
+    standin::HostEventLog log;
+    trelvane::DriveContext caseContext;
+    caseContext.eventLog = &log;
+    histogram::launchPlotter(&caseContext, plotPath);
+    EXPECT_EQ(log.messages(), (std::vector<LogMessage>{{trelvane::LOG_INFO, "gnuplot Launched successfully"}}));
+    // The blank in the plot path splits nothing; standard input is not the host's.
+    EXPECT_EQ(folder.recorded(), (std::vector<std::string>{program, "-persist", plotPath, "/dev/null"}));
+  }
+  expectNoChildren();
+}
+
+TEST_F(PlotterStart, TheHostDoesNotWaitForThePlotter) {
+  // The stand-in waits for a gate that the test opens only once the start has returned.
+  const std::filesystem::path gate = folder.root / "gate";
+  ScopedEnv gateVariable("FAKE_GNUPLOT_GATE", gate.string());
+  histogram::PlotterCommand command;
+  command.program = folder.program.string();
+  command.arguments = {command.program, "-persist", plotPath};
+  ASSERT_TRUE(histogram::platform::startDetached(command));
+  expectNoChildren();
+  std::ofstream(gate).put('\n');
+  EXPECT_EQ(folder.recorded(), (std::vector<std::string>{command.program, "-persist", plotPath, "/dev/null"}));
+}
+
+TEST_F(PlotterStart, APlotterThatCannotRunGivesOneWarning) {
+  const std::filesystem::path broken = folder.root / "broken";
+  std::filesystem::create_directories(broken / "Include");
+  struct Case {
+    const char* name;
+    std::optional<std::string> qaxPath;
+    const char* program;  // the stand-in's text, or null for none
+    bool executable;
+    std::string commandLine;
+  };
+  const std::string brokenProgram = (broken / "Include" / "gnuplot").string();
+  const Case cases[] = {
+      {"no program", broken.string(), nullptr, false, brokenProgram + " -persist " + plotPath},
+      {"not executable", broken.string(), "#!/bin/sh\nexit 0\n", false, brokenProgram + " -persist " + plotPath},
+      // Found and executable, but the exec itself fails in the child.
+      {"missing interpreter", broken.string(), "#!/nonexistent/sh\n", true, brokenProgram + " -persist " + plotPath},
+      {"a directory", broken.string(), "", false, brokenProgram + " -persist " + plotPath},
+      {"QAX_PATH empty", std::string(), nullptr, false, "/Include/gnuplot -persist " + plotPath},
+      {"none on the program search", std::nullopt, nullptr, false, "gnuplot -persist " + plotPath},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(brokenProgram);
+    if (c.program != nullptr && *c.program != '\0') FakeGnuplotFolder::writeProgram(brokenProgram, c.program, c.executable);
+    if (c.program != nullptr && *c.program == '\0') std::filesystem::create_directory(brokenProgram);
+    ScopedEnv qaxPath("QAX_PATH", c.qaxPath);
+    ScopedEnv search("PATH", (folder.root / "empty").string());
+    standin::HostEventLog log;
+    trelvane::DriveContext caseContext;
+    caseContext.eventLog = &log;
+    histogram::launchPlotter(&caseContext, plotPath);
+    EXPECT_EQ(log.messages(),
+              (std::vector<LogMessage>{{trelvane::LOG_WARNING, "Could not launch gnuplot: " + c.commandLine + ": 4294966261"}}));
+  }
+  expectNoChildren();
+  EXPECT_FALSE(std::filesystem::exists(folder.record));
+}
+
+#endif
+
+}  // namespace

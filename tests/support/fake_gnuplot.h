@@ -1,0 +1,79 @@
+// A scratch folder of this process holding a stand-in gnuplot at "Q tools/Include/gnuplot" (under a folder with a
+// blank): a shell script that writes down the path it was started as, its arguments and what its
+// standard input is, then exits. POSIX only.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "support/scoped_env.h"
+
+class FakeGnuplotFolder {
+ public:
+  explicit FakeGnuplotFolder(const std::string& name)
+      : root(std::filesystem::temp_directory_path() / (name + " " + std::to_string(getpid()))),
+        tools(root / "Q tools"),
+        program(tools / "Include" / "gnuplot"),
+        record(root / "started.txt"),
+        recordVariable_("FAKE_GNUPLOT_RECORD", record.string()) {
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(tools / "Include");
+    writeProgram(program,
+                 "#!/bin/sh\n"
+                 "PATH=/usr/bin:/bin\n"  // the tests change the program search
+                 // With a gate set, the stand-in waits for the test to open it before it records.
+                 "if [ -n \"$FAKE_GNUPLOT_GATE\" ]; then\n"
+                 "  i=0\n"
+                 "  while [ ! -e \"$FAKE_GNUPLOT_GATE\" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n"
+                 "fi\n"
+                 "{\n"
+                 "  printf '%s\\n' \"$0\"\n"
+                 "  for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done\n"
+                 "  readlink /proc/$$/fd/0\n"
+                 "  if [ -n \"$FAKE_GNUPLOT_GATE\" ] && [ ! -e \"$FAKE_GNUPLOT_GATE\" ]; then echo 'gate never opened'; fi\n"
+                 "} > \"$FAKE_GNUPLOT_RECORD.part\"\n"
+                 "mv \"$FAKE_GNUPLOT_RECORD.part\" \"$FAKE_GNUPLOT_RECORD\"\n");
+  }
+  ~FakeGnuplotFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  FakeGnuplotFolder(const FakeGnuplotFolder&) = delete;
+  FakeGnuplotFolder& operator=(const FakeGnuplotFolder&) = delete;
+
+  static void writeProgram(const std::filesystem::path& path, const std::string& text, bool executable = true) {
+    std::ofstream(path, std::ios::binary) << text;
+    chmod(path.c_str(), executable ? 0755 : 0644);
+  }
+
+  // The stand-in's lines once it has run (the start does not wait for it); nothing if it never ran.
+  std::vector<std::string> recorded() const {
+    for (int attempt = 0; attempt < 1000 && !std::filesystem::exists(record); ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return lines(record);
+  }
+
+  static std::vector<std::string> lines(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::string> result;
+    for (std::string line; std::getline(file, line);) result.push_back(line);
+    return result;
+  }
+
+  const std::filesystem::path root;
+  const std::filesystem::path tools;
+  const std::filesystem::path program;
+  const std::filesystem::path record;
+
+ private:
+  ScopedEnv recordVariable_;
+};
