@@ -71,10 +71,12 @@ void plainDivisions(benchmark::State& state, std::uint64_t frequency, std::uint3
   std::uint32_t r = resolutionUs;
   benchmark::DoNotOptimize(f);  // runtime divisors, as the agent has them
   benchmark::DoNotOptimize(r);
+  const std::uint64_t* const ticks = commands.ticks.data();
+  const unsigned int* const isRead = commands.isRead.data();
   std::size_t i = 0;
   for (auto _ : state) {
-    const std::uint64_t bin = histogram::ticksToMicroseconds(commands.ticks[i], f) / r;
-    ++counters[bin + (commands.isRead[i] != 0 ? 0u : binCount)];
+    const std::uint64_t bin = histogram::ticksToMicroseconds(ticks[i], f) / r;
+    ++counters[bin + (isRead[i] != 0 ? 0u : binCount)];
     benchmark::ClobberMemory();
     i = (i + 1) & (kCommands - 1);
   }
@@ -92,6 +94,12 @@ void hostCalls(benchmark::State& state, std::uint64_t frequency, std::uint32_t r
   }
   unsigned int& readDataIsValid = agent.hostDrive.variable("ReadDataIsValid");
   const auto onCommandComplete = agentsEntry ? agent.table.onCommandComplete : emptyCommandComplete;
+  // Locals, so that the barriers below do not make the compiler reload them for every command.
+  trelvane::DriveContext* const context = &agent.context;
+  void* const config = agent.config;
+  void* const drive = agent.drive;
+  const std::uint64_t* const ticks = commands.ticks.data();
+  const unsigned int* const isRead = commands.isRead.data();
   std::size_t i = 0;
   unsigned long long opCount = agent.context.opCount;
   for (auto _ : state) {
@@ -99,11 +107,11 @@ void hostCalls(benchmark::State& state, std::uint64_t frequency, std::uint32_t r
     // count is kept in a register and stored: an increment in memory would chain the calls. The
     // barrier keeps the compiler from merging the two fields into one wide store, which the
     // agent's narrow loads could not take forwarded.
-    readDataIsValid = commands.isRead[i];
-    agent.context.opCount = ++opCount;
+    readDataIsValid = isRead[i];
+    context->opCount = ++opCount;
     benchmark::ClobberMemory();
-    agent.context.commandTicks = commands.ticks[i];
-    benchmark::DoNotOptimize(onCommandComplete(&agent.context, agent.config, agent.drive));
+    context->commandTicks = ticks[i];
+    benchmark::DoNotOptimize(onCommandComplete(context, config, drive));
     i = (i + 1) & (kCommands - 1);
   }
   if (agent.timing().readLongTimes != nullptr || agent.timing().writeLongTimes != nullptr) {
