@@ -1,7 +1,77 @@
 #include "test_end.h"
 
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "report/data_file.h"
+#include "report/plot_file.h"
+
 namespace histogram {
 
-void onTestEnd(trelvane::DriveContext*, HistogramConfig*, DriveTiming*, int) noexcept {}
+namespace {
+
+// All drives share one data file and one plot file: a drive's report is written whole before the
+// next drive's begins.
+std::mutex fileStageLock;
+
+// Writes the data file; true when all of it reached the file.
+bool writeDataFile(trelvane::DriveContext* context, const HistogramConfig& config, const DriveTiming& drive,
+                   const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) {
+    context->eventLog->logf(trelvane::LOG_WARNING, "Could not open histogram data file to create output data: %s",
+                            path.c_str());
+    return false;
+  }
+  writeBinnedSection(file, config, drive);
+  // Without its long-time section the file would silently lack the slowest commands.
+  bool written = writeLongSection(file, config, drive) == 0;
+  written = std::ferror(file) == 0 && written;
+  written = std::fflush(file) == 0 && written;
+  written = std::fclose(file) == 0 && written;
+  if (!written) {
+    context->eventLog->logf(trelvane::LOG_WARNING, "Could not write histogram data file: %s", path.c_str());
+    return false;
+  }
+  context->eventLog->logf(trelvane::LOG_INFO, "Histogram Output Logged To: %s", path.c_str());
+  return true;
+}
+
+void report(trelvane::DriveContext* context, const HistogramConfig& config, const DriveTiming& drive) {
+  const std::string path = dataFilePath(config);
+  const std::lock_guard<std::mutex> files(fileStageLock);
+  if (!writeDataFile(context, config, drive, path)) return;
+  if (config.createGnuplot) writePlotFile(context, config, drive);
+}
+
+// The last word when the report itself failed; the host's log must not throw past here either.
+void logFailure(trelvane::DriveContext* context, const char* reason, const char* advice) noexcept {
+  try {
+    context->eventLog->logf(trelvane::LOG_WARNING, "Could not finish the histogram report: %s; %s", reason, advice);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+void onTestEnd(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive, int testStatus) noexcept {
+  try {
+    if (context->opCount < WARMUP_OPS) {
+      context->eventLog->logf(trelvane::LOG_WARNING, "OpCount must be >= 100 to create the histogram.");
+      return;
+    }
+    if (testStatus != 0) return;
+    report(context, *config, *drive);
+  } catch (const std::bad_alloc&) {
+    logFailure(context, "out of memory", "free some memory and run the test again");
+  } catch (const std::exception& error) {
+    logFailure(context, error.what(), "run the test again");
+  } catch (...) {
+    logFailure(context, "unexpected error", "run the test again");
+  }
+}
 
 }  // namespace histogram

@@ -39,8 +39,8 @@ class FakeGnuplotFolder {
                  "  for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done\n"
                  "  readlink /proc/$$/fd/0\n"
                  "  if [ -n \"$FAKE_GNUPLOT_GATE\" ] && [ ! -e \"$FAKE_GNUPLOT_GATE\" ]; then echo 'gate never opened'; fi\n"
-                 "} > \"$FAKE_GNUPLOT_RECORD.part\"\n"
-                 "mv \"$FAKE_GNUPLOT_RECORD.part\" \"$FAKE_GNUPLOT_RECORD\"\n");
+                 "} > \"$FAKE_GNUPLOT_RECORD.$$\"\n"
+                 "mv \"$FAKE_GNUPLOT_RECORD.$$\" \"$FAKE_GNUPLOT_RECORD\"\n");
   }
   ~FakeGnuplotFolder() {
     std::error_code ignored;

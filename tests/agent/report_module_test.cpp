@@ -1,0 +1,237 @@
+// The end-of-test report through the loaded module: test start, commands and test end as the host
+// calls them, the data file and the plot file as they land on disk, the event log, and the plotter
+// started through a stand-in gnuplot below QAX_PATH.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "capture/drive_timing.h"
+#include "host/agent_callbacks.h"
+#include "host/standin_host.h"
+#include "support/fake_gnuplot.h"
+#include "support/gnuplot_check.h"
+#include "support/loaded_module.h"
+#include "support/scoped_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using standin::LogMessage;
+using trelvane::LOG_INFO;
+using trelvane::LOG_WARNING;
+
+std::string contents(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class ReportModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(module.loaded()) << HISTOGRAM_MODULE_PATH;
+    const auto initAgent = module.symbol<InitAgentFunction>("initAgent");
+    ASSERT_NE(initAgent, nullptr);
+    ASSERT_EQ(initAgent(&table), 0);
+    ASSERT_EQ(table.registerConfig(&hostConfig), 0);
+    config = hostConfig.configData();
+    fs::create_directories(folder.root / "report dir");
+    set("Datafile Path", dataPath);
+    set("Max Num Points", "10");
+    context.eventLog = &eventLog;
+    ASSERT_EQ(table.registerDrive(&thread), 0);
+    drive = thread.driveData();
+  }
+  void TearDown() override {
+    table.releaseDrive(drive);
+    table.releaseConfig(config);
+  }
+
+  void set(const std::string& option, const std::string& value) { ASSERT_EQ(hostConfig.setOption(option, value), ""); }
+
+  // Test start, 100 warm-up commands of 5 ms that count for nothing, then: reads of k * 100 + 50 us
+  // for k = 0 to 29 (bins 0 to 29), five writes of 1550 us (bin 15), a read of 2.1 s and a write of
+  // 2.5 s. Ends at operation 137.
+  void startAndRunCommands() {
+    ASSERT_EQ(table.onTestStart(&context, config, drive), 0);
+    const auto frequency = static_cast<histogram::DriveTiming*>(drive)->counterFrequency;
+    unsigned long long op = 0;
+    const auto complete = [&](unsigned long long us, bool isRead) {
+      thread.variable("LastTagID") = static_cast<unsigned>(op % 32);
+      thread.variable("LastStatusByte") = 0;
+      thread.variable("ReadDataIsValid") = isRead ? 1 : 0;
+      context.opCount = ++op;
+      context.commandTicks = us * frequency / 1000000;
+      ASSERT_EQ(table.onCommandComplete(&context, config, drive), 0);
+    };
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 100; ++i) complete(5000, i % 2 == 0);
+    for (unsigned long long k = 0; k < 30; ++k) complete(k * 100 + 50, true);
+    for (int i = 0; i < 5; ++i) complete(1550, false);
+    complete(2100000, true);
+    complete(2500000, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Longer Time: 2100000 us\nLonger Time: 2500000 us\n");
+  }
+
+  // Test end; returns what went to standard output.
+  std::string end(unsigned long long opCount, int testStatus) {
+    context.opCount = opCount;
+    testing::internal::CaptureStdout();
+    table.onTestEnd(&context, config, drive, testStatus);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  // The messages logged since `first` were.
+  std::vector<LogMessage> messagesFrom(std::size_t first) const {
+    const std::vector<LogMessage> all = eventLog.messages();
+    return std::vector<LogMessage>(all.begin() + static_cast<std::ptrdiff_t>(std::min(first, all.size())), all.end());
+  }
+
+  // No plot file; and no plotter, which the exact messages show as well (every start is logged).
+  void expectNoPlotStage() {
+    EXPECT_FALSE(fs::exists(plotPath));
+    EXPECT_FALSE(fs::exists(folder.record));
+  }
+
+  LoadedModule module{HISTOGRAM_MODULE_PATH};
+  trelvane::AgentCallbacks table{};
+  FakeGnuplotFolder folder{"report module test"};
+  ScopedEnv qaxPath{"QAX_PATH", folder.tools.string()};
+  standin::HostConfig hostConfig;
+  standin::HostDrive thread;
+  standin::HostEventLog eventLog;
+  trelvane::DriveContext context;
+  void* config = nullptr;
+  void* drive = nullptr;
+  const std::string dataPath = (folder.root / "report dir" / "run1.dat").string();
+  const std::string plotPath = (folder.root / "report dir" / "run1.plt").string();
+};
+
+TEST_F(ReportModule, WritesBothFilesLogsEachStepAndStartsThePlotter) {
+  startAndRunCommands();
+  EXPECT_EQ(end(137, 0), "Sampling Division = 3\n");
+
+  // Bins in groups of 3 (30 non-empty bins, at most 10 points), then the exact long times.
+  EXPECT_EQ(contents(dataPath),
+            "               0.000          3          .\n"
+            "               0.300          3          .\n"
+            "               0.600          3          .\n"
+            "               0.900          3          .\n"
+            "               1.200          3          .\n"
+            "               1.500          3          5\n"
+            "               1.800          3          .\n"
+            "               2.100          3          .\n"
+            "               2.400          3          .\n"
+            "               2.700          3          .\n"
+            "            2100.000          1          .\n"
+            "            2500.000          .          1\n");
+
+  // The statistics count each bin with its own time: reads 0.0 to 2.9 ms and 2100 ms, writes five
+  // of 1.5 ms and one of 2500 ms. Both deviations exceed their means: no arrows below 0.
+  const std::string data = "'" + dataPath + "'";
+  const std::string plot = contents(plotPath);
+  EXPECT_EQ(plot,
+            "reset\n"
+            "set title \"Drive Command Time Completion Histogram\"\n"
+            "set xlabel \"Completion Time (ms)\"\n"
+            "set ylabel \"Command Count\"\n"
+            "set grid\n"
+            "set style line 1 lt 1 lw 1\n"
+            "set style line 2 lt 2 lw 1\n"
+            "set style line 3 lt 3 lw 3\n"
+            "set style line 4 lt 4 lw 3\n"
+            "set logscale y\n"
+            "set arrow from 69.145,0.85 to 69.145,1.0 linestyle 3\n"
+            "set arrow from 446.057,0.85 to 446.057,1.0 linestyle 3\n"
+            "set arrow from 417.917,0.85 to 417.917,1.0 linestyle 4\n"
+            "set arrow from 1437.925,0.85 to 1437.925,1.0 linestyle 4\n"
+            "plot [-1.000:] [0.9:]  " + data + " using 1:2 with impulses title 'Read Times: mean=69.15 std=376.91' linestyle 1, \\\n"
+            "  " + data + " using 1:2 title '' linestyle 1, \\\n"
+            "  " + data + " using 1:3 with impulses title 'Write Times: mean=417.92 std=1020.01' linestyle 2, \\\n"
+            "  " + data + " using 1:3 title '' linestyle 2 \n");
+  EXPECT_EQ(gnuplotRenders(plot, folder.root / "render"), "");
+
+  EXPECT_EQ(eventLog.messages(), (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath},
+                                                          {LOG_INFO, "GNUPlot control file written to: " + plotPath},
+                                                          {LOG_INFO, "gnuplot Launched successfully"}}));
+  EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", plotPath, "/dev/null"}));
+}
+
+TEST_F(ReportModule, WhenNoReportIsMade) {
+  struct Case {
+    const char* name;
+    unsigned long long opCount;
+    int testStatus;
+    std::vector<LogMessage> messages;
+  };
+  const Case cases[] = {
+      {"test failed", 137, -1, {}},
+      {"99 operations", 99, 0, {{LOG_WARNING, "OpCount must be >= 100 to create the histogram."}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startAndRunCommands();
+    const std::size_t first = eventLog.messages().size();
+    EXPECT_EQ(end(c.opCount, c.testStatus), "");
+    EXPECT_EQ(messagesFrom(first), c.messages);
+    EXPECT_EQ(contents(dataPath), "");  // as test start left it
+    expectNoPlotStage();
+  }
+}
+
+// 100 operations are enough for a report, though none of them is counted (only from 101 on).
+TEST_F(ReportModule, WithoutGnuplotOnlyTheDataFile) {
+  set("Create GNUPlot", "false");
+  ASSERT_EQ(table.onTestStart(&context, config, drive), 0);
+  EXPECT_EQ(end(100, 0), "Sampling Division = 1\n");
+  EXPECT_EQ(contents(dataPath), "");
+  EXPECT_EQ(eventLog.messages(), (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath}}));
+  expectNoPlotStage();
+}
+
+TEST_F(ReportModule, AFileThatFailsStopsTheReportThere) {
+  const fs::path plotFile = plotPath;
+  struct Case {
+    const char* name;
+    std::string dataPath;
+    std::function<void()> afterTestStart;
+    std::vector<LogMessage> messages;
+  };
+  const Case cases[] = {
+      {"data file cannot be opened", dataPath, [&] {
+         fs::remove(dataPath);
+         fs::create_directory(dataPath);
+       },
+       {{LOG_WARNING, "Could not open histogram data file to create output data: " + dataPath}}},
+      {"disk full under the data file", "/dev/full", [] {},
+       {{LOG_WARNING, "Could not write histogram data file: /dev/full"}}},
+      {"plot file cannot be opened", dataPath, [&] { fs::create_directory(plotFile); },
+       {{LOG_INFO, "Histogram Output Logged To: " + dataPath},
+        {LOG_WARNING, "Could not open GNUPlot output file for writing: " + plotPath}}},
+      {"disk full under the plot file", dataPath, [&] { fs::create_symlink("/dev/full", plotFile); },
+       {{LOG_INFO, "Histogram Output Logged To: " + dataPath},
+        {LOG_WARNING, "Could not write GNUPlot output file: " + plotPath}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dataPath);
+    fs::remove_all(plotFile);
+    set("Datafile Path", c.dataPath);
+    startAndRunCommands();
+    c.afterTestStart();
+    const std::size_t first = eventLog.messages().size();
+    end(137, 0);
+    EXPECT_EQ(messagesFrom(first), c.messages);
+    EXPECT_FALSE(fs::exists(folder.record));
+  }
+  EXPECT_FALSE(fs::exists("/dev/full.plt"));
+}
+
+}  // namespace

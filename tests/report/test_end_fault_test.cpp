@@ -1,0 +1,67 @@
+// The end of a test under failing allocations (linked with the failing allocator): each failure
+// ends the report with a warning, nothing escapes, and no step that did not finish is reported as
+// done. (The host's log keeps every message, so block counts say nothing about leaks here.)
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "reliability/failing_allocator.h"
+#include "report/test_end.h"
+#include "support/fake_gnuplot.h"
+#include "support/host_fixture.h"
+
+namespace {
+
+using standin::LogMessage;
+
+TEST(TestEndAllocationFailure, EachFailureEndsTheReportWithAWarning) {
+  FakeGnuplotFolder folder("test end allocation failure");
+  ScopedEnv qaxPath("QAX_PATH", folder.tools.string());
+  HostFixture host;
+  // Long enough that no path fits in a string's own small buffer.
+  const std::string dataPath = (folder.root / "a data file path of some length" / "run1.dat").string();
+  const std::string plotPath = (folder.root / "a data file path of some length" / "run1.plt").string();
+  std::filesystem::create_directories(folder.root / "a data file path of some length");
+  host.set("Datafile Path", dataPath);
+  ASSERT_EQ(histogram::onTestStart(&host.context, host.config, host.drive), 0);
+  const unsigned long long ticksPerMs = host.drive->counterFrequency / 1000;
+  testing::internal::CaptureStdout();
+  for (unsigned long long op = 101; op <= 150; ++op) ASSERT_EQ(host.complete(op, ticksPerMs, op % 2 == 0), 0);
+  ASSERT_EQ(host.complete(151, 2500 * ticksPerMs, true), 0);
+  testing::internal::GetCapturedStdout();
+
+  const std::vector<LogMessage> complete = {{trelvane::LOG_INFO, "Histogram Output Logged To: " + dataPath},
+                                            {trelvane::LOG_INFO, "GNUPlot control file written to: " + plotPath},
+                                            {trelvane::LOG_INFO, "gnuplot Launched successfully"}};
+  bool sawLongSectionFailure = false;
+  long nth = 1;
+  for (;; ++nth) {
+    SCOPED_TRACE("allocation " + std::to_string(nth));
+    const std::size_t first = host.eventLog.messages().size();
+    testing::internal::CaptureStdout();
+    failing_allocator::arm(nth);
+    histogram::onTestEnd(&host.context, host.config, host.drive, 0);
+    failing_allocator::disarm();
+    testing::internal::GetCapturedStdout();
+    const std::vector<LogMessage> all = host.eventLog.messages();
+    const std::vector<LogMessage> logged(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+    if (!failing_allocator::failed()) {
+      EXPECT_EQ(logged, complete);
+      break;
+    }
+    // What was done is reported as done, then one warning; nothing after it.
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back().severity, trelvane::LOG_WARNING) << logged.back().text;
+    ASSERT_LE(logged.size(), complete.size());
+    for (std::size_t i = 0; i + 1 < logged.size(); ++i) EXPECT_EQ(logged[i], complete[i]);
+    if (logged.back().text == "Could not write histogram data file: " + dataPath) sawLongSectionFailure = true;
+  }
+  EXPECT_GT(nth, 3);
+  EXPECT_TRUE(sawLongSectionFailure);
+  folder.recorded();  // lets the last stand-in finish before its folder goes
+}
+
+}  // namespace
