@@ -195,6 +195,107 @@ TEST_F(CallingOrder, RealIoStaysInsideTheRegionAndTimesEveryCommand) {
   }
 }
 
+// 100 warm-up commands, then reads in bins 0 and 9, a write in bin 2, a failed read that is
+// discarded, and long commands of 2.1 s and 2.5 s.
+std::string reportTrace() {
+  std::string trace = "# warm-up\n";
+  for (int i = 0; i < 100; ++i) trace += "r,50000\n";
+  return trace + "r,950000\nr,950999\nw,250000\nr,950000,5\nw,2100000000\nr,2500000000\nw,2500000000\nr,99999\n";
+}
+
+TEST_F(SimRun, AReplayedTraceGivesTheDataFileAndPlotFileExactly) {
+  const std::string trace = write("trace.csv", reportTrace());
+  const std::string data = path("h.dat");
+  const Ran ran = run({"--replay", trace, "--drives", "2", "--set", "Datafile Path=" + data});
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+
+  EXPECT_EQ(read(data),
+            "               0.000          1          .\n"
+            "               0.200          .          1\n"
+            "               0.900          2          .\n"
+            "            2100.000          .          1\n"
+            "            2500.000          1          1\n");
+  const std::string d = "'" + data + "'";
+  EXPECT_EQ(read(path("h.plt")),
+            "reset\n"
+            "set title \"Drive Command Time Completion Histogram\"\n"
+            "set xlabel \"Completion Time (ms)\"\n"
+            "set ylabel \"Command Count\"\n"
+            "set grid\n"
+            "set style line 1 lt 1 lw 1\n"
+            "set style line 2 lt 2 lw 1\n"
+            "set style line 3 lt 3 lw 3\n"
+            "set style line 4 lt 4 lw 3\n"
+            "set logscale y\n"
+            "set arrow from 625.450,0.85 to 625.450,1.0 linestyle 3\n"
+            "set arrow from 1875.150,0.85 to 1875.150,1.0 linestyle 3\n"
+            "set arrow from 1533.400,0.85 to 1533.400,1.0 linestyle 4\n"
+            "set arrow from 2876.168,0.85 to 2876.168,1.0 linestyle 4\n"
+            "set arrow from 190.632,0.85 to 190.632,1.0 linestyle 4\n"
+            "plot [-1.000:] [0.9:]  " + d + " using 1:2 with impulses title 'Read Times: mean=625.45 std=1249.70' linestyle 1, \\\n"
+            "  " + d + " using 1:2 title '' linestyle 1, \\\n"
+            "  " + d + " using 1:3 with impulses title 'Write Times: mean=1533.40 std=1342.77' linestyle 2, \\\n"
+            "  " + d + " using 1:3 title '' linestyle 2 \n");
+  // Both drives reported to the one path; the messages say so, and the paths are printed.
+  EXPECT_EQ(ran.out, "data file: " + data + "\nplot file: " + path("h.plt") + "\n");
+}
+
+TEST_F(SimRun, ANonZeroTestStatusLeavesNoReport) {
+  const std::string trace = write("trace.csv", reportTrace());
+  const Ran ran = run({"--replay", trace, "--test-status", "-1", "--set", "Datafile Path=" + path("h.dat")});
+  EXPECT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_EQ(read(path("h.dat")), "");  // as the test start left it
+  EXPECT_FALSE(fs::exists(path("h.plt")));
+  EXPECT_EQ(ran.out, "");
+}
+
+TEST_F(SimRun, ASeededSyntheticRunGivesByteIdenticalFiles) {
+  const std::string data = path("h.dat");
+  const auto files = [&](const std::string& seed) {
+    const Ran ran = run({"--synthetic", "--seed", seed, "--drives", "3", "--ops", "4000", "--long-percent", "0.5",
+                         "--fail-percent", "2", "--set", "Discard Errors=false", "--set", "Sampling Resolution=10",
+                         "--set", "Datafile Path=" + data});
+    EXPECT_EQ(ran.exitCode, 0) << ran.err;
+    return read(data) + "\n--- plot ---\n" + read(path("h.plt"));
+  };
+  const std::string first = files("11");
+  EXPECT_GT(std::count(first.begin(), first.end(), '\n'), 20);
+  EXPECT_EQ(files("11"), first);
+  EXPECT_NE(files("12"), first);
+}
+
+// The counts of a data file line: one or two columns after the time, "." for none.
+std::uint64_t countsOf(const std::string& line) {
+  std::istringstream fields(line);
+  std::string time, column;
+  fields >> time;
+  std::uint64_t sum = 0;
+  while (fields >> column) {
+    if (column != ".") sum += std::stoull(column);
+  }
+  return sum;
+}
+
+TEST_F(SimRun, ARealIoRunCountsEveryCommandPastTheWarmUp) {
+  const std::string data = path("h.dat");
+  const Ran ran = run({"--target", path("target.bin"), "--region", "8M", "--ops", "3000", "--drives", "2",
+                       "--set", "Datafile Path=" + data});
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  std::uint64_t total = 0;
+  for (const std::string& line : lines(read(data))) total += countsOf(line);
+  EXPECT_EQ(total, 2900u);
+  EXPECT_TRUE(contains(ran.err, "[INFO] Histogram Output Logged To: " + data + "\n")) << ran.err;
+}
+
+TEST_F(SimRun, ARealIoRunLeavesAPngOfTheHistogram) {
+  if (std::system("command -v gnuplot >/dev/null 2>&1") != 0) GTEST_SKIP() << "gnuplot is not installed";
+  const Ran ran = run({"--target", path("target.bin"), "--region", "8M", "--ops", "1000", "--set",
+                       "Datafile Path=" + path("h.dat"), "--png", path("h.png")});
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_TRUE(contains(ran.out, "png file:  " + path("h.png") + "\n")) << ran.out;
+  EXPECT_EQ(read(path("h.png")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
 TEST_F(SimRun, AMalformedTraceLineIsNamedAndNoTestRuns) {
   const std::string trace = write("bad.csv", "r,1000\nw,2000\nw,20x0\n");
   const std::string data = path("h.dat");
