@@ -1,0 +1,150 @@
+// Sixteen drives end their tests at the same moment, many times over: the data file and the plot
+// file they share must each be one drive's complete report, and both the same drive's.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "host/agent_callbacks.h"
+#include "host/standin_host.h"
+#include "support/loaded_module.h"
+#include "support/scoped_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDrives = 16;
+constexpr int kRepetitions = 40;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Lets a group of threads go on together.
+class StartLine {
+ public:
+  explicit StartLine(int parties) : parties_(parties) {}
+  void arriveAndWait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const int round = round_;
+    if (++arrived_ == parties_) {
+      arrived_ = 0;
+      ++round_;
+      ready_.notify_all();
+    } else {
+      ready_.wait(lock, [&] { return round_ != round; });
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  const int parties_;
+  int arrived_ = 0;
+  int round_ = 0;
+};
+
+struct Drive {
+  standin::HostDrive thread;
+  standin::HostEventLog eventLog;
+  trelvane::DriveContext context;
+  void* record = nullptr;
+};
+
+class ConcurrentReports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(module.loaded());
+    ASSERT_EQ(module.symbol<InitAgentFunction>("initAgent")(&table), 0);
+    // A plotter that only records that it ran, so that no gnuplot window opens.
+    fs::create_directories(folder / "Include");
+    std::ofstream(folder / "Include" / "gnuplot") << "#!/bin/sh\nexit 0\n";
+    fs::permissions(folder / "Include" / "gnuplot", fs::perms::owner_all);
+    ASSERT_EQ(table.registerConfig(&hostConfig), 0);
+    ASSERT_EQ(hostConfig.setOption("Datafile Path", (folder / "shared.dat").string()), "");
+    for (Drive& drive : drives) {
+      drive.context.eventLog = &drive.eventLog;
+      ASSERT_EQ(table.registerDrive(&drive.thread), 0);
+      drive.record = drive.thread.driveData();
+    }
+  }
+  void TearDown() override {
+    for (Drive& drive : drives) table.releaseDrive(drive.record);
+    table.releaseConfig(hostConfig.configData());
+    fs::remove_all(folder);
+  }
+
+  // One test on drive k: 150 reads of (k + 1) * 100 us, and writes of 2.5 s on the odd drives.
+  void runTest(int k, StartLine* startLine) {
+    Drive& drive = drives[k];
+    ASSERT_EQ(table.onTestStart(&drive.context, hostConfig.configData(), drive.record), 0);
+    const unsigned long long frequency = 1000000000;  // the POSIX counter
+    for (unsigned long long op = 1; op <= 250; ++op) {
+      const bool isRead = op % 5 != 0 || k % 2 == 0;
+      drive.thread.variable("ReadDataIsValid") = isRead ? 1 : 0;
+      drive.thread.variable("LastStatusByte") = 0;
+      drive.context.opCount = op;
+      drive.context.commandTicks = (isRead ? (k + 1) * 100ull : 2500000ull) * frequency / 1000000;
+      ASSERT_EQ(table.onCommandComplete(&drive.context, hostConfig.configData(), drive.record), 0);
+    }
+    if (startLine != nullptr) startLine->arriveAndWait();
+    table.onTestEnd(&drive.context, hostConfig.configData(), drive.record, 0);
+  }
+
+  std::pair<std::string, std::string> files() const {
+    return {readFile(folder / "shared.dat"), readFile(folder / "shared.plt")};
+  }
+
+  LoadedModule module{HISTOGRAM_MODULE_PATH};
+  trelvane::AgentCallbacks table{};
+  const fs::path folder = fs::temp_directory_path() / ("concurrent_reports_" + std::to_string(::getpid()));
+  ScopedEnv qaxPath{"QAX_PATH", folder.string()};
+  standin::HostConfig hostConfig;
+  Drive drives[kDrives];
+};
+
+TEST_F(ConcurrentReports, EachReportIsOneDrivesWholeReport) {
+  testing::internal::CaptureStdout();
+  // Each drive's report on its own, to compare with.
+  std::vector<std::pair<std::string, std::string>> alone;
+  for (int k = 0; k < kDrives; ++k) {
+    runTest(k, nullptr);
+    alone.push_back(files());
+    ASSERT_FALSE(alone.back().first.empty());
+    ASSERT_FALSE(alone.back().second.empty());
+  }
+  for (int k = 1; k < kDrives; ++k) ASSERT_NE(alone[k], alone[0]);
+
+  for (int repetition = 0; repetition < kRepetitions; ++repetition) {
+    SCOPED_TRACE(repetition);
+    StartLine startLine(kDrives);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kDrives; ++k) threads.emplace_back([this, k, &startLine] { runTest(k, &startLine); });
+    for (std::thread& thread : threads) thread.join();
+    const auto together = files();
+    bool matched = false;
+    for (const auto& report : alone) matched = matched || report == together;
+    ASSERT_TRUE(matched) << "data file:\n" << together.first << "\nplot file:\n" << together.second;
+  }
+  testing::internal::GetCapturedStdout();
+  for (const Drive& drive : drives) {
+    for (const standin::LogMessage& message : drive.eventLog.messages()) {
+      EXPECT_NE(message.severity, trelvane::LOG_WARNING) << message.text;
+    }
+  }
+}
+
+}  // namespace
