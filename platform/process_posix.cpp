@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ bool startDetached(const PlotterCommand& command) {
     return false;
   }
 
+  // The children copy the host's unwritten standard output; flushed here, no copy of it can ever
+  // be written twice (an instrumented _exit, as under the sanitizers or valgrind, does flush).
+  std::fflush(stdout);
   const pid_t child = fork();
   if (child < 0) {
     closeDescriptor(input);
