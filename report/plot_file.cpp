@@ -1,5 +1,6 @@
 #include "plot_file.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 
@@ -50,6 +51,14 @@ void appendArrows(std::string& text, const CompletionStats& stats, const char* a
   }
 }
 
+// ".plt", in any case where the file system ignores case.
+bool isPlotExtension(const std::string& extension, PlatformStyle style) {
+  if (style == PlatformStyle::Posix) return extension == ".plt";
+  return extension.size() == 4 && extension[0] == '.' && std::tolower(static_cast<unsigned char>(extension[1])) == 'p' &&
+         std::tolower(static_cast<unsigned char>(extension[2])) == 'l' &&
+         std::tolower(static_cast<unsigned char>(extension[3])) == 't';
+}
+
 }  // namespace
 
 std::string plotFilePath(const HistogramConfig& config, PlatformStyle style) {
@@ -59,7 +68,10 @@ std::string plotFilePath(const HistogramConfig& config, PlatformStyle style) {
   const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
   // Only the file name's own extension: a full stop in a directory name stays.
   const std::size_t stop = path.rfind('.');
-  if (stop != std::string::npos && stop >= nameStart) path.erase(stop);
+  if (stop != std::string::npos && stop >= nameStart && !isPlotExtension(path.substr(stop), style)) {
+    path.erase(stop);
+  }
+  // A data file named *.plt keeps its name whole, so the plot file does not overwrite it.
   path += ".plt";
   return path;
 }

@@ -89,14 +89,40 @@ TEST_F(DriveTimingTest, TestStartLeavesAnEmptyDataFileAndZeroedBins) {
 }
 
 TEST_F(DriveTimingTest, TestStartFailsWithAnErrorMessageWhenTheDataFileCannotBeOpened) {
-  const std::string missing = (fs::temp_directory_path() / "no_such_directory_here" / "run.dat").string();
-  set("Datafile Path", missing);
-  EXPECT_EQ(histogram::onTestStart(&context, config, drive), trelvane::ERR_FILE_OPEN);
-  EXPECT_EQ(eventLog.messages(),
-            (std::vector<LogMessage>{{trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: " + missing}}));
-  EXPECT_EQ(drive->readBins, nullptr);
-  EXPECT_EQ(drive->writeBins, nullptr);
+  const fs::path folder = fs::temp_directory_path() / ("drive_timing_faults_" + std::to_string(testing::UnitTest::GetInstance()->random_seed()));
+  fs::create_directories(folder / "a_directory");
+  { std::ofstream(folder / "a_file") << "x"; }
+  // Faults that hold for root too, who may write anywhere.
+  const std::string cases[] = {
+      (folder / "no_such_directory" / "run.dat").string(),
+      (folder / "a_directory").string(),
+      (folder / "a_file" / "run.dat").string(),
+  };
+  for (const std::string& path : cases) {
+    SCOPED_TRACE(path);
+    histogram::releaseDrive(drive);
+    ASSERT_EQ(histogram::registerDrive(&hostDrive), 0);
+    drive = static_cast<DriveTiming*>(hostDrive.driveData());
+    const std::size_t before = eventLog.messages().size();
+    set("Datafile Path", path);
+    EXPECT_EQ(histogram::onTestStart(&context, config, drive), trelvane::ERR_FILE_OPEN);
+    const std::vector<LogMessage> messages = eventLog.messages();
+    EXPECT_EQ(std::vector<LogMessage>(messages.begin() + before, messages.end()),
+              (std::vector<LogMessage>{{trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: " + path}}));
+    EXPECT_EQ(drive->readBins, nullptr);
+    EXPECT_EQ(drive->writeBins, nullptr);
+  }
+  fs::remove_all(folder);
 }
+
+#if !defined(_WIN32)
+// A full disk does not stop a test from starting: nothing is written until it ends.
+TEST_F(DriveTimingTest, AFullDiskStillStartsTheTest) {
+  set("Datafile Path", "/dev/full");
+  EXPECT_EQ(histogram::onTestStart(&context, config, drive), 0);
+  EXPECT_TRUE(eventLog.messages().empty());
+}
+#endif
 
 TEST_F(DriveTimingTest, CountsOnlyPastWarmUpAndByStatus) {
   struct Case {

@@ -70,6 +70,10 @@ TEST(PlotFilePath, ReplacesOnlyTheFileNamesExtension) {
       {PlatformStyle::Posix, "/my.dir/a b.c.dat", "/my.dir/a b.c.plt"},
       {PlatformStyle::Posix, "/data/my.dir\\run1", "/data/my.plt"},  // a backslash is part of the name
       {PlatformStyle::Posix, "run1", "run1.plt"},
+      // A data file that already ends in .plt is not overwritten by the plot file.
+      {PlatformStyle::Posix, "/data/run1.plt", "/data/run1.plt.plt"},
+      {PlatformStyle::Posix, "/data/run1.PLT", "/data/run1.plt"},
+      {PlatformStyle::Windows, "C:\\out\\run1.PLT", "C:\\out\\run1.PLT.plt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dataPath);
