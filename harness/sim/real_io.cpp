@@ -55,13 +55,13 @@ int openTarget(const std::string& path, int flags) {
 
 }  // namespace
 
-std::unique_ptr<Target> Target::open(const TargetSpec& spec, std::string& error, std::string& notes) {
-  const std::string& path = spec.path;
+std::unique_ptr<Target> Target::open(const TargetSettings& settings, std::string& error, std::string& notes) {
+  const std::string& path = settings.path;
   if (path.empty()) {
     error = "--target needs a path";
     return nullptr;
   }
-  const int access = spec.writes ? O_RDWR : O_RDONLY;
+  const int access = settings.writes ? O_RDWR : O_RDONLY;
   struct stat info {};
   bool created = false;
   if (stat(path.c_str(), &info) != 0) {
@@ -74,19 +74,19 @@ std::unique_ptr<Target> Target::open(const TargetSpec& spec, std::string& error,
       error = "cannot create the target " + path + ": " + why() + "; check that its directory exists and is writable";
       return nullptr;
     }
-    const bool filled = fill(fd, spec.regionSize, error, path);
+    const bool filled = fill(fd, settings.regionSize, error, path);
     close(fd);
     if (!filled) {
       unlink(path.c_str());
       return nullptr;
     }
     created = true;
-    notes += "created the target " + path + " (" + std::to_string(spec.regionSize) + " bytes)\n";
+    notes += "created the target " + path + " (" + std::to_string(settings.regionSize) + " bytes)\n";
   } else if (S_ISDIR(info.st_mode)) {
     error = "the target " + path + " is a directory; give a file (created when missing) or a block device";
     return nullptr;
   } else if (S_ISBLK(info.st_mode)) {
-    if (spec.writes && !spec.writeDevice) {
+    if (settings.writes && !settings.writeDevice) {
       error = "the target " + path + " is a block device and writes would destroy its data; give --read-percent 100, "
               "or --write-device to allow the writes";
       return nullptr;
@@ -106,10 +106,10 @@ std::unique_ptr<Target> Target::open(const TargetSpec& spec, std::string& error,
     }
   }
   if (fd < 0) {
-    error = "cannot open the target " + path + (spec.writes ? " for reading and writing: " : " for reading: ") + why();
+    error = "cannot open the target " + path + (settings.writes ? " for reading and writing: " : " for reading: ") + why();
     return nullptr;
   }
-  std::unique_ptr<Target> target(new Target(spec, fd, direct));
+  std::unique_ptr<Target> target(new Target(settings, fd, direct));
 
   std::uint64_t size = 0;
   if (S_ISBLK(info.st_mode) && !created) {
@@ -125,14 +125,14 @@ std::unique_ptr<Target> Target::open(const TargetSpec& spec, std::string& error,
     }
     size = static_cast<std::uint64_t>(now.st_size);
     // An empty file (from mktemp, say) is taken as one to fill.
-    if (size == 0 && spec.writes) {
-      if (!fill(fd, spec.regionSize, error, path)) return nullptr;
-      size = spec.regionSize;
+    if (size == 0 && settings.writes) {
+      if (!fill(fd, settings.regionSize, error, path)) return nullptr;
+      size = settings.regionSize;
     }
   }
-  if (size < spec.regionSize) {
+  if (size < settings.regionSize) {
     error = "the target " + path + " holds " + std::to_string(size) + " bytes, fewer than the region of " +
-            std::to_string(spec.regionSize) + "; give a --region of at most " + std::to_string(size) +
+            std::to_string(settings.regionSize) + "; give a --region of at most " + std::to_string(size) +
             " or a new file";
     return nullptr;
   }
@@ -140,11 +140,11 @@ std::unique_ptr<Target> Target::open(const TargetSpec& spec, std::string& error,
   // O_DIRECT also needs the block size to be a multiple of the device's sector: try one read.
   if (direct) {
     void* probe = nullptr;
-    if (posix_memalign(&probe, kAlignment, spec.blockSize) != 0) {
-      error = "out of memory for a block of " + std::to_string(spec.blockSize) + " bytes";
+    if (posix_memalign(&probe, kAlignment, settings.blockSize) != 0) {
+      error = "out of memory for a block of " + std::to_string(settings.blockSize) + " bytes";
       return nullptr;
     }
-    const ssize_t got = pread(fd, probe, spec.blockSize, 0);
+    const ssize_t got = pread(fd, probe, settings.blockSize, 0);
     const int probeError = errno;
     std::free(probe);
     if (got < 0 && probeError == EINVAL) {
@@ -155,7 +155,7 @@ std::unique_ptr<Target> Target::open(const TargetSpec& spec, std::string& error,
         error = "cannot open the target " + path + ": " + why();
         return nullptr;
       }
-      notes += "O_DIRECT refused a block of " + std::to_string(spec.blockSize) + " bytes on " + path +
+      notes += "O_DIRECT refused a block of " + std::to_string(settings.blockSize) + " bytes on " + path +
                "; using buffered I/O, so times include the page cache (try a --block-size that is a multiple of "
                "the device's sector)\n";
     }
@@ -170,10 +170,10 @@ Target::~Target() {
 DriveIo::DriveIo(const Target& target, std::uint64_t seed, unsigned drive, unsigned readPercent)
     : target_(target), random_(seed ^ (0x9E6C63D0676A9A99ull * (drive + 1ull))), readPercent_(readPercent) {
   void* buffer = nullptr;
-  if (posix_memalign(&buffer, kAlignment, target.spec().blockSize) != 0) return;
+  if (posix_memalign(&buffer, kAlignment, target.settings().blockSize) != 0) return;
   buffer_ = static_cast<unsigned char*>(buffer);
   // Written data that does not compress or deduplicate to nothing.
-  for (std::uint32_t i = 0; i < target.spec().blockSize; i += 8) {
+  for (std::uint32_t i = 0; i < target.settings().blockSize; i += 8) {
     const std::uint64_t word = random_.next();
     std::memcpy(buffer_ + i, &word, 8);
   }
@@ -182,22 +182,22 @@ DriveIo::DriveIo(const Target& target, std::uint64_t seed, unsigned drive, unsig
 DriveIo::~DriveIo() { std::free(buffer_); }
 
 TimedCommand DriveIo::issue() {
-  const TargetSpec& spec = target_.spec();
-  const std::uint64_t blocks = spec.regionSize / spec.blockSize;
-  const off_t offset = static_cast<off_t>(random_.below(blocks) * spec.blockSize);
+  const TargetSettings& settings = target_.settings();
+  const std::uint64_t blocks = settings.regionSize / settings.blockSize;
+  const off_t offset = static_cast<off_t>(random_.below(blocks) * settings.blockSize);
   TimedCommand command{};
   command.isRead = random_.below(100) < readPercent_;
 
   const std::uint64_t start = histogram::platform::counterTicks();
-  const ssize_t done = command.isRead ? pread(target_.fd(), buffer_, spec.blockSize, offset)
-                                      : pwrite(target_.fd(), buffer_, spec.blockSize, offset);
+  const ssize_t done = command.isRead ? pread(target_.fd(), buffer_, settings.blockSize, offset)
+                                      : pwrite(target_.fd(), buffer_, settings.blockSize, offset);
   const std::uint64_t end = histogram::platform::counterTicks();
   const int error = errno;
 
   command.ticks = end - start;
   if (done < 0) {
     command.status = error != 0 ? static_cast<std::uint32_t>(error) : static_cast<std::uint32_t>(EIO);
-  } else if (static_cast<std::uint64_t>(done) != spec.blockSize) {
+  } else if (static_cast<std::uint64_t>(done) != settings.blockSize) {
     command.status = EIO;
   }
   return command;

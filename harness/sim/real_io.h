@@ -9,7 +9,7 @@
 
 namespace sim {
 
-struct TargetSpec {
+struct TargetSettings {
   std::string path;
   std::uint64_t regionSize;
   std::uint32_t blockSize;
@@ -22,18 +22,18 @@ class Target {
  public:
   // Opens, and creates or fills when missing or empty, the target; null with `error` set when
   // it cannot be used. `notes` receives what a person should know (created, no O_DIRECT).
-  static std::unique_ptr<Target> open(const TargetSpec& spec, std::string& error, std::string& notes);
+  static std::unique_ptr<Target> open(const TargetSettings& settings, std::string& error, std::string& notes);
   ~Target();
   Target(const Target&) = delete;
   Target& operator=(const Target&) = delete;
 
   int fd() const { return fd_; }
   bool direct() const { return direct_; }
-  const TargetSpec& spec() const { return spec_; }
+  const TargetSettings& settings() const { return settings_; }
 
  private:
-  Target(const TargetSpec& spec, int fd, bool direct) : spec_(spec), fd_(fd), direct_(direct) {}
-  TargetSpec spec_;
+  Target(const TargetSettings& settings, int fd, bool direct) : settings_(settings), fd_(fd), direct_(direct) {}
+  TargetSettings settings_;
   int fd_;
   bool direct_;
 };
