@@ -11,7 +11,15 @@ namespace histogram {
 // Groups of `groupSize` aligned bins that hold at least one non-zero read or write counter.
 std::uint32_t pointsOf(const DriveTiming& drive, std::uint32_t binCount, std::uint32_t groupSize);
 
-// Doubling, then bit-by-bit refinement; prints "Sampling Division = D" to standard output.
+// Doubling, then bit-by-bit refinement, each step one pass of pointsOf over the bins.
+std::uint32_t groupSizeByPasses(const DriveTiming& drive, std::uint32_t binCount, std::uint32_t maxNumPoints);
+
+// The same group size from one pass over the bins, which notes at report time where the non-empty
+// bins are, so that each later count skips the empty stretches and stops once past the limit.
+// When that note cannot be allocated, groupSizeByPasses.
+std::uint32_t groupSize(const DriveTiming& drive, std::uint32_t binCount, std::uint32_t maxNumPoints);
+
+// groupSize, and prints "Sampling Division = D" to standard output.
 std::uint32_t samplingDivision(const DriveTiming& drive, std::uint32_t binCount, std::uint32_t maxNumPoints);
 
 }  // namespace histogram

@@ -1,5 +1,6 @@
-// The data file writers under failing allocations (linked with the failing allocator): the
-// long-time section's one array is the only allocation of either writer.
+// The data file writers under failing allocations (linked with the failing allocator): each
+// writer allocates one array, the long-time section its sort array, the binned section the group
+// size's map of the non-empty bins.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -76,18 +77,23 @@ TEST(DataFileAllocationFailure, TheLongSectionAllocatesOnceAndFreesIt) {
   std::fclose(file);
 }
 
-TEST(DataFileAllocationFailure, TheBinnedSectionAllocatesNothing) {
-  Record r;
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  testing::internal::CaptureStdout();
-  failing_allocator::arm(1);
-  histogram::writeBinnedSection(file, r.config, r.drive);
-  failing_allocator::disarm();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Sampling Division = 1\n");
-  EXPECT_FALSE(failing_allocator::failed());
-  EXPECT_EQ(contents(file), "               0.700          1          .\n");
-  std::fclose(file);
+TEST(DataFileAllocationFailure, TheBinnedSectionWritesTheSameWithoutItsMapOfBinsAndFreesIt) {
+  for (const long nth : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
+    Record r;
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    const long before = failing_allocator::liveBlocks();
+    testing::internal::CaptureStdout();
+    failing_allocator::arm(nth);
+    histogram::writeBinnedSection(file, r.config, r.drive);
+    failing_allocator::disarm();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Sampling Division = 1\n");
+    EXPECT_EQ(failing_allocator::failed(), nth == 1);  // the map of bins is its only allocation
+    EXPECT_EQ(failing_allocator::liveBlocks(), before);
+    EXPECT_EQ(contents(file), "               0.700          1          .\n");
+    std::fclose(file);
+  }
 }
 
 }  // namespace

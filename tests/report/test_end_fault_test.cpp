@@ -37,6 +37,7 @@ TEST(TestEndAllocationFailure, EachFailureEndsTheReportWithAWarning) {
                                             {trelvane::LOG_INFO, "GNUPlot control file written to: " + plotPath},
                                             {trelvane::LOG_INFO, "gnuplot Launched successfully"}};
   bool sawLongSectionFailure = false;
+  int absorbedFailures = 0;
   long nth = 1;
   for (;; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
@@ -52,6 +53,11 @@ TEST(TestEndAllocationFailure, EachFailureEndsTheReportWithAWarning) {
       EXPECT_EQ(logged, complete);
       break;
     }
+    // The group size's map of the non-empty bins: without it the search passes over the bins, to the same report.
+    if (logged == complete) {
+      ++absorbedFailures;
+      continue;
+    }
     // What was done is reported as done, then one warning; nothing after it.
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back().severity, trelvane::LOG_WARNING) << logged.back().text;
@@ -61,6 +67,7 @@ TEST(TestEndAllocationFailure, EachFailureEndsTheReportWithAWarning) {
   }
   EXPECT_GT(nth, 3);
   EXPECT_TRUE(sawLongSectionFailure);
+  EXPECT_EQ(absorbedFailures, 1);
   folder.recorded();  // lets the last stand-in finish before its folder goes
 }
 
