@@ -20,5 +20,6 @@ benchmark::internal::Benchmark* registerCompared(const std::string& name, const 
 }
 
 void registerCommandBenchmarks();
+void registerReportBenchmarks();
 
 }  // namespace bench

@@ -81,6 +81,7 @@ void noteBaseline(const std::string& name, const std::string& baseline) {
 
 int main(int argc, char** argv) {
   bench::registerCommandBenchmarks();
+  bench::registerReportBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::RatioReporter reporter;

@@ -1,0 +1,126 @@
+// Report cost: onTestEnd through the callback table at resolution 1 (2000000 bins), the data file
+// written to a temporary file and no plot, against one sequential pass that sums both bin arrays.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "agent_under_test.h"
+#include "baseline.h"
+#include "capture/drive_timing.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#define dup _dup
+#define dup2 _dup2
+#define close _close
+#else
+#include <unistd.h>
+#endif
+
+namespace bench {
+
+namespace {
+
+constexpr std::uint32_t kResolutionUs = 1;
+
+// Every bin holds reads, most also writes; the default limit of 100 points.
+void fillDense(histogram::DriveTiming& timing, std::uint32_t binCount) {
+  for (std::uint32_t bin = 0; bin < binCount; ++bin) {
+    timing.readBins[bin] = 1 + bin % 7;
+    timing.writeBins[bin] = bin % 3;
+  }
+}
+
+// 1500 non-empty bins spread evenly over the whole range, each moved a little at random, under a
+// limit of 1000 points: the search doubles to 2048 and refines bit by bit below it, and nearly
+// every pass of a plain search walks the whole range.
+constexpr std::uint32_t kSparseBins = 1500;
+constexpr const char* kSparseLimit = "1000";
+void fillSparse(histogram::DriveTiming& timing, std::uint32_t binCount) {
+  std::mt19937 random(5);
+  const std::uint32_t spacing = binCount / kSparseBins;
+  for (std::uint32_t i = 0; i < kSparseBins; ++i) {
+    const std::uint32_t bin = i * spacing + random() % (spacing / 2);
+    (random() % 10 < 7 ? timing.readBins : timing.writeBins)[bin] += 1 + random() % 5;
+  }
+}
+
+// Standard output to the null device while the report's own line would flood the results.
+class QuietStdout {
+ public:
+  QuietStdout() {
+    std::fflush(stdout);
+    saved_ = dup(1);
+#if defined(_WIN32)
+    std::FILE* null = std::fopen("NUL", "w");
+#else
+    std::FILE* null = std::fopen("/dev/null", "w");
+#endif
+    if (null != nullptr) {
+      dup2(fileno(null), 1);
+      std::fclose(null);
+    }
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    if (saved_ >= 0) {
+      dup2(saved_, 1);
+      close(saved_);
+    }
+  }
+  QuietStdout(const QuietStdout&) = delete;
+  QuietStdout& operator=(const QuietStdout&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+template <void (*fill)(histogram::DriveTiming&, std::uint32_t)>
+void onePass(benchmark::State& state) {
+  AgentUnderTest agent(1000000000, kResolutionUs);
+  if (!agent.ready) {
+    state.SkipWithError("the test did not start");
+    return;
+  }
+  const std::uint32_t binCount = histogram::binCountFor(kResolutionUs);
+  fill(agent.timing(), binCount);
+  const std::uint64_t* const reads = agent.timing().readBins;
+  const std::uint64_t* const writes = agent.timing().writeBins;
+  for (auto _ : state) {
+    std::uint64_t sum = 0;
+    for (std::uint32_t bin = 0; bin < binCount; ++bin) sum += reads[bin] + writes[bin];
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+template <void (*fill)(histogram::DriveTiming&, std::uint32_t)>
+void testEnd(benchmark::State& state, const char* maxNumPoints) {
+  AgentUnderTest agent(1000000000, kResolutionUs);
+  if (!agent.ready || !agent.hostConfig.setOption("Max Num Points", maxNumPoints).empty()) {
+    state.SkipWithError("the test did not start");
+    return;
+  }
+  fill(agent.timing(), histogram::binCountFor(kResolutionUs));
+  agent.context.opCount = 1000000;
+  const QuietStdout quiet;
+  for (auto _ : state) agent.table.onTestEnd(&agent.context, agent.config, agent.drive, 0);
+  if (agent.eventLog.messages().empty() || agent.eventLog.messages().back().severity != trelvane::LOG_INFO) {
+    state.SkipWithError("the report was not written");
+  }
+}
+
+}  // namespace
+
+void registerReportBenchmarks() {
+  benchmark::RegisterBenchmark("report/one_pass/dense", onePass<fillDense>)->Unit(benchmark::kMillisecond);
+  registerCompared("report/test_end/dense", "report/one_pass/dense", testEnd<fillDense>, "100")
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("report/one_pass/sparse", onePass<fillSparse>)->Unit(benchmark::kMillisecond);
+  registerCompared("report/test_end/sparse", "report/one_pass/sparse", testEnd<fillSparse>, kSparseLimit)
+      ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace bench
