@@ -49,7 +49,7 @@ TEST(GroupSizeAllocationFailure, ThePassesWriteTheSameFileOnRandomHistograms) {
     unsigned maxNumPoints;
     bool combineStats;
   };
-  const Setting settings[] = {{1, 100, false}, {1, 10, true}, {3, 1000, false}, {100, 10, false}, {7, 37, true}};
+  const Setting settings[] = {{1, 100, false}, {2, 10, true}, {3, 1000, false}, {100, 10, false}, {7, 37, true}};
   for (const Setting& setting : settings) {
     histogram::HistogramConfig config;
     config.samplingResolutionUs = setting.resolution;

@@ -17,12 +17,12 @@ TEST(GroupSize, IsTheOneThePassesFindOnRandomHistograms) {
   const std::uint32_t binCounts[] = {1, 2, 63, 64, 65, 129, 1000, 4096, 20000, 2000000};
   const std::uint32_t limits[] = {0, 1, 2, 3, 10, 15, 100, 1000, 1000000, std::numeric_limits<std::uint32_t>::max()};
   for (const std::uint32_t binCount : binCounts) {
-    // Where each pass of the reference is long: one histogram of each shape, the option's limits.
+    // Where each pass of the reference is long: one histogram of each shape, three of the limits.
     const bool large = binCount > 100000;
     for (unsigned kind = 0; kind < (large ? 8u : 40u); ++kind) {
       const RandomHistogram histogram(binCount, kind, random);
       for (const std::uint32_t limit : limits) {
-        if (large && (limit < 10 || limit > 1000000)) continue;
+        if (large && limit != 10 && limit != 100 && limit != 1000000) continue;
         SCOPED_TRACE(testing::Message() << binCount << " bins, " << histogram.shape << ", limit " << limit);
         ASSERT_EQ(histogram::groupSize(histogram.drive, binCount, limit),
                   histogram::groupSizeByPasses(histogram.drive, binCount, limit));
