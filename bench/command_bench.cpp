@@ -3,9 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "agent_under_test.h"
@@ -120,6 +122,18 @@ void hostCalls(benchmark::State& state, std::uint64_t frequency, std::uint32_t r
 }
 
 }  // namespace
+
+void printDriveRecordSizes() {
+  std::printf("\nDrive record (nothing in it grows with the number of commands):\n");
+  for (const std::uint32_t resolution : {1u, 100u}) {
+    const std::size_t bins = histogram::binCountFor(resolution);
+    const std::size_t binBytes = 2 * bins * sizeof(std::remove_pointer_t<decltype(histogram::DriveTiming::readBins)>);
+    std::printf("  resolution %6u us: record %zu B + two bin arrays of %zu counters, %zu B in all\n", resolution,
+                sizeof(histogram::DriveTiming), bins, sizeof(histogram::DriveTiming) + binBytes);
+  }
+  std::printf("  and one long-time node of %zu B (one allocation) per command of %llu us or more\n",
+              sizeof(histogram::LongTimeNode), static_cast<unsigned long long>(histogram::LONG_TIME_US));
+}
 
 void registerCommandBenchmarks() {
   struct Counter {

@@ -87,5 +87,6 @@ int main(int argc, char** argv) {
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  bench::printDriveRecordSizes();
   return 0;
 }
