@@ -46,8 +46,9 @@ void releaseDrive(DriveTiming* drive) noexcept;
 // Keeps a command of LONG_TIME_US or more (or beyond the last bin) with its exact time.
 int recordLongTime(DriveTiming& drive, bool isRead, std::uint64_t timeUs) noexcept;
 
-// Counts a command beyond the indexer's quick range: a long time, or any command on a counter too
-// fast for the quick mapping. Kept out of line so that the common path stays small.
+// Counts a command beyond the indexer's quick range: a long time, or any command on a counter the
+// quick mapping does not cover (bins of one tick or less, rates beyond 4 THz). Kept out of line so
+// that the common path stays small.
 int recordByDivision(DriveTiming& drive, bool isRead, std::uint64_t ticks) noexcept;
 
 // Runs once per completed command: constant time, no lock, no allocation but a long time's node.
