@@ -12,29 +12,19 @@
 #include "capture/drive_timing.h"
 #include "host/agent_callbacks.h"
 #include "reliability/failing_allocator.h"
+#include "support/hand_made_record.h"
 #include "report/data_file.h"
 
 namespace {
 
-using histogram::DriveTiming;
-using histogram::HistogramConfig;
-using histogram::LongTimeNode;
 
-struct Record {
-  Record() : readBins(histogram::binCountFor(100)), writeBins(histogram::binCountFor(100)) {
-    drive.readBins = readBins.data();
-    drive.writeBins = writeBins.data();
-    drive.binCount = histogram::binCountFor(100);
+// One binned read and one long time on each side.
+struct Record : HandMadeRecord {
+  Record() {
     readBins[7] = 1;
-    drive.readLongTimes = &longRead;
-    drive.writeLongTimes = &longWrite;
+    longRead(2500000);
+    longWrite(2100000);
   }
-  HistogramConfig config;
-  DriveTiming drive;
-  std::vector<std::uint64_t> readBins;
-  std::vector<std::uint64_t> writeBins;
-  LongTimeNode longRead{2500000, nullptr};
-  LongTimeNode longWrite{2100000, nullptr};
 };
 
 std::string contents(std::FILE* file) {

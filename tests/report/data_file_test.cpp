@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -13,43 +12,19 @@
 
 #include "capture/config.h"
 #include "capture/drive_timing.h"
+#include "support/hand_made_record.h"
 #include "report/data_file.h"
 
-using histogram::DriveTiming;
-using histogram::HistogramConfig;
-using histogram::LongTimeNode;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A drive record built by hand: bins sized for the resolution, long times listed newest first.
-struct Record {
-  explicit Record(std::uint32_t resolution = 100, std::uint32_t maxNumPoints = 100000)
-      : readBins(histogram::binCountFor(resolution)), writeBins(histogram::binCountFor(resolution)) {
-    config.samplingResolutionUs = resolution;
+// A hand-made record with a point limit high enough to keep every bin its own line.
+struct Record : HandMadeRecord {
+  explicit Record(std::uint32_t resolution = 100, std::uint32_t maxNumPoints = 100000) : HandMadeRecord(resolution) {
     config.maxNumPoints = maxNumPoints;
-    drive.readBins = readBins.data();
-    drive.writeBins = writeBins.data();
-    drive.binCount = histogram::binCountFor(resolution);
   }
-  Record(const Record&) = delete;
-  Record& operator=(const Record&) = delete;
-
-  void longRead(std::uint64_t timeUs) { push(drive.readLongTimes, timeUs); }
-  void longWrite(std::uint64_t timeUs) { push(drive.writeLongTimes, timeUs); }
-
-  HistogramConfig config;
-  DriveTiming drive;
-  std::vector<std::uint64_t> readBins;
-  std::vector<std::uint64_t> writeBins;
-
- private:
-  void push(LongTimeNode*& head, std::uint64_t timeUs) {
-    nodes.push_back(LongTimeNode{timeUs, head});
-    head = &nodes.back();
-  }
-  std::deque<LongTimeNode> nodes;  // stable addresses
 };
 
 // Writes through a named file in text mode, as the test end does, and reads it back in text mode.

@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "capture/config.h"
 #include "capture/drive_timing.h"
+#include "support/hand_made_record.h"
 #include "report/statistics.h"
 
 using histogram::CompletionStats;
@@ -16,33 +16,7 @@ using histogram::LongTimeNode;
 
 namespace {
 
-// A drive record built by hand: bins sized for the resolution, long times listed newest first.
-struct Record {
-  explicit Record(std::uint32_t resolution = 100)
-      : readBins(histogram::binCountFor(resolution)), writeBins(histogram::binCountFor(resolution)) {
-    config.samplingResolutionUs = resolution;
-    drive.readBins = readBins.data();
-    drive.writeBins = writeBins.data();
-    drive.binCount = histogram::binCountFor(resolution);
-  }
-  Record(const Record&) = delete;
-  Record& operator=(const Record&) = delete;
-
-  void longRead(std::uint64_t timeUs) { push(drive.readLongTimes, timeUs); }
-  void longWrite(std::uint64_t timeUs) { push(drive.writeLongTimes, timeUs); }
-
-  HistogramConfig config;
-  DriveTiming drive;
-  std::vector<std::uint64_t> readBins;
-  std::vector<std::uint64_t> writeBins;
-
- private:
-  void push(LongTimeNode*& head, std::uint64_t timeUs) {
-    nodes.push_back(LongTimeNode{timeUs, head});
-    head = &nodes.back();
-  }
-  std::deque<LongTimeNode> nodes;  // stable addresses
-};
+using Record = HandMadeRecord;
 
 TEST(CompletionMean, CountsEachBinWithItsLowerEdgeInMilliseconds) {
   Record r;

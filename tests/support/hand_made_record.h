@@ -1,0 +1,38 @@
+// A configuration and a drive record built by hand for the report's tests: bins sized for the
+// resolution, long times listed newest first, as the capture leaves them.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "capture/config.h"
+#include "capture/drive_timing.h"
+
+class HandMadeRecord {
+ public:
+  explicit HandMadeRecord(std::uint32_t resolution = 100)
+      : readBins(histogram::binCountFor(resolution)), writeBins(histogram::binCountFor(resolution)) {
+    config.samplingResolutionUs = resolution;
+    drive.readBins = readBins.data();
+    drive.writeBins = writeBins.data();
+    drive.binCount = histogram::binCountFor(resolution);
+  }
+  HandMadeRecord(const HandMadeRecord&) = delete;
+  HandMadeRecord& operator=(const HandMadeRecord&) = delete;
+
+  void longRead(std::uint64_t timeUs) { push(drive.readLongTimes, timeUs); }
+  void longWrite(std::uint64_t timeUs) { push(drive.writeLongTimes, timeUs); }
+
+  histogram::HistogramConfig config;
+  histogram::DriveTiming drive;
+  std::vector<std::uint64_t> readBins;
+  std::vector<std::uint64_t> writeBins;
+
+ private:
+  void push(histogram::LongTimeNode*& head, std::uint64_t timeUs) {
+    nodes_.push_back(histogram::LongTimeNode{timeUs, head});
+    head = &nodes_.back();
+  }
+  std::deque<histogram::LongTimeNode> nodes_;  // stable addresses
+};
