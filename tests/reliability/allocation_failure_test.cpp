@@ -33,7 +33,10 @@ long failEachAllocationInTurn(Scenario scenario) {
     scenario(nth);
     failing_allocator::disarm();
     EXPECT_EQ(failing_allocator::liveBlocks(), before) << "leak after failing allocation " << nth;
-    if (!failing_allocator::failed()) return nth - 1;
+    if (!failing_allocator::failed()) {
+      ::testing::Test::RecordProperty("allocationFailuresInjected", static_cast<int>(nth - 1));
+      return nth - 1;
+    }
   }
 }
 

@@ -65,6 +65,7 @@ TEST(TestEndAllocationFailure, EachFailureEndsTheReportWithAWarning) {
     for (std::size_t i = 0; i + 1 < logged.size(); ++i) EXPECT_EQ(logged[i], complete[i]);
     if (logged.back().text == "Could not write histogram data file: " + dataPath) sawLongSectionFailure = true;
   }
+  RecordProperty("allocationFailuresInjected", static_cast<int>(nth - 1));
   EXPECT_GT(nth, 3);
   EXPECT_TRUE(sawLongSectionFailure);
   EXPECT_EQ(absorbedFailures, 1);
