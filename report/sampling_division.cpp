@@ -28,7 +28,7 @@ std::uint32_t searchGroupSize(std::uint32_t binCount, std::uint32_t maxNumPoints
   while (points(division) > maxNumPoints && division < largest) division *= 2;
 
   // The smallest size between division / 2 and division within the limit, bit by bit below the
-  // top bit. Its first trial is division / 2 itself, already known too large; kept as specified.
+  // top bit. Its first trial is division / 2 itself, already known too large; tried again all the same.
   if (division > 2) {
     std::uint32_t trial = 0;
     for (std::uint32_t step = division / 2; step >= 1; step /= 2) {

@@ -97,7 +97,7 @@ TEST(PointsOf, AllEmptyIsZero) {
   EXPECT_EQ(histogram::pointsOf(bins.drive, bins.count(), 1), 0u);
 }
 
-TEST(SamplingDivision, TheSpecifiedCases) {
+TEST(SamplingDivision, TheWorkedCases) {
   struct Case {
     const char* name;
     std::uint32_t first;
