@@ -103,13 +103,14 @@ bool parseLine(const std::string& text, bool combined, Line& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input input(data, size);
-  // The finest resolutions (millions of bins) are slow to run, so they are picked rarely.
-  static const std::uint32_t kResolutions[] = {100000, 1000, 999, 100, 10, 7};
+  // The finest resolutions (hundreds of thousands to millions of bins) are slow to run, so they
+  // are picked rarely.
+  static const std::uint32_t kResolutions[] = {100000, 1000, 999, 100};
+  static const std::uint32_t kFine[] = {1, 3, 7, 10};
   const std::uint64_t pick = input.take(1);
   HistogramConfig config;
-  config.samplingResolutionUs = pick == 255 ? 1
-                                : pick == 254 ? 3
-                                : pick < 128 ? kResolutions[pick % 6]
+  config.samplingResolutionUs = pick >= 252   ? kFine[pick - 252]
+                                : pick < 128 ? kResolutions[pick % 4]
                                              : static_cast<std::uint32_t>(100 + input.take(3) % 99901);
   config.maxNumPoints = static_cast<std::uint32_t>(1 + input.take(3) % 1000000);
   config.combineStats = (input.take(1) & 1) != 0;
