@@ -1,0 +1,158 @@
+// The end-of-test report through the loaded DLL, as a Windows host gets it: both files in text mode
+// (carriage return and line feed on disk), the plot file with the Windows header, the plotter
+// started on it with the quoted command line, and the reports that are not made.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "capture/drive_timing.h"
+#include "fake_plotter.h"
+#include "host/agent_callbacks.h"
+#include "host/standin_host.h"
+#include "support/loaded_module.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using standin::LogMessage;
+using trelvane::LOG_INFO;
+using trelvane::LOG_WARNING;
+
+std::string bytesOf(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class WindowsReportModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(module.loaded()) << HISTOGRAM_MODULE_PATH;
+    ASSERT_EQ(module.symbol<InitAgentFunction>("initAgent")(&table), 0);
+    ASSERT_EQ(table.registerConfig(&hostConfig), 0);
+    config = hostConfig.configData();
+    context.eventLog = &eventLog;
+    ASSERT_EQ(table.registerDrive(&thread), 0);
+    drive = thread.driveData();
+    fs::create_directories(folder.root / "report dir");
+    // 100 ms bins: reads of 150 ms, a write of 350 ms and one of 2.5 s.
+    set("Sampling Resolution", "100000");
+    set("Datafile Path", dataPath);
+  }
+  void TearDown() override {
+    table.releaseDrive(drive);
+    table.releaseConfig(config);
+  }
+
+  void set(const std::string& option, const std::string& value) { ASSERT_EQ(hostConfig.setOption(option, value), ""); }
+
+  // Test start and 252 commands through the table, then test end; the messages of the test end.
+  std::vector<LogMessage> runTest(unsigned long long endOpCount, int testStatus,
+                                  const std::function<void()>& beforeTestEnd = [] {}) {
+    EXPECT_EQ(table.onTestStart(&context, config, drive), 0);
+    const unsigned long long ticksPerMs = static_cast<histogram::DriveTiming*>(drive)->counterFrequency / 1000;
+    testing::internal::CaptureStdout();
+    for (unsigned long long op = 1; op <= 252; ++op) {
+      const bool isRead = op <= 250;
+      thread.variable("LastStatusByte") = 0;
+      thread.variable("ReadDataIsValid") = isRead ? 1 : 0;
+      context.opCount = op;
+      context.commandTicks = (isRead ? 150 : op == 251 ? 350 : 2500) * ticksPerMs;
+      EXPECT_EQ(table.onCommandComplete(&context, config, drive), 0);
+    }
+    beforeTestEnd();
+    const std::size_t first = eventLog.messages().size();
+    context.opCount = endOpCount;
+    table.onTestEnd(&context, config, drive, testStatus);
+    testing::internal::GetCapturedStdout();
+    const std::vector<LogMessage> all = eventLog.messages();
+    return std::vector<LogMessage>(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+  }
+
+  LoadedModule module{HISTOGRAM_MODULE_PATH};
+  trelvane::AgentCallbacks table{};
+  FakePlotterFolder folder{"windows report module test"};
+  ScopedEnv qaxPath{"QAX_PATH", folder.tools.string()};
+  standin::HostConfig hostConfig;
+  standin::HostDrive thread;
+  standin::HostEventLog eventLog;
+  trelvane::DriveContext context;
+  void* config = nullptr;
+  void* drive = nullptr;
+  const std::string dataPath = (folder.root / "report dir" / "run1.dat").string();
+  const std::string plotPath = (folder.root / "report dir" / "run1.plt").string();
+};
+
+TEST_F(WindowsReportModule, WritesBothFilesWithCarriageReturnsAndStartsThePlotter) {
+  EXPECT_EQ(runTest(252, 0), (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath},
+                                                      {LOG_INFO, "GNUPlot control file written to: " + plotPath},
+                                                      {LOG_INFO, "gnuplot Launched successfully"}}));
+  EXPECT_EQ(bytesOf(dataPath),
+            "             100.000        150          .\r\n"
+            "             300.000          .          1\r\n"
+            "            2500.000          .          1\r\n");
+
+  const std::string plot = bytesOf(plotPath);
+  const std::string header =
+      "reset\r\n"
+      "set terminal windows\r\n"
+      "set title \"Drive Command Time Completion Histogram\"\r\n"
+      "set xlabel \"Completion Time (ms)\"\r\n"
+      "set ylabel \"Command Count\"\r\n"
+      "set grid\r\n"
+      "set style line 1 lt 1 lw 1\r\n"
+      "set style line 2 lt 2 lw 1\r\n"
+      "set style line 3 lt 3 lw 3\r\n"
+      "set style line 4 lt 4 lw 3\r\n";
+  EXPECT_EQ(plot.substr(0, header.size()), header);
+  // Every line of the file, not only the header, ends in a carriage return and a line feed.
+  for (std::size_t at = plot.find('\n'); at != std::string::npos; at = plot.find('\n', at + 1)) {
+    ASSERT_TRUE(at > 0 && plot[at - 1] == '\r') << "bare line feed at byte " << at;
+  }
+  EXPECT_NE(plot.find("'" + dataPath + "' using 1:3"), std::string::npos) << plot;
+
+  const std::string program = folder.program.string();
+  EXPECT_EQ(folder.recorded(),
+            (std::vector<std::string>{"\"" + program + "\" \"" + plotPath + "\" -", plotPath, "-"}));
+}
+
+TEST_F(WindowsReportModule, WhenNoReportIsMadeOrAFileFails) {
+  struct Case {
+    const char* name;
+    unsigned long long opCount;
+    int testStatus;
+    bool createGnuplot;
+    std::function<void()> beforeTestEnd;
+    std::vector<LogMessage> messages;
+  };
+  const auto directoryAt = [](const std::string& path) {
+    return [path] {
+      fs::remove(path);
+      fs::create_directory(path);
+    };
+  };
+  const Case cases[] = {
+      {"test failed", 252, -1, true, [] {}, {}},
+      {"99 operations", 99, 0, true, [] {}, {{LOG_WARNING, "OpCount must be >= 100 to create the histogram."}}},
+      {"no plot file asked for", 252, 0, false, [] {}, {{LOG_INFO, "Histogram Output Logged To: " + dataPath}}},
+      {"data file cannot be opened at test end", 252, 0, true, directoryAt(dataPath),
+       {{LOG_WARNING, "Could not open histogram data file to create output data: " + dataPath}}},
+      {"plot file cannot be opened", 252, 0, true, directoryAt(plotPath),
+       {{LOG_INFO, "Histogram Output Logged To: " + dataPath},
+        {LOG_WARNING, "Could not open GNUPlot output file for writing: " + plotPath}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dataPath);
+    fs::remove_all(plotPath);
+    set("Create GNUPlot", c.createGnuplot ? "true" : "false");
+    EXPECT_EQ(runTest(c.opCount, c.testStatus, c.beforeTestEnd), c.messages);
+    EXPECT_FALSE(fs::exists(folder.record));  // no plotter started
+  }
+}
+
+}  // namespace
