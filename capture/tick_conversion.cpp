@@ -38,11 +38,11 @@ bool shiftLeft(std::uint64_t value, unsigned shift, Wide& result) {
   return true;
 }
 
-// ceil(dividend / divisor) when it fits in 64 bits, by restoring long division.
-bool divideRoundingUp(Wide dividend, std::uint64_t divisor, std::uint64_t& quotient) {
-  if (dividend.high >= divisor) return false;  // the quotient needs more than 64 bits
-  std::uint64_t remainder = dividend.high;
-  quotient = 0;
+// dividend / divisor by restoring long division, for a quotient that fits in 64 bits
+// (dividend.high < divisor); the remainder is left in `remainder`.
+std::uint64_t divide(Wide dividend, std::uint64_t divisor, std::uint64_t& remainder) {
+  remainder = dividend.high;
+  std::uint64_t quotient = 0;
   for (int bit = 63; bit >= 0; --bit) {
     const bool carry = (remainder >> 63) != 0;
     remainder = (remainder << 1) | ((dividend.low >> bit) & 1u);
@@ -52,6 +52,14 @@ bool divideRoundingUp(Wide dividend, std::uint64_t divisor, std::uint64_t& quoti
       quotient |= 1u;
     }
   }
+  return quotient;
+}
+
+// ceil(dividend / divisor) when it fits in 64 bits.
+bool divideRoundingUp(Wide dividend, std::uint64_t divisor, std::uint64_t& quotient) {
+  if (dividend.high >= divisor) return false;  // the quotient needs more than 64 bits
+  std::uint64_t remainder = 0;
+  quotient = divide(dividend, divisor, remainder);
   if (remainder == 0) return true;
   if (quotient == kMax) return false;
   ++quotient;
@@ -64,19 +72,8 @@ std::uint64_t mulDivFloor(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
   const Wide product = multiply(a, b);
   if (product.high == 0) return product.low / c;
   if (product.high >= c) return kMax;
-  // Restoring long division of the 128-bit product; the quotient fits in 64 bits.
-  std::uint64_t remainder = product.high;
-  std::uint64_t quotient = 0;
-  for (int bit = 63; bit >= 0; --bit) {
-    const bool carry = (remainder >> 63) != 0;
-    remainder = (remainder << 1) | ((product.low >> bit) & 1u);
-    quotient <<= 1;
-    if (carry || remainder >= c) {
-      remainder -= c;
-      quotient |= 1u;
-    }
-  }
-  return quotient;
+  std::uint64_t remainder = 0;
+  return divide(product, c, remainder);
 }
 
 BinIndexer::BinIndexer(std::uint64_t frequency, std::uint32_t resolutionUs, std::uint32_t binCount,

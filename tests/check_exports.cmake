@@ -10,17 +10,5 @@ foreach(name IN LISTS names)
   string(STRIP "${name}" name)
   list(APPEND exported "${name}")
 endforeach()
-list(SORT exported)
-set(expected
-  _ZN8trelvane12FreeTagQueue20lockTargetQueueDepthEv
-  _ZN8trelvane12FreeTagQueue22unlockTargetQueueDepthEv
-  _ZNK8trelvane12FreeTagQueue13getQueueDepthEv
-  _ZNK8trelvane12FreeTagQueue16getMaxQueueDepthEv
-  _ZNK8trelvane12FreeTagQueue16targetQueueDepthEv
-  _ZNK8trelvane12FreeTagQueue24targetQueueDepthIsLockedEv
-  _ZNK8trelvane12TaggedBuffer12isSharedModeEv
-  initAgent)
-list(SORT expected)
-if(NOT exported STREQUAL expected)
-  message(FATAL_ERROR "${MODULE} exports\n  ${exported}\nexpected\n  ${expected}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/expected_exports.cmake)
+check_exports("${MODULE}" "${exported}")
