@@ -91,7 +91,7 @@ TEST(CompletionMean, CountsPastThirtyTwoBits) {
   EXPECT_NEAR(histogram::completionStdDev(2.0, wide.readBins.data(), nullptr, nullptr, nullptr, 100), 1.0, 1e-9);
 }
 
-// The three uses of Part 3.4's table.
+// The three ways the plot uses the statistics: all commands, reads, writes.
 class ReportStatsTest : public ::testing::Test {
  protected:
   Record r;
