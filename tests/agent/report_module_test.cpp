@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,7 +16,7 @@
 #include "host/standin_host.h"
 #include "support/fake_gnuplot.h"
 #include "support/gnuplot_check.h"
-#include "support/loaded_module.h"
+#include "support/module_host.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -28,33 +26,14 @@ using standin::LogMessage;
 using trelvane::LOG_INFO;
 using trelvane::LOG_WARNING;
 
-std::string contents(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-class ReportModule : public ::testing::Test {
+class ReportModule : public ::testing::Test, public ModuleHost {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(module.loaded()) << HISTOGRAM_MODULE_PATH;
-    const auto initAgent = module.symbol<InitAgentFunction>("initAgent");
-    ASSERT_NE(initAgent, nullptr);
-    ASSERT_EQ(initAgent(&table), 0);
-    ASSERT_EQ(table.registerConfig(&hostConfig), 0);
-    config = hostConfig.configData();
+    ASSERT_NO_FATAL_FAILURE(registerAll());
     fs::create_directories(folder.root / "report dir");
     set("Datafile Path", dataPath);
     set("Max Num Points", "10");
-    context.eventLog = &eventLog;
-    ASSERT_EQ(table.registerDrive(&thread), 0);
-    drive = thread.driveData();
   }
-  void TearDown() override {
-    table.releaseDrive(drive);
-    table.releaseConfig(config);
-  }
-
-  void set(const std::string& option, const std::string& value) { ASSERT_EQ(hostConfig.setOption(option, value), ""); }
 
   // Test start, 100 warm-up commands of 5 ms that count for nothing, then: reads of k * 100 + 50 us
   // for k = 0 to 29 (bins 0 to 29), five writes of 1550 us (bin 15), a read of 2.1 s and a write of
@@ -88,28 +67,14 @@ class ReportModule : public ::testing::Test {
     return testing::internal::GetCapturedStdout();
   }
 
-  // The messages logged since `first` were.
-  std::vector<LogMessage> messagesFrom(std::size_t first) const {
-    const std::vector<LogMessage> all = eventLog.messages();
-    return std::vector<LogMessage>(all.begin() + static_cast<std::ptrdiff_t>(std::min(first, all.size())), all.end());
-  }
-
   // No plot file; and no plotter, which the exact messages show as well (every start is logged).
   void expectNoPlotStage() {
     EXPECT_FALSE(fs::exists(plotPath));
     EXPECT_FALSE(fs::exists(folder.record));
   }
 
-  LoadedModule module{HISTOGRAM_MODULE_PATH};
-  trelvane::AgentCallbacks table{};
   FakeGnuplotFolder folder{"report module test"};
   ScopedEnv qaxPath{"QAX_PATH", folder.tools.string()};
-  standin::HostConfig hostConfig;
-  standin::HostDrive thread;
-  standin::HostEventLog eventLog;
-  trelvane::DriveContext context;
-  void* config = nullptr;
-  void* drive = nullptr;
   const std::string dataPath = (folder.root / "report dir" / "run1.dat").string();
   const std::string plotPath = (folder.root / "report dir" / "run1.plt").string();
 };
@@ -119,7 +84,7 @@ TEST_F(ReportModule, WritesBothFilesLogsEachStepAndStartsThePlotter) {
   EXPECT_EQ(end(137, 0), "Sampling Division = 3\n");
 
   // Bins in groups of 3 (30 non-empty bins, at most 10 points), then the exact long times.
-  EXPECT_EQ(contents(dataPath),
+  EXPECT_EQ(fileContents(dataPath),
             "               0.000          3          .\n"
             "               0.300          3          .\n"
             "               0.600          3          .\n"
@@ -136,7 +101,7 @@ TEST_F(ReportModule, WritesBothFilesLogsEachStepAndStartsThePlotter) {
   // The statistics count each bin with its own time: reads 0.0 to 2.9 ms and 2100 ms, writes five
   // of 1.5 ms and one of 2500 ms. Both deviations exceed their means: no arrows below 0.
   const std::string data = "'" + dataPath + "'";
-  const std::string plot = contents(plotPath);
+  const std::string plot = fileContents(plotPath);
   EXPECT_EQ(plot,
             "reset\n"
             "set title \"Drive Command Time Completion Histogram\"\n"
@@ -181,7 +146,7 @@ TEST_F(ReportModule, WhenNoReportIsMade) {
     const std::size_t first = eventLog.messages().size();
     EXPECT_EQ(end(c.opCount, c.testStatus), "");
     EXPECT_EQ(messagesFrom(first), c.messages);
-    EXPECT_EQ(contents(dataPath), "");  // as test start left it
+    EXPECT_EQ(fileContents(dataPath), "");  // as test start left it
     expectNoPlotStage();
   }
 }
@@ -191,7 +156,7 @@ TEST_F(ReportModule, WithoutGnuplotOnlyTheDataFile) {
   set("Create GNUPlot", "false");
   ASSERT_EQ(table.onTestStart(&context, config, drive), 0);
   EXPECT_EQ(end(100, 0), "Sampling Division = 1\n");
-  EXPECT_EQ(contents(dataPath), "");
+  EXPECT_EQ(fileContents(dataPath), "");
   EXPECT_EQ(eventLog.messages(), (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath}}));
   expectNoPlotStage();
 }

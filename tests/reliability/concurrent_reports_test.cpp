@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -18,7 +17,7 @@
 
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
-#include "support/loaded_module.h"
+#include "support/module_host.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -27,11 +26,6 @@ namespace fs = std::filesystem;
 
 constexpr int kDrives = 16;
 constexpr int kRepetitions = 40;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Lets a group of threads go on together.
 class StartLine {
@@ -105,7 +99,7 @@ class ConcurrentReports : public ::testing::Test {
   }
 
   std::pair<std::string, std::string> files() const {
-    return {readFile(folder / "shared.dat"), readFile(folder / "shared.plt")};
+    return {fileContents(folder / "shared.dat"), fileContents(folder / "shared.plt")};
   }
 
   LoadedModule module{HISTOGRAM_MODULE_PATH};

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,7 +12,7 @@
 #include "fake_plotter.h"
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
-#include "support/loaded_module.h"
+#include "support/module_host.h"
 
 namespace {
 
@@ -23,32 +21,15 @@ using standin::LogMessage;
 using trelvane::LOG_INFO;
 using trelvane::LOG_WARNING;
 
-std::string bytesOf(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-class WindowsReportModule : public ::testing::Test {
+class WindowsReportModule : public ::testing::Test, public ModuleHost {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(module.loaded()) << HISTOGRAM_MODULE_PATH;
-    ASSERT_EQ(module.symbol<InitAgentFunction>("initAgent")(&table), 0);
-    ASSERT_EQ(table.registerConfig(&hostConfig), 0);
-    config = hostConfig.configData();
-    context.eventLog = &eventLog;
-    ASSERT_EQ(table.registerDrive(&thread), 0);
-    drive = thread.driveData();
+    ASSERT_NO_FATAL_FAILURE(registerAll());
     fs::create_directories(folder.root / "report dir");
     // 100 ms bins: reads of 150 ms, a write of 350 ms and one of 2.5 s.
     set("Sampling Resolution", "100000");
     set("Datafile Path", dataPath);
   }
-  void TearDown() override {
-    table.releaseDrive(drive);
-    table.releaseConfig(config);
-  }
-
-  void set(const std::string& option, const std::string& value) { ASSERT_EQ(hostConfig.setOption(option, value), ""); }
 
   // Test start and 252 commands through the table, then test end; the messages of the test end.
   std::vector<LogMessage> runTest(unsigned long long endOpCount, int testStatus,
@@ -69,20 +50,11 @@ class WindowsReportModule : public ::testing::Test {
     context.opCount = endOpCount;
     table.onTestEnd(&context, config, drive, testStatus);
     testing::internal::GetCapturedStdout();
-    const std::vector<LogMessage> all = eventLog.messages();
-    return std::vector<LogMessage>(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+    return messagesFrom(first);
   }
 
-  LoadedModule module{HISTOGRAM_MODULE_PATH};
-  trelvane::AgentCallbacks table{};
   FakePlotterFolder folder{"windows report module test"};
   ScopedEnv qaxPath{"QAX_PATH", folder.tools.string()};
-  standin::HostConfig hostConfig;
-  standin::HostDrive thread;
-  standin::HostEventLog eventLog;
-  trelvane::DriveContext context;
-  void* config = nullptr;
-  void* drive = nullptr;
   const std::string dataPath = (folder.root / "report dir" / "run1.dat").string();
   const std::string plotPath = (folder.root / "report dir" / "run1.plt").string();
 };
@@ -91,12 +63,12 @@ TEST_F(WindowsReportModule, WritesBothFilesWithCarriageReturnsAndStartsThePlotte
   EXPECT_EQ(runTest(252, 0), (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath},
                                                       {LOG_INFO, "GNUPlot control file written to: " + plotPath},
                                                       {LOG_INFO, "gnuplot Launched successfully"}}));
-  EXPECT_EQ(bytesOf(dataPath),
+  EXPECT_EQ(fileContents(dataPath),
             "             100.000        150          .\r\n"
             "             300.000          .          1\r\n"
             "            2500.000          .          1\r\n");
 
-  const std::string plot = bytesOf(plotPath);
+  const std::string plot = fileContents(plotPath);
   const std::string header =
       "reset\r\n"
       "set terminal windows\r\n"
