@@ -127,7 +127,7 @@ void printDriveRecordSizes() {
   std::printf("\nDrive record (nothing in it grows with the number of commands):\n");
   for (const std::uint32_t resolution : {1u, 100u}) {
     const std::size_t bins = histogram::binCountFor(resolution);
-    const std::size_t binBytes = 2 * bins * sizeof(std::remove_pointer_t<decltype(histogram::DriveTiming::readBins)>);
+    const std::size_t binBytes = 2 * bins * sizeof *histogram::DriveTiming{}.readBins();
     std::printf("  resolution %6u us: record %zu B + two bin arrays of %zu counters, %zu B in all\n", resolution,
                 sizeof(histogram::DriveTiming), bins, sizeof(histogram::DriveTiming) + binBytes);
   }

@@ -22,17 +22,19 @@ void freeList(LongTimeNode*& head) {
 // Zeroed bins of `count` counters, reusing the arrays of an earlier test when the size matches.
 bool prepareBins(DriveTiming& drive, std::uint32_t count) {
   if (drive.binCount != count) {
-    delete[] drive.readBins;
-    delete[] drive.writeBins;
-    drive.readBins = drive.writeBins = nullptr;
+    for (std::uint64_t*& bins : drive.bins) {
+      delete[] bins;
+      bins = nullptr;
+    }
     drive.binCount = count;
   }
-  for (std::uint64_t** bins : {&drive.readBins, &drive.writeBins}) {
-    if (*bins == nullptr) {
-      *bins = new (std::nothrow) std::uint64_t[count]();
-      if (*bins == nullptr) return false;
+  for (const unsigned side : {READS, WRITES}) {
+    std::uint64_t*& bins = drive.bins[side];
+    if (bins == nullptr) {
+      bins = new (std::nothrow) std::uint64_t[count]();
+      if (bins == nullptr) return false;
     } else {
-      std::fill(*bins, *bins + count, std::uint64_t{0});
+      std::fill(bins, bins + count, std::uint64_t{0});
     }
   }
   return true;
@@ -84,8 +86,7 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
 
 void releaseDrive(DriveTiming* drive) noexcept {
   if (drive == nullptr) return;
-  delete[] drive->readBins;
-  delete[] drive->writeBins;
+  for (std::uint64_t* bins : drive->bins) delete[] bins;
   freeList(drive->readLongTimes);
   freeList(drive->writeLongTimes);
   delete drive;
@@ -102,7 +103,7 @@ int recordLongTime(DriveTiming& drive, bool isRead, std::uint64_t timeUs) noexce
 
 int recordByDivision(DriveTiming& drive, bool isRead, std::uint64_t ticks) noexcept {
   if (ticks < drive.indexer.longTicks()) {
-    ++(isRead ? drive.readBins : drive.writeBins)[drive.indexer.binOf(ticks)];
+    ++drive.bins[isRead][drive.indexer.binOf(ticks)];
     return 0;
   }
   return recordLongTime(drive, isRead, ticksToMicroseconds(ticks, drive.counterFrequency));

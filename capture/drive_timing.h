@@ -20,6 +20,11 @@ inline std::uint32_t binCountFor(std::uint32_t samplingResolutionUs) {
   return static_cast<std::uint32_t>(LONG_TIME_US) / samplingResolutionUs;
 }
 
+// Indexes of DriveTiming::bins: a command's direction as a bool (true for a read) is its index.
+constexpr unsigned WRITES = 0;
+constexpr unsigned READS = 1;
+static_assert(READS == unsigned{true} && WRITES == unsigned{false}, "a direction indexes its bins");
+
 struct LongTimeNode {
   std::uint64_t timeUs;
   LongTimeNode* next;
@@ -31,12 +36,16 @@ struct DriveTiming {
   unsigned int* lastStatusByte = nullptr;   // host variable "LastStatusByte": 0 = success
   unsigned int* readDataIsValid = nullptr;  // host variable "ReadDataIsValid": non-zero = a read
   std::uint64_t counterFrequency = 0;       // counter ticks per second
-  std::uint64_t* readBins = nullptr;        // binCount counters each
-  std::uint64_t* writeBins = nullptr;
+  // The write and the read histogram, binCount counters each, indexed by direction (READS for a
+  // read) so that the per-command path finds its side with one load and no jump.
+  std::uint64_t* bins[2] = {};
   LongTimeNode* readLongTimes = nullptr;    // newest first
   LongTimeNode* writeLongTimes = nullptr;
   std::uint32_t binCount = 0;  // size of the bin arrays that are allocated
   BinIndexer indexer;          // the test's tick-to-bin mapping, set at test start
+
+  std::uint64_t* readBins() const { return bins[READS]; }
+  std::uint64_t* writeBins() const { return bins[WRITES]; }
 };
 
 int registerDrive(trelvane::DriveThread* thread) noexcept;
@@ -61,8 +70,8 @@ inline int onCommandComplete(trelvane::DriveContext* context, HistogramConfig* c
   const bool isRead = *drive->readDataIsValid != 0;
   const std::uint64_t ticks = context->commandTicks;
   if (ticks >= drive->indexer.quickTicks()) return recordByDivision(*drive, isRead, ticks);
-  // Reads and writes mix at random: a selected pointer, where a jump would often be mispredicted.
-  std::uint64_t* const bins = isRead ? drive->readBins : drive->writeBins;
+  // Reads and writes mix at random: an indexed pointer, where a jump would often be mispredicted.
+  std::uint64_t* const bins = drive->bins[isRead];
   const std::uint64_t bin = drive->indexer.quickBinUnfloored(ticks);
   // A jump on a setting fixed for the test, which keeps the floor's comparison off the common path.
   if (drive->indexer.floorBin() == 0) {

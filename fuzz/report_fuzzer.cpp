@@ -58,8 +58,8 @@ std::vector<Line> expectedLines(const HistogramConfig& config, const DriveTiming
   for (std::uint64_t start = 0; start < binCount; start += division) {
     std::uint64_t reads = 0, writes = 0;
     for (std::uint64_t bin = start; bin < std::min<std::uint64_t>(start + division, binCount); ++bin) {
-      reads += drive.readBins[bin];
-      writes += drive.writeBins[bin];
+      reads += drive.readBins()[bin];
+      writes += drive.writeBins()[bin];
     }
     add(static_cast<double>(config.samplingResolutionUs * start) / 1000.0, reads, writes);
   }
@@ -118,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t binCount = histogram::binCountFor(config.samplingResolutionUs);
   std::vector<std::uint64_t> reads(binCount), writes(binCount);
   DriveTiming drive{};
-  drive.readBins = reads.data();
-  drive.writeBins = writes.data();
+  drive.bins[histogram::READS] = reads.data();
+  drive.bins[histogram::WRITES] = writes.data();
   std::vector<LongTimeNode> nodes;
   nodes.reserve(size);
   // Records: a bin and its two counts (up to 999999999 so a count stays in its column), or a

@@ -50,8 +50,8 @@ void writeBinnedSection(std::FILE* file, const HistogramConfig& config, const Dr
     std::uint64_t reads = 0;
     std::uint64_t writes = 0;
     for (std::uint64_t bin = start; bin < end; ++bin) {
-      reads += countAt(drive.readBins, static_cast<std::uint32_t>(bin));
-      writes += countAt(drive.writeBins, static_cast<std::uint32_t>(bin));
+      reads += countAt(drive.readBins(), static_cast<std::uint32_t>(bin));
+      writes += countAt(drive.writeBins(), static_cast<std::uint32_t>(bin));
     }
     // The lower edge of the group's first bin.
     const double timeMs = static_cast<double>(std::uint64_t{config.samplingResolutionUs} * start) / 1000.0;

@@ -14,8 +14,8 @@ namespace histogram {
 namespace {
 
 bool holdsACount(const DriveTiming& drive, std::uint32_t bin) {
-  return (drive.readBins != nullptr && drive.readBins[bin] != 0) ||
-         (drive.writeBins != nullptr && drive.writeBins[bin] != 0);
+  return (drive.readBins() != nullptr && drive.readBins()[bin] != 0) ||
+         (drive.writeBins() != nullptr && drive.writeBins()[bin] != 0);
 }
 
 // The search, over any count of points that is exact up to the limit and above it beyond.
@@ -64,8 +64,8 @@ unsigned lowestBit(std::uint64_t word) {
 class NonEmptyBins {
  public:
   NonEmptyBins(const DriveTiming& drive, std::uint32_t binCount)
-      : reads_(drive.readBins),
-        writes_(drive.writeBins),
+      : reads_(drive.readBins()),
+        writes_(drive.writeBins()),
         binCount_(binCount),
         blockCount_((std::size_t{binCount} + 63) / 64),
         heldWords_((blockCount_ + 63) / 64) {

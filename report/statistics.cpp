@@ -88,19 +88,19 @@ double completionStdDev(double mean, const std::uint64_t* readBins, const LongTi
 
 CompletionStats allCommandStats(const HistogramConfig& config, const DriveTiming& drive) {
   CompletionStats stats;
-  stats.mean = completionMean(drive.readBins, drive.readLongTimes, drive.writeBins, drive.writeLongTimes,
+  stats.mean = completionMean(drive.readBins(), drive.readLongTimes, drive.writeBins(), drive.writeLongTimes,
                               config.samplingResolutionUs);
-  stats.stdDev = completionStdDev(stats.mean, drive.readBins, drive.readLongTimes, drive.writeBins,
+  stats.stdDev = completionStdDev(stats.mean, drive.readBins(), drive.readLongTimes, drive.writeBins(),
                                   drive.writeLongTimes, config.samplingResolutionUs);
   return stats;
 }
 
 CompletionStats readStats(const HistogramConfig& config, const DriveTiming& drive) {
-  return oneSideStats(drive.readBins, drive.readLongTimes, config.samplingResolutionUs);
+  return oneSideStats(drive.readBins(), drive.readLongTimes, config.samplingResolutionUs);
 }
 
 CompletionStats writeStats(const HistogramConfig& config, const DriveTiming& drive) {
-  return oneSideStats(drive.writeBins, drive.writeLongTimes, config.samplingResolutionUs);
+  return oneSideStats(drive.writeBins(), drive.writeLongTimes, config.samplingResolutionUs);
 }
 
 }  // namespace histogram

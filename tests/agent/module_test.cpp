@@ -129,9 +129,9 @@ TEST_F(ModuleTest, TimesCommandsOfTwoDrivesThroughTheTable) {
 
   const auto* first = static_cast<histogram::DriveTiming*>(drives[0].record);
   const auto* second = static_cast<histogram::DriveTiming*>(drives[1].record);
-  EXPECT_EQ(first->readBins[9], 200u);
-  EXPECT_EQ(first->writeBins[9], 0u);
-  EXPECT_EQ(second->writeBins[15], 199u);
+  EXPECT_EQ(first->readBins()[9], 200u);
+  EXPECT_EQ(first->writeBins()[9], 0u);
+  EXPECT_EQ(second->writeBins()[15], 199u);
   ASSERT_NE(second->writeLongTimes, nullptr);
   EXPECT_EQ(second->writeLongTimes->timeUs, 2500000u);
   EXPECT_EQ(second->writeLongTimes->next, nullptr);

@@ -42,8 +42,8 @@ class DriveTimingTest : public ::testing::Test, public HostFixture {
     ASSERT_EQ(histogram::onTestStart(&context, config, drive), 0);
   }
 
-  std::uint64_t reads(std::uint32_t bin) const { return drive->readBins[bin]; }
-  std::uint64_t writes(std::uint32_t bin) const { return drive->writeBins[bin]; }
+  std::uint64_t reads(std::uint32_t bin) const { return drive->readBins()[bin]; }
+  std::uint64_t writes(std::uint32_t bin) const { return drive->writeBins()[bin]; }
 
   std::string dataFile;
 };
@@ -53,7 +53,7 @@ TEST_F(DriveTimingTest, RegisterDriveMapsTheThreeHostVariablesAndRegistersTheRec
   EXPECT_EQ(drive->lastStatusByte, &hostDrive.variable("LastStatusByte"));
   EXPECT_EQ(drive->readDataIsValid, &hostDrive.variable("ReadDataIsValid"));
   EXPECT_EQ(drive->counterFrequency, histogram::platform::counterFrequency());
-  EXPECT_EQ(drive->readBins, nullptr);
+  EXPECT_EQ(drive->readBins(), nullptr);
   EXPECT_EQ(drive->readLongTimes, nullptr);
 }
 
@@ -81,8 +81,8 @@ TEST_F(DriveTimingTest, TestStartLeavesAnEmptyDataFileAndZeroedBins) {
   start();
   EXPECT_TRUE(fs::exists(dataFile));
   EXPECT_EQ(fs::file_size(dataFile), 0u);
-  ASSERT_NE(drive->readBins, nullptr);
-  ASSERT_NE(drive->writeBins, nullptr);
+  ASSERT_NE(drive->readBins(), nullptr);
+  ASSERT_NE(drive->writeBins(), nullptr);
   EXPECT_EQ(drive->binCount, 20000u);
   EXPECT_EQ(reads(19999), 0u);
   EXPECT_TRUE(eventLog.messages().empty());
@@ -109,8 +109,8 @@ TEST_F(DriveTimingTest, TestStartFailsWithAnErrorMessageWhenTheDataFileCannotBeO
     const std::vector<LogMessage> messages = eventLog.messages();
     EXPECT_EQ(std::vector<LogMessage>(messages.begin() + before, messages.end()),
               (std::vector<LogMessage>{{trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: " + path}}));
-    EXPECT_EQ(drive->readBins, nullptr);
-    EXPECT_EQ(drive->writeBins, nullptr);
+    EXPECT_EQ(drive->readBins(), nullptr);
+    EXPECT_EQ(drive->writeBins(), nullptr);
   }
   fs::remove_all(folder);
 }
@@ -215,7 +215,7 @@ TEST_F(DriveTimingTest, KeepsLongTimesExactlyNewestFirstAndAnnouncesThem) {
 
 TEST_F(DriveTimingTest, CountsPastThirtyTwoBits) {
   start();
-  drive->readBins[2] = 0xFFFFFFFFu;
+  drive->readBins()[2] = 0xFFFFFFFFu;
   complete(101, 250, true);
   EXPECT_EQ(reads(2), 0x100000000u);
 }
@@ -226,9 +226,9 @@ TEST_F(DriveTimingTest, ASecondTestStartsClean) {
   complete(101, 250, true);
   complete(102, 3000000, false);
   testing::internal::GetCapturedStdout();
-  std::uint64_t* firstBins = drive->readBins;
+  std::uint64_t* firstBins = drive->readBins();
   start();
-  EXPECT_EQ(drive->readBins, firstBins);  // same size: the arrays are reused
+  EXPECT_EQ(drive->readBins(), firstBins);  // same size: the arrays are reused
   EXPECT_EQ(reads(2), 0u);
   EXPECT_EQ(drive->writeLongTimes, nullptr);
 

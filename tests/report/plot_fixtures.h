@@ -139,8 +139,8 @@ class Record {
     config.maxNumPoints = c.maxNumPoints;
     for (const auto& [bin, count] : c.readBins) readBins_[bin] = count;
     for (const auto& [bin, count] : c.writeBins) writeBins_[bin] = count;
-    drive.readBins = readBins_.data();
-    drive.writeBins = writeBins_.data();
+    drive.bins[histogram::READS] = readBins_.data();
+    drive.bins[histogram::WRITES] = writeBins_.data();
     drive.binCount = histogram::binCountFor(c.resolutionUs);
     drive.readLongTimes = link(readLong_, c.readLongUs);
     drive.writeLongTimes = link(writeLong_, c.writeLongUs);

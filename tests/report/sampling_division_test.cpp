@@ -15,8 +15,8 @@ namespace {
 // A drive record with hand-filled bins.
 struct Bins {
   explicit Bins(std::uint32_t count) : reads(count), writes(count) {
-    drive.readBins = reads.data();
-    drive.writeBins = writes.data();
+    drive.bins[histogram::READS] = reads.data();
+    drive.bins[histogram::WRITES] = writes.data();
     drive.binCount = count;
   }
   Bins(const Bins&) = delete;

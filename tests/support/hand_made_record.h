@@ -14,8 +14,8 @@ class HandMadeRecord {
   explicit HandMadeRecord(std::uint32_t resolution = 100)
       : readBins(histogram::binCountFor(resolution)), writeBins(histogram::binCountFor(resolution)) {
     config.samplingResolutionUs = resolution;
-    drive.readBins = readBins.data();
-    drive.writeBins = writeBins.data();
+    drive.bins[histogram::READS] = readBins.data();
+    drive.bins[histogram::WRITES] = writeBins.data();
     drive.binCount = histogram::binCountFor(resolution);
   }
   HandMadeRecord(const HandMadeRecord&) = delete;
