@@ -142,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  const std::uint32_t division = histogram::samplingDivision(drive, binCount, config.maxNumPoints);
+  histogram::BinSummary summary(drive, binCount);
+  const std::uint32_t division = histogram::samplingDivision(drive, summary, binCount, config.maxNumPoints);
   if (division < 1 || histogram::pointsOf(drive, binCount, division) > config.maxNumPoints) std::abort();
 
   std::FILE* file = std::tmpfile();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 
+#include "report/bin_summary.h"
 #include "report/sampling_division.h"
 
 namespace histogram {
@@ -44,14 +45,20 @@ LongTimeEntry* appendEntries(LongTimeEntry* out, const LongTimeNode* node, bool 
 
 void writeBinnedSection(std::FILE* file, const HistogramConfig& config, const DriveTiming& drive) {
   const std::uint32_t binCount = binCountFor(config.samplingResolutionUs);
-  const std::uint32_t division = samplingDivision(drive, binCount, config.maxNumPoints);
+  // One pass over the bins for both the group size and the groups' counts; bin by bin without it.
+  BinSummary summary(drive, binCount);
+  const std::uint32_t division = samplingDivision(drive, summary, binCount, config.maxNumPoints);
   for (std::uint64_t start = 0; start < binCount; start += division) {
     const std::uint64_t end = std::min<std::uint64_t>(start + division, binCount);
     std::uint64_t reads = 0;
     std::uint64_t writes = 0;
-    for (std::uint64_t bin = start; bin < end; ++bin) {
-      reads += countAt(drive.readBins(), static_cast<std::uint32_t>(bin));
-      writes += countAt(drive.writeBins(), static_cast<std::uint32_t>(bin));
+    if (summary.ready()) {
+      summary.addCounts(start, end, reads, writes);
+    } else {
+      for (std::uint64_t bin = start; bin < end; ++bin) {
+        reads += countAt(drive.readBins(), static_cast<std::uint32_t>(bin));
+        writes += countAt(drive.writeBins(), static_cast<std::uint32_t>(bin));
+      }
     }
     // The lower edge of the group's first bin.
     const double timeMs = static_cast<double>(std::uint64_t{config.samplingResolutionUs} * start) / 1000.0;

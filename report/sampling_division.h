@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "capture/drive_timing.h"
+#include "report/bin_summary.h"
 
 namespace histogram {
 
@@ -14,12 +15,13 @@ std::uint32_t pointsOf(const DriveTiming& drive, std::uint32_t binCount, std::ui
 // Doubling, then bit-by-bit refinement, each step one pass of pointsOf over the bins.
 std::uint32_t groupSizeByPasses(const DriveTiming& drive, std::uint32_t binCount, std::uint32_t maxNumPoints);
 
-// The same group size from one pass over the bins, which notes at report time where the non-empty
-// bins are, so that each later count skips the empty stretches and stops once past the limit.
-// When that note cannot be allocated, groupSizeByPasses.
-std::uint32_t groupSize(const DriveTiming& drive, std::uint32_t binCount, std::uint32_t maxNumPoints);
+// The same group size, counted through the summary of the bins, which skips the empty stretches
+// and stops each count once past the limit; by the passes when the summary is not ready.
+std::uint32_t groupSize(const DriveTiming& drive, BinSummary& summary, std::uint32_t binCount,
+                        std::uint32_t maxNumPoints);
 
 // groupSize, and prints "Sampling Division = D" to standard output.
-std::uint32_t samplingDivision(const DriveTiming& drive, std::uint32_t binCount, std::uint32_t maxNumPoints);
+std::uint32_t samplingDivision(const DriveTiming& drive, BinSummary& summary, std::uint32_t binCount,
+                               std::uint32_t maxNumPoints);
 
 }  // namespace histogram

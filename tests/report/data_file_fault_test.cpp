@@ -1,6 +1,6 @@
 // The data file writers under failing allocations (linked with the failing allocator): each
-// writer allocates one array, the long-time section its sort array, the binned section the group
-// size's map of the non-empty bins.
+// writer allocates one array, the long-time section its sort array, the binned section its summary
+// of the bins.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -79,7 +79,7 @@ TEST(DataFileAllocationFailure, TheBinnedSectionWritesTheSameWithoutItsMapOfBins
     histogram::writeBinnedSection(file, r.config, r.drive);
     failing_allocator::disarm();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Sampling Division = 1\n");
-    EXPECT_EQ(failing_allocator::failed(), nth == 1);  // the map of bins is its only allocation
+    EXPECT_EQ(failing_allocator::failed(), nth == 1);  // the summary of the bins is its only allocation
     EXPECT_EQ(failing_allocator::liveBlocks(), before);
     EXPECT_EQ(contents(file), "               0.700          1          .\n");
     std::fclose(file);

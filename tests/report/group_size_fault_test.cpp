@@ -1,6 +1,6 @@
-// The group-size search's one allocation, its map of the non-empty bins, under failure (linked with
-// the failing allocator): the passes over the bins take over, and the data file is the same byte
-// for byte.
+// The binned section's one allocation, its summary of the bins, under failure (linked with the
+// failing allocator): the passes over the bins take over, for the group size and for the groups'
+// counts, and the data file is the same byte for byte.
 #include <gtest/gtest.h>
 
 #include <cstdint>

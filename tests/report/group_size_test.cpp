@@ -1,4 +1,4 @@
-// The group size found through the map of the non-empty bins must be the one that the passes over
+// The group size found through the summary of the bins must be the one that the passes over
 // the bins find, for every histogram and limit.
 #include <gtest/gtest.h>
 
@@ -24,7 +24,8 @@ TEST(GroupSize, IsTheOneThePassesFindOnRandomHistograms) {
       for (const std::uint32_t limit : limits) {
         if (large && limit != 10 && limit != 100 && limit != 1000000) continue;
         SCOPED_TRACE(testing::Message() << binCount << " bins, " << histogram.shape << ", limit " << limit);
-        ASSERT_EQ(histogram::groupSize(histogram.drive, binCount, limit),
+        histogram::BinSummary summary(histogram.drive, binCount);
+        ASSERT_EQ(histogram::groupSize(histogram.drive, summary, binCount, limit),
                   histogram::groupSizeByPasses(histogram.drive, binCount, limit));
       }
     }
@@ -33,7 +34,8 @@ TEST(GroupSize, IsTheOneThePassesFindOnRandomHistograms) {
 
 TEST(GroupSize, NoBinArraysAtAllIsOneGroup) {
   histogram::DriveTiming drive;
-  EXPECT_EQ(histogram::groupSize(drive, 20000, 10), 1u);
+  histogram::BinSummary summary(drive, 20000);
+  EXPECT_EQ(histogram::groupSize(drive, summary, 20000, 10), 1u);
   EXPECT_EQ(histogram::groupSizeByPasses(drive, 20000, 10), 1u);
 }
 

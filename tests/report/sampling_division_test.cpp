@@ -53,8 +53,9 @@ struct Search {
   std::string output;
 };
 Search search(const Bins& bins, std::uint32_t maxNumPoints) {
+  histogram::BinSummary summary(bins.drive, bins.count());
   testing::internal::CaptureStdout();
-  const std::uint32_t division = histogram::samplingDivision(bins.drive, bins.count(), maxNumPoints);
+  const std::uint32_t division = histogram::samplingDivision(bins.drive, summary, bins.count(), maxNumPoints);
   return {division, testing::internal::GetCapturedStdout()};
 }
 

@@ -53,7 +53,7 @@ TEST(TestEndAllocationFailure, EachFailureEndsTheReportWithAWarning) {
       EXPECT_EQ(logged, complete);
       break;
     }
-    // The group size's map of the non-empty bins: without it the search passes over the bins, to the same report.
+    // The binned section's summary of the bins: without it the section goes over the bins, to the same report.
     if (logged == complete) {
       ++absorbedFailures;
       continue;
