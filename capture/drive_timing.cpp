@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "capture/report_files.h"
 #include "platform/counter.h"
 
 namespace histogram {
@@ -19,15 +20,16 @@ void freeList(LongTimeNode*& head) {
   }
 }
 
-// Zeroed bins of `count` counters, reusing the arrays of an earlier test when the size matches.
-bool prepareBins(DriveTiming& drive, std::uint32_t count) {
-  if (drive.binCount != count) {
+// Zeroed bins of the geometry's size, reusing the arrays of an earlier test when the size matches.
+bool prepareBins(DriveTiming& drive, const HistogramGeometry& geometry) {
+  const std::uint32_t count = geometry.binCount;
+  if (drive.geometry.binCount != count) {
     for (std::uint64_t*& bins : drive.bins) {
       delete[] bins;
       bins = nullptr;
     }
-    drive.binCount = count;
   }
+  drive.geometry = geometry;
   for (const unsigned side : {READS, WRITES}) {
     std::uint64_t*& bins = drive.bins[side];
     if (bins == nullptr) {
@@ -64,6 +66,8 @@ int registerDrive(trelvane::DriveThread* thread) noexcept {
 int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive) noexcept {
   try {
     const std::string path = dataFilePath(*config);
+    // Not while another drive writes its report to the same file.
+    const std::lock_guard<std::mutex> files(reportFilesLock());
     std::FILE* probe = std::fopen(path.c_str(), "w");
     if (probe == nullptr) {
       context->eventLog->logf(trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: %s",
@@ -78,9 +82,10 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
   // Each test starts clean: no counts or long times of an earlier test on this record.
   freeList(drive->readLongTimes);
   freeList(drive->writeLongTimes);
-  const std::uint32_t count = binCountFor(config->samplingResolutionUs);
-  if (!prepareBins(*drive, count)) return trelvane::ERR_NO_MEMORY;
-  drive->indexer = BinIndexer(drive->counterFrequency, config->samplingResolutionUs, count, config->logscaleX);
+  // Read once: the report draws the histograms as they were laid out here.
+  const HistogramGeometry geometry = HistogramGeometry::of(config->samplingResolutionUs, config->logscaleX);
+  if (!prepareBins(*drive, geometry)) return trelvane::ERR_NO_MEMORY;
+  drive->indexer = BinIndexer(drive->counterFrequency, geometry.resolutionUs, geometry.binCount, geometry.logscaleX);
   return 0;
 }
 

@@ -25,6 +25,20 @@ constexpr unsigned WRITES = 0;
 constexpr unsigned READS = 1;
 static_assert(READS == unsigned{true} && WRITES == unsigned{false}, "a direction indexes its bins");
 
+// The histograms' layout as a drive's test started it. The report reads it from the drive's record,
+// never from the configuration: drives share that, and another drive's test may change it first.
+struct HistogramGeometry {
+  std::uint32_t resolutionUs = 0;  // "Sampling Resolution": the width of a bin
+  std::uint32_t binCount = 0;      // counters in each bin array
+  bool logscaleX = false;          // "Logscale X": nothing is counted below bin 1
+
+  static HistogramGeometry of(std::uint32_t resolutionUs, bool logscaleX) {
+    return HistogramGeometry{resolutionUs, binCountFor(resolutionUs), logscaleX};
+  }
+  // The first bin that counts commands: every command too quick for a later bin lands here.
+  std::uint32_t firstCountingBin() const { return logscaleX ? 1u : 0u; }
+};
+
 struct LongTimeNode {
   std::uint64_t timeUs;
   LongTimeNode* next;
@@ -41,7 +55,7 @@ struct DriveTiming {
   std::uint64_t* bins[2] = {};
   LongTimeNode* readLongTimes = nullptr;    // newest first
   LongTimeNode* writeLongTimes = nullptr;
-  std::uint32_t binCount = 0;  // size of the bin arrays that are allocated
+  HistogramGeometry geometry;  // of the bin arrays that are allocated, set at test start
   BinIndexer indexer;          // the test's tick-to-bin mapping, set at test start
 
   std::uint64_t* readBins() const { return bins[READS]; }

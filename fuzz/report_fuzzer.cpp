@@ -118,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t binCount = histogram::binCountFor(config.samplingResolutionUs);
   std::vector<std::uint64_t> reads(binCount), writes(binCount);
   DriveTiming drive{};
+  drive.geometry = histogram::HistogramGeometry::of(config.samplingResolutionUs, false);
   drive.bins[histogram::READS] = reads.data();
   drive.bins[histogram::WRITES] = writes.data();
   std::vector<LongTimeNode> nodes;

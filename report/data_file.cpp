@@ -44,7 +44,7 @@ LongTimeEntry* appendEntries(LongTimeEntry* out, const LongTimeNode* node, bool 
 }  // namespace
 
 void writeBinnedSection(std::FILE* file, const HistogramConfig& config, const DriveTiming& drive) {
-  const std::uint32_t binCount = binCountFor(config.samplingResolutionUs);
+  const std::uint32_t binCount = drive.geometry.binCount;
   // One pass over the bins for both the group size and the groups' counts; bin by bin without it.
   BinSummary summary(drive, binCount);
   const std::uint32_t division = samplingDivision(drive, summary, binCount, config.maxNumPoints);
@@ -61,7 +61,7 @@ void writeBinnedSection(std::FILE* file, const HistogramConfig& config, const Dr
       }
     }
     // The lower edge of the group's first bin.
-    const double timeMs = static_cast<double>(std::uint64_t{config.samplingResolutionUs} * start) / 1000.0;
+    const double timeMs = static_cast<double>(std::uint64_t{drive.geometry.resolutionUs} * start) / 1000.0;
     writeLine(file, config.combineStats, timeMs, reads, writes);
   }
 }

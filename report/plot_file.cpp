@@ -40,6 +40,28 @@ std::string quoted(const std::string& text) {
   return out;
 }
 
+bool isControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// The text with each control character as \xNN, so that a message shows it on one line.
+std::string withControlsShown(const std::string& text) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : text) {
+    if (!isControl(c)) {
+      shown += c;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    shown += "\\x";
+    shown += digits[byte >> 4];
+    shown += digits[byte & 0xF];
+  }
+  return shown;
+}
+
 // A vertical arrow at the mean and one standard deviation either side; the lower one only where
 // it stays right of 0.
 void appendArrows(std::string& text, const CompletionStats& stats, const char* arrowBase, int lineStyle) {
@@ -51,6 +73,15 @@ void appendArrows(std::string& text, const CompletionStats& stats, const char* a
   }
 }
 
+// A report without a counted command: the data file is empty, and gnuplot draws nothing of an empty
+// file but a warning. An empty frame over the bins' two seconds, with explicit ranges (an autoscaled
+// axis without data is invalid), whose key says why it is empty.
+std::string& appendEmptyFrame(std::string& text, double xMinimum, bool logscaleY) {
+  appendf(text, "plot [%.3f:%.3f] %s NaN with dots title 'No commands counted'\n", xMinimum, LONG_TIME_US / 1000.0,
+          logscaleY ? "[0.9:10]" : "[0:10]");
+  return text;
+}
+
 // ".plt", in any case where the file system ignores case.
 bool isPlotExtension(const std::string& extension, PlatformStyle style) {
   if (style == PlatformStyle::Posix) return extension == ".plt";
@@ -60,6 +91,13 @@ bool isPlotExtension(const std::string& extension, PlatformStyle style) {
 }
 
 }  // namespace
+
+bool gnuplotCanQuote(const std::string& text) {
+  for (const char c : text) {
+    if (isControl(c)) return false;
+  }
+  return true;
+}
 
 std::string plotFilePath(const HistogramConfig& config, PlatformStyle style) {
   std::string path = dataFilePath(config, style);
@@ -98,53 +136,69 @@ std::string plotFileText(const HistogramConfig& config, const DriveTiming& drive
     yRange = "[0.9:]";
     arrowBase = "0.85";
   }
+  // The time axis as the test laid the bins out, whatever the configuration says by now.
+  const HistogramGeometry& geometry = drive.geometry;
   double xMinimum = -1.0;
-  if (config.logscaleX) {
+  if (geometry.logscaleX) {
     text += "set logscale x\n";
-    const double resolutionMs = config.samplingResolutionUs / 1000.0;
+    const double resolutionMs = geometry.resolutionUs / 1000.0;
     xMinimum = resolutionMs - resolutionMs / 10;
     if (xMinimum < 0.01) xMinimum = 0.01;
   }
 
   const std::string data = quoted(dataPath);
   if (config.combineStats) {
-    const CompletionStats all = allCommandStats(config, drive);
-    appendArrows(text, all, arrowBase, 3);
+    const CountedStats all = countedStats(drive, Commands::All);
+    if (all.commands == 0) return appendEmptyFrame(text, xMinimum, config.logscaleY);
+    appendArrows(text, all.stats, arrowBase, 3);
     appendf(text, "plot [%.3f:] %s ", xMinimum, yRange);
     text += data;
-    appendf(text, " using 1:2 with impulses title 'Cmd Times: mean=%.2f std=%.2f' linestyle 1, \\\n", all.mean,
-            all.stdDev);
+    appendf(text, " using 1:2 with impulses title 'Cmd Times: mean=%.2f std=%.2f' linestyle 1, \\\n", all.stats.mean,
+            all.stats.stdDev);
     text += "    " + data + " using 1:2 title '' linestyle 1 \n";
     return text;
   }
 
-  const CompletionStats reads = readStats(config, drive);
-  const CompletionStats writes = writeStats(config, drive);
-  const bool haveReads = reads.mean > 0.0;
-  const bool haveWrites = writes.mean > 0.0;
-  if (haveReads) appendArrows(text, reads, arrowBase, 3);
-  if (haveWrites) appendArrows(text, writes, arrowBase, 4);
+  const CountedStats reads = countedStats(drive, Commands::Reads);
+  const CountedStats writes = countedStats(drive, Commands::Writes);
+  if (reads.commands == 0 && writes.commands == 0) return appendEmptyFrame(text, xMinimum, config.logscaleY);
+  // A direction with commands has its curve, even when they all lie in bin 0 (a mean of 0); its
+  // arrows mark a mean above 0 only.
+  const bool haveReads = reads.commands > 0;
+  const bool haveWrites = writes.commands > 0;
+  if (reads.stats.mean > 0.0) appendArrows(text, reads.stats, arrowBase, 3);
+  if (writes.stats.mean > 0.0) appendArrows(text, writes.stats, arrowBase, 4);
   appendf(text, "plot [%.3f:] %s", xMinimum, yRange);
   if (haveReads) {
     text += "  " + data;
-    appendf(text, " using 1:2 with impulses title 'Read Times: mean=%.2f std=%.2f' linestyle 1, \\\n", reads.mean,
-            reads.stdDev);
+    appendf(text, " using 1:2 with impulses title 'Read Times: mean=%.2f std=%.2f' linestyle 1, \\\n", reads.stats.mean,
+            reads.stats.stdDev);
     text += "  " + data + " using 1:2 title '' linestyle 1";
     text += haveWrites ? ", \\\n" : "\n";
   }
   if (haveWrites) {
     text += "  " + data;
-    appendf(text, " using 1:3 with impulses title 'Write Times: mean=%.2f std=%.2f' linestyle 2, \\\n", writes.mean,
-            writes.stdDev);
+    appendf(text, " using 1:3 with impulses title 'Write Times: mean=%.2f std=%.2f' linestyle 2, \\\n",
+            writes.stats.mean, writes.stats.stdDev);
     text += "  " + data + " using 1:3 title '' linestyle 2 \n";
   }
   return text;
 }
 
 void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const DriveTiming& drive) {
+  const std::string dataPath = dataFilePath(config);
+  // A line break would end the quoted name in the plot file, and the rest of it would run as
+  // gnuplot's commands: no plot file at all for such a name.
+  if (!gnuplotCanQuote(dataPath)) {
+    context->eventLog->logf(trelvane::LOG_WARNING,
+                            "No GNUPlot output file for %s: gnuplot cannot read a file name that holds a control "
+                            "character (shown here as \\xNN); set \"Datafile Path\" to a name without one",
+                            withControlsShown(dataPath).c_str());
+    return;
+  }
   const std::string plotPath = plotFilePath(config);
   // The whole text first: running out of memory then leaves no half-written file behind.
-  const std::string text = plotFileText(config, drive, dataFilePath(config), kNativeStyle);
+  const std::string text = plotFileText(config, drive, dataPath, kNativeStyle);
 
   std::FILE* file = std::fopen(plotPath.c_str(), "w");
   if (file == nullptr) {

@@ -11,6 +11,9 @@
 
 namespace histogram {
 
+// Whether gnuplot can read the text as a quoted file name: not when it holds a control character.
+bool gnuplotCanQuote(const std::string& text);
+
 // The data file path with the file name's extension replaced by ".plt".
 std::string plotFilePath(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
 

@@ -17,9 +17,12 @@ PlotterCommand plotterCommand(PlatformStyle style, const char* qaxPath, const st
     command.arguments = {command.program, plotPath, "-"};
   } else {
     command.program = qaxPath != nullptr ? std::string(qaxPath) + "/Include/gnuplot" : "gnuplot";
-    command.arguments = {command.program, "-persist", plotPath};
+    // gnuplot takes an argument beginning with "-" for an option: a relative path so named is
+    // given as the same file below the current folder.
+    const std::string plotArgument = plotPath.compare(0, 1, "-") == 0 ? "./" + plotPath : plotPath;
+    command.arguments = {command.program, "-persist", plotArgument};
     // Started as an argument vector, never through a shell: this text is only for the log.
-    command.commandLine = command.program + " -persist " + plotPath;
+    command.commandLine = command.program + " -persist " + plotArgument;
   }
   return command;
 }

@@ -58,15 +58,17 @@ Moments moments(double mean, const std::uint64_t* readBins, const LongTimeNode* 
   return m;
 }
 
-// Reads or writes alone: the standard deviation only around a mean above 0.
-CompletionStats oneSideStats(const std::uint64_t* bins, const LongTimeNode* longTimes,
-                             std::uint32_t samplingResolutionUs) {
-  CompletionStats stats;
-  stats.mean = completionMean(bins, longTimes, nullptr, nullptr, samplingResolutionUs);
-  if (stats.mean > 0.0) {
-    stats.stdDev = completionStdDev(stats.mean, bins, longTimes, nullptr, nullptr, samplingResolutionUs);
-  }
-  return stats;
+std::uint64_t lengthOf(const LongTimeNode* node) {
+  std::uint64_t length = 0;
+  for (; node != nullptr; node = node->next) ++length;
+  return length;
+}
+
+std::uint64_t sumOf(const std::uint64_t* bins, std::uint32_t binCount) {
+  if (bins == nullptr) return 0;
+  std::uint64_t sum = 0;
+  for (std::uint32_t bin = 0; bin < binCount; ++bin) sum += bins[bin];
+  return sum;
 }
 
 }  // namespace
@@ -86,21 +88,40 @@ double completionStdDev(double mean, const std::uint64_t* readBins, const LongTi
   return std::sqrt(m.squares / static_cast<double>(m.n - 1));
 }
 
-CompletionStats allCommandStats(const HistogramConfig& config, const DriveTiming& drive) {
-  CompletionStats stats;
-  stats.mean = completionMean(drive.readBins(), drive.readLongTimes, drive.writeBins(), drive.writeLongTimes,
-                              config.samplingResolutionUs);
-  stats.stdDev = completionStdDev(stats.mean, drive.readBins(), drive.readLongTimes, drive.writeBins(),
-                                  drive.writeLongTimes, config.samplingResolutionUs);
-  return stats;
+CountedStats countedStats(const DriveTiming& drive, Commands which) {
+  const std::uint64_t* reads = which == Commands::Writes ? nullptr : drive.readBins();
+  const LongTimeNode* longReads = which == Commands::Writes ? nullptr : drive.readLongTimes;
+  const std::uint64_t* writes = which == Commands::Reads ? nullptr : drive.writeBins();
+  const LongTimeNode* longWrites = which == Commands::Reads ? nullptr : drive.writeLongTimes;
+  const std::uint32_t resolution = drive.geometry.resolutionUs;
+  const Moments sums = moments(0.0, reads, longReads, writes, longWrites, resolution);
+  CountedStats counted;
+  counted.commands = sums.n;
+  counted.stats.mean = sums.n == 0 ? 0.0 : sums.sum / static_cast<double>(sums.n);
+  if (which == Commands::All || counted.stats.mean > 0.0) {
+    counted.stats.stdDev = completionStdDev(counted.stats.mean, reads, longReads, writes, longWrites, resolution);
+  }
+  return counted;
 }
 
-CompletionStats readStats(const HistogramConfig& config, const DriveTiming& drive) {
-  return oneSideStats(drive.readBins(), drive.readLongTimes, config.samplingResolutionUs);
+CompletionStats allCommandStats(const HistogramConfig&, const DriveTiming& drive) {
+  return countedStats(drive, Commands::All).stats;
 }
 
-CompletionStats writeStats(const HistogramConfig& config, const DriveTiming& drive) {
-  return oneSideStats(drive.writeBins(), drive.writeLongTimes, config.samplingResolutionUs);
+CompletionStats readStats(const HistogramConfig&, const DriveTiming& drive) {
+  return countedStats(drive, Commands::Reads).stats;
+}
+
+CompletionStats writeStats(const HistogramConfig&, const DriveTiming& drive) {
+  return countedStats(drive, Commands::Writes).stats;
+}
+
+CommandCounts countedCommands(const DriveTiming& drive) {
+  const std::uint32_t binCount = drive.geometry.binCount;
+  CommandCounts counts;
+  counts.reads = sumOf(drive.readBins(), binCount) + lengthOf(drive.readLongTimes);
+  counts.writes = sumOf(drive.writeBins(), binCount) + lengthOf(drive.writeLongTimes);
+  return counts;
 }
 
 }  // namespace histogram

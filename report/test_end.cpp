@@ -6,16 +6,14 @@
 #include <new>
 #include <string>
 
+#include "capture/report_files.h"
 #include "report/data_file.h"
 #include "report/plot_file.h"
+#include "report/statistics.h"
 
 namespace histogram {
 
 namespace {
-
-// All drives share one data file and one plot file: a drive's report is written whole before the
-// next drive's begins.
-std::mutex fileStageLock;
 
 // Writes the data file; true when all of it reached the file.
 bool writeDataFile(trelvane::DriveContext* context, const HistogramConfig& config, const DriveTiming& drive,
@@ -40,10 +38,32 @@ bool writeDataFile(trelvane::DriveContext* context, const HistogramConfig& confi
   return true;
 }
 
+// Most commands in the first counting bin: the histogram cannot tell them apart, and the engineer
+// needs a finer resolution rather than a plot of one impulse.
+void warnOfACoarseResolution(trelvane::DriveContext* context, const DriveTiming& drive) {
+  const HistogramGeometry& geometry = drive.geometry;
+  const std::uint32_t first = geometry.firstCountingBin();
+  if (first >= geometry.binCount) return;
+  std::uint64_t inFirst = 0;
+  for (const std::uint64_t* bins : drive.bins) inFirst += bins == nullptr ? 0 : bins[first];
+  const std::uint64_t counted = countedCommands(drive).total();
+  if (inFirst == 0 || inFirst < counted - inFirst) return;
+  // Below the floor of a logarithmic axis, every quicker command counts in the first bin too.
+  const std::uint64_t boundUs = std::uint64_t{first + 1} * geometry.resolutionUs;
+  const double edgeMs = static_cast<double>(std::uint64_t{first} * geometry.resolutionUs) / 1000.0;
+  context->eventLog->logf(trelvane::LOG_WARNING,
+                          "%llu of %llu counted commands completed in under %llu us, within the first bin (%u us "
+                          "wide), so their times all show as that bin's edge, %.3f ms; set \"Sampling Resolution\" "
+                          "lower to tell them apart",
+                          static_cast<unsigned long long>(inFirst), static_cast<unsigned long long>(counted),
+                          static_cast<unsigned long long>(boundUs), geometry.resolutionUs, edgeMs);
+}
+
 void report(trelvane::DriveContext* context, const HistogramConfig& config, const DriveTiming& drive) {
   const std::string path = dataFilePath(config);
-  const std::lock_guard<std::mutex> files(fileStageLock);
+  const std::lock_guard<std::mutex> files(reportFilesLock());
   if (!writeDataFile(context, config, drive, path)) return;
+  warnOfACoarseResolution(context, drive);
   if (config.createGnuplot) writePlotFile(context, config, drive);
 }
 

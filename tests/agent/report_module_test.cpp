@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,7 +71,7 @@ class ReportModule : public ::testing::Test, public ModuleHost {
   // No plot file; and no plotter, which the exact messages show as well (every start is logged).
   void expectNoPlotStage() {
     EXPECT_FALSE(fs::exists(plotPath));
-    EXPECT_FALSE(fs::exists(folder.record));
+    EXPECT_FALSE(folder.plotterRan());
   }
 
   FakeGnuplotFolder folder{"report module test"};
@@ -194,9 +195,150 @@ TEST_F(ReportModule, AFileThatFailsStopsTheReportThere) {
     const std::size_t first = eventLog.messages().size();
     end(137, 0);
     EXPECT_EQ(messagesFrom(first), c.messages);
-    EXPECT_FALSE(fs::exists(folder.record));
+    EXPECT_FALSE(folder.plotterRan());
   }
   EXPECT_FALSE(fs::exists("/dev/full.plt"));
+}
+
+// Drives share the configuration, so another drive's test may change it while this one runs: the
+// report keeps to the bins as this test laid them out, finer or coarser settings alike.
+TEST_F(ReportModule, TheReportKeepsTheGeometryTheTestStartedWith) {
+  startAndRunCommands();
+  end(137, 0);
+  const std::string data = fileContents(dataPath);
+  const std::string plot = fileContents(plotPath);
+  struct Case {
+    const char* option;
+    const char* value;
+  };
+  const Case cases[] = {{"Sampling Resolution", "1"}, {"Sampling Resolution", "1000"}, {"Logscale X", "true"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + "=" + c.value);
+    set("Sampling Resolution", "100");
+    set("Logscale X", "false");
+    startAndRunCommands();
+    set(c.option, c.value);
+    EXPECT_EQ(end(137, 0), "Sampling Division = 3\n");
+    EXPECT_EQ(fileContents(dataPath), data);
+    EXPECT_EQ(fileContents(plotPath), plot);
+  }
+}
+
+// No counted command: 100 operations, all warm-up; or every command failed with "Discard Errors"
+// set. The plot file is an empty frame that gnuplot draws as it stands.
+TEST_F(ReportModule, AReportWithoutCommandsStillDraws) {
+  for (const bool combined : {false, true}) {
+    SCOPED_TRACE(combined ? "combined" : "split");
+    set("Combine Stats", combined ? "true" : "false");
+    ASSERT_EQ(table.onTestStart(&context, config, drive), 0);
+    thread.variable("LastStatusByte") = 2;
+    for (unsigned long long op = 1; op <= 150; ++op) {
+      context.opCount = op;
+      context.commandTicks = 1000000;
+      ASSERT_EQ(table.onCommandComplete(&context, config, drive), 0);
+    }
+    const std::size_t first = eventLog.messages().size();
+    EXPECT_EQ(end(150, 0), "Sampling Division = 1\n");
+    EXPECT_EQ(fileContents(dataPath), "");
+    const std::string plot = fileContents(plotPath);
+    EXPECT_NE(plot.find("plot [-1.000:2000.000] [0.9:10] NaN with dots title 'No commands counted'\n"),
+              std::string::npos)
+        << plot;
+    EXPECT_EQ(gnuplotRenders(plot, folder.root / "render"), "");
+    EXPECT_EQ(messagesFrom(first), (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath},
+                                                            {LOG_INFO, "GNUPlot control file written to: " + plotPath},
+                                                            {LOG_INFO, "gnuplot Launched successfully"}}));
+  }
+}
+
+// Half the counted commands or more in the first counting bin: one warning, and the report all
+// the same.
+TEST_F(ReportModule, MostCommandsInTheFirstBinGiveAHintToResolveThem) {
+  struct Case {
+    const char* name;
+    bool logscaleX;
+    std::vector<unsigned long long> timesUs;
+    std::vector<LogMessage> warnings;
+  };
+  const Case cases[] = {
+      {"all in bin 0", false, {50, 50, 99, 0},
+       {{LOG_WARNING, "4 of 4 counted commands completed in under 100 us, within the first bin (100 us wide), so "
+                      "their times all show as that bin's edge, 0.000 ms; set \"Sampling Resolution\" lower to "
+                      "tell them apart"}}},
+      {"half in bin 0, a long time among the rest", false, {50, 60, 250, 2100000},
+       {{LOG_WARNING, "2 of 4 counted commands completed in under 100 us, within the first bin (100 us wide), so "
+                      "their times all show as that bin's edge, 0.000 ms; set \"Sampling Resolution\" lower to "
+                      "tell them apart"}}},
+      {"fewer than half in bin 0", false, {50, 250, 350}, {}},
+      // A logarithmic axis counts nothing below bin 1, so the quicker commands land there.
+      {"log x: bin 1 takes the quicker ones", true, {10, 150, 250},
+       {{LOG_WARNING, "2 of 3 counted commands completed in under 200 us, within the first bin (100 us wide), so "
+                      "their times all show as that bin's edge, 0.100 ms; set \"Sampling Resolution\" lower to "
+                      "tell them apart"}}},
+  };
+  set("Create GNUPlot", "false");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set("Logscale X", c.logscaleX ? "true" : "false");
+    ASSERT_EQ(table.onTestStart(&context, config, drive), 0);
+    const auto frequency = static_cast<histogram::DriveTiming*>(drive)->counterFrequency;
+    thread.variable("LastStatusByte") = 0;
+    unsigned long long op = 100;
+    for (const unsigned long long us : c.timesUs) {
+      context.opCount = ++op;
+      context.commandTicks = us * frequency / 1000000;
+      testing::internal::CaptureStdout();  // a long time's line
+      ASSERT_EQ(table.onCommandComplete(&context, config, drive), 0);
+      testing::internal::GetCapturedStdout();
+    }
+    const std::size_t first = eventLog.messages().size();
+    end(op, 0);
+    std::vector<LogMessage> expected = {{LOG_INFO, "Histogram Output Logged To: " + dataPath}};
+    expected.insert(expected.end(), c.warnings.begin(), c.warnings.end());
+    EXPECT_EQ(messagesFrom(first), expected);
+  }
+}
+
+// A line break in the data file's name would end gnuplot's quoted string, and the rest of the name
+// would run as gnuplot commands. Such a name gets its data file and a warning, but no plot file.
+TEST_F(ReportModule, ADataFileNameGnuplotCannotReadGetsNoPlotFile) {
+  // Relative, as a file name holds no "/": gnuplot would make it in its own folder, this test's.
+  const std::string marker = "command_ran_" + std::to_string(getpid());
+  const std::string name = (folder.root / "report dir").string() + "/x\nsystem \"touch " + marker + "\"\n#.dat";
+  set("Datafile Path", name);
+  startAndRunCommands();
+  const std::size_t first = eventLog.messages().size();
+  end(137, 0);
+  EXPECT_FALSE(fileContents(name).empty());
+  std::string shown = name;
+  for (std::size_t at; (at = shown.find('\n')) != std::string::npos;) shown.replace(at, 1, "\\x0A");
+  EXPECT_EQ(messagesFrom(first),
+            (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + name},
+                                     {LOG_WARNING, "No GNUPlot output file for " + shown +
+                                                       ": gnuplot cannot read a file name that holds a control "
+                                                       "character (shown here as \\xNN); set \"Datafile Path\" "
+                                                       "to a name without one"}}));
+  // Whatever plot file there is, gnuplot runs it here, with a data file at the name's first line,
+  // so that gnuplot would go on to the next; the name's command must not run.
+  std::ofstream(folder.root / "report dir" / "x") << "1 1 1\n";
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.root / "report dir")) {
+    if (entry.path().extension() == ".plt") gnuplotRenders(fileContents(entry.path()), folder.root / "render");
+  }
+  EXPECT_FALSE(fs::exists(marker));
+  fs::remove(marker);
+  EXPECT_FALSE(folder.plotterRan());
+}
+
+// A relative plot file name beginning with "-" reaches gnuplot as a file, not as an option.
+TEST_F(ReportModule, APlotFileNamedLikeAnOptionIsGivenAsAFile) {
+  const fs::path before = fs::current_path();
+  fs::current_path(folder.root / "report dir");
+  set("Datafile Path", "-run.dat");
+  startAndRunCommands();
+  end(137, 0);
+  EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", "./-run.plt", "/dev/null"}));
+  EXPECT_FALSE(fileContents(folder.root / "report dir" / "-run.plt").empty());
+  fs::current_path(before);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(DriveTimingTest, TestStartLeavesAnEmptyDataFileAndZeroedBins) {
   EXPECT_EQ(fs::file_size(dataFile), 0u);
   ASSERT_NE(drive->readBins(), nullptr);
   ASSERT_NE(drive->writeBins(), nullptr);
-  EXPECT_EQ(drive->binCount, 20000u);
+  EXPECT_EQ(drive->geometry.binCount, 20000u);
   EXPECT_EQ(reads(19999), 0u);
   EXPECT_TRUE(eventLog.messages().empty());
 }
@@ -190,7 +190,7 @@ TEST_F(DriveTimingTest, PlacesTimesInTheirBins) {
     set("Sampling Resolution", std::to_string(c.resolution));
     set("Logscale X", c.logscaleX ? "true" : "false");
     start(c.frequency);
-    ASSERT_EQ(drive->binCount, histogram::binCountFor(c.resolution));
+    ASSERT_EQ(drive->geometry.binCount, histogram::binCountFor(c.resolution));
     ASSERT_EQ(complete(101, c.ticks, false), 0);
     EXPECT_EQ(writes(c.bin), 1u);
     EXPECT_EQ(drive->writeLongTimes, nullptr);
@@ -234,7 +234,7 @@ TEST_F(DriveTimingTest, ASecondTestStartsClean) {
 
   set("Sampling Resolution", "10");
   start();
-  EXPECT_EQ(drive->binCount, 200000u);
+  EXPECT_EQ(drive->geometry.binCount, 200000u);
   complete(101, 1999999, true);
   EXPECT_EQ(reads(199999), 1u);
 }

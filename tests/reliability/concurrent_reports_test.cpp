@@ -1,8 +1,9 @@
 // Sixteen drives end their tests at the same moment, many times over: the data file and the plot
-// file they share must each be one drive's complete report, and both the same drive's.
+// file they share must each be one drive's complete report, and both the same drive's. And drives
+// start their tests while another writes its report: the start's probe of the shared data file
+// may leave it empty, but never cuts into a report being written.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,28 @@ class ConcurrentReports : public ::testing::Test {
     table.onTestEnd(&drive.context, hostConfig.configData(), drive.record, 0);
   }
 
+  // A test on drive k whose data file is far longer than a stream's buffer: 3000 reads of 10 us
+  // to 30 ms, one to a bin at 10 us bins.
+  void runLongTest(int k) {
+    Drive& drive = drives[k];
+    ASSERT_EQ(table.onTestStart(&drive.context, hostConfig.configData(), drive.record), 0);
+    const unsigned long long frequency = 1000000000;
+    for (unsigned long long op = 1; op <= 3100; ++op) {
+      drive.thread.variable("ReadDataIsValid") = 1;
+      drive.thread.variable("LastStatusByte") = 0;
+      drive.context.opCount = op;
+      drive.context.commandTicks = (op > 100 ? (op - 100) * 10 : 1) * frequency / 1000000;
+      ASSERT_EQ(table.onCommandComplete(&drive.context, hostConfig.configData(), drive.record), 0);
+    }
+  }
+
+  // Test end on drive k, with its group size line kept off the test's output.
+  void endTest(int k) {
+    testing::internal::CaptureStdout();
+    table.onTestEnd(&drives[k].context, hostConfig.configData(), drives[k].record, 0);
+    testing::internal::GetCapturedStdout();
+  }
+
   std::pair<std::string, std::string> files() const {
     return {fileContents(folder / "shared.dat"), fileContents(folder / "shared.plt")};
   }
@@ -138,6 +161,45 @@ TEST_F(ConcurrentReports, EachReportIsOneDrivesWholeReport) {
     for (const standin::LogMessage& message : drive.eventLog.messages()) {
       EXPECT_NE(message.severity, trelvane::LOG_WARNING) << message.text;
     }
+  }
+}
+
+TEST_F(ConcurrentReports, ATestStartNeverCutsIntoAReportBeingWritten) {
+  ASSERT_EQ(hostConfig.setOption("Sampling Resolution", "10"), "");
+  ASSERT_EQ(hostConfig.setOption("Max Num Points", "1000000"), "");
+  ASSERT_EQ(hostConfig.setOption("Create GNUPlot", "false"), "");
+  constexpr int kStarters = 3;
+  runLongTest(0);
+  endTest(0);
+  const std::string alone = files().first;
+  ASSERT_GT(alone.size(), std::size_t{100000});
+
+  for (int repetition = 0; repetition < kRepetitions; ++repetition) {
+    SCOPED_TRACE(repetition);
+    runLongTest(0);
+    StartLine startLine(1 + kStarters);
+    const std::size_t logged = drives[0].eventLog.messages().size();
+    std::vector<std::thread> starters;
+    for (int k = 1; k <= kStarters; ++k) {
+      starters.emplace_back([&, k] {
+        startLine.arriveAndWait();
+        // Test starts for as long as the data file is being written, however long that is: until
+        // the report says it is done.
+        do {
+          ASSERT_EQ(table.onTestStart(&drives[k].context, hostConfig.configData(), drives[k].record), 0);
+        } while (drives[0].eventLog.messages().size() == logged);
+      });
+    }
+    startLine.arriveAndWait();
+    endTest(0);
+    for (std::thread& starter : starters) starter.join();
+    const std::string data = files().first;
+    ASSERT_EQ(data.find('\0'), std::string::npos) << data.size() << " bytes with NUL bytes";
+    // Empty when a test start came last, and otherwise the report whole.
+    if (!data.empty()) ASSERT_EQ(data, alone);
+  }
+  for (const standin::LogMessage& message : drives[0].eventLog.messages()) {
+    EXPECT_EQ(message.text.rfind("Histogram Output Logged To: ", 0), 0u) << message.text;
   }
 }
 

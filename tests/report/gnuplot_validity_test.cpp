@@ -23,7 +23,6 @@ TEST(GnuplotValidity, EachPlotFileDrawsItsDataFile) {
   fs::create_directories(dataDir);
   const std::string dataPath = (dataDir / "run 1.dat").string();
   for (const plot_fixtures::Case& c : plot_fixtures::cases()) {
-    if (!c.plottable) continue;
     SCOPED_TRACE(c.name);
     const plot_fixtures::Record record(c);
     std::FILE* data = std::fopen(dataPath.c_str(), "w");

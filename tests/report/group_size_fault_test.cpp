@@ -58,6 +58,7 @@ TEST(GroupSizeAllocationFailure, ThePassesWriteTheSameFileOnRandomHistograms) {
     const std::uint32_t binCount = histogram::binCountFor(setting.resolution);
     for (unsigned kind = 0; kind < 8; ++kind) {
       RandomHistogram histogram(binCount, kind, random);
+      histogram.drive.geometry = histogram::HistogramGeometry::of(setting.resolution, false);
       histogram::LongTimeNode longRead{2500000, nullptr};
       histogram.drive.readLongTimes = &longRead;
       SCOPED_TRACE(testing::Message() << "resolution " << setting.resolution << ", limit " << setting.maxNumPoints

@@ -24,7 +24,6 @@ struct Case {
   std::vector<std::uint64_t> readLongUs;
   std::vector<std::uint64_t> writeLongUs;
   const char* body;  // the file after the header
-  bool plottable = true;  // false: the file ends in a bare plot line that gnuplot rejects
 };
 
 // The header of the POSIX style: the Windows style adds "set terminal windows" after "reset".
@@ -93,11 +92,45 @@ inline const std::vector<Case>& cases() {
        "set arrow from 1.207,0.85 to 1.207,1.0 linestyle 4\n"
        "plot [-1.000:] [0.9:]  '/data/run1.dat' using 1:3 with impulses title 'Write Times: mean=0.50 std=0.71' linestyle 2, \\\n"
        "  '/data/run1.dat' using 1:3 title '' linestyle 2 \n"},
+      // No command counted: an empty frame over the bins' two seconds, in each scale and body.
       {"neither reads nor writes", 100, false, true, false, 100,
        {}, {}, {}, {},
        "set logscale y\n"
-       "plot [-1.000:] [0.9:]",
-       false},
+       "plot [-1.000:2000.000] [0.9:10] NaN with dots title 'No commands counted'\n"},
+      {"no command, linear scales", 100, false, false, false, 100,
+       {}, {}, {}, {},
+       "plot [-1.000:2000.000] [0:10] NaN with dots title 'No commands counted'\n"},
+      {"no command, log x, linear y", 100, false, false, true, 100,
+       {}, {}, {}, {},
+       "set logscale x\n"
+       "plot [0.090:2000.000] [0:10] NaN with dots title 'No commands counted'\n"},
+      {"no command, combined, both log scales", 10, true, true, true, 100,
+       {}, {}, {}, {},
+       "set logscale y\n"
+       "set logscale x\n"
+       "plot [0.010:2000.000] [0.9:10] NaN with dots title 'No commands counted'\n"},
+      // Every command in bin 0 (a mean of 0): the curves stay, only their arrows go.
+      {"reads all in bin 0", 100, false, true, false, 100,
+       {{0, 900}}, {}, {}, {},
+       "set logscale y\n"
+       "plot [-1.000:] [0.9:]  '/data/run1.dat' using 1:2 with impulses title 'Read Times: mean=0.00 std=0.00' linestyle 1, \\\n"
+       "  '/data/run1.dat' using 1:2 title '' linestyle 1\n"},
+      {"writes all in bin 0, reads above", 100, false, false, false, 100,
+       {{10, 1}}, {{0, 5}}, {}, {},
+       "set arrow from 1.000,-1.0 to 1.000,1.0 linestyle 3\n"
+       "set arrow from 1.000,-1.0 to 1.000,1.0 linestyle 3\n"
+       "set arrow from 1.000,-1.0 to 1.000,1.0 linestyle 3\n"
+       "plot [-1.000:] [:]  '/data/run1.dat' using 1:2 with impulses title 'Read Times: mean=1.00 std=0.00' linestyle 1, \\\n"
+       "  '/data/run1.dat' using 1:2 title '' linestyle 1, \\\n"
+       "  '/data/run1.dat' using 1:3 with impulses title 'Write Times: mean=0.00 std=0.00' linestyle 2, \\\n"
+       "  '/data/run1.dat' using 1:3 title '' linestyle 2 \n"},
+      {"combined, all in bin 0", 100, true, true, false, 100,
+       {{0, 3}}, {{0, 2}}, {}, {},
+       "set logscale y\n"
+       "set arrow from 0.000,0.85 to 0.000,1.0 linestyle 3\n"
+       "set arrow from 0.000,0.85 to 0.000,1.0 linestyle 3\n"
+       "plot [-1.000:] [0.9:] '/data/run1.dat' using 1:2 with impulses title 'Cmd Times: mean=0.00 std=0.00' linestyle 1, \\\n"
+       "    '/data/run1.dat' using 1:2 title '' linestyle 1 \n"},
       // One write: a deviation of 0, so its three arrows coincide.
       {"split, long reads, log x", 100, false, true, true, 100,
        {}, {{15, 1}}, {2500000, 2100000}, {},
@@ -141,7 +174,7 @@ class Record {
     for (const auto& [bin, count] : c.writeBins) writeBins_[bin] = count;
     drive.bins[histogram::READS] = readBins_.data();
     drive.bins[histogram::WRITES] = writeBins_.data();
-    drive.binCount = histogram::binCountFor(c.resolutionUs);
+    drive.geometry = histogram::HistogramGeometry::of(c.resolutionUs, c.logscaleX);
     drive.readLongTimes = link(readLong_, c.readLongUs);
     drive.writeLongTimes = link(writeLong_, c.writeLongUs);
   }

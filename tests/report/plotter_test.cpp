@@ -50,6 +50,9 @@ TEST(PlotterCommand, BothStyles) {
        "gnuplot -persist /t/h 1.plt"},
       {PlatformStyle::Posix, "", "/t/h.plt", "/Include/gnuplot", {"/Include/gnuplot", "-persist", "/t/h.plt"},
        "/Include/gnuplot -persist /t/h.plt"},
+      // A relative name that gnuplot would take for an option.
+      {PlatformStyle::Posix, nullptr, "-x.plt", "gnuplot", {"gnuplot", "-persist", "./-x.plt"},
+       "gnuplot -persist ./-x.plt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine);
@@ -159,7 +162,7 @@ TEST_F(PlotterStart, APlotterThatCannotRunGivesOneWarning) {
               (std::vector<LogMessage>{{trelvane::LOG_WARNING, "Could not launch gnuplot: " + c.commandLine + ": 4294966261"}}));
   }
   expectNoChildren();
-  EXPECT_FALSE(std::filesystem::exists(folder.record));
+  EXPECT_FALSE(folder.plotterRan());
 }
 
 #endif

@@ -68,6 +68,6 @@ struct RandomHistogram {
     }
     drive.bins[histogram::READS] = kind % 8 == 7 ? nullptr : reads.data();
     drive.bins[histogram::WRITES] = kind % 8 == 6 ? nullptr : writes.data();
-    drive.binCount = binCount;
+    drive.geometry.binCount = binCount;
   }
 };

@@ -17,7 +17,7 @@ struct Bins {
   explicit Bins(std::uint32_t count) : reads(count), writes(count) {
     drive.bins[histogram::READS] = reads.data();
     drive.bins[histogram::WRITES] = writes.data();
-    drive.binCount = count;
+    drive.geometry.binCount = count;
   }
   Bins(const Bins&) = delete;
   Bins& operator=(const Bins&) = delete;

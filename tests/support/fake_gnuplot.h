@@ -1,17 +1,22 @@
 // A scratch folder of this process holding a stand-in gnuplot at "Q tools/Include/gnuplot" (under a folder with a
 // blank): a shell script that writes down the path it was started as, its arguments and what its
 // standard input is, then exits. POSIX only.
+//
+// The start does not wait for the plotter, so a check of what it did must not race it: every
+// process this one starts inherits the write end of a pipe that the folder holds, and the checks
+// first wait for end-of-file on the read end, which comes once the last of them has ended. A
+// plotter still starting can then neither be missed nor be waited for on a guess.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "support/scoped_env.h"
@@ -41,8 +46,10 @@ class FakeGnuplotFolder {
                  "  if [ -n \"$FAKE_GNUPLOT_GATE\" ] && [ ! -e \"$FAKE_GNUPLOT_GATE\" ]; then echo 'gate never opened'; fi\n"
                  "} > \"$FAKE_GNUPLOT_RECORD.$$\"\n"
                  "mv \"$FAKE_GNUPLOT_RECORD.$$\" \"$FAKE_GNUPLOT_RECORD\"\n");
+    watchStarts();
   }
   ~FakeGnuplotFolder() {
+    waitForStartedProcesses();
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
   }
@@ -54,12 +61,16 @@ class FakeGnuplotFolder {
     chmod(path.c_str(), executable ? 0755 : 0644);
   }
 
-  // The stand-in's lines once it has run (the start does not wait for it); nothing if it never ran.
-  std::vector<std::string> recorded() const {
-    for (int attempt = 0; attempt < 1000 && !std::filesystem::exists(record); ++attempt) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+  // The stand-in's lines once every plotter started so far has ended; nothing if none ran.
+  std::vector<std::string> recorded() {
+    waitForStartedProcesses();
     return lines(record);
+  }
+
+  // Whether a plotter ran, once every plotter started so far has ended.
+  bool plotterRan() {
+    waitForStartedProcesses();
+    return std::filesystem::exists(record);
   }
 
   static std::vector<std::string> lines(const std::filesystem::path& path) {
@@ -75,5 +86,29 @@ class FakeGnuplotFolder {
   const std::filesystem::path record;
 
  private:
+  // A new pipe whose write end the next processes started inherit.
+  void watchStarts() {
+    int ends[2] = {-1, -1};
+    if (pipe(ends) != 0) return;
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    watch_ = ends[0];
+    inherited_ = ends[1];
+  }
+
+  void waitForStartedProcesses() {
+    if (watch_ < 0) return;
+    close(inherited_);
+    char byte = 0;
+    for (;;) {
+      const ssize_t got = read(watch_, &byte, 1);
+      if (got == 0 || (got < 0 && errno != EINTR)) break;
+    }
+    close(watch_);
+    watch_ = inherited_ = -1;
+    watchStarts();
+  }
+
   ScopedEnv recordVariable_;
+  int watch_ = -1;      // read end: end-of-file once no started process holds the write end
+  int inherited_ = -1;  // write end, inherited by every process started while the folder lives
 };

@@ -16,7 +16,7 @@ class HandMadeRecord {
     config.samplingResolutionUs = resolution;
     drive.bins[histogram::READS] = readBins.data();
     drive.bins[histogram::WRITES] = writeBins.data();
-    drive.binCount = histogram::binCountFor(resolution);
+    drive.geometry = histogram::HistogramGeometry::of(resolution, false);
   }
   HandMadeRecord(const HandMadeRecord&) = delete;
   HandMadeRecord& operator=(const HandMadeRecord&) = delete;

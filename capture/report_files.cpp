@@ -1,0 +1,10 @@
+#include "report_files.h"
+
+namespace histogram {
+
+std::mutex& reportFilesLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace histogram
