@@ -11,6 +11,7 @@
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
 #include "support/loaded_module.h"
+#include "support/unique_name.h"
 
 using standin::LogMessage;
 
@@ -98,7 +99,7 @@ TEST_F(ModuleTest, TimesCommandsOfTwoDrivesThroughTheTable) {
   standin::HostConfig hostConfig;
   ASSERT_EQ(table.registerConfig(&hostConfig), 0);
   void* config = hostConfig.configData();
-  const std::string dataFile = (fs::temp_directory_path() / "module_test_capture.dat").string();
+  const std::string dataFile = (fs::temp_directory_path() / (uniqueName("module_test_capture") + ".dat")).string();
   ASSERT_EQ(hostConfig.setOption("Datafile Path", dataFile), "");
 
   HostDriveState drives[2];
@@ -160,7 +161,7 @@ TEST_F(ModuleTest, FailuresComeBackThroughTheTable) {
 
   standin::HostConfig hostConfig;
   ASSERT_EQ(table.registerConfig(&hostConfig), 0);
-  const std::string unwritable = (fs::temp_directory_path() / "missing_dir_for_module_test" / "x.dat").string();
+  const std::string unwritable = (fs::temp_directory_path() / uniqueName("missing_dir_for_module_test") / "x.dat").string();
   ASSERT_EQ(hostConfig.setOption("Datafile Path", unwritable), "");
   HostDriveState drive;
   drive.context.eventLog = &drive.eventLog;

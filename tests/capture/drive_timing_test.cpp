@@ -11,6 +11,7 @@
 #include "host/standin_host.h"
 #include "platform/counter.h"
 #include "support/host_fixture.h"
+#include "support/unique_name.h"
 
 using histogram::DriveTiming;
 using standin::HostCall;
@@ -29,8 +30,8 @@ std::vector<std::uint64_t> times(const histogram::LongTimeNode* node) {
 class DriveTimingTest : public ::testing::Test, public HostFixture {
  protected:
   void SetUp() override {
-    dataFile = (fs::temp_directory_path() / ("drive_timing_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat"))
+    dataFile = (fs::temp_directory_path() /
+                (uniqueName("drive_timing") + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat"))
                    .string();
     set("Datafile Path", dataFile);
   }
@@ -89,7 +90,7 @@ TEST_F(DriveTimingTest, TestStartLeavesAnEmptyDataFileAndZeroedBins) {
 }
 
 TEST_F(DriveTimingTest, TestStartFailsWithAnErrorMessageWhenTheDataFileCannotBeOpened) {
-  const fs::path folder = fs::temp_directory_path() / ("drive_timing_faults_" + std::to_string(testing::UnitTest::GetInstance()->random_seed()));
+  const fs::path folder = fs::temp_directory_path() / uniqueName("drive_timing_faults");
   fs::create_directories(folder / "a_directory");
   { std::ofstream(folder / "a_file") << "x"; }
   // Faults that hold for root too, who may write anywhere.

@@ -11,6 +11,7 @@
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
 #include "reliability/failing_allocator.h"
+#include "support/unique_name.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using histogram::DriveTiming;
 using histogram::HistogramConfig;
 
 const std::string& dataFile() {
-  static const std::string path = (fs::temp_directory_path() / "allocation_failure_test_data_file.dat").string();
+  static const std::string path = (fs::temp_directory_path() / (uniqueName("allocation_failure_test") + ".dat")).string();
   return path;
 }
 

@@ -14,6 +14,7 @@
 #include "capture/drive_timing.h"
 #include "support/hand_made_record.h"
 #include "report/data_file.h"
+#include "support/unique_name.h"
 
 
 namespace {
@@ -32,8 +33,7 @@ class DataFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path = (fs::temp_directory_path() /
-            ("data_file_test_" + std::to_string(std::random_device{}()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat"))
+            (uniqueName("data_file_test") + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat"))
                .string();
   }
   void TearDown() override { fs::remove(path); }

@@ -123,7 +123,7 @@ TEST_F(WindowsReportModule, WhenNoReportIsMadeOrAFileFails) {
     fs::remove_all(plotPath);
     set("Create GNUPlot", c.createGnuplot ? "true" : "false");
     EXPECT_EQ(runTest(c.opCount, c.testStatus, c.beforeTestEnd), c.messages);
-    EXPECT_FALSE(fs::exists(folder.record));  // no plotter started
+    EXPECT_FALSE(folder.plotterRan());
   }
 }
 
