@@ -1,4 +1,5 @@
-// Random histograms and configurations through the group-size search and the data file writers.
+// Random histograms and configurations through the report's view, the group-size search and the
+// data file writers.
 // Properties: the group size keeps the point count within the limit, and every line of the data
 // file parses back to the counts of the group or long time it came from, in order.
 #include <algorithm>
@@ -143,14 +144,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  histogram::BinSummary summary(drive, binCount);
-  const std::uint32_t division = histogram::samplingDivision(drive, summary, binCount, config.maxNumPoints);
-  if (division < 1 || histogram::pointsOf(drive, binCount, division) > config.maxNumPoints) std::abort();
+  const histogram::HistogramView view(drive);
+  const std::uint32_t division = histogram::samplingDivision(view, config.maxNumPoints);
+  if (division < 1 || histogram::pointsOf(view, division, ~std::uint64_t{0}) > config.maxNumPoints) std::abort();
 
   std::FILE* file = std::tmpfile();
   if (file == nullptr) return 0;
-  histogram::writeBinnedSection(file, config, drive);
-  if (histogram::writeLongSection(file, config, drive) != 0) std::abort();
+  histogram::writeBinnedSection(file, config, view);
+  histogram::writeLongSection(file, config, view);
   std::rewind(file);
   std::vector<Line> written;
   char buffer[256];

@@ -5,20 +5,12 @@
 #include <cstdio>
 
 #include "capture/config.h"
-#include "capture/drive_timing.h"
+#include "report/histogram_view.h"
 
 namespace histogram {
 
-// One long time with its direction, for sorting both lists together.
-struct LongTimeEntry {
-  std::uint64_t timeUs;
-  bool isRead;
-};
-
 // Write errors are left in the stream's error flag for the caller to check.
-void writeBinnedSection(std::FILE* file, const HistogramConfig& config, const DriveTiming& drive);
-
-// 0, or ERR_NO_MEMORY (nothing written) when the sort array cannot be allocated.
-int writeLongSection(std::FILE* file, const HistogramConfig& config, const DriveTiming& drive);
+void writeBinnedSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view);
+void writeLongSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view);
 
 }  // namespace histogram

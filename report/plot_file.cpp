@@ -114,7 +114,7 @@ std::string plotFilePath(const HistogramConfig& config, PlatformStyle style) {
   return path;
 }
 
-std::string plotFileText(const HistogramConfig& config, const DriveTiming& drive, const std::string& dataPath,
+std::string plotFileText(const HistogramConfig& config, const HistogramView& view, const std::string& dataPath,
                          PlatformStyle style) {
   std::string text = "reset\n";
   // Elsewhere gnuplot picks its own terminal (GNUTERM).
@@ -137,7 +137,7 @@ std::string plotFileText(const HistogramConfig& config, const DriveTiming& drive
     arrowBase = "0.85";
   }
   // The time axis as the test laid the bins out, whatever the configuration says by now.
-  const HistogramGeometry& geometry = drive.geometry;
+  const HistogramGeometry& geometry = view.geometry();
   double xMinimum = -1.0;
   if (geometry.logscaleX) {
     text += "set logscale x\n";
@@ -148,7 +148,7 @@ std::string plotFileText(const HistogramConfig& config, const DriveTiming& drive
 
   const std::string data = quoted(dataPath);
   if (config.combineStats) {
-    const CountedStats all = countedStats(drive, Commands::All);
+    const CountedStats all = countedStats(view, Commands::All);
     if (all.commands == 0) return appendEmptyFrame(text, xMinimum, config.logscaleY);
     appendArrows(text, all.stats, arrowBase, 3);
     appendf(text, "plot [%.3f:] %s ", xMinimum, yRange);
@@ -159,8 +159,8 @@ std::string plotFileText(const HistogramConfig& config, const DriveTiming& drive
     return text;
   }
 
-  const CountedStats reads = countedStats(drive, Commands::Reads);
-  const CountedStats writes = countedStats(drive, Commands::Writes);
+  const CountedStats reads = countedStats(view, Commands::Reads);
+  const CountedStats writes = countedStats(view, Commands::Writes);
   if (reads.commands == 0 && writes.commands == 0) return appendEmptyFrame(text, xMinimum, config.logscaleY);
   // A direction with commands has its curve, even when they all lie in bin 0 (a mean of 0); its
   // arrows mark a mean above 0 only.
@@ -185,7 +185,7 @@ std::string plotFileText(const HistogramConfig& config, const DriveTiming& drive
   return text;
 }
 
-void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const DriveTiming& drive) {
+void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view) {
   const std::string dataPath = dataFilePath(config);
   // A line break would end the quoted name in the plot file, and the rest of it would run as
   // gnuplot's commands: no plot file at all for such a name.
@@ -198,7 +198,7 @@ void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& confi
   }
   const std::string plotPath = plotFilePath(config);
   // The whole text first: running out of memory then leaves no half-written file behind.
-  const std::string text = plotFileText(config, drive, dataPath, kNativeStyle);
+  const std::string text = plotFileText(config, view, dataPath, kNativeStyle);
 
   std::FILE* file = std::fopen(plotPath.c_str(), "w");
   if (file == nullptr) {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "capture/config.h"
-#include "capture/drive_timing.h"
 #include "host/trelvane.h"
+#include "report/histogram_view.h"
 #include "platform/style.h"
 
 namespace histogram {
@@ -18,10 +18,10 @@ bool gnuplotCanQuote(const std::string& text);
 std::string plotFilePath(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
 
 // The whole command file for a drive whose data file is at `dataPath`.
-std::string plotFileText(const HistogramConfig& config, const DriveTiming& drive, const std::string& dataPath,
+std::string plotFileText(const HistogramConfig& config, const HistogramView& view, const std::string& dataPath,
                          PlatformStyle style);
 
 // Writes the command file next to the data file, logs the outcome, and starts the plotter on it.
-void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const DriveTiming& drive);
+void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view);
 
 }  // namespace histogram

@@ -6,11 +6,6 @@ namespace histogram {
 
 namespace {
 
-bool holdsACount(const DriveTiming& drive, std::uint32_t bin) {
-  return (drive.readBins() != nullptr && drive.readBins()[bin] != 0) ||
-         (drive.writeBins() != nullptr && drive.writeBins()[bin] != 0);
-}
-
 // The search, over any count of points that is exact up to the limit and above it beyond.
 template <class Points>
 std::uint32_t searchGroupSize(std::uint32_t binCount, std::uint32_t maxNumPoints, const Points& points) {
@@ -37,38 +32,25 @@ std::uint32_t searchGroupSize(std::uint32_t binCount, std::uint32_t maxNumPoints
 
 }  // namespace
 
-std::uint32_t pointsOf(const DriveTiming& drive, std::uint32_t binCount, std::uint32_t groupSize) {
-  std::uint32_t points = 0;
+std::uint64_t pointsOf(const HistogramView& view, std::uint32_t groupSize, std::uint64_t cap) {
+  std::uint64_t points = 0;
   // 64-bit bin index: the start of the group after the last may lie past 2^32 - 1.
-  std::uint64_t bin = 0;
-  while (bin < binCount) {
-    const auto b = static_cast<std::uint32_t>(bin);
-    if (holdsACount(drive, b)) {
-      ++points;
-      bin = (std::uint64_t{b} / groupSize + 1) * groupSize;  // the rest of this group counts no more
-    } else {
-      ++bin;
-    }
+  for (std::uint64_t bin = view.nextOccupiedBin(0); bin < view.binCount() && points < cap;
+       bin = view.nextOccupiedBin((bin / groupSize + 1) * groupSize)) {
+    ++points;  // the rest of this group counts no more
   }
   return points;
 }
 
-std::uint32_t groupSizeByPasses(const DriveTiming& drive, std::uint32_t binCount, std::uint32_t maxNumPoints) {
-  return searchGroupSize(binCount, maxNumPoints,
-                         [&](std::uint32_t size) { return pointsOf(drive, binCount, size); });
-}
-
-std::uint32_t groupSize(const DriveTiming& drive, BinSummary& summary, std::uint32_t binCount,
-                        std::uint32_t maxNumPoints) {
-  if (!summary.ready()) return groupSizeByPasses(drive, binCount, maxNumPoints);
+std::uint32_t groupSize(const HistogramView& view, std::uint32_t maxNumPoints) {
   // Whether a count exceeds the limit is all the search asks once it does.
   const std::uint64_t cap = std::uint64_t{maxNumPoints} + 1;
-  return searchGroupSize(binCount, maxNumPoints, [&](std::uint32_t size) { return summary.points(size, cap); });
+  return searchGroupSize(view.binCount(), maxNumPoints,
+                         [&](std::uint32_t size) { return pointsOf(view, size, cap); });
 }
 
-std::uint32_t samplingDivision(const DriveTiming& drive, BinSummary& summary, std::uint32_t binCount,
-                               std::uint32_t maxNumPoints) {
-  const std::uint32_t division = groupSize(drive, summary, binCount, maxNumPoints);
+std::uint32_t samplingDivision(const HistogramView& view, std::uint32_t maxNumPoints) {
+  const std::uint32_t division = groupSize(view, maxNumPoints);
   std::printf("Sampling Division = %u\n", division);
   return division;
 }

@@ -4,24 +4,18 @@
 
 #include <cstdint>
 
-#include "capture/drive_timing.h"
-#include "report/bin_summary.h"
+#include "report/histogram_view.h"
 
 namespace histogram {
 
-// Groups of `groupSize` aligned bins that hold at least one non-zero read or write counter.
-std::uint32_t pointsOf(const DriveTiming& drive, std::uint32_t binCount, std::uint32_t groupSize);
+// Groups of `groupSize` aligned bins that hold a count, counted no further than `cap`.
+std::uint64_t pointsOf(const HistogramView& view, std::uint32_t groupSize, std::uint64_t cap);
 
-// Doubling, then bit-by-bit refinement, each step one pass of pointsOf over the bins.
-std::uint32_t groupSizeByPasses(const DriveTiming& drive, std::uint32_t binCount, std::uint32_t maxNumPoints);
-
-// The same group size, counted through the summary of the bins, which skips the empty stretches
-// and stops each count once past the limit; by the passes when the summary is not ready.
-std::uint32_t groupSize(const DriveTiming& drive, BinSummary& summary, std::uint32_t binCount,
-                        std::uint32_t maxNumPoints);
+// Doubling, then bit-by-bit refinement, each step a count of the points of one group size, which
+// skips the empty stretches and stops once past the limit.
+std::uint32_t groupSize(const HistogramView& view, std::uint32_t maxNumPoints);
 
 // groupSize, and prints "Sampling Division = D" to standard output.
-std::uint32_t samplingDivision(const DriveTiming& drive, BinSummary& summary, std::uint32_t binCount,
-                               std::uint32_t maxNumPoints);
+std::uint32_t samplingDivision(const HistogramView& view, std::uint32_t maxNumPoints);
 
 }  // namespace histogram

@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-#include "capture/config.h"
-#include "capture/drive_timing.h"
+#include "report/histogram_view.h"
 
 namespace histogram {
 
@@ -14,34 +13,16 @@ struct CompletionStats {
   double stdDev = 0.0;
 };
 
-// Any source may be null: it contributes nothing. Each bin array holds binCountFor(resolution) counters.
-double completionMean(const std::uint64_t* readBins, const LongTimeNode* readLongTimes,
-                      const std::uint64_t* writeBins, const LongTimeNode* writeLongTimes,
-                      std::uint32_t samplingResolutionUs);
-double completionStdDev(double mean, const std::uint64_t* readBins, const LongTimeNode* readLongTimes,
-                        const std::uint64_t* writeBins, const LongTimeNode* writeLongTimes,
-                        std::uint32_t samplingResolutionUs);
-
 // The statistics of some of the commands, with the number of commands they were taken over.
 struct CountedStats {
   CompletionStats stats;
   std::uint64_t commands = 0;
 };
 
-// The three ways the plot uses them, over the bins as the drive's test laid them out: all
-// commands, or reads or writes alone, whose deviation is taken only around a mean above 0.
+// The three ways the plot uses them: all commands, or reads or writes alone, whose deviation is
+// taken only around a mean above 0. The sources are added in the order read bins, read long
+// times, write bins, write long times; the deviation is the sample deviation (n - 1).
 enum class Commands { All, Reads, Writes };
-CountedStats countedStats(const DriveTiming& drive, Commands which);
-CompletionStats allCommandStats(const HistogramConfig& config, const DriveTiming& drive);
-CompletionStats readStats(const HistogramConfig& config, const DriveTiming& drive);
-CompletionStats writeStats(const HistogramConfig& config, const DriveTiming& drive);
-
-// The commands a report counts: the bins' counts and the long times, of each direction.
-struct CommandCounts {
-  std::uint64_t reads = 0;
-  std::uint64_t writes = 0;
-  std::uint64_t total() const { return reads + writes; }
-};
-CommandCounts countedCommands(const DriveTiming& drive);
+CountedStats countedStats(const HistogramView& view, Commands which);
 
 }  // namespace histogram

@@ -9,14 +9,14 @@
 #include "capture/report_files.h"
 #include "report/data_file.h"
 #include "report/plot_file.h"
-#include "report/statistics.h"
+#include "report/histogram_view.h"
 
 namespace histogram {
 
 namespace {
 
 // Writes the data file; true when all of it reached the file.
-bool writeDataFile(trelvane::DriveContext* context, const HistogramConfig& config, const DriveTiming& drive,
+bool writeDataFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
                    const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "w");
   if (file == nullptr) {
@@ -24,10 +24,9 @@ bool writeDataFile(trelvane::DriveContext* context, const HistogramConfig& confi
                             path.c_str());
     return false;
   }
-  writeBinnedSection(file, config, drive);
-  // Without its long-time section the file would silently lack the slowest commands.
-  bool written = writeLongSection(file, config, drive) == 0;
-  written = std::ferror(file) == 0 && written;
+  writeBinnedSection(file, config, view);
+  writeLongSection(file, config, view);
+  bool written = std::ferror(file) == 0;
   written = std::fflush(file) == 0 && written;
   written = std::fclose(file) == 0 && written;
   if (!written) {
@@ -40,13 +39,11 @@ bool writeDataFile(trelvane::DriveContext* context, const HistogramConfig& confi
 
 // Most commands in the first counting bin: the histogram cannot tell them apart, and the engineer
 // needs a finer resolution rather than a plot of one impulse.
-void warnOfACoarseResolution(trelvane::DriveContext* context, const DriveTiming& drive) {
-  const HistogramGeometry& geometry = drive.geometry;
+void warnOfACoarseResolution(trelvane::DriveContext* context, const HistogramView& view) {
+  const HistogramGeometry& geometry = view.geometry();
   const std::uint32_t first = geometry.firstCountingBin();
-  if (first >= geometry.binCount) return;
-  std::uint64_t inFirst = 0;
-  for (const std::uint64_t* bins : drive.bins) inFirst += bins == nullptr ? 0 : bins[first];
-  const std::uint64_t counted = countedCommands(drive).total();
+  const std::uint64_t inFirst = view.countsAt(first).total();
+  const std::uint64_t counted = view.totals().total();
   if (inFirst == 0 || inFirst < counted - inFirst) return;
   // Below the floor of a logarithmic axis, every quicker command counts in the first bin too.
   const std::uint64_t boundUs = std::uint64_t{first + 1} * geometry.resolutionUs;
@@ -60,11 +57,14 @@ void warnOfACoarseResolution(trelvane::DriveContext* context, const DriveTiming&
 }
 
 void report(trelvane::DriveContext* context, const HistogramConfig& config, const DriveTiming& drive) {
+  // Everything the report reads of the histograms, before any file is touched: when it cannot
+  // be had, the files stay as the test start left them.
+  const HistogramView view(drive);
   const std::string path = dataFilePath(config);
   const std::lock_guard<std::mutex> files(reportFilesLock());
-  if (!writeDataFile(context, config, drive, path)) return;
-  warnOfACoarseResolution(context, drive);
-  if (config.createGnuplot) writePlotFile(context, config, drive);
+  if (!writeDataFile(context, config, view, path)) return;
+  warnOfACoarseResolution(context, view);
+  if (config.createGnuplot) writePlotFile(context, config, view);
 }
 
 // The last word when the report itself failed; the host's log must not throw past here either.

@@ -40,15 +40,16 @@ class DataFileTest : public ::testing::Test {
 
   enum Sections { Binned = 1, Long = 2, Both = 3 };
 
-  // The file's text after the chosen sections; the long section's result in `longResult`.
+  // The file's text after the chosen sections.
   std::string write(const Record& r, Sections sections = Both) {
     std::FILE* file = std::fopen(path.c_str(), "w");
     EXPECT_NE(file, nullptr);
     if (file == nullptr) return "";
+    const histogram::HistogramView view(r.drive);
     testing::internal::CaptureStdout();
-    if (sections & Binned) histogram::writeBinnedSection(file, r.config, r.drive);
+    if (sections & Binned) histogram::writeBinnedSection(file, r.config, view);
     stdoutText = testing::internal::GetCapturedStdout();
-    if (sections & Long) longResult = histogram::writeLongSection(file, r.config, r.drive);
+    if (sections & Long) histogram::writeLongSection(file, r.config, view);
     EXPECT_EQ(std::ferror(file), 0);
     EXPECT_EQ(std::fclose(file), 0);
     std::ifstream in(path);
@@ -59,7 +60,6 @@ class DataFileTest : public ::testing::Test {
 
   std::string path;
   std::string stdoutText;
-  int longResult = 12345;
 };
 
 TEST_F(DataFileTest, TheFourLineForms) {
@@ -88,7 +88,6 @@ TEST_F(DataFileTest, TheFourLineForms) {
     r.writeBins[3] = c.writes;
     EXPECT_EQ(write(r), c.line);
     EXPECT_EQ(stdoutText, "Sampling Division = 1\n");
-    EXPECT_EQ(longResult, 0);
   }
 }
 
@@ -216,7 +215,6 @@ TEST_F(DataFileTest, LongTimesAreSortedAndEqualTimesShareALine) {
   EXPECT_EQ(write(r, Long),
             "            2100.000          1          .\n"
             "            2500.000          1          1\n");
-  EXPECT_EQ(longResult, 0);
 
   r.config.combineStats = true;
   EXPECT_EQ(write(r, Long),
@@ -274,14 +272,12 @@ TEST_F(DataFileTest, NoLongTimesEndsTheFileAfterTheBinnedSection) {
   Record r;
   r.readBins[9] = 3;
   EXPECT_EQ(write(r), "               0.900          3          .\n");
-  EXPECT_EQ(longResult, 0);
 }
 
 TEST_F(DataFileTest, NothingCountedGivesAnEmptyFile) {
   Record r;
   EXPECT_EQ(write(r), "");
   EXPECT_EQ(stdoutText, "Sampling Division = 1\n");
-  EXPECT_EQ(longResult, 0);
 }
 
 TEST_F(DataFileTest, ARecordWithoutBinsWritesOnlyItsLongTimes) {
@@ -302,10 +298,11 @@ TEST(DataFileWriteErrors, AreLeftInTheStreamsErrorFlag) {
   Record r;
   for (std::uint32_t b = 0; b < 20000; b += 2) r.readBins[b] = 1;
   r.longRead(2000000);
+  const histogram::HistogramView view(r.drive);
   testing::internal::CaptureStdout();
-  histogram::writeBinnedSection(full, r.config, r.drive);
+  histogram::writeBinnedSection(full, r.config, view);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(histogram::writeLongSection(full, r.config, r.drive), 0);
+  histogram::writeLongSection(full, r.config, view);
   const bool flushFailed = std::fflush(full) != 0;
   EXPECT_TRUE(flushFailed || std::ferror(full) != 0);
   EXPECT_NE(std::ferror(full), 0);

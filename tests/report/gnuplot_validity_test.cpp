@@ -25,14 +25,15 @@ TEST(GnuplotValidity, EachPlotFileDrawsItsDataFile) {
   for (const plot_fixtures::Case& c : plot_fixtures::cases()) {
     SCOPED_TRACE(c.name);
     const plot_fixtures::Record record(c);
+    const histogram::HistogramView view(record.drive);
     std::FILE* data = std::fopen(dataPath.c_str(), "w");
     ASSERT_NE(data, nullptr);
     testing::internal::CaptureStdout();  // the group size line
-    histogram::writeBinnedSection(data, record.config, record.drive);
-    EXPECT_EQ(histogram::writeLongSection(data, record.config, record.drive), 0);
+    histogram::writeBinnedSection(data, record.config, view);
+    histogram::writeLongSection(data, record.config, view);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(std::fclose(data), 0);
-    EXPECT_EQ(gnuplotRenders(histogram::plotFileText(record.config, record.drive, dataPath,
+    EXPECT_EQ(gnuplotRenders(histogram::plotFileText(record.config, view, dataPath,
                                                      histogram::PlatformStyle::Posix),
                              scratch / "render"),
               "");

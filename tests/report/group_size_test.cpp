@@ -1,5 +1,5 @@
-// The group size found through the summary of the bins must be the one that the passes over
-// the bins find, for every histogram and limit.
+// The group size found through the report's view must be the one that the plain passes over the
+// bins find, for every histogram and limit.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,13 +7,14 @@
 #include <random>
 
 #include "random_histograms.h"
+#include "reference_report.h"
 #include "report/sampling_division.h"
 
 namespace {
 
 TEST(GroupSize, IsTheOneThePassesFindOnRandomHistograms) {
   std::mt19937_64 random(17);
-  // Counts that are whole blocks of 64 or not, and the largest, at resolution 1.
+  // Counts that are whole words of 64 or not, and the largest, at resolution 1.
   const std::uint32_t binCounts[] = {1, 2, 63, 64, 65, 129, 1000, 4096, 20000, 2000000};
   const std::uint32_t limits[] = {0, 1, 2, 3, 10, 15, 100, 1000, 1000000, std::numeric_limits<std::uint32_t>::max()};
   for (const std::uint32_t binCount : binCounts) {
@@ -21,12 +22,11 @@ TEST(GroupSize, IsTheOneThePassesFindOnRandomHistograms) {
     const bool large = binCount > 100000;
     for (unsigned kind = 0; kind < (large ? 8u : 40u); ++kind) {
       const RandomHistogram histogram(binCount, kind, random);
+      const histogram::HistogramView view(histogram.drive);
       for (const std::uint32_t limit : limits) {
         if (large && limit != 10 && limit != 100 && limit != 1000000) continue;
         SCOPED_TRACE(testing::Message() << binCount << " bins, " << histogram.shape << ", limit " << limit);
-        histogram::BinSummary summary(histogram.drive, binCount);
-        ASSERT_EQ(histogram::groupSize(histogram.drive, summary, binCount, limit),
-                  histogram::groupSizeByPasses(histogram.drive, binCount, limit));
+        ASSERT_EQ(histogram::groupSize(view, limit), reference::groupSize(histogram.drive, binCount, limit));
       }
     }
   }
@@ -34,9 +34,10 @@ TEST(GroupSize, IsTheOneThePassesFindOnRandomHistograms) {
 
 TEST(GroupSize, NoBinArraysAtAllIsOneGroup) {
   histogram::DriveTiming drive;
-  histogram::BinSummary summary(drive, 20000);
-  EXPECT_EQ(histogram::groupSize(drive, summary, 20000, 10), 1u);
-  EXPECT_EQ(histogram::groupSizeByPasses(drive, 20000, 10), 1u);
+  drive.geometry.binCount = 20000;
+  const histogram::HistogramView view(drive);
+  EXPECT_EQ(histogram::groupSize(view, 10), 1u);
+  EXPECT_EQ(reference::groupSize(drive, 20000, 10), 1u);
 }
 
 }  // namespace

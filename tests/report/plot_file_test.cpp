@@ -24,7 +24,8 @@ TEST(PlotFileText, EachCaseInThePosixStyle) {
   for (const plot_fixtures::Case& c : plot_fixtures::cases()) {
     SCOPED_TRACE(c.name);
     const plot_fixtures::Record record(c);
-    EXPECT_EQ(histogram::plotFileText(record.config, record.drive, "/data/run1.dat", PlatformStyle::Posix),
+    const histogram::HistogramView view(record.drive);
+    EXPECT_EQ(histogram::plotFileText(record.config, view, "/data/run1.dat", PlatformStyle::Posix),
               std::string(plot_fixtures::kPosixHeader) + c.body);
   }
 }
@@ -46,7 +47,8 @@ TEST(PlotFileText, EachCaseInTheWindowsStyleWithAQuoteInThePath) {
   for (const plot_fixtures::Case& c : plot_fixtures::cases()) {
     SCOPED_TRACE(c.name);
     const plot_fixtures::Record record(c);
-    EXPECT_EQ(histogram::plotFileText(record.config, record.drive, "C:\\Users\\O'Neil\\run 1.dat",
+    const histogram::HistogramView view(record.drive);
+    EXPECT_EQ(histogram::plotFileText(record.config, view, "C:\\Users\\O'Neil\\run 1.dat",
                                       PlatformStyle::Windows),
               windowsHeader + replaceAll(c.body, "'/data/run1.dat'", "'C:\\Users\\O''Neil\\run 1.dat'"));
   }

@@ -1,4 +1,4 @@
-// Random histograms of many shapes, for checking the quick group-size search against the passes.
+// Random histograms of many shapes, for checking the report's view against the plain passes.
 #pragma once
 
 #include <cstdint>
@@ -69,5 +69,6 @@ struct RandomHistogram {
     drive.bins[histogram::READS] = kind % 8 == 7 ? nullptr : reads.data();
     drive.bins[histogram::WRITES] = kind % 8 == 6 ? nullptr : writes.data();
     drive.geometry.binCount = binCount;
+    drive.geometry.resolutionUs = 1;
   }
 };

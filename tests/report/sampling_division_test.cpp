@@ -47,15 +47,21 @@ std::uint32_t groupsHoldingACount(const Bins& bins, std::uint32_t groupSize) {
   return points;
 }
 
+// The points of a group size, counted through the report's view without a limit.
+std::uint64_t pointsOf(const Bins& bins, std::uint32_t groupSize) {
+  const histogram::HistogramView view(bins.drive);
+  return histogram::pointsOf(view, groupSize, ~std::uint64_t{0});
+}
+
 // Runs the search with standard output captured.
 struct Search {
   std::uint32_t division;
   std::string output;
 };
 Search search(const Bins& bins, std::uint32_t maxNumPoints) {
-  histogram::BinSummary summary(bins.drive, bins.count());
+  const histogram::HistogramView view(bins.drive);
   testing::internal::CaptureStdout();
-  const std::uint32_t division = histogram::samplingDivision(bins.drive, summary, bins.count(), maxNumPoints);
+  const std::uint32_t division = histogram::samplingDivision(view, maxNumPoints);
   return {division, testing::internal::GetCapturedStdout()};
 }
 
@@ -74,7 +80,7 @@ TEST(PointsOf, CountsTheAlignedGroupsHoldingAReadOrAWrite) {
   const Case cases[] = {{1, 4}, {2, 4}, {3, 4}, {5, 3}, {6, 3}, {7, 2}, {10, 2}, {19, 2}, {20, 1}, {64, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.groupSize);
-    EXPECT_EQ(histogram::pointsOf(bins.drive, bins.count(), c.groupSize), c.points);
+    EXPECT_EQ(pointsOf(bins, c.groupSize), c.points);
   }
 }
 
@@ -88,14 +94,14 @@ TEST(PointsOf, AgreesWithAGroupByGroupCount) {
     }
     for (std::uint32_t groupSize : {1u, 2u, 3u, 7u, 64u, 100u, 999u, 4096u}) {
       SCOPED_TRACE(testing::Message() << "round " << round << ", group " << groupSize);
-      EXPECT_EQ(histogram::pointsOf(bins.drive, bins.count(), groupSize), groupsHoldingACount(bins, groupSize));
+      EXPECT_EQ(pointsOf(bins, groupSize), groupsHoldingACount(bins, groupSize));
     }
   }
 }
 
 TEST(PointsOf, AllEmptyIsZero) {
   Bins bins(20000);
-  EXPECT_EQ(histogram::pointsOf(bins.drive, bins.count(), 1), 0u);
+  EXPECT_EQ(pointsOf(bins, 1), 0u);
 }
 
 TEST(SamplingDivision, TheWorkedCases) {
@@ -149,8 +155,8 @@ TEST(SamplingDivision, EveryBinOfTheFinestResolution) {
   bins.fill(0, bins.count() - 1);
   const Search s = search(bins, 100);
   EXPECT_EQ(s.division, 20000u);
-  EXPECT_EQ(histogram::pointsOf(bins.drive, bins.count(), 20000), 100u);
-  EXPECT_EQ(histogram::pointsOf(bins.drive, bins.count(), 19999), 101u);
+  EXPECT_EQ(pointsOf(bins, 20000), 100u);
+  EXPECT_EQ(pointsOf(bins, 19999), 101u);
   EXPECT_EQ(s.output, "Sampling Division = 20000\n");
 }
 

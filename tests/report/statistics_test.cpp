@@ -7,6 +7,7 @@
 #include "capture/config.h"
 #include "capture/drive_timing.h"
 #include "support/hand_made_record.h"
+#include "report/histogram_view.h"
 #include "report/statistics.h"
 
 using histogram::CompletionStats;
@@ -16,22 +17,41 @@ using histogram::LongTimeNode;
 
 namespace {
 
+using histogram::Commands;
 using Record = HandMadeRecord;
+
+// The statistics the plot takes, through the report's view of the record.
+CompletionStats statsOf(const DriveTiming& drive, Commands which) {
+  const histogram::HistogramView view(drive);
+  return histogram::countedStats(view, which).stats;
+}
+
+// The statistics of all commands of these sources, any of which may be absent.
+CompletionStats allOf(const std::uint64_t* readBins, const LongTimeNode* readLongTimes, const std::uint64_t* writeBins,
+                      const LongTimeNode* writeLongTimes, std::uint32_t resolutionUs) {
+  DriveTiming drive;
+  drive.bins[histogram::READS] = const_cast<std::uint64_t*>(readBins);
+  drive.bins[histogram::WRITES] = const_cast<std::uint64_t*>(writeBins);
+  drive.readLongTimes = const_cast<LongTimeNode*>(readLongTimes);
+  drive.writeLongTimes = const_cast<LongTimeNode*>(writeLongTimes);
+  drive.geometry = histogram::HistogramGeometry::of(resolutionUs, false);
+  return statsOf(drive, Commands::All);
+}
 
 TEST(CompletionMean, CountsEachBinWithItsLowerEdgeInMilliseconds) {
   Record r;
   r.readBins[10] = 3;
   r.readBins[20] = 1;
-  EXPECT_DOUBLE_EQ(histogram::completionMean(r.readBins.data(), nullptr, nullptr, nullptr, 100), 1.25);
-  EXPECT_DOUBLE_EQ(histogram::completionStdDev(1.25, r.readBins.data(), nullptr, nullptr, nullptr, 100), 0.5);
+  EXPECT_DOUBLE_EQ(allOf(r.readBins.data(), nullptr, nullptr, nullptr, 100).mean, 1.25);
+  EXPECT_DOUBLE_EQ(allOf(r.readBins.data(), nullptr, nullptr, nullptr, 100).stdDev, 0.5);
 }
 
 TEST(CompletionMean, CountsALongTimeWithItsExactTimeInMilliseconds) {
   Record r;
   r.longRead(2500000);
-  EXPECT_DOUBLE_EQ(histogram::completionMean(nullptr, r.drive.readLongTimes, nullptr, nullptr, 100), 2500.0);
+  EXPECT_DOUBLE_EQ(allOf(nullptr, r.drive.readLongTimes, nullptr, nullptr, 100).mean, 2500.0);
   // Fewer than two commands: no deviation.
-  EXPECT_EQ(histogram::completionStdDev(2500.0, nullptr, r.drive.readLongTimes, nullptr, nullptr, 100), 0.0);
+  EXPECT_EQ(allOf(nullptr, r.drive.readLongTimes, nullptr, nullptr, 100).stdDev, 0.0);
 }
 
 TEST(CompletionMean, TakesAllFourSourcesAndIgnoresAbsentOnes) {
@@ -41,16 +61,16 @@ TEST(CompletionMean, TakesAllFourSourcesAndIgnoresAbsentOnes) {
   r.writeBins[30] = 2;       // 3.0 ms twice
   r.longWrite(3000000);      // 3000.0 ms
   const double mean = (1.0 + 2000.0 + 6.0 + 3000.0) / 5;
-  EXPECT_DOUBLE_EQ(histogram::completionMean(r.readBins.data(), r.drive.readLongTimes, r.writeBins.data(),
-                                             r.drive.writeLongTimes, 100),
+  EXPECT_DOUBLE_EQ(allOf(r.readBins.data(), r.drive.readLongTimes, r.writeBins.data(),
+                                             r.drive.writeLongTimes, 100).mean,
                    mean);
   const double squares = (1.0 - mean) * (1.0 - mean) + (2000.0 - mean) * (2000.0 - mean) +
                          2 * (3.0 - mean) * (3.0 - mean) + (3000.0 - mean) * (3000.0 - mean);
-  EXPECT_DOUBLE_EQ(histogram::completionStdDev(mean, r.readBins.data(), r.drive.readLongTimes, r.writeBins.data(),
-                                               r.drive.writeLongTimes, 100),
+  EXPECT_DOUBLE_EQ(allOf(r.readBins.data(), r.drive.readLongTimes, r.writeBins.data(),
+                                               r.drive.writeLongTimes, 100).stdDev,
                    std::sqrt(squares / 4));
-  EXPECT_EQ(histogram::completionMean(nullptr, nullptr, nullptr, nullptr, 100), 0.0);
-  EXPECT_DOUBLE_EQ(histogram::completionMean(nullptr, nullptr, r.writeBins.data(), nullptr, 100), 3.0);
+  EXPECT_EQ(allOf(nullptr, nullptr, nullptr, nullptr, 100).mean, 0.0);
+  EXPECT_DOUBLE_EQ(allOf(nullptr, nullptr, r.writeBins.data(), nullptr, 100).mean, 3.0);
 }
 
 TEST(CompletionMean, UsesTheResolutionOfTheBins) {
@@ -65,8 +85,8 @@ TEST(CompletionMean, UsesTheResolutionOfTheBins) {
     SCOPED_TRACE(c.resolution);
     Record r(c.resolution);
     r.writeBins[c.bin] = 4;
-    EXPECT_DOUBLE_EQ(histogram::completionMean(nullptr, nullptr, r.writeBins.data(), nullptr, c.resolution), c.mean);
-    EXPECT_EQ(histogram::completionStdDev(c.mean, nullptr, nullptr, r.writeBins.data(), nullptr, c.resolution), 0.0);
+    EXPECT_DOUBLE_EQ(allOf(nullptr, nullptr, r.writeBins.data(), nullptr, c.resolution).mean, c.mean);
+    EXPECT_EQ(allOf(nullptr, nullptr, r.writeBins.data(), nullptr, c.resolution).stdDev, 0.0);
   }
 }
 
@@ -77,18 +97,18 @@ TEST(CompletionMean, CountsPastThirtyTwoBits) {
   r.writeBins[20] = 1;
   const double n = 5000000001.0;
   const double mean = (5000000000.0 * 1.0 + 2.0) / n;
-  EXPECT_DOUBLE_EQ(histogram::completionMean(r.readBins.data(), nullptr, r.writeBins.data(), nullptr, 100), mean);
+  EXPECT_DOUBLE_EQ(allOf(r.readBins.data(), nullptr, r.writeBins.data(), nullptr, 100).mean, mean);
   const double squares = 5000000000.0 * (1.0 - mean) * (1.0 - mean) + (2.0 - mean) * (2.0 - mean);
   EXPECT_DOUBLE_EQ(
-      histogram::completionStdDev(mean, r.readBins.data(), nullptr, r.writeBins.data(), nullptr, 100),
+      allOf(r.readBins.data(), nullptr, r.writeBins.data(), nullptr, 100).stdDev,
       std::sqrt(squares / (n - 1)));
 
   // Two bins of 2^32 each: the count is 2^33, not 0.
   Record wide;
   wide.readBins[10] = 1ull << 32;
   wide.readBins[30] = 1ull << 32;
-  EXPECT_DOUBLE_EQ(histogram::completionMean(wide.readBins.data(), nullptr, nullptr, nullptr, 100), 2.0);
-  EXPECT_NEAR(histogram::completionStdDev(2.0, wide.readBins.data(), nullptr, nullptr, nullptr, 100), 1.0, 1e-9);
+  EXPECT_DOUBLE_EQ(allOf(wide.readBins.data(), nullptr, nullptr, nullptr, 100).mean, 2.0);
+  EXPECT_NEAR(allOf(wide.readBins.data(), nullptr, nullptr, nullptr, 100).stdDev, 1.0, 1e-9);
 }
 
 // The three ways the plot uses the statistics: all commands, reads, writes.
@@ -102,7 +122,7 @@ TEST_F(ReportStatsTest, ReadsAloneAreTakenOverTheReadSourcesOnly) {
   r.readBins[20] = 1;
   r.writeBins[500] = 7;  // writes must not count
   r.longWrite(2500000);
-  const CompletionStats reads = histogram::readStats(r.config, r.drive);
+  const CompletionStats reads = statsOf(r.drive, Commands::Reads);
   EXPECT_DOUBLE_EQ(reads.mean, 1.25);
   EXPECT_DOUBLE_EQ(reads.stdDev, 0.5);
 }
@@ -112,14 +132,14 @@ TEST_F(ReportStatsTest, WritesAloneAreTakenOverTheWriteSourcesOnly) {
   r.longWrite(2001000);
   r.readBins[10] = 100;
   r.longRead(9000000);
-  const CompletionStats writes = histogram::writeStats(r.config, r.drive);
+  const CompletionStats writes = statsOf(r.drive, Commands::Writes);
   EXPECT_DOUBLE_EQ(writes.mean, (1.0 + 2001.0) / 2);
   EXPECT_DOUBLE_EQ(writes.stdDev, std::sqrt(2 * 1000.0 * 1000.0));
 }
 
 TEST_F(ReportStatsTest, OneLongReadHasItsTimeAsMeanAndNoDeviation) {
   r.longRead(2500000);
-  const CompletionStats reads = histogram::readStats(r.config, r.drive);
+  const CompletionStats reads = statsOf(r.drive, Commands::Reads);
   EXPECT_DOUBLE_EQ(reads.mean, 2500.0);
   EXPECT_EQ(reads.stdDev, 0.0);
 }
@@ -128,8 +148,8 @@ TEST_F(ReportStatsTest, AllInBinZeroHasNoSplitDeviation) {
   // Mean 0.0: the split form does not compute the deviation, although there are many commands.
   r.readBins[0] = 5;
   r.writeBins[0] = 9;
-  for (const CompletionStats& s : {histogram::readStats(r.config, r.drive), histogram::writeStats(r.config, r.drive),
-                                   histogram::allCommandStats(r.config, r.drive)}) {
+  for (const CompletionStats& s : {statsOf(r.drive, Commands::Reads), statsOf(r.drive, Commands::Writes),
+                                   statsOf(r.drive, Commands::All)}) {
     EXPECT_EQ(s.mean, 0.0);
     EXPECT_EQ(s.stdDev, 0.0);
   }
@@ -138,7 +158,7 @@ TEST_F(ReportStatsTest, AllInBinZeroHasNoSplitDeviation) {
 TEST_F(ReportStatsTest, CombinedIsTakenOverBothHistograms) {
   r.readBins[10] = 1;
   r.writeBins[30] = 1;
-  const CompletionStats all = histogram::allCommandStats(r.config, r.drive);
+  const CompletionStats all = statsOf(r.drive, Commands::All);
   EXPECT_DOUBLE_EQ(all.mean, 2.0);
   EXPECT_DOUBLE_EQ(all.stdDev, std::sqrt(2.0));
 }
@@ -147,15 +167,15 @@ TEST_F(ReportStatsTest, CombinedAlwaysComputesTheDeviation) {
   // A mean of 0 does not stop the combined form; the deviation around 0 of times all 0 is 0.
   r.readBins[0] = 2;
   r.longWrite(2000000);
-  const CompletionStats all = histogram::allCommandStats(r.config, r.drive);
+  const CompletionStats all = statsOf(r.drive, Commands::All);
   EXPECT_DOUBLE_EQ(all.mean, 2000.0 / 3);
   const double mean = 2000.0 / 3;
   EXPECT_DOUBLE_EQ(all.stdDev, std::sqrt((2 * mean * mean + (2000.0 - mean) * (2000.0 - mean)) / 2));
 }
 
 TEST_F(ReportStatsTest, NothingCountedGivesZeros) {
-  for (const CompletionStats& s : {histogram::readStats(r.config, r.drive), histogram::writeStats(r.config, r.drive),
-                                   histogram::allCommandStats(r.config, r.drive)}) {
+  for (const CompletionStats& s : {statsOf(r.drive, Commands::Reads), statsOf(r.drive, Commands::Writes),
+                                   statsOf(r.drive, Commands::All)}) {
     EXPECT_EQ(s.mean, 0.0);
     EXPECT_EQ(s.stdDev, 0.0);
   }
@@ -163,15 +183,14 @@ TEST_F(ReportStatsTest, NothingCountedGivesZeros) {
 
 TEST(ReportStats, ARecordWithoutBinsCountsOnlyItsLongTimes) {
   // A record whose test start never allocated the bins: absent sources contribute nothing.
-  HistogramConfig config;
   DriveTiming drive;
   LongTimeNode second{3000000, nullptr};
   LongTimeNode first{2000000, &second};
   drive.writeLongTimes = &first;
-  EXPECT_DOUBLE_EQ(histogram::writeStats(config, drive).mean, 2500.0);
-  EXPECT_DOUBLE_EQ(histogram::writeStats(config, drive).stdDev, std::sqrt(2 * 500.0 * 500.0));
-  EXPECT_EQ(histogram::readStats(config, drive).mean, 0.0);
-  EXPECT_DOUBLE_EQ(histogram::allCommandStats(config, drive).mean, 2500.0);
+  EXPECT_DOUBLE_EQ(statsOf(drive, Commands::Writes).mean, 2500.0);
+  EXPECT_DOUBLE_EQ(statsOf(drive, Commands::Writes).stdDev, std::sqrt(2 * 500.0 * 500.0));
+  EXPECT_EQ(statsOf(drive, Commands::Reads).mean, 0.0);
+  EXPECT_DOUBLE_EQ(statsOf(drive, Commands::All).mean, 2500.0);
 }
 
 }  // namespace

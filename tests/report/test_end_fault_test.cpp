@@ -36,8 +36,7 @@ TEST(TestEndAllocationFailure, EachFailureEndsTheReportWithAWarning) {
   const std::vector<LogMessage> complete = {{trelvane::LOG_INFO, "Histogram Output Logged To: " + dataPath},
                                             {trelvane::LOG_INFO, "GNUPlot control file written to: " + plotPath},
                                             {trelvane::LOG_INFO, "gnuplot Launched successfully"}};
-  bool sawLongSectionFailure = false;
-  int absorbedFailures = 0;
+  bool sawViewFailure = false;
   long nth = 1;
   for (;; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
@@ -53,22 +52,21 @@ TEST(TestEndAllocationFailure, EachFailureEndsTheReportWithAWarning) {
       EXPECT_EQ(logged, complete);
       break;
     }
-    // The binned section's summary of the bins: without it the section goes over the bins, to the same report.
-    if (logged == complete) {
-      ++absorbedFailures;
-      continue;
-    }
     // What was done is reported as done, then one warning; nothing after it.
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back().severity, trelvane::LOG_WARNING) << logged.back().text;
     ASSERT_LE(logged.size(), complete.size());
     for (std::size_t i = 0; i + 1 < logged.size(); ++i) EXPECT_EQ(logged[i], complete[i]);
-    if (logged.back().text == "Could not write histogram data file: " + dataPath) sawLongSectionFailure = true;
+    // Without its view of the histograms the report touches no file and says so first.
+    if (logged.size() == 1 && logged[0].text ==
+                                  "Could not finish the histogram report: out of memory; free some memory and run "
+                                  "the test again") {
+      sawViewFailure = true;
+    }
   }
   RecordProperty("allocationFailuresInjected", static_cast<int>(nth - 1));
   EXPECT_GT(nth, 3);
-  EXPECT_TRUE(sawLongSectionFailure);
-  EXPECT_EQ(absorbedFailures, 1);
+  EXPECT_TRUE(sawViewFailure);
   folder.recorded();  // lets the last stand-in finish before its folder goes
 }
 

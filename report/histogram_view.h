@@ -1,0 +1,78 @@
+// What the report reads of a drive's histograms, gathered once at test end in one pass over the
+// bins, with the geometry the test started with: which bins hold a count, the counts of each
+// direction up to every 64th bin (so that the counts of any group or range are a difference and a
+// few bins), the totals, and the long times of both directions merged and sorted. It does not
+// change once built; the group size, both sections of the data file, the statistics and the plot
+// all read it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "capture/drive_timing.h"
+
+namespace histogram {
+
+// One long time with its direction, in the merged list.
+struct LongTimeEntry {
+  std::uint64_t timeUs;
+  bool isRead;
+};
+
+// Commands of each direction.
+struct DirectionCounts {
+  std::uint64_t reads = 0;
+  std::uint64_t writes = 0;
+  std::uint64_t total() const { return reads + writes; }
+};
+
+class HistogramView {
+ public:
+  // Throws std::bad_alloc when its one allocation fails. The drive's bins and long-time lists
+  // must not change while the view lives; absent bin arrays count as empty.
+  explicit HistogramView(const DriveTiming& drive);
+  ~HistogramView();
+  HistogramView(const HistogramView&) = delete;
+  HistogramView& operator=(const HistogramView&) = delete;
+
+  const HistogramGeometry& geometry() const { return geometry_; }
+  std::uint32_t binCount() const { return geometry_.binCount; }
+
+  // The first bin at or after `bin` that holds a count of either direction; binCount() if none.
+  std::uint64_t nextOccupiedBin(std::uint64_t bin) const;
+
+  // The counts of bins [first, end), wrapping modulo 2^64 as adding bin by bin would.
+  DirectionCounts countsIn(std::uint64_t first, std::uint64_t end) const;
+  // The counts of one bin.
+  DirectionCounts countsAt(std::uint64_t bin) const;
+
+  // The counts of all bins, and of the long times.
+  DirectionCounts binnedTotals() const { return countsIn(0, geometry_.binCount); }
+  DirectionCounts longTotals() const { return longTotals_; }
+  // Every counted command: the bins and the long times.
+  DirectionCounts totals() const;
+
+  // The long times of both directions, sorted by time.
+  const LongTimeEntry* longTimesBegin() const { return longTimes_; }
+  const LongTimeEntry* longTimesEnd() const { return longTimes_ + longTimeCount_; }
+
+ private:
+  DirectionCounts countsBefore(std::uint64_t bin) const;
+
+  HistogramGeometry geometry_;
+  const std::uint64_t* reads_;
+  const std::uint64_t* writes_;
+  std::size_t wordCount_;
+  // One allocation: a bit per bin that holds a count (occupied_), the read and the write counts
+  // of all bins before each word's first bin, one more entry for the end (readsBefore_,
+  // writesBefore_), then the sorted long times.
+  void* storage_ = nullptr;
+  std::uint64_t* occupied_ = nullptr;
+  std::uint64_t* readsBefore_ = nullptr;
+  std::uint64_t* writesBefore_ = nullptr;
+  LongTimeEntry* longTimes_ = nullptr;
+  std::size_t longTimeCount_ = 0;
+  DirectionCounts longTotals_;
+};
+
+}  // namespace histogram

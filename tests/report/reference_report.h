@@ -1,0 +1,181 @@
+// The report's figures computed the plain way, bin by bin over the drive record, as the tests'
+// reference for what the report reads from its view of the histograms: the points of a group size
+// and the group size search, the counts of a range, both sections of the data file, and the
+// statistics.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "capture/config.h"
+#include "capture/drive_timing.h"
+#include "report/statistics.h"
+
+namespace reference {
+
+inline std::uint64_t countAt(const std::uint64_t* bins, std::uint64_t bin) { return bins == nullptr ? 0 : bins[bin]; }
+
+inline bool holdsACount(const histogram::DriveTiming& drive, std::uint64_t bin) {
+  return countAt(drive.readBins(), bin) != 0 || countAt(drive.writeBins(), bin) != 0;
+}
+
+// Groups of `groupSize` aligned bins that hold at least one non-zero read or write counter, in one
+// pass that skips the rest of a group once it has found a count.
+inline std::uint64_t pointsOf(const histogram::DriveTiming& drive, std::uint32_t binCount, std::uint32_t groupSize) {
+  std::uint64_t points = 0;
+  for (std::uint64_t bin = 0; bin < binCount;) {
+    if (holdsACount(drive, bin)) {
+      ++points;
+      bin = (bin / groupSize + 1) * groupSize;
+    } else {
+      ++bin;
+    }
+  }
+  return points;
+}
+
+// Doubling while there are too many points, then bit by bit below the top bit.
+inline std::uint32_t groupSize(const histogram::DriveTiming& drive, std::uint32_t binCount, std::uint32_t maxNumPoints) {
+  const std::uint32_t largest = binCount > 0x80000000u ? 0x80000000u : binCount;
+  std::uint32_t division = 1;
+  while (pointsOf(drive, binCount, division) > maxNumPoints && division < largest) division *= 2;
+  if (division > 2) {
+    std::uint32_t trial = 0;
+    for (std::uint32_t step = division / 2; step >= 1; step /= 2) {
+      trial |= step;
+      if (pointsOf(drive, binCount, trial) <= maxNumPoints) {
+        division = trial;
+        trial &= ~step;
+      }
+    }
+  }
+  return division;
+}
+
+inline histogram::DirectionCounts countsIn(const histogram::DriveTiming& drive, std::uint64_t first, std::uint64_t end) {
+  histogram::DirectionCounts counts;
+  for (std::uint64_t bin = first; bin < std::min<std::uint64_t>(end, drive.geometry.binCount); ++bin) {
+    counts.reads += countAt(drive.readBins(), bin);
+    counts.writes += countAt(drive.writeBins(), bin);
+  }
+  return counts;
+}
+
+inline void appendLine(std::string& text, bool combineStats, double timeMs, std::uint64_t reads, std::uint64_t writes) {
+  if (reads == 0 && writes == 0) return;
+  char line[128];
+  const auto r = static_cast<unsigned long long>(reads);
+  const auto w = static_cast<unsigned long long>(writes);
+  if (combineStats) {
+    std::snprintf(line, sizeof line, "%20.3f  %9llu\n", timeMs, r + w);
+  } else if (writes == 0) {
+    std::snprintf(line, sizeof line, "%20.3f  %9llu          .\n", timeMs, r);
+  } else if (reads == 0) {
+    std::snprintf(line, sizeof line, "%20.3f          .  %9llu\n", timeMs, w);
+  } else {
+    std::snprintf(line, sizeof line, "%20.3f  %9llu  %9llu\n", timeMs, r, w);
+  }
+  text += line;
+}
+
+// Both sections: every group of the group size summed bin by bin, then the long times sorted.
+inline std::string dataFile(const histogram::HistogramConfig& config, const histogram::DriveTiming& drive) {
+  const histogram::HistogramGeometry& geometry = drive.geometry;
+  const std::uint32_t division = groupSize(drive, geometry.binCount, config.maxNumPoints);
+  std::string text;
+  for (std::uint64_t start = 0; start < geometry.binCount; start += division) {
+    const histogram::DirectionCounts counts = countsIn(drive, start, start + division);
+    appendLine(text, config.combineStats, static_cast<double>(std::uint64_t{geometry.resolutionUs} * start) / 1000.0,
+               counts.reads, counts.writes);
+  }
+  std::vector<std::pair<std::uint64_t, bool>> longTimes;
+  for (const histogram::LongTimeNode* node = drive.readLongTimes; node != nullptr; node = node->next) {
+    longTimes.emplace_back(node->timeUs, true);
+  }
+  for (const histogram::LongTimeNode* node = drive.writeLongTimes; node != nullptr; node = node->next) {
+    longTimes.emplace_back(node->timeUs, false);
+  }
+  std::sort(longTimes.begin(), longTimes.end());
+  for (std::size_t first = 0; first < longTimes.size();) {
+    std::uint64_t reads = 0;
+    std::uint64_t writes = 0;
+    std::size_t next = first;
+    for (; next < longTimes.size() && longTimes[next].first == longTimes[first].first; ++next) {
+      ++(longTimes[next].second ? reads : writes);
+    }
+    appendLine(text, config.combineStats, static_cast<double>(longTimes[first].first) / 1000.0, reads, writes);
+    first = next;
+  }
+  return text;
+}
+
+// Mean and sample deviation over the chosen sources, each bin at its lower edge; any source may be
+// absent. The bins are of `resolutionUs`, binCountFor(resolutionUs) of them.
+struct Sources {
+  const std::uint64_t* readBins = nullptr;
+  const histogram::LongTimeNode* readLongTimes = nullptr;
+  const std::uint64_t* writeBins = nullptr;
+  const histogram::LongTimeNode* writeLongTimes = nullptr;
+};
+
+inline void addMoments(const Sources& sources, std::uint32_t resolutionUs, double mean, std::uint64_t& n, double& sum,
+                       double& squares) {
+  const auto addBins = [&](const std::uint64_t* bins) {
+    if (bins == nullptr) return;
+    for (std::uint32_t bin = 0; bin < histogram::binCountFor(resolutionUs); ++bin) {
+      const double time = static_cast<double>(std::uint64_t{bin} * resolutionUs) / 1000.0;
+      sum += static_cast<double>(bins[bin]) * time;
+      squares += static_cast<double>(bins[bin]) * (time - mean) * (time - mean);
+      n += bins[bin];
+    }
+  };
+  const auto addLong = [&](const histogram::LongTimeNode* node) {
+    for (; node != nullptr; node = node->next) {
+      const double time = static_cast<double>(node->timeUs) / 1000.0;
+      sum += time;
+      squares += (time - mean) * (time - mean);
+      ++n;
+    }
+  };
+  addBins(sources.readBins);
+  addLong(sources.readLongTimes);
+  addBins(sources.writeBins);
+  addLong(sources.writeLongTimes);
+}
+
+inline double mean(const Sources& sources, std::uint32_t resolutionUs) {
+  std::uint64_t n = 0;
+  double sum = 0.0, squares = 0.0;
+  addMoments(sources, resolutionUs, 0.0, n, sum, squares);
+  return n == 0 ? 0.0 : sum / static_cast<double>(n);
+}
+
+inline double stdDev(double mean, const Sources& sources, std::uint32_t resolutionUs) {
+  std::uint64_t n = 0;
+  double sum = 0.0, squares = 0.0;
+  addMoments(sources, resolutionUs, mean, n, sum, squares);
+  return n < 2 ? 0.0 : std::sqrt(squares / static_cast<double>(n - 1));
+}
+
+// The statistics the plot uses, of all commands or of one direction (deviation only around a mean
+// above 0).
+inline histogram::CountedStats stats(const histogram::DriveTiming& drive, histogram::Commands which) {
+  Sources sources;
+  if (which != histogram::Commands::Writes) sources.readBins = drive.readBins(), sources.readLongTimes = drive.readLongTimes;
+  if (which != histogram::Commands::Reads) sources.writeBins = drive.writeBins(), sources.writeLongTimes = drive.writeLongTimes;
+  const std::uint32_t resolution = drive.geometry.resolutionUs;
+  histogram::CountedStats counted;
+  double sum = 0.0, squares = 0.0;
+  addMoments(sources, resolution, 0.0, counted.commands, sum, squares);
+  counted.stats.mean = mean(sources, resolution);
+  if (which == histogram::Commands::All || counted.stats.mean > 0.0) {
+    counted.stats.stdDev = stdDev(counted.stats.mean, sources, resolution);
+  }
+  return counted;
+}
+
+}  // namespace reference
