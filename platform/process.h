@@ -1,11 +1,19 @@
-// Starting a program that the agent leaves running.
+// Starting a program that the agent leaves running, in the form the system starts programs in.
 #pragma once
 
-#include "report/plotter.h"
+#include <string>
+#include <vector>
 
 namespace histogram::platform {
 
-// Starts the command detached, with the caller's environment; true when it started.
-bool startDetached(const PlotterCommand& command);
+#if defined(_WIN32)
+// Starts the command line detached, with the caller's environment, standard handles and folder;
+// true when it started.
+bool startDetached(const std::string& commandLine);
+#else
+// Starts arguments[0] (through the program search when it holds no "/") with these arguments,
+// detached, with the caller's environment and standard input from /dev/null; true when it started.
+bool startDetached(const std::vector<std::string>& arguments);
+#endif
 
 }  // namespace histogram::platform

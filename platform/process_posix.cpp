@@ -56,14 +56,14 @@ void closeDescriptor(int fd) {
 
 }  // namespace
 
-bool startDetached(const PlotterCommand& command) {
-  const std::string path = resolveProgram(command.program);
+bool startDetached(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return false;
+  const std::string path = resolveProgram(arguments.front());
   if (path.empty()) return false;
 
   // Everything the children need, prepared before fork.
   std::vector<char*> argv;
-  for (const std::string& argument : command.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  if (argv.empty()) argv.push_back(const_cast<char*>(command.program.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   sigset_t noSignals;
   sigemptyset(&noSignals);

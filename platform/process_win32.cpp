@@ -7,7 +7,7 @@
 
 namespace histogram::platform {
 
-bool startDetached(const PlotterCommand& command) {
+bool startDetached(const std::string& commandText) {
   // The child gets the host's own standard handles and a normal window.
   STARTUPINFOA startup;
   GetStartupInfoA(&startup);
@@ -16,7 +16,7 @@ bool startDetached(const PlotterCommand& command) {
   startup.wShowWindow = SW_SHOWNORMAL;
 
   // CreateProcessA may write into the command line it is given.
-  std::vector<char> commandLine(command.commandLine.begin(), command.commandLine.end());
+  std::vector<char> commandLine(commandText.begin(), commandText.end());
   commandLine.push_back('\0');
 
   PROCESS_INFORMATION process;

@@ -10,26 +10,30 @@ namespace histogram {
 PlotterCommand plotterCommand(PlatformStyle style, const char* qaxPath, const std::string& plotPath) {
   PlotterCommand command;
   if (style == PlatformStyle::Windows) {
-    command.program = qaxPath != nullptr ? std::string(qaxPath) + "\\Include\\wgnuplot.exe" : "wgnuplot.exe";
+    const std::string program = qaxPath != nullptr ? std::string(qaxPath) + "\\Include\\wgnuplot.exe" : "wgnuplot.exe";
     // Quoted, so that a blank in either path ("C:\Program Files") neither starts another program
     // nor splits the plot path in two. The final "-" keeps the window open once the file is done.
-    command.commandLine = "\"" + command.program + "\" \"" + plotPath + "\" -";
-    command.arguments = {command.program, plotPath, "-"};
+    command.commandLine = "\"" + program + "\" \"" + plotPath + "\" -";
   } else {
-    command.program = qaxPath != nullptr ? std::string(qaxPath) + "/Include/gnuplot" : "gnuplot";
+    const std::string program = qaxPath != nullptr ? std::string(qaxPath) + "/Include/gnuplot" : "gnuplot";
     // gnuplot takes an argument beginning with "-" for an option: a relative path so named is
     // given as the same file below the current folder.
     const std::string plotArgument = plotPath.compare(0, 1, "-") == 0 ? "./" + plotPath : plotPath;
-    command.arguments = {command.program, "-persist", plotArgument};
+    command.arguments = {program, "-persist", plotArgument};
     // Started as an argument vector, never through a shell: this text is only for the log.
-    command.commandLine = command.program + " -persist " + plotArgument;
+    command.commandLine = program + " -persist " + plotArgument;
   }
   return command;
 }
 
 void launchPlotter(trelvane::DriveContext* context, std::string plotPath) {
   const PlotterCommand command = plotterCommand(kNativeStyle, std::getenv("QAX_PATH"), plotPath);
-  if (platform::startDetached(command)) {
+#if defined(_WIN32)
+  const bool started = platform::startDetached(command.commandLine);
+#else
+  const bool started = platform::startDetached(command.arguments);
+#endif
+  if (started) {
     context->eventLog->logf(trelvane::LOG_INFO, "gnuplot Launched successfully");
   } else {
     context->eventLog->logf(trelvane::LOG_WARNING, "Could not launch gnuplot: %s: %u", command.commandLine.c_str(),

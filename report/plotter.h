@@ -9,10 +9,12 @@
 
 namespace histogram {
 
+// The plotter's command in the form its system starts it: an argument vector, the program first
+// (POSIX), or a command line (Windows, where `arguments` stays empty). The command line is also
+// the text that the log names the command by.
 struct PlotterCommand {
-  std::string program;                 // the program to start
-  std::vector<std::string> arguments;  // its arguments, the program first (POSIX start)
-  std::string commandLine;             // the whole command line, as started (Windows) and as logged
+  std::vector<std::string> arguments;
+  std::string commandLine;
 };
 
 // The command for `plotPath`, with gnuplot under `qaxPath`/Include when it is set (not null),

@@ -28,36 +28,30 @@ TEST(PlotterCommand, BothStyles) {
     PlatformStyle style;
     const char* qaxPath;  // null: unset
     const char* plotPath;
-    const char* program;
     std::vector<std::string> arguments;
     const char* commandLine;
   };
   const Case cases[] = {
-      {PlatformStyle::Windows, "C:\\tools", "C:\\t\\h.plt", "C:\\tools\\Include\\wgnuplot.exe",
-       {"C:\\tools\\Include\\wgnuplot.exe", "C:\\t\\h.plt", "-"},
+      {PlatformStyle::Windows, "C:\\tools", "C:\\t\\h.plt", {},
        "\"C:\\tools\\Include\\wgnuplot.exe\" \"C:\\t\\h.plt\" -"},
-      {PlatformStyle::Windows, nullptr, "C:\\t\\h.plt", "wgnuplot.exe", {"wgnuplot.exe", "C:\\t\\h.plt", "-"},
-       "\"wgnuplot.exe\" \"C:\\t\\h.plt\" -"},
-      {PlatformStyle::Windows, "", "C:\\t\\h.plt", "\\Include\\wgnuplot.exe",
-       {"\\Include\\wgnuplot.exe", "C:\\t\\h.plt", "-"}, "\"\\Include\\wgnuplot.exe\" \"C:\\t\\h.plt\" -"},
+      {PlatformStyle::Windows, nullptr, "C:\\t\\h.plt", {}, "\"wgnuplot.exe\" \"C:\\t\\h.plt\" -"},
+      {PlatformStyle::Windows, "", "C:\\t\\h.plt", {}, "\"\\Include\\wgnuplot.exe\" \"C:\\t\\h.plt\" -"},
       // Blanks stay inside the quotes: no C:\Program.exe, and one plot path argument.
-      {PlatformStyle::Windows, "C:\\Program Files\\Q", "C:\\my runs\\h.plt", "C:\\Program Files\\Q\\Include\\wgnuplot.exe",
-       {"C:\\Program Files\\Q\\Include\\wgnuplot.exe", "C:\\my runs\\h.plt", "-"},
+      {PlatformStyle::Windows, "C:\\Program Files\\Q", "C:\\my runs\\h.plt", {},
        "\"C:\\Program Files\\Q\\Include\\wgnuplot.exe\" \"C:\\my runs\\h.plt\" -"},
-      {PlatformStyle::Posix, "/opt/q", "/t/h.plt", "/opt/q/Include/gnuplot",
+      {PlatformStyle::Posix, "/opt/q", "/t/h.plt",
        {"/opt/q/Include/gnuplot", "-persist", "/t/h.plt"}, "/opt/q/Include/gnuplot -persist /t/h.plt"},
-      {PlatformStyle::Posix, nullptr, "/t/h 1.plt", "gnuplot", {"gnuplot", "-persist", "/t/h 1.plt"},
+      {PlatformStyle::Posix, nullptr, "/t/h 1.plt", {"gnuplot", "-persist", "/t/h 1.plt"},
        "gnuplot -persist /t/h 1.plt"},
-      {PlatformStyle::Posix, "", "/t/h.plt", "/Include/gnuplot", {"/Include/gnuplot", "-persist", "/t/h.plt"},
+      {PlatformStyle::Posix, "", "/t/h.plt", {"/Include/gnuplot", "-persist", "/t/h.plt"},
        "/Include/gnuplot -persist /t/h.plt"},
       // A relative name that gnuplot would take for an option.
-      {PlatformStyle::Posix, nullptr, "-x.plt", "gnuplot", {"gnuplot", "-persist", "./-x.plt"},
+      {PlatformStyle::Posix, nullptr, "-x.plt", {"gnuplot", "-persist", "./-x.plt"},
        "gnuplot -persist ./-x.plt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine);
     const histogram::PlotterCommand command = histogram::plotterCommand(c.style, c.qaxPath, c.plotPath);
-    EXPECT_EQ(command.program, c.program);
     EXPECT_EQ(command.arguments, c.arguments);
     EXPECT_EQ(command.commandLine, c.commandLine);
   }
@@ -118,13 +112,11 @@ TEST_F(PlotterStart, TheHostDoesNotWaitForThePlotter) {
   // The stand-in waits for a gate that the test opens only once the start has returned.
   const std::filesystem::path gate = folder.root / "gate";
   ScopedEnv gateVariable("FAKE_GNUPLOT_GATE", gate.string());
-  histogram::PlotterCommand command;
-  command.program = folder.program.string();
-  command.arguments = {command.program, "-persist", plotPath};
-  ASSERT_TRUE(histogram::platform::startDetached(command));
+  const std::vector<std::string> arguments = {folder.program.string(), "-persist", plotPath};
+  ASSERT_TRUE(histogram::platform::startDetached(arguments));
   expectNoChildren();
   std::ofstream(gate).put('\n');
-  EXPECT_EQ(folder.recorded(), (std::vector<std::string>{command.program, "-persist", plotPath, "/dev/null"}));
+  EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", plotPath, "/dev/null"}));
 }
 
 TEST_F(PlotterStart, APlotterThatCannotRunGivesOneWarning) {

@@ -8,7 +8,6 @@
 #include "fake_plotter.h"
 #include "host/standin_host.h"
 #include "platform/process.h"
-#include "report/plotter.h"
 
 namespace {
 
@@ -26,18 +25,13 @@ class PlotterStart : public ::testing::Test {
 };
 
 TEST_F(PlotterStart, StartsTheCommandLineAsGivenAndLeavesTheProgramRunning) {
-  histogram::PlotterCommand command;
-  command.program = folder.program.string();
-  command.commandLine = "\"" + folder.program.string() + "\" \"" + plotPath + "\" -";
-  ASSERT_TRUE(histogram::platform::startDetached(command));
-  EXPECT_EQ(folder.recorded(), (std::vector<std::string>{command.commandLine, plotPath, "-"}));
+  const std::string commandLine = "\"" + folder.program.string() + "\" \"" + plotPath + "\" -";
+  ASSERT_TRUE(histogram::platform::startDetached(commandLine));
+  EXPECT_EQ(folder.recorded(), (std::vector<std::string>{commandLine, plotPath, "-"}));
 }
 
 TEST_F(PlotterStart, MissingProgramIsReportedAsNotStarted) {
-  histogram::PlotterCommand command;
-  command.program = (folder.tools / "nothing.exe").string();
-  command.commandLine = "\"" + command.program + "\" x -";
-  EXPECT_FALSE(histogram::platform::startDetached(command));
+  EXPECT_FALSE(histogram::platform::startDetached("\"" + (folder.tools / "nothing.exe").string() + "\" x -"));
 }
 
 }  // namespace
