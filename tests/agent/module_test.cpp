@@ -10,7 +10,7 @@
 #include "capture/drive_timing.h"
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
-#include "support/loaded_module.h"
+#include "support/module_host.h"
 #include "support/unique_name.h"
 
 using standin::LogMessage;
@@ -85,51 +85,29 @@ TEST_F(ModuleTest, ExportsTheQueueAndBufferAccessors) {
 }
 #endif
 
-// One drive as the host keeps it: its thread, its event log and its context.
-struct HostDriveState {
-  standin::HostDrive thread;
-  standin::HostEventLog eventLog;
-  trelvane::DriveContext context;
-  void* record = nullptr;
-};
-
-TEST_F(ModuleTest, TimesCommandsOfTwoDrivesThroughTheTable) {
-  trelvane::AgentCallbacks table{};
-  ASSERT_EQ(initAgent(&table), 0);
-  standin::HostConfig hostConfig;
-  ASSERT_EQ(table.registerConfig(&hostConfig), 0);
-  void* config = hostConfig.configData();
+TEST(ModuleHostTest, TimesCommandsOfTwoDrivesThroughTheTable) {
+  ModuleHost host;
+  ASSERT_NO_FATAL_FAILURE(host.registerAll());
+  host.addDrive();
   const std::string dataFile = (fs::temp_directory_path() / (uniqueName("module_test_capture") + ".dat")).string();
-  ASSERT_EQ(hostConfig.setOption("Datafile Path", dataFile), "");
-
-  HostDriveState drives[2];
-  for (HostDriveState& drive : drives) {
-    drive.context.eventLog = &drive.eventLog;
-    ASSERT_EQ(table.registerDrive(&drive.thread), 0);
-    drive.record = drive.thread.driveData();
-    ASSERT_NE(drive.record, nullptr);
-    ASSERT_EQ(table.onTestStart(&drive.context, config, drive.record), 0);
-  }
-  const auto frequency = static_cast<histogram::DriveTiming*>(drives[0].record)->counterFrequency;
+  host.set("Datafile Path", dataFile);
+  for (HostedDrive& drive : host.drives) ASSERT_EQ(host.table.onTestStart(&drive.context, host.config, drive.record), 0);
+  const auto frequency = host.drive->counterFrequency;
 
   // Drive 0: reads of 950 us; drive 1: writes of 1.5 ms and one of 2.5 s.
   testing::internal::CaptureStdout();
   for (unsigned long long op = 1; op <= 300; ++op) {
     for (int d = 0; d < 2; ++d) {
-      HostDriveState& drive = drives[d];
+      HostedDrive& drive = host.drives[d];
       drive.thread.variable("LastTagID") = static_cast<unsigned>(op);
-      drive.thread.variable("LastStatusByte") = 0;
-      drive.thread.variable("ReadDataIsValid") = d == 0 ? 1 : 0;
-      drive.context.opCount = op;
       const unsigned long long us = d == 0 ? 950 : (op == 300 ? 2500000 : 1500);
-      drive.context.commandTicks = us * frequency / 1000000;
-      ASSERT_EQ(table.onCommandComplete(&drive.context, config, drive.record), 0);
+      ASSERT_EQ(host.complete(drive, op, us * frequency / 1000000, d == 0), 0);
     }
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Longer Time: 2500000 us\n");
 
-  const auto* first = static_cast<histogram::DriveTiming*>(drives[0].record);
-  const auto* second = static_cast<histogram::DriveTiming*>(drives[1].record);
+  const histogram::DriveTiming* first = host.drives[0].record;
+  const histogram::DriveTiming* second = host.drives[1].record;
   EXPECT_EQ(first->readBins()[9], 200u);
   EXPECT_EQ(first->writeBins()[9], 0u);
   EXPECT_EQ(second->writeBins()[15], 199u);
@@ -137,11 +115,7 @@ TEST_F(ModuleTest, TimesCommandsOfTwoDrivesThroughTheTable) {
   EXPECT_EQ(second->writeLongTimes->timeUs, 2500000u);
   EXPECT_EQ(second->writeLongTimes->next, nullptr);
   EXPECT_EQ(first->readLongTimes, nullptr);
-  for (HostDriveState& drive : drives) {
-    EXPECT_TRUE(drive.eventLog.messages().empty());
-    table.releaseDrive(drive.record);
-  }
-  table.releaseConfig(config);
+  for (const HostedDrive& drive : host.drives) EXPECT_TRUE(drive.eventLog.messages().empty());
   fs::remove(dataFile);
 }
 
@@ -159,19 +133,13 @@ TEST_F(ModuleTest, FailuresComeBackThroughTheTable) {
   EXPECT_EQ(table.registerDrive(&failingDrive), -77);
   EXPECT_EQ(failingDrive.driveData(), nullptr);
 
-  standin::HostConfig hostConfig;
-  ASSERT_EQ(table.registerConfig(&hostConfig), 0);
+  ModuleHost host;
+  ASSERT_NO_FATAL_FAILURE(host.registerAll());
   const std::string unwritable = (fs::temp_directory_path() / uniqueName("missing_dir_for_module_test") / "x.dat").string();
-  ASSERT_EQ(hostConfig.setOption("Datafile Path", unwritable), "");
-  HostDriveState drive;
-  drive.context.eventLog = &drive.eventLog;
-  ASSERT_EQ(table.registerDrive(&drive.thread), 0);
-  drive.record = drive.thread.driveData();
-  EXPECT_EQ(table.onTestStart(&drive.context, hostConfig.configData(), drive.record), trelvane::ERR_FILE_OPEN);
-  EXPECT_EQ(drive.eventLog.messages(),
+  host.set("Datafile Path", unwritable);
+  EXPECT_EQ(host.table.onTestStart(&host.context, host.config, host.drive), trelvane::ERR_FILE_OPEN);
+  EXPECT_EQ(host.eventLog.messages(),
             (std::vector<LogMessage>{{trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: " + unwritable}}));
-  table.releaseDrive(drive.record);
-  table.releaseConfig(hostConfig.configData());
 }
 
 }  // namespace

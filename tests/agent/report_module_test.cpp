@@ -41,12 +41,12 @@ class ReportModule : public ::testing::Test, public ModuleHost {
   // 2.5 s. Ends at operation 137.
   void startAndRunCommands() {
     ASSERT_EQ(table.onTestStart(&context, config, drive), 0);
-    const auto frequency = static_cast<histogram::DriveTiming*>(drive)->counterFrequency;
+    const auto frequency = drive->counterFrequency;
     unsigned long long op = 0;
     const auto complete = [&](unsigned long long us, bool isRead) {
-      thread.variable("LastTagID") = static_cast<unsigned>(op % 32);
-      thread.variable("LastStatusByte") = 0;
-      thread.variable("ReadDataIsValid") = isRead ? 1 : 0;
+      hostDrive.variable("LastTagID") = static_cast<unsigned>(op % 32);
+      hostDrive.variable("LastStatusByte") = 0;
+      hostDrive.variable("ReadDataIsValid") = isRead ? 1 : 0;
       context.opCount = ++op;
       context.commandTicks = us * frequency / 1000000;
       ASSERT_EQ(table.onCommandComplete(&context, config, drive), 0);
@@ -231,7 +231,7 @@ TEST_F(ReportModule, AReportWithoutCommandsStillDraws) {
     SCOPED_TRACE(combined ? "combined" : "split");
     set("Combine Stats", combined ? "true" : "false");
     ASSERT_EQ(table.onTestStart(&context, config, drive), 0);
-    thread.variable("LastStatusByte") = 2;
+    hostDrive.variable("LastStatusByte") = 2;
     for (unsigned long long op = 1; op <= 150; ++op) {
       context.opCount = op;
       context.commandTicks = 1000000;
@@ -281,8 +281,8 @@ TEST_F(ReportModule, MostCommandsInTheFirstBinGiveAHintToResolveThem) {
     SCOPED_TRACE(c.name);
     set("Logscale X", c.logscaleX ? "true" : "false");
     ASSERT_EQ(table.onTestStart(&context, config, drive), 0);
-    const auto frequency = static_cast<histogram::DriveTiming*>(drive)->counterFrequency;
-    thread.variable("LastStatusByte") = 0;
+    const auto frequency = drive->counterFrequency;
+    hostDrive.variable("LastStatusByte") = 0;
     unsigned long long op = 100;
     for (const unsigned long long us : c.timesUs) {
       context.opCount = ++op;

@@ -10,7 +10,7 @@
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
 #include "platform/counter.h"
-#include "support/host_fixture.h"
+#include "support/agent_host.h"
 #include "support/unique_name.h"
 
 using histogram::DriveTiming;
@@ -27,7 +27,7 @@ std::vector<std::uint64_t> times(const histogram::LongTimeNode* node) {
   return result;
 }
 
-class DriveTimingTest : public ::testing::Test, public HostFixture {
+class DriveTimingTest : public ::testing::Test, public InProcessHost {
  protected:
   void SetUp() override {
     dataFile = (fs::temp_directory_path() /

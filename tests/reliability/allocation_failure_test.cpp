@@ -11,6 +11,7 @@
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
 #include "reliability/failing_allocator.h"
+#include "support/agent_host.h"
 #include "support/unique_name.h"
 
 namespace {
@@ -75,26 +76,8 @@ TEST(AllocationFailure, RegisterDrive) {
 }
 
 // A registered configuration and drive, made before any allocation is armed.
-struct Registered {
-  standin::HostConfig hostConfig;
-  standin::HostDrive hostDrive;
-  standin::HostEventLog eventLog;
-  trelvane::DriveContext context;
-  HistogramConfig* config = nullptr;
-  DriveTiming* drive = nullptr;
-
-  Registered() {
-    context.eventLog = &eventLog;
-    EXPECT_EQ(histogram::registerConfig(&hostConfig), 0);
-    EXPECT_EQ(hostConfig.setOption("Datafile Path", dataFile()), "");
-    config = static_cast<HistogramConfig*>(hostConfig.configData());
-    EXPECT_EQ(histogram::registerDrive(&hostDrive), 0);
-    drive = static_cast<DriveTiming*>(hostDrive.driveData());
-  }
-  ~Registered() {
-    histogram::releaseDrive(drive);
-    histogram::releaseConfig(config);
-  }
+struct Registered : InProcessHost {  // with the scratch data file
+  Registered() { set("Datafile Path", dataFile()); }
 };
 
 TEST(AllocationFailure, TestStart) {

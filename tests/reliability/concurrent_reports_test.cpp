@@ -52,40 +52,23 @@ class StartLine {
   int round_ = 0;
 };
 
-struct Drive {
-  standin::HostDrive thread;
-  standin::HostEventLog eventLog;
-  trelvane::DriveContext context;
-  void* record = nullptr;
-};
-
-class ConcurrentReports : public ::testing::Test {
+class ConcurrentReports : public ::testing::Test, public ModuleHost {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(module.loaded());
-    ASSERT_EQ(module.symbol<InitAgentFunction>("initAgent")(&table), 0);
+    ASSERT_NO_FATAL_FAILURE(registerAll());
+    for (int k = 1; k < kDrives; ++k) addDrive();
     // A plotter that only records that it ran, so that no gnuplot window opens.
     fs::create_directories(folder / "Include");
     std::ofstream(folder / "Include" / "gnuplot") << "#!/bin/sh\nexit 0\n";
     fs::permissions(folder / "Include" / "gnuplot", fs::perms::owner_all);
-    ASSERT_EQ(table.registerConfig(&hostConfig), 0);
-    ASSERT_EQ(hostConfig.setOption("Datafile Path", (folder / "shared.dat").string()), "");
-    for (Drive& drive : drives) {
-      drive.context.eventLog = &drive.eventLog;
-      ASSERT_EQ(table.registerDrive(&drive.thread), 0);
-      drive.record = drive.thread.driveData();
-    }
+    set("Datafile Path", (folder / "shared.dat").string());
   }
-  void TearDown() override {
-    for (Drive& drive : drives) table.releaseDrive(drive.record);
-    table.releaseConfig(hostConfig.configData());
-    fs::remove_all(folder);
-  }
+  void TearDown() override { fs::remove_all(folder); }
 
   // One test on drive k: 150 reads of (k + 1) * 100 us, and writes of 2.5 s on the odd drives.
   void runTest(int k, StartLine* startLine) {
-    Drive& drive = drives[k];
-    ASSERT_EQ(table.onTestStart(&drive.context, hostConfig.configData(), drive.record), 0);
+    HostedDrive& drive = drives[k];
+    ASSERT_EQ(table.onTestStart(&drive.context, config, drive.record), 0);
     const unsigned long long frequency = 1000000000;  // the POSIX counter
     for (unsigned long long op = 1; op <= 250; ++op) {
       const bool isRead = op % 5 != 0 || k % 2 == 0;
@@ -93,31 +76,31 @@ class ConcurrentReports : public ::testing::Test {
       drive.thread.variable("LastStatusByte") = 0;
       drive.context.opCount = op;
       drive.context.commandTicks = (isRead ? (k + 1) * 100ull : 2500000ull) * frequency / 1000000;
-      ASSERT_EQ(table.onCommandComplete(&drive.context, hostConfig.configData(), drive.record), 0);
+      ASSERT_EQ(table.onCommandComplete(&drive.context, config, drive.record), 0);
     }
     if (startLine != nullptr) startLine->arriveAndWait();
-    table.onTestEnd(&drive.context, hostConfig.configData(), drive.record, 0);
+    table.onTestEnd(&drive.context, config, drive.record, 0);
   }
 
   // A test on drive k whose data file is far longer than a stream's buffer: 3000 reads of 10 us
   // to 30 ms, one to a bin at 10 us bins.
   void runLongTest(int k) {
-    Drive& drive = drives[k];
-    ASSERT_EQ(table.onTestStart(&drive.context, hostConfig.configData(), drive.record), 0);
+    HostedDrive& drive = drives[k];
+    ASSERT_EQ(table.onTestStart(&drive.context, config, drive.record), 0);
     const unsigned long long frequency = 1000000000;
     for (unsigned long long op = 1; op <= 3100; ++op) {
       drive.thread.variable("ReadDataIsValid") = 1;
       drive.thread.variable("LastStatusByte") = 0;
       drive.context.opCount = op;
       drive.context.commandTicks = (op > 100 ? (op - 100) * 10 : 1) * frequency / 1000000;
-      ASSERT_EQ(table.onCommandComplete(&drive.context, hostConfig.configData(), drive.record), 0);
+      ASSERT_EQ(table.onCommandComplete(&drive.context, config, drive.record), 0);
     }
   }
 
   // Test end on drive k, with its group size line kept off the test's output.
   void endTest(int k) {
     testing::internal::CaptureStdout();
-    table.onTestEnd(&drives[k].context, hostConfig.configData(), drives[k].record, 0);
+    table.onTestEnd(&drives[k].context, config, drives[k].record, 0);
     testing::internal::GetCapturedStdout();
   }
 
@@ -125,12 +108,8 @@ class ConcurrentReports : public ::testing::Test {
     return {fileContents(folder / "shared.dat"), fileContents(folder / "shared.plt")};
   }
 
-  LoadedModule module{HISTOGRAM_MODULE_PATH};
-  trelvane::AgentCallbacks table{};
   const fs::path folder = fs::temp_directory_path() / ("concurrent_reports_" + std::to_string(::getpid()));
   ScopedEnv qaxPath{"QAX_PATH", folder.string()};
-  standin::HostConfig hostConfig;
-  Drive drives[kDrives];
 };
 
 TEST_F(ConcurrentReports, EachReportIsOneDrivesWholeReport) {
@@ -157,7 +136,7 @@ TEST_F(ConcurrentReports, EachReportIsOneDrivesWholeReport) {
     ASSERT_TRUE(matched) << "data file:\n" << together.first << "\nplot file:\n" << together.second;
   }
   testing::internal::GetCapturedStdout();
-  for (const Drive& drive : drives) {
+  for (const HostedDrive& drive : drives) {
     for (const standin::LogMessage& message : drive.eventLog.messages()) {
       EXPECT_NE(message.severity, trelvane::LOG_WARNING) << message.text;
     }
@@ -165,9 +144,9 @@ TEST_F(ConcurrentReports, EachReportIsOneDrivesWholeReport) {
 }
 
 TEST_F(ConcurrentReports, ATestStartNeverCutsIntoAReportBeingWritten) {
-  ASSERT_EQ(hostConfig.setOption("Sampling Resolution", "10"), "");
-  ASSERT_EQ(hostConfig.setOption("Max Num Points", "1000000"), "");
-  ASSERT_EQ(hostConfig.setOption("Create GNUPlot", "false"), "");
+  set("Sampling Resolution", "10");
+  set("Max Num Points", "1000000");
+  set("Create GNUPlot", "false");
   constexpr int kStarters = 3;
   runLongTest(0);
   endTest(0);
@@ -186,7 +165,7 @@ TEST_F(ConcurrentReports, ATestStartNeverCutsIntoAReportBeingWritten) {
         // Test starts for as long as the data file is being written, however long that is: until
         // the report says it is done.
         do {
-          ASSERT_EQ(table.onTestStart(&drives[k].context, hostConfig.configData(), drives[k].record), 0);
+          ASSERT_EQ(table.onTestStart(&drives[k].context, config, drives[k].record), 0);
         } while (drives[0].eventLog.messages().size() == logged);
       });
     }

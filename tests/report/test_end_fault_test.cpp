@@ -11,7 +11,7 @@
 #include "reliability/failing_allocator.h"
 #include "report/test_end.h"
 #include "support/fake_gnuplot.h"
-#include "support/host_fixture.h"
+#include "support/agent_host.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using standin::LogMessage;
 TEST(TestEndAllocationFailure, EachFailureEndsTheReportWithAWarning) {
   FakeGnuplotFolder folder("test end allocation failure");
   ScopedEnv qaxPath("QAX_PATH", folder.tools.string());
-  HostFixture host;
+  InProcessHost host;
   // Long enough that no path fits in a string's own small buffer.
   const std::string dataPath = (folder.root / "a data file path of some length" / "run1.dat").string();
   const std::string plotPath = (folder.root / "a data file path of some length" / "run1.plt").string();

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "capture/config.h"
-#include "support/host_fixture.h"
+#include "support/agent_host.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -46,7 +46,7 @@ TEST(WindowsEnvironment, TestStartCreatesTheDefaultDataFileInTheSystemsTemp) {
   const std::optional<std::string> temp = win32Variable("TEMP");
   ASSERT_TRUE(temp.has_value());
   const std::string expected = *temp + "\\trelvane_histogram.dat";
-  HostFixture host;
+  InProcessHost host;
   EXPECT_EQ(histogram::dataFilePath(*host.config), expected);
   EXPECT_EQ(histogram::onTestStart(&host.context, host.config, host.drive), 0);
   EXPECT_TRUE(host.eventLog.messages().empty());
@@ -57,7 +57,7 @@ TEST(WindowsEnvironment, TestStartCreatesTheDefaultDataFileInTheSystemsTemp) {
 TEST(WindowsCounter, DriveRecordHoldsTheFrequencyWindowsReports) {
   LARGE_INTEGER frequency;
   ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
-  HostFixture host;
+  InProcessHost host;
   EXPECT_EQ(host.drive->counterFrequency, static_cast<std::uint64_t>(frequency.QuadPart));
 }
 

@@ -35,12 +35,12 @@ class WindowsReportModule : public ::testing::Test, public ModuleHost {
   std::vector<LogMessage> runTest(unsigned long long endOpCount, int testStatus,
                                   const std::function<void()>& beforeTestEnd = [] {}) {
     EXPECT_EQ(table.onTestStart(&context, config, drive), 0);
-    const unsigned long long ticksPerMs = static_cast<histogram::DriveTiming*>(drive)->counterFrequency / 1000;
+    const unsigned long long ticksPerMs = drive->counterFrequency / 1000;
     testing::internal::CaptureStdout();
     for (unsigned long long op = 1; op <= 252; ++op) {
       const bool isRead = op <= 250;
-      thread.variable("LastStatusByte") = 0;
-      thread.variable("ReadDataIsValid") = isRead ? 1 : 0;
+      hostDrive.variable("LastStatusByte") = 0;
+      hostDrive.variable("ReadDataIsValid") = isRead ? 1 : 0;
       context.opCount = op;
       context.commandTicks = (isRead ? 150 : op == 251 ? 350 : 2500) * ticksPerMs;
       EXPECT_EQ(table.onCommandComplete(&context, config, drive), 0);
