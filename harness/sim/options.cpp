@@ -2,23 +2,14 @@
 
 #include <limits>
 
+#include "decimal.h"
+
 namespace sim {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool parseUnsigned(const std::string& text, std::uint64_t maximum, std::uint64_t& value) {
-  if (text.empty()) return false;
-  std::uint64_t number = 0;
-  for (char c : text) {
-    if (!isDigit(c)) return false;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (number > (maximum - digit) / 10) return false;
-    number = number * 10 + digit;
-  }
-  value = number;
-  return true;
+  return standin::parseDecimal(text, maximum, value);
 }
 
 bool parseInt(const std::string& text, int& value) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "capture/tick_conversion.h"
+#include "decimal.h"
 
 namespace sim {
 
@@ -29,18 +30,7 @@ std::vector<std::string_view> splitFields(std::string_view line) {
   }
 }
 
-bool parseDecimal(std::string_view text, std::uint64_t maximum, std::uint64_t& value) {
-  if (text.empty()) return false;
-  std::uint64_t number = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (number > (maximum - digit) / 10) return false;
-    number = number * 10 + digit;
-  }
-  value = number;
-  return true;
-}
+using standin::parseDecimal;
 
 bool parseStatus(std::string_view text, std::uint32_t& status) {
   std::uint64_t value = 0;
