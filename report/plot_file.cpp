@@ -28,18 +28,6 @@ void appendf(std::string& text, const char* format, ...) {
   text.resize(start + size);  // drops the terminating null
 }
 
-// The text of a gnuplot single-quoted string: nothing is special inside but the quote, which is
-// doubled.
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  out += '\'';
-  return out;
-}
-
 // A vertical arrow at the mean and one standard deviation either side; the lower one only where
 // it stays right of 0.
 void appendArrows(std::string& text, const CompletionStats& stats, const char* arrowBase, int lineStyle) {
@@ -60,6 +48,16 @@ bool isPlotExtension(const std::string& extension, PlatformStyle style) {
 }
 
 }  // namespace
+
+std::string gnuplotQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  out += '\'';
+  return out;
+}
 
 std::string plotFilePath(const HistogramConfig& config, PlatformStyle style) {
   std::string path = dataFilePath(config, style);
@@ -106,7 +104,7 @@ std::string plotFileText(const HistogramConfig& config, const DriveTiming& drive
     if (xMinimum < 0.01) xMinimum = 0.01;
   }
 
-  const std::string data = quoted(dataPath);
+  const std::string data = gnuplotQuoted(dataPath);
   if (config.combineStats) {
     const CompletionStats all = allCommandStats(config, drive);
     appendArrows(text, all, arrowBase, 3);

@@ -112,7 +112,7 @@ class CallingOrder : public SimRun {
 TEST_F(CallingOrder, RegistersRunsEveryDrivesTestAndReleasesInTheOrderTheAgentRelies) {
   const std::string trace = write("t.csv", "r,1000\nw,2000,5\nr,3000\n");
   const Ran ran = runRecorded({"--replay", trace, "--drives", "2", "--test-status", "5"});
-  EXPECT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_EQ(ran.exitCode, sim::kNoReport) << ran.err;
 
   const std::vector<std::string> recorded = calls();
   ASSERT_GE(recorded.size(), 7u);
@@ -243,7 +243,9 @@ TEST_F(SimRun, AReplayedTraceGivesTheDataFileAndPlotFileExactly) {
 TEST_F(SimRun, ANonZeroTestStatusLeavesNoReport) {
   const std::string trace = write("trace.csv", reportTrace());
   const Ran ran = run({"--replay", trace, "--test-status", "-1", "--set", "Datafile Path=" + path("h.dat")});
-  EXPECT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_EQ(ran.exitCode, sim::kNoReport) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: this run makes no report: the tests end with status -1 (--test-status)"))
+      << ran.err;
   EXPECT_EQ(read(path("h.dat")), "");  // as the test start left it
   EXPECT_FALSE(fs::exists(path("h.plt")));
   EXPECT_EQ(ran.out, "");

@@ -116,7 +116,8 @@ TEST(Traces, NameTheSourceAndLineOfTheFirstBadLineAndKeepNoCommands) {
       {"r,10\nr,20\n\nr,x\nr,40\n"s, "t.txt:4: the latency \"x\""},
       {"r,10\n0, 1200, 0, 4096, 0\n"s, "t.txt:2: a CSV line has 2 or 3 fields"},  // formats do not mix
       {"0, 1200, 0, 4096, 0\nr,10\n"s, "t.txt:2: a fio latency log line has 4 to 6 fields"},
-      {"direction,latency_ns\nr,10\n"s, "t.txt:1: neither a fio latency log line"},
+      {"direction,latency\nr,10\n"s, "t.txt:1: neither a fio latency log line"},
+      {"r,10\ndirection,latency_ns\n"s, "t.txt:2: the direction \"direction\""},  // a header only opens it
       {"r,10\nr\0,20\n"s, "t.txt:2: the line holds a NUL byte"},
       {""s, "t.txt: the trace holds no read or write commands"},
       {"# only\n0, 5, 2, 4096, 0\n"s, "t.txt: the trace holds no read or write commands"},
@@ -130,9 +131,9 @@ TEST(Traces, NameTheSourceAndLineOfTheFirstBadLineAndKeepNoCommands) {
 }
 
 TEST(Traces, AMissingFileIsNamed) {
-  const sim::Trace trace = sim::loadTrace("/nonexistent/trace.csv", 1000000000);
-  EXPECT_EQ(trace.error.rfind("cannot open the trace /nonexistent/trace.csv: No such file or directory", 0), 0u)
-      << trace.error;
+  std::string error;
+  EXPECT_EQ(sim::TraceReplay::open("/nonexistent/trace.csv", 1000000000, 1, error), nullptr);
+  EXPECT_EQ(error.rfind("cannot open the trace /nonexistent/trace.csv: No such file or directory", 0), 0u) << error;
 }
 
 }  // namespace
