@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,10 +21,11 @@ QuietPlotter::QuietPlotter(std::string& error) {
   folder_ = pattern;
   const std::string include = folder_ + "/Include";
   const std::string program = include + "/gnuplot";
-  std::FILE* script = mkdir(include.c_str(), 0700) == 0 ? std::fopen(program.c_str(), "w") : nullptr;
-  const bool written = script != nullptr && std::fputs("#!/bin/sh\nexit 0\n", script) >= 0;
-  if (script == nullptr || std::fclose(script) != 0 || !written || chmod(program.c_str(), 0700) != 0) {
-    error = "cannot write the quiet plotter " + program + ": " + std::strerror(errno) +
+  // A link to true(1), not a script: the agent's start is done once exec is, and nothing of the
+  // folder is read after that, so the folder may go as soon as the tests have ended.
+  const char* const doNothing = access("/bin/true", X_OK) == 0 ? "/bin/true" : "/usr/bin/true";
+  if (mkdir(include.c_str(), 0700) != 0 || symlink(doNothing, program.c_str()) != 0) {
+    error = "cannot make the quiet plotter " + program + ": " + std::strerror(errno) +
             "; give TMPDIR a writable folder, or --plot-window";
   }
 }

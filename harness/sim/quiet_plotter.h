@@ -1,5 +1,5 @@
 // A plotter for the agent that draws nothing: a folder made for the run whose Include/gnuplot
-// exits at once, named by QAX_PATH while the tests run. The agent's plotter start then succeeds
+// is true(1), named by QAX_PATH while the tests run. The agent's plotter start then succeeds
 // without opening a window, so that a warning from its report always means something.
 #pragma once
 
