@@ -1,6 +1,6 @@
 // Random trace files through the trace parser. Properties: a rejected trace names the source and
 // a line that exists; an accepted one has one command per command line, each with the ticks of
-// its latency, and no line the line parser rejects.
+// its latency, and no line the line parser rejects (the fast reader of common lines agrees with it).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -32,9 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (next <= text.size()) {
     std::size_t end = text.find('\n', next);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(next, end - next);
+    std::string_view line = text.substr(next, end - next);
+    // A byte-order mark may open the text, and a CSV header its first line that is not skipped.
+    if (next == 0 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
     next = end + 1;
     if (!known) {
+      if (sim::isCsvHeader(line)) {
+        format = sim::TraceFormat::Csv;
+        known = true;
+        continue;
+      }
       known = sim::detectTraceFormat(line, format);
       if (!known) continue;
     }

@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdlib>
 
+#include "decimal.h"
+
 namespace standin {
 
 void FaultPlan::fail(HostCall call, int code, unsigned nth) { faults_.push_back({call, nth, code}); }
@@ -33,17 +35,6 @@ const OptionDeclaration* HostConfig::find(const std::string& name) const {
   return nullptr;
 }
 
-namespace {
-
-bool parseUnsigned(const std::string& text, unsigned long long& value) {
-  if (text.empty() || text.size() > 10) return false;
-  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-  value = std::strtoull(text.c_str(), nullptr, 10);
-  return true;
-}
-
-}  // namespace
-
 std::string HostConfig::setOption(const std::string& name, const std::string& value) {
   const OptionDeclaration* option = find(name);
   if (option == nullptr) {
@@ -53,8 +44,8 @@ std::string HostConfig::setOption(const std::string& name, const std::string& va
   }
   switch (option->kind) {
     case OptionKind::U32: {
-      unsigned long long number = 0;
-      if (!parseUnsigned(value, number) || number < option->minimum || number > option->maximum) {
+      std::uint64_t number = 0;
+      if (!parseDecimal(value, 0xFFFFFFFFu, number) || number < option->minimum || number > option->maximum) {
         return "option \"" + name + "\" (" + kindName(option->kind) + ") takes a number from " +
                std::to_string(option->minimum) + " to " + std::to_string(option->maximum) + ", not \"" +
                value + "\"";

@@ -2,23 +2,14 @@
 
 #include <limits>
 
+#include "decimal.h"
+
 namespace sim {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool parseUnsigned(const std::string& text, std::uint64_t maximum, std::uint64_t& value) {
-  if (text.empty()) return false;
-  std::uint64_t number = 0;
-  for (char c : text) {
-    if (!isDigit(c)) return false;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (number > (maximum - digit) / 10) return false;
-    number = number * 10 + digit;
-  }
-  value = number;
-  return true;
+  return standin::parseDecimal(text, maximum, value);
 }
 
 bool parseInt(const std::string& text, int& value) {
@@ -83,6 +74,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     std::string name = arguments[i];
     std::string value;
     bool hasValue = false;
+    if (name == "-h") {
+      options.help = true;
+      continue;
+    }
     if (name.rfind("--", 0) == 0) {
       const std::size_t equals = name.find('=');
       if (equals != std::string::npos) {
@@ -132,7 +127,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     };
 
     std::uint64_t n = 0;
-    if (name == "--help" || name == "-h") {
+    if (name == "--help") {
       if (!flag()) return result;
       options.help = true;
     } else if (name == "--agent") {
@@ -227,6 +222,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         return result;
       }
       options.pngPath = value;
+    } else if (name == "--summary-json") {
+      if (!take()) return result;
+      if (value.empty()) {
+        result.error = "--summary-json needs a file name";
+        return result;
+      }
+      options.summaryJson = value;
     } else if (name == "--plot-window") {
       if (!flag()) return result;
       options.plotWindow = true;
@@ -293,6 +295,7 @@ run:
   --read-percent N      share of reads, 0 to 100 (default 70)
   --seed N              seed of offsets, directions and synthetic times (default 1)
   --png FILE            render the plot file to a PNG with gnuplot after the test
+  --summary-json FILE   write the run summary as JSON
   --plot-window         let the agent start its own gnuplot window (off: files only)
 
 --target:
@@ -307,7 +310,16 @@ run:
   --fail-percent P      commands that end with a non-zero status (default 0.5)
 
 All drives share the agent's one data file path; the drives end their tests one after another in
-drive order, so the report kept is the last drive's.
+drive order, so the report kept is the last drive's. A summary of every drive's commands ends
+the run on standard error; the report's file paths go to standard output.
+
+exit status:
+  0    every drive's report was written, and the agent's report warned of nothing
+  1    a test, a report, the PNG or the summary failed (one line says which drive and what to do)
+  2    the command line, the trace, the target, an option value or a path was refused
+  3    the run was set up to make no report (--test-status not 0, or 100 commands or fewer)
+  130  stopped by SIGINT (143: SIGTERM): the first ends every test early and keeps the reports,
+       the second aborts the tests without a report
 )";
 }
 

@@ -35,6 +35,7 @@ struct SimOptions {
   std::uint64_t seed = 1;
   SyntheticShape shape;
   std::string pngPath;
+  std::string summaryJson;   // --summary-json: the run summary as JSON
   bool plotWindow = false;   // let the agent start its own gnuplot window
   bool writeDevice = false;  // allow writes to a block device
 };

@@ -94,6 +94,17 @@ std::unique_ptr<Target> Target::open(const TargetSettings& settings, std::string
   } else if (!S_ISREG(info.st_mode)) {
     error = "the target " + path + " is neither a regular file nor a block device";
     return nullptr;
+  } else if (info.st_size == 0) {
+    // An empty file (from mktemp, say) is taken as one to fill, for reads as for writes.
+    const int fd = openTarget(path, O_WRONLY);
+    if (fd < 0) {
+      error = "cannot fill the empty target " + path + ": " + why() + "; give a file this program may write";
+      return nullptr;
+    }
+    const bool filled = fill(fd, settings.regionSize, error, path);
+    close(fd);
+    if (!filled) return nullptr;
+    notes += "filled the empty target " + path + " (" + std::to_string(settings.regionSize) + " bytes)\n";
   }
 
   int fd = openTarget(path, access | O_DIRECT);
@@ -124,11 +135,6 @@ std::unique_ptr<Target> Target::open(const TargetSettings& settings, std::string
       return nullptr;
     }
     size = static_cast<std::uint64_t>(now.st_size);
-    // An empty file (from mktemp, say) is taken as one to fill.
-    if (size == 0 && settings.writes) {
-      if (!fill(fd, settings.regionSize, error, path)) return nullptr;
-      size = settings.regionSize;
-    }
   }
   if (size < settings.regionSize) {
     error = "the target " + path + " holds " + std::to_string(size) + " bytes, fewer than the region of " +
@@ -197,8 +203,12 @@ TimedCommand DriveIo::issue() {
   command.ticks = end - start;
   if (done < 0) {
     command.status = error != 0 ? static_cast<std::uint32_t>(error) : static_cast<std::uint32_t>(EIO);
-  } else if (static_cast<std::uint64_t>(done) != settings.blockSize) {
-    command.status = EIO;
+  } else {
+    command.bytes = static_cast<std::uint32_t>(done);
+    if (command.bytes != settings.blockSize) {
+      command.status = EIO;
+      command.isShort = true;
+    }
   }
   return command;
 }

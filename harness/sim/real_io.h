@@ -42,6 +42,8 @@ struct TimedCommand {
   std::uint64_t ticks;
   std::uint32_t status;  // 0, or the errno of a failed command (EIO for a short transfer)
   bool isRead;
+  bool isShort;          // fewer bytes than a block moved
+  std::uint32_t bytes;   // moved
 };
 
 // One drive's commands: random block-aligned offsets inside the region.

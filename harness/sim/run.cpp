@@ -1,25 +1,24 @@
 #include "run.h"
 
-#include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstdlib>
-#include <functional>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <sstream>
 #include <vector>
 
-#include "capture/tick_conversion.h"
-#include "host/agent_callbacks.h"
-#include "host/standin_host.h"
+#include "agent_module.h"
+#include "capture/config.h"
+#include "outcome.h"
 #include "platform/counter.h"
 #include "png.h"
+#include "quiet_plotter.h"
 #include "real_io.h"
-#include "synthetic.h"
+#include "report/plot_file.h"
 #include "trace.h"
 
 #ifndef SIM_AGENT_FILE_NAME
@@ -30,135 +29,164 @@ namespace sim {
 
 namespace {
 
-class AgentModule {
- public:
-  explicit AgentModule(const std::string& path) { handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
-  ~AgentModule() {
-    if (handle_ != nullptr) dlclose(handle_);
+const char* modeName(Mode mode) {
+  switch (mode) {
+    case Mode::RealIo: return "real I/O";
+    case Mode::Replay: return "replay";
+    case Mode::Synthetic: return "synthetic";
+    case Mode::None: break;
   }
-  AgentModule(const AgentModule&) = delete;
-  AgentModule& operator=(const AgentModule&) = delete;
+  return "none";
+}
 
-  // Loads the table; returns an empty text or what failed.
-  std::string init(const std::string& path) {
-    if (handle_ == nullptr) {
-      const char* reason = dlerror();
-      return "cannot load the agent module " + path + ": " + (reason ? reason : "unknown reason") +
-             "; build it (scripts/build) or give its path with --agent";
+// Stage 1: what the tests will read, checked whole before the agent sees a call.
+struct Inputs {
+  std::unique_ptr<TraceReplay> replay;
+  std::unique_ptr<Target> target;
+  std::uint64_t commandsPerDrive = 0;
+};
+
+bool checkInput(const SimOptions& options, std::uint64_t frequency, const Interrupts* interrupts, Inputs& inputs,
+                std::string& error, std::FILE* err) {
+  if (options.mode == Mode::Replay) {
+    inputs.replay = TraceReplay::open(options.tracePath, frequency, options.drives, error,
+                                      interrupts != nullptr ? &interrupts->count : nullptr);
+    if (!inputs.replay) {
+      error += "; no test was run";
+      return false;
     }
-    const auto initAgent = reinterpret_cast<InitAgentFunction>(dlsym(handle_, "initAgent"));
-    if (initAgent == nullptr) return "the module " + path + " exports no initAgent; is it the histogram agent?";
-    if (const int code = initAgent(&table)) return "initAgent of " + path + " failed: " + std::to_string(code);
-    return "";
+    inputs.commandsPerDrive = inputs.replay->commandCount();
+  } else if (options.mode == Mode::RealIo) {
+    std::string notes;
+    inputs.target = Target::open({options.target, options.regionSize, options.blockSize, options.readPercent < 100,
+                                  options.writeDevice},
+                                 error, notes);
+    if (!notes.empty()) std::fputs(notes.c_str(), err);
+    if (!inputs.target) return false;
+    inputs.commandsPerDrive = options.opsPerDrive;
+  } else {
+    inputs.commandsPerDrive = options.opsPerDrive;
   }
-
-  trelvane::AgentCallbacks table{};
-
- private:
-  void* handle_ = nullptr;
-};
-
-struct Command {
-  std::uint64_t ticks;
-  std::uint32_t status;
-  bool isRead;
-};
-
-// Yields a drive's next completed command; false when the drive's test is over.
-using CommandSource = std::function<bool(Command&)>;
-
-struct Drive {
-  standin::HostDrive host;
-  standin::HostEventLog log;
-  trelvane::DriveContext context;
-  void* record = nullptr;
-  std::atomic<std::uint64_t> completed{0};
-  std::string failure;
-};
-
-// Lets the drives end their tests one at a time in drive order, after every drive has started,
-// so the files the drives share end up holding the last drive's report.
-class TestPhases {
- public:
-  explicit TestPhases(unsigned drives) : drives_(drives) {}
-  void started() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    ++started_;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return started_ == drives_; });
-  }
-  void waitToEnd(unsigned drive) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return ended_ == drive; });
-  }
-  void ended() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++ended_;
-    changed_.notify_all();
-  }
-  // Waits up to `timeout` for every drive to end; true when all have.
-  bool waitAll(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return ended_ == drives_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  unsigned drives_;
-  unsigned started_ = 0;
-  unsigned ended_ = 0;
-};
-
-std::string message(const char* what, unsigned drive, int code) {
-  return std::string(what) + " failed on drive " + std::to_string(drive) + ": " + std::to_string(code);
+  return true;
 }
 
-void listOptions(const AgentModule& agent, const standin::HostConfig& config, const std::string& path,
-                 std::FILE* out) {
-  std::fprintf(out, "agent %s\n  %s\n\noptions (--set \"Name=value\"):\n", path.c_str(),
-               agent.table.getDescription ? agent.table.getDescription() : "");
-  for (const standin::OptionDeclaration& option : config.options()) {
-    std::string line = "  \"" + option.name + "\"  " + standin::kindName(option.kind) + ", default \"" +
-                       standin::HostConfig::valueText(option) + "\"";
-    if (option.kind == standin::OptionKind::U32) {
-      line += ", " + std::to_string(option.minimum) + " to " + std::to_string(option.maximum);
+// Whether two paths name one file: the same file when both exist, else the same absolute path.
+bool samePath(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0) {
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+  std::error_code ignored;
+  return std::filesystem::weakly_canonical(a, ignored) == std::filesystem::weakly_canonical(b, ignored);
+}
+
+bool isBlockDevice(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISBLK(info.st_mode);
+}
+
+// The files the agent's report will write, by its own path rules; empty when the agent declares
+// no "Datafile Path".
+struct ReportPaths {
+  std::string data;
+  std::string plot;
+};
+
+ReportPaths reportPaths(const AgentConfig& config) {
+  if (config.host().find("Datafile Path") == nullptr) return {};
+  histogram::HistogramConfig rules;
+  rules.datafilePath = config.text("Datafile Path", "");
+  return {histogram::dataFilePath(rules), histogram::plotFilePath(rules)};
+}
+
+// Stage 2b: the files the run will write must not be the ones it reads or must keep.
+std::string checkPaths(const SimOptions& options, const ReportPaths& paths) {
+  const std::string& png = options.pngPath;
+  if (!png.empty()) {
+    if (!paths.data.empty() && samePath(png, paths.data)) {
+      return "--png " + png + " is the agent's data file; give the PNG a name of its own";
     }
-    std::fprintf(out, "%s\n      %s\n", line.c_str(), option.description.c_str());
+    if (!paths.plot.empty() && samePath(png, paths.plot)) {
+      return "--png " + png + " is the agent's plot file; give the PNG a name of its own";
+    }
+    if (options.mode == Mode::RealIo && samePath(png, options.target)) {
+      return "--png " + png + " is the target; give the PNG a name of its own";
+    }
   }
+  if (options.writeDevice) return "";
+  for (const std::string* path : {&paths.data, &paths.plot}) {
+    if (path->empty()) continue;
+    const char* what = path == &paths.data ? "data file" : "plot file";
+    if (options.mode == Mode::RealIo && samePath(*path, options.target)) {
+      return std::string("the report's ") + what + " " + *path + " is the target, which the report would " +
+             "overwrite; give another --set \"Datafile Path=...\" (or --write-device to allow it)";
+    }
+    if (isBlockDevice(*path)) {
+      return std::string("the report's ") + what + " " + *path + " is a block device, whose data the report " +
+             "would overwrite; give a file to --set \"Datafile Path=...\" (or --target with --write-device to " +
+             "allow it)";
+    }
+  }
+  return "";
 }
 
-// The text after `prefix` in the last message of the drive's log that starts with it.
-std::string loggedPath(const standin::HostEventLog& log, const std::string& prefix) {
-  std::string path;
-  for (const standin::LogMessage& entry : log.messages()) {
-    if (entry.text.rfind(prefix, 0) == 0) path = entry.text.substr(prefix.size());
+// Why tests set up like these cannot leave a report; empty when they can.
+std::string noReportReason(const SimOptions& options, std::uint64_t commandsPerDrive) {
+  if (options.testStatus != 0) {
+    return "the tests end with status " + std::to_string(options.testStatus) +
+           " (--test-status), and the agent reports only a test that ends with 0";
   }
-  return path;
+  if (commandsPerDrive <= kWarmUpOps) {
+    return "each drive's test has " + std::to_string(commandsPerDrive) +
+           " commands, all of them the agent's warm-up of 100; give more than 100 (--ops, or a longer trace)";
+  }
+  return "";
 }
 
-class Progress {
- public:
-  Progress(std::FILE* err, std::uint64_t total) : err_(err), total_(total), shown_(isatty(fileno(err)) != 0) {}
-  void update(std::uint64_t done, std::chrono::steady_clock::duration elapsed) {
-    // Only a run that lasts is worth a progress line.
-    if (!shown_ || elapsed < std::chrono::seconds(1)) return;
-    std::fprintf(err_, "\r%llu of %llu commands (%llu%%)", static_cast<unsigned long long>(done),
-                 static_cast<unsigned long long>(total_),
-                 static_cast<unsigned long long>(total_ == 0 ? 100 : done * 100 / total_));
-    std::fflush(err_);
-    drawn_ = true;
+// Stage 4a: one source of commands per drive.
+bool buildSources(const SimOptions& options, Inputs& inputs, unsigned drives, std::uint64_t frequency,
+                  std::vector<std::unique_ptr<CommandSource>>& sources, std::string& error) {
+  for (unsigned i = 0; i < drives; ++i) {
+    switch (options.mode) {
+      case Mode::Replay: sources.push_back(replayedCommands(*inputs.replay, i)); break;
+      case Mode::Synthetic: sources.push_back(syntheticCommands(options, i, frequency)); break;
+      case Mode::RealIo:
+      case Mode::None:
+        sources.push_back(realIoCommands(options, *inputs.target, i));
+        if (!sources.back()) {
+          error = "out of memory for the I/O buffer of drive " + std::to_string(i);
+          return false;
+        }
+        break;
+    }
   }
-  void clear() {
-    if (drawn_) std::fprintf(err_, "\r\033[K");
-    drawn_ = false;
-  }
+  return true;
+}
 
- private:
-  std::FILE* err_;
-  std::uint64_t total_;
-  bool shown_;
-  bool drawn_ = false;
+std::string readSmallFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return "";
+  std::ostringstream text;
+  text << file.rdbuf();
+  std::string content = text.str();
+  while (!content.empty() && (content.back() == '\n' || content.back() == ' ')) content.pop_back();
+  return !content.empty() && content.front() == '{' && content.back() == '}' ? content : "";
+}
+
+bool writeFile(const std::string& path, const std::string& text, std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (file != nullptr) written = std::fclose(file) == 0 && written;
+  if (!written) {
+    error = "cannot write the summary " + path + ": " + std::strerror(errno) +
+            "; check that its folder exists and is writable";
+  }
+  return written;
+}
+
+struct Failure {
+  int code;
+  std::string text;
 };
 
 }  // namespace
@@ -171,7 +199,7 @@ std::string defaultAgentPath() {
   return path.substr(0, path.rfind('/') + 1) + SIM_AGENT_FILE_NAME;
 }
 
-RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* err) {
+RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* err, const RunEnvironment& environment) {
   RunResult result;
   const auto fail = [&](int code, const std::string& text) {
     std::fprintf(err, "trelvane-sim: %s\n", text.c_str());
@@ -179,183 +207,158 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
     return result;
   };
   const std::uint64_t frequency = histogram::platform::counterFrequency();
-  const unsigned driveCount = options.listOptions ? 0 : options.drives;
+  std::string error;
 
-  // Everything that can be wrong with the input is found before the agent sees a call.
-  Trace trace;
-  std::unique_ptr<Target> target;
-  if (!options.listOptions && options.mode == Mode::Replay) {
-    trace = loadTrace(options.tracePath, frequency);
-    if (!trace.error.empty()) return fail(kBadInput, trace.error + "; no test was run");
-  } else if (!options.listOptions && options.mode == Mode::RealIo) {
-    std::string error, notes;
-    target = Target::open({options.target, options.regionSize, options.blockSize, options.readPercent < 100,
-                           options.writeDevice},
-                          error, notes);
-    if (!notes.empty()) std::fprintf(err, "%s", notes.c_str());
-    if (!target) return fail(kBadInput, error);
+  // 1. The input.
+  Inputs inputs;
+  if (!options.listOptions && !checkInput(options, frequency, environment.interrupts, inputs, error, err)) {
+    const bool interrupted = environment.interrupts != nullptr && environment.interrupts->count.load() > 0;
+    if (interrupted) {
+      const int signal = environment.interrupts->signal.load();
+      return fail(128 + (signal != 0 ? signal : 2), error);
+    }
+    return fail(kBadInput, error);
   }
 
+  // 2. The agent, configured.
   const std::string agentPath = options.agentPath.empty() ? defaultAgentPath() : options.agentPath;
-  AgentModule agent(agentPath);
-  if (const std::string error = agent.init(agentPath); !error.empty()) return fail(kBadInput, error);
-  const trelvane::AgentCallbacks& callbacks = agent.table;
-
-  standin::HostConfig config;
-  if (const int code = callbacks.registerConfig(&config)) {
-    if (config.configData() != nullptr) callbacks.releaseConfig(config.configData());
-    return fail(kCallbackFailed, "registering the configuration failed: " + std::to_string(code));
-  }
+  const std::unique_ptr<AgentModule> agent = AgentModule::load(agentPath, error);
+  if (!agent) return fail(kBadInput, error);
+  bool badInput = false;
+  const std::unique_ptr<AgentConfig> config =
+      AgentConfig::configure(*agent, options.listOptions ? decltype(options.settings){} : options.settings, error,
+                             badInput);
+  if (!config) return fail(badInput ? kBadInput : kCallbackFailed, error);
   if (options.listOptions) {
-    listOptions(agent, config, agentPath, out);
-    callbacks.releaseConfig(config.configData());
+    config->list(out);
+    std::fflush(out);
     return result;
   }
-  for (const auto& [name, value] : options.settings) {
-    const std::string error = config.setOption(name, value);
-    if (!error.empty()) {
-      callbacks.releaseConfig(config.configData());
-      return fail(kBadInput, "--set \"" + name + "=" + value + "\": " + error);
-    }
+  const ReportPaths paths = reportPaths(*config);
+  if (const std::string problem = checkPaths(options, paths); !problem.empty()) return fail(kBadInput, problem);
+  const std::string noReport = noReportReason(options, inputs.commandsPerDrive);
+  if (!noReport.empty()) {
+    std::fprintf(err, "trelvane-sim: this run makes no report: %s\n", noReport.c_str());
   }
+
+  // The agent's plotter: off unless asked for, through a plotter that draws nothing.
+  std::unique_ptr<QuietPlotter> plotter;
+  std::unique_ptr<ScopedEnvironment> plotterPath;
   if (!options.plotWindow) {
-    // The agent looks for its plotter under QAX_PATH; nothing can live below /dev/null, so no
-    // window opens and the run leaves files only.
-    setenv("QAX_PATH", "/dev/null", 1);
-    std::fprintf(err, "the agent's gnuplot window is off for this run (QAX_PATH=/dev/null); --plot-window "
-                      "lets the agent start it\n");
+    plotter = std::make_unique<QuietPlotter>(error);
+    if (!error.empty()) return fail(kCallbackFailed, error);
+    plotterPath = std::make_unique<ScopedEnvironment>("QAX_PATH", plotter->folder());
   }
 
-  std::vector<std::unique_ptr<Drive>> drives;
-  bool registered = true;
-  for (unsigned i = 0; i < driveCount && registered; ++i) {
-    auto drive = std::make_unique<Drive>();
-    drive->log.echoTo(err);
-    drive->context.eventLog = &drive->log;
-    if (const int code = callbacks.registerDrive(&drive->host)) {
-      std::fprintf(err, "trelvane-sim: %s\n", message("drive registration", i, code).c_str());
-      registered = false;
+  // 3. The drives.
+  TestsRun run;
+  std::vector<DriveOutcome> outcomes;
+  std::vector<Failure> failures;
+  {
+    Drives drives(agent->callbacks(), options.drives, err, error);
+    if (!error.empty()) return fail(kCallbackFailed, error);
+
+    // 4. The tests.
+    std::vector<std::unique_ptr<CommandSource>> sources;
+    if (!buildSources(options, inputs, options.drives, frequency, sources, error)) return fail(kCallbackFailed, error);
+    const ThreadStarter defaultStarter = [](std::function<void()> body) { return std::thread(std::move(body)); };
+    run = drives.runTests(config->record(), sources, options.testStatus, inputs.commandsPerDrive,
+                          environment.interrupts, environment.startThread ? environment.startThread : defaultStarter,
+                          err);
+    sources.clear();  // the replay's readers, before the replay goes
+  }
+  plotterPath.reset();
+  plotter.reset();
+
+  // 5. What happened.
+  const std::string target = options.mode == Mode::RealIo ? options.target : "";
+  for (unsigned i = 0; i < run.drives.size(); ++i) {
+    const DriveResult& drive = run.drives[i];
+    DriveOutcome outcome;
+    if (!drive.threadStarted) {
+      // Said once, by the thread failure.
+    } else if (run.stopLevel >= 2) {
+      outcome.problem = drive.failure;
+    } else if (noReport.empty()) {
+      outcome = judgeDrive(i, drive, target);
     } else {
-      drive->record = drive->host.driveData();
-      drives.push_back(std::move(drive));
+      outcome.problem = drive.failure;
+    }
+    if (!outcome.problem.empty()) failures.push_back({kCallbackFailed, outcome.problem});
+    outcomes.push_back(std::move(outcome));
+  }
+  if (!run.threadFailure.empty()) failures.insert(failures.begin(), {kCallbackFailed, run.threadFailure});
+  if (inputs.replay && !inputs.replay->error().empty()) failures.push_back({kCallbackFailed, inputs.replay->error()});
+  if (run.stopLevel >= 2 && run.threadFailure.empty()) {
+    failures.push_back({kCallbackFailed, "the tests were aborted by a second interrupt: no drive wrote a report"});
+  }
+  // The report kept is that of the last drive that wrote one.
+  for (auto outcome = outcomes.rbegin(); outcome != outcomes.rend(); ++outcome) {
+    if (outcome->reportWritten) {
+      result.dataFile = outcome->dataFile;
+      result.plotFile = outcome->plotFile;
+      break;
     }
   }
 
-  const auto sourceFor = [&](unsigned index) -> CommandSource {
-    switch (options.mode) {
-      case Mode::Replay:
-        return [&trace, next = std::size_t{0}](Command& command) mutable {
-          if (next == trace.commands.size()) return false;
-          const TraceCommand& recorded = trace.commands[next++];
-          command = {recorded.ticks, recorded.status, recorded.isRead};
-          return true;
-        };
-      case Mode::Synthetic: {
-        auto source = std::make_shared<SyntheticSource>(options.seed, index, options.shape, options.readPercent);
-        return [source, frequency, left = options.opsPerDrive](Command& command) mutable {
-          if (left == 0) return false;
-          --left;
-          const SyntheticCommand made = source->next();
-          command = {histogram::mulDivFloor(made.latencyNs, frequency, 1000000000u), made.status, made.isRead};
-          return true;
-        };
-      }
-      case Mode::RealIo:
-      case Mode::None:
-        break;
-    }
-    auto io = std::make_shared<DriveIo>(*target, options.seed, index, options.readPercent);
-    return [io, left = options.opsPerDrive](Command& command) mutable {
-      if (left == 0 || !io->ready()) return false;
-      --left;
-      const TimedCommand done = io->issue();
-      command = {done.ticks, done.status, done.isRead};
-      return true;
-    };
-  };
-
-  if (registered) {
-    const std::uint64_t perDrive = options.mode == Mode::Replay ? trace.commands.size() : options.opsPerDrive;
-    TestPhases phases(driveCount);
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < driveCount; ++i) {
-      threads.emplace_back([&, i, source = sourceFor(i)]() mutable {
-        Drive& drive = *drives[i];
-        trelvane::DriveContext& context = drive.context;
-        void* const configRecord = config.configData();
-        unsigned int& tag = drive.host.variable("LastTagID");
-        unsigned int& status = drive.host.variable("LastStatusByte");
-        unsigned int& isRead = drive.host.variable("ReadDataIsValid");
-
-        const int started = callbacks.onTestStart(&context, configRecord, drive.record);
-        if (started != 0) drive.failure = message("test start", i, started);
-        phases.started();
-        int testStatus = options.testStatus;
-        Command command{};
-        for (std::uint64_t op = 1; started == 0 && source(command); ++op) {
-          tag = static_cast<unsigned int>(op);
-          status = command.status;
-          isRead = command.isRead ? 1u : 0u;
-          context.opCount = op;
-          context.commandTicks = command.ticks;
-          const int code = callbacks.onCommandComplete(&context, configRecord, drive.record);
-          drive.completed.store(op, std::memory_order_relaxed);
-          if (code != 0) {
-            drive.failure = message("command completion", i, code) + " (operation " + std::to_string(op) + ")";
-            testStatus = code;  // the test stops here and ends as failed
-            break;
-          }
-        }
-        phases.waitToEnd(i);
-        if (started == 0) callbacks.onTestEnd(&context, configRecord, drive.record, testStatus);
-        phases.ended();
-      });
-    }
-
-    Progress progress(err, perDrive * driveCount);
-    const auto begin = std::chrono::steady_clock::now();
-    while (!phases.waitAll(std::chrono::milliseconds(250))) {
-      std::uint64_t done = 0;
-      for (const auto& drive : drives) done += drive->completed.load(std::memory_order_relaxed);
-      progress.update(done, std::chrono::steady_clock::now() - begin);
-    }
-    progress.clear();
-    for (std::thread& thread : threads) thread.join();
-
-    for (const auto& drive : drives) {
-      if (!drive->failure.empty()) {
-        std::fprintf(err, "trelvane-sim: %s\n", drive->failure.c_str());
-        result.exitCode = kCallbackFailed;
-      }
-    }
-    // The report kept is that of the last drive that wrote one.
-    for (auto drive = drives.rbegin(); drive != drives.rend() && result.dataFile.empty(); ++drive) {
-      result.dataFile = loggedPath((*drive)->log, "Histogram Output Logged To: ");
-      if (!result.dataFile.empty()) result.plotFile = loggedPath((*drive)->log, "GNUPlot control file written to: ");
-    }
-  } else {
-    result.exitCode = kCallbackFailed;
-  }
-
-  for (const auto& drive : drives) callbacks.releaseDrive(drive->record);
-  callbacks.releaseConfig(config.configData());
-
-  if (!options.pngPath.empty() && registered) {
+  // 6. The PNG.
+  if (!options.pngPath.empty() && failures.empty() && noReport.empty() && run.stopLevel < 2) {
     if (result.plotFile.empty()) {
-      std::fprintf(err, "trelvane-sim: no PNG: the agent wrote no plot file (a report needs a test status of 0, "
-                        "at least 100 operations and \"Create GNUPlot\" on)\n");
-      result.exitCode = kCallbackFailed;
-    } else if (const std::string error = renderPng(result.plotFile, options.pngPath); !error.empty()) {
-      std::fprintf(err, "trelvane-sim: %s\n", error.c_str());
-      result.exitCode = kCallbackFailed;
+      failures.push_back({kCallbackFailed, "no PNG: the agent wrote no plot file (\"Create GNUPlot\" is off?)"});
+    } else if (samePath(options.pngPath, result.dataFile) || samePath(options.pngPath, result.plotFile)) {
+      failures.push_back({kBadInput, "--png " + options.pngPath + " is a file of the agent's report; give the PNG "
+                                     "a name of its own"});
+    } else if (const std::string problem = renderPng(result.plotFile, options.pngPath); !problem.empty()) {
+      failures.push_back({kCallbackFailed, problem});
     } else {
       result.pngFile = options.pngPath;
     }
   }
-  if (!result.dataFile.empty()) std::fprintf(out, "data file: %s\n", result.dataFile.c_str());
-  if (!result.plotFile.empty()) std::fprintf(out, "plot file: %s\n", result.plotFile.c_str());
-  if (!result.pngFile.empty()) std::fprintf(out, "png file:  %s\n", result.pngFile.c_str());
-  std::fflush(out);
+
+  // The exit status: a stop request first, then what failed, then a run that made no report.
+  int exitCode = kSuccess;
+  if (run.stopLevel > 0 && run.threadFailure.empty()) {
+    exitCode = 128 + (run.signal != 0 ? run.signal : 2);
+  } else if (!failures.empty()) {
+    exitCode = failures.front().code;
+  } else if (!noReport.empty()) {
+    exitCode = kNoReport;
+  }
+
+  SummaryInput summary;
+  summary.run = &run;
+  summary.outcomes = &outcomes;
+  summary.mode = modeName(options.mode);
+  summary.errorsDiscarded = config->flag("Discard Errors", false);
+  summary.realIo = options.mode == Mode::RealIo;
+  summary.reportExpected = noReport.empty();
+  summary.exitStatus = exitCode;
+  for (const DriveOutcome& outcome : outcomes) {
+    summary.qos.push_back(outcome.reportWritten ? readSmallFile(qosPathFor(outcome.dataFile)) : "");
+  }
+  if (!options.summaryJson.empty() && !writeFile(options.summaryJson, summaryJson(summary), error)) {
+    failures.push_back({kCallbackFailed, error});
+    if (exitCode == kSuccess || exitCode == kNoReport) exitCode = kCallbackFailed;
+  }
+
+  std::fputs(summaryText(summary).c_str(), err);
+  for (const Failure& failure : failures) std::fprintf(err, "trelvane-sim: %s\n", failure.text.c_str());
+  if (!noReport.empty() && run.stopLevel == 0) {
+    std::fprintf(err, "trelvane-sim: no report, as said before the test: %s\n", noReport.c_str());
+  }
+  std::fflush(err);
+
+  if (noReport.empty() && run.stopLevel < 2) {
+    if (!result.dataFile.empty()) std::fprintf(out, "data file: %s\n", result.dataFile.c_str());
+    if (!result.plotFile.empty()) std::fprintf(out, "plot file: %s\n", result.plotFile.c_str());
+    if (!result.pngFile.empty()) std::fprintf(out, "png file:  %s\n", result.pngFile.c_str());
+  }
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+    std::fprintf(err, "trelvane-sim: cannot write the file paths to standard output: %s; the report files are "
+                      "kept\n", std::strerror(errno));
+    if (exitCode == kSuccess) exitCode = kCallbackFailed;
+  }
+  result.exitCode = exitCode;
   return result;
 }
 

@@ -1,18 +1,23 @@
-// One run of the host stand-in: load the agent, declare and set its options, register the
-// drives, run one test per drive on its own thread, release everything.
+// One run of the host stand-in, in stages with the data moving forward: check the input (command
+// line, trace, target, the paths the run will write) → load and configure the agent → register
+// the drives → run the tests, one thread per drive → judge what happened (exit status, summary)
+// → draw the PNG.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
+#include "drive_tests.h"
 #include "options.h"
 
 namespace sim {
 
 enum ExitCode : int {
   kSuccess = 0,
-  kCallbackFailed = 1,  // a callback failed, or the PNG could not be drawn
-  kBadInput = 2,        // the command line, the trace, the target or an option value
+  kCallbackFailed = 1,  // a test, its report, the PNG or the summary failed
+  kBadInput = 2,        // the command line, the trace, the target, an option value or a path
+  kNoReport = 3,        // the run was set up to make no report (--test-status, too few commands)
+  // 128 + the signal (130 for SIGINT, 143 for SIGTERM): stopped on request
 };
 
 struct RunResult {
@@ -22,11 +27,18 @@ struct RunResult {
   std::string pngFile;
 };
 
+// What the run takes from the process around it.
+struct RunEnvironment {
+  const Interrupts* interrupts = nullptr;  // stop requests, counted by main's signal handlers
+  ThreadStarter startThread;               // empty: std::thread
+};
+
 // The agent module beside this program.
 std::string defaultAgentPath();
 
-// Runs what `options` asks for. Messages for a person go to `err`; the paths of the files left
-// behind go to `out`.
-RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* err);
+// Runs what `options` asks for. Messages for a person (and the summary) go to `err`; the paths
+// of the files left behind go to `out`. The caller's environment is left as it was found.
+RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* err,
+                        const RunEnvironment& environment = {});
 
 }  // namespace sim

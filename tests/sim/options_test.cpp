@@ -51,6 +51,8 @@ TEST(CommandLine, ReadsTheSyntheticShapeExactly) {
 TEST(CommandLine, ListOptionsAndHelpNeedNoMode) {
   EXPECT_EQ(parseCommandLine({"--list-options"}).error, "");
   EXPECT_TRUE(parseCommandLine({"--help"}).options.help);
+  EXPECT_TRUE(parseCommandLine({"-h"}).options.help);
+  EXPECT_EQ(parseCommandLine({"-h"}).error, "");
   EXPECT_EQ(parseCommandLine({"--replay", "t.csv", "--drives", "2"}).options.mode, Mode::Replay);
 }
 

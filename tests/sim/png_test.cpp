@@ -57,6 +57,16 @@ TEST(PngRender, DrawsAPlotFileWhoseNamesHoldQuotes) {
 
   const std::string error = sim::renderPng((dir / "missing.plt").string(), (dir / "m.png").string());
   EXPECT_EQ(error.rfind("gnuplot did not draw " + (dir / "m.png").string() + " from ", 0), 0u) << error;
+  EXPECT_NE(error.find("Cannot load input from"), std::string::npos) << error;  // gnuplot's own words
+
+  // Without gnuplot an old PNG stays: nothing was drawn to take its place.
+  const char* const search = std::getenv("PATH");
+  const std::string saved = search != nullptr ? search : "";
+  setenv("PATH", (dir / "no-such-folder").c_str(), 1);
+  const std::string missing = sim::renderPng((dir / "h.plt").string(), png);
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(missing.rfind("cannot run gnuplot to draw " + png + ": it is not on PATH; install it", 0), 0u) << missing;
+  EXPECT_TRUE(fs::exists(png));
   fs::remove_all(dir);
 }
 

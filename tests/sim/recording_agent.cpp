@@ -73,6 +73,10 @@ int onCommandComplete(trelvane::DriveContext* context, void* config, void* drive
 void onTestEnd(trelvane::DriveContext* context, void*, void* drive, int testStatus) {
   record("end " + driveName(drive) + " ops " + std::to_string(context->opCount) + " status " +
          std::to_string(testStatus));
+  // A report the host can see was made, as the histogram agent announces its own.
+  if (testStatus == 0 && context->opCount >= 100) {
+    context->eventLog->logf(trelvane::LOG_INFO, "Histogram Output Logged To: %s", "(recorded calls)");
+  }
 }
 
 void releaseDrive(void* drive) {

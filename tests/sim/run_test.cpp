@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +21,7 @@
 #include <vector>
 
 #include "sim/options.h"
+#include "sim/outcome.h"
 #include "support/loaded_module.h"
 
 namespace {
@@ -64,13 +73,14 @@ class SimRun : public ::testing::Test {
     return text.str();
   }
 
-  Ran run(std::vector<std::string> arguments, const char* agent = HISTOGRAM_MODULE_PATH) const {
+  Ran run(std::vector<std::string> arguments, const char* agent = HISTOGRAM_MODULE_PATH,
+          const sim::RunEnvironment& environment = {}) const {
     arguments.insert(arguments.begin(), {"--agent", agent});
     const sim::ParsedCommandLine parsed = sim::parseCommandLine(arguments);
     EXPECT_EQ(parsed.error, "");
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    const int exitCode = sim::runSimulation(parsed.options, out, err).exitCode;
+    const int exitCode = sim::runSimulation(parsed.options, out, err, environment).exitCode;
     return {exitCode, readAll(out), readAll(err)};
   }
 
@@ -112,7 +122,7 @@ class CallingOrder : public SimRun {
 TEST_F(CallingOrder, RegistersRunsEveryDrivesTestAndReleasesInTheOrderTheAgentRelies) {
   const std::string trace = write("t.csv", "r,1000\nw,2000,5\nr,3000\n");
   const Ran ran = runRecorded({"--replay", trace, "--drives", "2", "--test-status", "5"});
-  EXPECT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_EQ(ran.exitCode, sim::kNoReport) << ran.err;
 
   const std::vector<std::string> recorded = calls();
   ASSERT_GE(recorded.size(), 7u);
@@ -243,7 +253,9 @@ TEST_F(SimRun, AReplayedTraceGivesTheDataFileAndPlotFileExactly) {
 TEST_F(SimRun, ANonZeroTestStatusLeavesNoReport) {
   const std::string trace = write("trace.csv", reportTrace());
   const Ran ran = run({"--replay", trace, "--test-status", "-1", "--set", "Datafile Path=" + path("h.dat")});
-  EXPECT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_EQ(ran.exitCode, sim::kNoReport) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: this run makes no report: the tests end with status -1 (--test-status)"))
+      << ran.err;
   EXPECT_EQ(read(path("h.dat")), "");  // as the test start left it
   EXPECT_FALSE(fs::exists(path("h.plt")));
   EXPECT_EQ(ran.out, "");
@@ -279,7 +291,7 @@ std::uint64_t countsOf(const std::string& line) {
 TEST_F(SimRun, ARealIoRunCountsEveryCommandPastTheWarmUp) {
   const std::string data = path("h.dat");
   const Ran ran = run({"--target", path("target.bin"), "--region", "8M", "--ops", "3000", "--drives", "2",
-                       "--set", "Datafile Path=" + data});
+                       "--set", "Datafile Path=" + data, "--set", "Sampling Resolution=1"});
   ASSERT_EQ(ran.exitCode, 0) << ran.err;
   std::uint64_t total = 0;
   for (const std::string& line : lines(read(data))) total += countsOf(line);
@@ -290,7 +302,7 @@ TEST_F(SimRun, ARealIoRunCountsEveryCommandPastTheWarmUp) {
 TEST_F(SimRun, ARealIoRunLeavesAPngOfTheHistogram) {
   if (std::system("command -v gnuplot >/dev/null 2>&1") != 0) GTEST_SKIP() << "gnuplot is not installed";
   const Ran ran = run({"--target", path("target.bin"), "--region", "8M", "--ops", "1000", "--set",
-                       "Datafile Path=" + path("h.dat"), "--png", path("h.png")});
+                       "Datafile Path=" + path("h.dat"), "--set", "Sampling Resolution=1", "--png", path("h.png")});
   ASSERT_EQ(ran.exitCode, 0) << ran.err;
   EXPECT_TRUE(contains(ran.out, "png file:  " + path("h.png") + "\n")) << ran.out;
   EXPECT_EQ(read(path("h.png")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
@@ -371,6 +383,203 @@ TEST_F(SimRun, AnUnusableTargetIsAClearError) {
     EXPECT_EQ(ran.exitCode, sim::kBadInput);
     EXPECT_TRUE(contains(ran.err, c.error)) << ran.err;
   }
+}
+
+// A trace of `commands` reads of 300 us.
+std::string readsOf(std::size_t commands) {
+  std::string trace;
+  for (std::size_t i = 0; i < commands; ++i) trace += "r,300000\n";
+  return trace;
+}
+
+TEST_F(SimRun, TheExitStatusSaysWhetherEveryReportWasWritten) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string err;  // a line standard error holds
+  };
+  const std::string data = path("h.dat");
+  const Case cases[] = {
+      {"a full device", {"--synthetic", "--set", "Datafile Path=/dev/full"}, sim::kCallbackFailed,
+       "trelvane-sim: drive 0: the report failed: the agent logged \"Could not write histogram data file: /dev/full\"; "
+       "check that the file's folder exists and is writable and its file system has space, or give another --set "
+       "\"Datafile Path=...\"\n"},
+      {"a missing folder at the end", {"--synthetic", "--drives", "2", "--set", "Datafile Path=" + data},
+       sim::kSuccess, ""},
+      {"fewer than 100", {"--synthetic", "--ops", "50", "--set", "Datafile Path=" + data}, sim::kNoReport,
+       "trelvane-sim: this run makes no report: each drive's test has 50 commands, all of them the agent's warm-up "
+       "of 100; give more than 100 (--ops, or a longer trace)\n"},
+      {"exactly 100", {"--synthetic", "--ops", "100", "--set", "Datafile Path=" + data}, sim::kNoReport,
+       "each drive's test has 100 commands, all of them the agent's warm-up"},
+      {"a short trace", {"--replay", write("avg.log", readsOf(40)), "--set", "Datafile Path=" + data}, sim::kNoReport,
+       "each drive's test has 40 commands"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ran ran = run(c.arguments);
+    EXPECT_EQ(ran.exitCode, c.exitCode) << ran.err;
+    EXPECT_TRUE(contains(ran.err, c.err)) << ran.err;
+    // Paths are printed only for a report that was written.
+    EXPECT_EQ(ran.out.empty(), c.exitCode != sim::kSuccess) << ran.out;
+    fs::remove(data);
+  }
+}
+
+TEST_F(SimRun, ARunThatWentAsMeantWarnsOfNothingAndLeavesTheEnvironmentAsItWas) {
+  setenv("QAX_PATH", "/caller/own", 1);
+  const Ran ran = run({"--replay", write("t.csv", readsOf(300)), "--set", "Datafile Path=" + path("h.dat")});
+  EXPECT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
+  EXPECT_FALSE(contains(ran.err, "[WARNING]")) << ran.err;
+  EXPECT_FALSE(contains(ran.err, "[ERROR]")) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "[INFO] gnuplot Launched successfully\n")) << ran.err;
+  ASSERT_NE(std::getenv("QAX_PATH"), nullptr);
+  EXPECT_EQ(std::string(std::getenv("QAX_PATH")), "/caller/own");
+  unsetenv("QAX_PATH");
+  run({"--replay", path("t.csv"), "--set", "Datafile Path=" + path("h.dat")});
+  EXPECT_EQ(std::getenv("QAX_PATH"), nullptr);
+}
+
+TEST_F(SimRun, TheSummaryCountsEveryDrivesCommands) {
+  // 100 warm-up reads, then 3 reads and 2 failed writes.
+  const std::string trace = write("t.csv", readsOf(100) + "r,300000\nr,300000\nr,300000\nw,300000,4\nw,300000,4\n");
+  const std::string json = path("s.json");
+  const Ran ran = run({"--replay", trace, "--drives", "2", "--set", "Datafile Path=" + path("h.dat"),
+                       "--summary-json", json});
+  ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "summary (replay; errors discarded, not counted):\n")) << ran.err;
+  const std::string summary = read(json);
+  for (const std::string& part :
+       {std::string("\"mode\": \"replay\""), std::string("\"exitStatus\": 0"), std::string("\"errorsDiscarded\": true"),
+        std::string("{\"drive\": 0, \"issued\": 105, \"warmUp\": 100, \"counted\": 3, \"errors\": 2, "),
+        std::string("{\"drive\": 1, \"issued\": 105, \"warmUp\": 100, \"counted\": 3, \"errors\": 2, "),
+        std::string("\"report\": \"written\", \"dataFile\": " + sim::jsonString(path("h.dat"))),
+        std::string("\"total\": {\"issued\": 210, \"warmUp\": 200, \"counted\": 6, \"errors\": 4, ")}) {
+    EXPECT_TRUE(contains(summary, part)) << part << "\n" << summary;
+  }
+}
+
+TEST_F(SimRun, AStopRequestEndsTheTestsAsFinishedAndASecondAbortsThem) {
+  struct Case {
+    int requests;
+    bool reported;
+  };
+  for (const Case c : {Case{1, true}, Case{2, false}}) {
+    SCOPED_TRACE(c.requests);
+    sim::Interrupts interrupts;
+    interrupts.count = c.requests;
+    interrupts.signal = 15;
+    sim::RunEnvironment environment;
+    environment.interrupts = &interrupts;
+    const std::string data = path("h" + std::to_string(c.requests) + ".dat");
+    const Ran ran = run({"--synthetic", "--ops", "1000000000000", "--set", "Datafile Path=" + data},
+                        HISTOGRAM_MODULE_PATH, environment);
+    EXPECT_EQ(ran.exitCode, 143) << ran.err;
+    EXPECT_EQ(contains(ran.err, "[INFO] Histogram Output Logged To: " + data + "\n"), c.reported) << ran.err;
+    EXPECT_EQ(ran.out.empty(), !c.reported) << ran.out;
+    // A stopped test still finishes its warm-up, so that its report has a command to count.
+    if (c.reported) {
+      EXPECT_NE(read(data), "");
+    }
+  }
+}
+
+TEST_F(SimRun, ADriveThreadThatCannotStartEndsTheOthersTestsAndFailsTheRun) {
+  std::atomic<int> starts{0};
+  sim::RunEnvironment environment;
+  environment.startThread = [&](std::function<void()> body) {
+    if (++starts == 3) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(std::move(body));
+  };
+  const Ran ran = run({"--synthetic", "--drives", "4", "--ops", "1000000000000", "--set",
+                       "Datafile Path=" + path("h.dat")},
+                      HISTOGRAM_MODULE_PATH, environment);
+  EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: cannot start the thread of drive 2 of 4: ")) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "; give fewer --drives, or allow this program more processes (ulimit -u) or memory "
+                                "(ulimit -v)\n"))
+      << ran.err;
+  EXPECT_EQ(ran.out, "");
+}
+
+TEST_F(SimRun, FilesTheRunMustKeepAreRefusedBeforeTheTest) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const std::string target = write("target.bin", std::string(1u << 20, 'T'));
+  const std::string data = write("h.dat", "old report\n");
+  const Case cases[] = {
+      {"png is the data file", {"--synthetic", "--set", "Datafile Path=" + data, "--png", data},
+       "--png " + data + " is the agent's data file; give the PNG a name of its own"},
+      {"png is the plot file", {"--synthetic", "--set", "Datafile Path=" + data, "--png", path("h.plt")},
+       "--png " + path("h.plt") + " is the agent's plot file; give the PNG a name of its own"},
+      {"png is the target",
+       {"--target", target, "--region", "1M", "--set", "Datafile Path=" + data, "--png", target},
+       "--png " + target + " is the target; give the PNG a name of its own"},
+      {"data file is the target", {"--target", target, "--region", "1M", "--set", "Datafile Path=" + target},
+       "the report's data file " + target + " is the target, which the report would overwrite; give another --set "
+       "\"Datafile Path=...\" (or --write-device to allow it)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ran ran = run(c.arguments);
+    EXPECT_EQ(ran.exitCode, sim::kBadInput);
+    EXPECT_EQ(ran.err, "trelvane-sim: " + c.error + "\n");
+    EXPECT_EQ(read(data), "old report\n");
+    EXPECT_EQ(read(target), std::string(1u << 20, 'T'));
+  }
+}
+
+TEST_F(SimRun, AnEmptyTargetIsFilledForReadsToo) {
+  const std::string target = write("empty.bin", "");
+  const Ran ran = run({"--target", target, "--region", "1M", "--read-percent", "100", "--ops", "300", "--set",
+                       "Datafile Path=" + path("h.dat"), "--set", "Sampling Resolution=1"});
+  EXPECT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "filled the empty target " + target + " (1048576 bytes)\n")) << ran.err;
+  EXPECT_EQ(fs::file_size(target), 1u << 20);
+}
+
+// trelvane-sim itself, as a script would run it.
+TEST_F(SimRun, ControlCOnTheProgramKeepsTheReport) {
+  const std::string data = path("h.dat");
+  int errPipe[2];
+  ASSERT_EQ(pipe(errPipe), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(errPipe[1], STDERR_FILENO);
+    const int out = open(path("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, STDOUT_FILENO);
+    execl(SIM_PROGRAM_PATH, SIM_PROGRAM_PATH, "--agent", HISTOGRAM_MODULE_PATH, "--synthetic", "--drives", "2",
+          "--ops", "1000000000000", "--long-percent", "0", "--set", ("Datafile Path=" + data).c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(errPipe[1]);
+  // Signalled only once the tests run.
+  std::string err;
+  char chunk[4096];
+  bool ready = false;
+  for (ssize_t got; !ready && (got = ::read(errPipe[0], chunk, sizeof chunk)) > 0;) {
+    err.append(chunk, static_cast<std::size_t>(got));
+    ready = contains(err, "Ctrl-C ends them and keeps the reports\n");
+  }
+  ASSERT_TRUE(ready) << err;
+  kill(child, SIGINT);
+  for (ssize_t got; (got = ::read(errPipe[0], chunk, sizeof chunk)) > 0;) err.append(chunk, static_cast<std::size_t>(got));
+  close(errPipe[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << err;
+  EXPECT_EQ(WEXITSTATUS(status), 130) << err;
+  EXPECT_TRUE(contains(err, "[INFO] Histogram Output Logged To: " + data + "\n")) << err;
+  EXPECT_TRUE(contains(err, "summary (synthetic;")) << err;
+  EXPECT_NE(read(data), "");
+  const std::string out = read(path("out.txt"));
+  const std::string paths = "data file: " + data + "\nplot file: " + path("h.plt") + "\n";
+  EXPECT_EQ(out.substr(out.size() - std::min(out.size(), paths.size())), paths) << out;
 }
 
 }  // namespace

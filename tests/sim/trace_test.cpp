@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/commands.h"
 
 namespace {
 
@@ -116,7 +124,8 @@ TEST(Traces, NameTheSourceAndLineOfTheFirstBadLineAndKeepNoCommands) {
       {"r,10\nr,20\n\nr,x\nr,40\n"s, "t.txt:4: the latency \"x\""},
       {"r,10\n0, 1200, 0, 4096, 0\n"s, "t.txt:2: a CSV line has 2 or 3 fields"},  // formats do not mix
       {"0, 1200, 0, 4096, 0\nr,10\n"s, "t.txt:2: a fio latency log line has 4 to 6 fields"},
-      {"direction,latency_ns\nr,10\n"s, "t.txt:1: neither a fio latency log line"},
+      {"direction,latency\nr,10\n"s, "t.txt:1: neither a fio latency log line"},
+      {"r,10\ndirection,latency_ns\n"s, "t.txt:2: the direction \"direction\""},  // a header only opens it
       {"r,10\nr\0,20\n"s, "t.txt:2: the line holds a NUL byte"},
       {""s, "t.txt: the trace holds no read or write commands"},
       {"# only\n0, 5, 2, 4096, 0\n"s, "t.txt: the trace holds no read or write commands"},
@@ -130,9 +139,115 @@ TEST(Traces, NameTheSourceAndLineOfTheFirstBadLineAndKeepNoCommands) {
 }
 
 TEST(Traces, AMissingFileIsNamed) {
-  const sim::Trace trace = sim::loadTrace("/nonexistent/trace.csv", 1000000000);
-  EXPECT_EQ(trace.error.rfind("cannot open the trace /nonexistent/trace.csv: No such file or directory", 0), 0u)
-      << trace.error;
+  std::string error;
+  EXPECT_EQ(sim::TraceReplay::open("/nonexistent/trace.csv", 1000000000, 1, error), nullptr);
+  EXPECT_EQ(error.rfind("cannot open the trace /nonexistent/trace.csv: No such file or directory", 0), 0u) << error;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Traces, AcceptAByteOrderMarkAndOneCsvHeader) {
+  struct Case {
+    std::string text;
+    std::size_t commands;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBFr,10\nw,20\n", 2},
+      {"direction,latency_ns\nr,10\n", 1},
+      {"\xEF\xBB\xBF# made by hand\n direction , latency_ns , status \r\nr,10,0\n", 1},
+      {"\xEF\xBB\xBF" "0, 5, 0, 4096, 0\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const sim::Trace trace = sim::parseTrace(c.text, "t.csv", 1000000000);
+    EXPECT_EQ(trace.error, "");
+    EXPECT_EQ(trace.commands.size(), c.commands);
+  }
+}
+
+// A trace file long enough to be checked in several stretches side by side and replayed in many
+// blocks: every drive gets every command in order, and a bad line is named by its own number.
+class TraceFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "trelvane-trace-test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string write(const std::string& text) const {
+    const std::string path = (dir / "trace.log").string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  static std::string longTrace(std::size_t lines) {
+    std::string text = "# fio\n";
+    for (std::size_t i = 0; i < lines; ++i) {
+      text += std::to_string(i / 10) + ", " + std::to_string(1000 + i * 7 % 100000) + ", " +
+              std::to_string(i % 3 == 0 ? 1 : i % 17 == 0 ? 2 : 0) + ", 4096, " + std::to_string(i * 4096) + "\n";
+    }
+    return text;
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(TraceFile, EveryDriveReplaysTheCommandsTheTextHolds) {
+  const std::string text = longTrace(400000);  // about 14 MB
+  const std::string path = write(text);
+  const sim::Trace expected = sim::parseTrace(text, path, 3000000);
+  ASSERT_EQ(expected.error, "");
+  std::string error;
+  const std::unique_ptr<sim::TraceReplay> replay = sim::TraceReplay::open(path, 3000000, 3, error);
+  ASSERT_NE(replay, nullptr) << error;
+  EXPECT_EQ(replay->commandCount(), expected.commands.size());
+
+  std::vector<std::vector<sim::Command>> got(3);
+  std::vector<std::thread> drives;
+  for (unsigned d = 0; d < 3; ++d) {
+    drives.emplace_back([&, d] {
+      sim::TraceReplay::Reader reader = replay->reader(d);
+      sim::Command batch[333];
+      for (std::size_t n; (n = reader.next(batch, 333)) > 0;) got[d].insert(got[d].end(), batch, batch + n);
+    });
+  }
+  for (std::thread& drive : drives) drive.join();
+  EXPECT_EQ(replay->error(), "");
+  for (unsigned d = 0; d < 3; ++d) {
+    SCOPED_TRACE(d);
+    ASSERT_EQ(got[d].size(), expected.commands.size());
+    for (std::size_t i = 0; i < got[d].size(); ++i) {
+      const sim::TraceCommand& want = expected.commands[i];
+      ASSERT_TRUE(got[d][i].ticks == want.ticks && got[d][i].isRead == want.isRead && got[d][i].status == want.status)
+          << "command " << i;
+    }
+  }
+}
+
+TEST_F(TraceFile, ABadLineFarIntoTheFileIsNamedByItsNumber) {
+  std::string text = longTrace(400000);
+  const std::size_t at = text.size() * 3 / 4;
+  const std::size_t lineStart = text.rfind('\n', at) + 1;
+  text.insert(lineStart, "12, x, 0, 4096, 0\n");
+  const std::size_t line = static_cast<std::size_t>(std::count(text.begin(), text.begin() + lineStart, '\n')) + 1;
+  const std::string path = write(text);
+  std::string error;
+  EXPECT_EQ(sim::TraceReplay::open(path, 1000000000, 1, error), nullptr);
+  EXPECT_EQ(error, path + ":" + std::to_string(line) + ": the latency field \"x\" is not a whole number");
+}
+
+TEST_F(TraceFile, ADriveThatStopsEarlyHoldsNobodyBack) {
+  const std::string path = write(longTrace(200000));
+  std::string error;
+  const std::unique_ptr<sim::TraceReplay> replay = sim::TraceReplay::open(path, 1000000000, 2, error);
+  ASSERT_NE(replay, nullptr) << error;
+  { sim::TraceReplay::Reader quitter = replay->reader(0); }
+  sim::TraceReplay::Reader reader = replay->reader(1);
+  sim::Command batch[1000];
+  std::uint64_t total = 0;
+  for (std::size_t n; (n = reader.next(batch, 1000)) > 0;) total += n;
+  EXPECT_EQ(total, replay->commandCount());
 }
 
 }  // namespace
