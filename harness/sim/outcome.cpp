@@ -18,10 +18,16 @@ std::string loggedPath(const std::vector<standin::LogMessage>& log, const std::s
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+// The report's hint that most commands fell in its first bin: advice on the next run's setting,
+// shown as the agent logged it, while the report itself is whole. A drive too fast for the
+// resolution is no failed run.
+bool isResolutionHint(const std::string& warning) {
+  return contains(warning, "counted commands completed in under") && contains(warning, "\"Sampling Resolution\"");
+}
+
 // What to do about a warning of the agent's report.
 const char* adviceFor(const std::string& warning) {
   if (contains(warning, "launch gnuplot")) return "install gnuplot, or leave out --plot-window";
-  if (contains(warning, "Sampling Resolution")) return "give a finer --set \"Sampling Resolution=N\"";
   if (contains(warning, "memory")) return "free some memory and run again";
   return "check that the file's folder exists and is writable and its file system has space, "
          "or give another --set \"Datafile Path=...\"";
@@ -104,6 +110,7 @@ DriveOutcome judgeDrive(unsigned index, const DriveResult& drive, const std::str
   DriveOutcome outcome;
   const std::string name = "drive " + std::to_string(index) + ": ";
   for (const standin::LogMessage& entry : drive.log) {
+    if (isResolutionHint(entry.text)) continue;
     if (entry.severity == trelvane::LOG_WARNING || entry.severity == trelvane::LOG_ERROR) {
       outcome.problem = name + "the report failed: the agent logged \"" + entry.text + "\"; " + adviceFor(entry.text);
       break;

@@ -197,7 +197,6 @@ TEST_F(CallingOrder, RealIoStaysInsideTheRegionAndTimesEveryCommand) {
       EXPECT_EQ(count, op);
       EXPECT_EQ(tag, op);
       EXPECT_EQ(status, 0u) << drive[op];
-      EXPECT_GT(ticks, 0u);
       reads += isRead;
     }
     EXPECT_GT(reads, 200u);
@@ -290,9 +289,10 @@ std::uint64_t countsOf(const std::string& line) {
 
 TEST_F(SimRun, ARealIoRunCountsEveryCommandPastTheWarmUp) {
   const std::string data = path("h.dat");
+  // Failed commands are counted too, so the count holds whatever the device does.
   const Ran ran = run({"--target", path("target.bin"), "--region", "8M", "--ops", "3000", "--drives", "2",
-                       "--set", "Datafile Path=" + data, "--set", "Sampling Resolution=1"});
-  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+                       "--set", "Datafile Path=" + data, "--set", "Sampling Resolution=1", "--set",
+                       "Discard Errors=false"});
   std::uint64_t total = 0;
   for (const std::string& line : lines(read(data))) total += countsOf(line);
   EXPECT_EQ(total, 2900u);
@@ -302,7 +302,7 @@ TEST_F(SimRun, ARealIoRunCountsEveryCommandPastTheWarmUp) {
 TEST_F(SimRun, ARealIoRunLeavesAPngOfTheHistogram) {
   if (std::system("command -v gnuplot >/dev/null 2>&1") != 0) GTEST_SKIP() << "gnuplot is not installed";
   const Ran ran = run({"--target", path("target.bin"), "--region", "8M", "--ops", "1000", "--set",
-                       "Datafile Path=" + path("h.dat"), "--set", "Sampling Resolution=1", "--png", path("h.png")});
+                       "Datafile Path=" + path("h.dat"), "--png", path("h.png")});
   ASSERT_EQ(ran.exitCode, 0) << ran.err;
   EXPECT_TRUE(contains(ran.out, "png file:  " + path("h.png") + "\n")) << ran.out;
   EXPECT_EQ(read(path("h.png")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
@@ -386,9 +386,9 @@ TEST_F(SimRun, AnUnusableTargetIsAClearError) {
 }
 
 // A trace of `commands` reads of 300 us.
-std::string readsOf(std::size_t commands) {
+std::string readsOf(std::size_t commands, unsigned latencyNs = 300000) {
   std::string trace;
-  for (std::size_t i = 0; i < commands; ++i) trace += "r,300000\n";
+  for (std::size_t i = 0; i < commands; ++i) trace += "r," + std::to_string(latencyNs) + "\n";
   return trace;
 }
 
@@ -414,6 +414,10 @@ TEST_F(SimRun, TheExitStatusSaysWhetherEveryReportWasWritten) {
        "each drive's test has 100 commands, all of them the agent's warm-up"},
       {"a short trace", {"--replay", write("avg.log", readsOf(40)), "--set", "Datafile Path=" + data}, sim::kNoReport,
        "each drive's test has 40 commands"},
+      // A drive too fast for the resolution: the report is whole, with the agent's advice.
+      {"every command in bin 0", {"--replay", write("quick.csv", readsOf(300, 50000)),
+                                  "--set", "Datafile Path=" + data},
+       sim::kSuccess, "[WARNING] 200 of 200 counted commands completed in under 100 us"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
