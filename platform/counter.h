@@ -8,7 +8,4 @@ namespace histogram::platform {
 // Ticks per second of the counter.
 std::uint64_t counterFrequency();
 
-// The counter's current value, in ticks.
-std::uint64_t counterTicks();
-
 }  // namespace histogram::platform

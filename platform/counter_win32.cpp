@@ -11,10 +11,4 @@ std::uint64_t counterFrequency() {
   return static_cast<std::uint64_t>(frequency.QuadPart);
 }
 
-std::uint64_t counterTicks() {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<std::uint64_t>(now.QuadPart);
-}
-
 }  // namespace histogram::platform

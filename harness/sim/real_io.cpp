@@ -12,7 +12,7 @@
 #include <vector>
 #include <algorithm>
 
-#include "platform/counter.h"
+#include "sim/host_clock.h"
 
 namespace sim {
 
@@ -194,10 +194,10 @@ TimedCommand DriveIo::issue() {
   TimedCommand command{};
   command.isRead = random_.below(100) < readPercent_;
 
-  const std::uint64_t start = histogram::platform::counterTicks();
+  const std::uint64_t start = counterTicks();
   const ssize_t done = command.isRead ? pread(target_.fd(), buffer_, settings.blockSize, offset)
                                       : pwrite(target_.fd(), buffer_, settings.blockSize, offset);
-  const std::uint64_t end = histogram::platform::counterTicks();
+  const std::uint64_t end = counterTicks();
   const int error = errno;
 
   command.ticks = end - start;

@@ -1,0 +1,11 @@
+// The counter the host times commands with, read as the host reads it: the same counter whose
+// frequency the agent takes from its platform layer (the monotonic clock in nanoseconds here).
+#pragma once
+
+#include <cstdint>
+
+namespace sim {
+
+std::uint64_t counterTicks();
+
+}  // namespace sim
