@@ -101,9 +101,10 @@ TEST_F(DriveTimingTest, TestStartFailsWithAnErrorMessageWhenTheDataFileCannotBeO
   };
   for (const std::string& path : cases) {
     SCOPED_TRACE(path);
+    // A fresh record for each case, which the host releases at the end as its own.
     histogram::releaseDrive(drive);
     ASSERT_EQ(histogram::registerDrive(&hostDrive), 0);
-    drive = static_cast<DriveTiming*>(hostDrive.driveData());
+    drive = drives.front().record = static_cast<DriveTiming*>(hostDrive.driveData());
     const std::size_t before = eventLog.messages().size();
     set("Datafile Path", path);
     EXPECT_EQ(histogram::onTestStart(&context, config, drive), trelvane::ERR_FILE_OPEN);
