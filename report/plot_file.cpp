@@ -28,18 +28,6 @@ void appendf(std::string& text, const char* format, ...) {
   text.resize(start + size);  // drops the terminating null
 }
 
-// The text of a gnuplot single-quoted string: nothing is special inside but the quote, which is
-// doubled.
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  out += '\'';
-  return out;
-}
-
 bool isControl(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte < 0x20 || byte == 0x7F;
@@ -91,6 +79,16 @@ bool isPlotExtension(const std::string& extension, PlatformStyle style) {
 }
 
 }  // namespace
+
+std::string gnuplotQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  out += '\'';
+  return out;
+}
 
 bool gnuplotCanQuote(const std::string& text) {
   for (const char c : text) {
@@ -146,7 +144,7 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
     if (xMinimum < 0.01) xMinimum = 0.01;
   }
 
-  const std::string data = quoted(dataPath);
+  const std::string data = gnuplotQuoted(dataPath);
   if (config.combineStats) {
     const CountedStats all = countedStats(view, Commands::All);
     if (all.commands == 0) return appendEmptyFrame(text, xMinimum, config.logscaleY);
