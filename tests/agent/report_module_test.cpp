@@ -241,6 +241,51 @@ TEST_F(ReportModule, AFileThatFailsStopsTheReportThere) {
   EXPECT_FALSE(fs::exists("/dev/full.plt"));
 }
 
+// A tail file that cannot be written is named in one warning; the data file, the plot file and the
+// plotter start are as without it, and the other tail files are still written.
+TEST_F(ReportModule, ATailFileThatFailsIsNamedAndChangesNothingElse) {
+  startAndRunCommands();
+  end(137, 0);
+  const std::string data = fileContents(dataPath);
+  const std::string plot = fileContents(plotPath);
+  const std::vector<LogMessage> before = {{LOG_INFO, "Histogram Output Logged To: " + dataPath},
+                                          {LOG_INFO, "GNUPlot control file written to: " + plotPath},
+                                          {LOG_INFO, "gnuplot Launched successfully"},
+                                          {LOG_INFO, tailMessagesOfTheRun()[0].text},
+                                          {LOG_INFO, tailMessagesOfTheRun()[1].text}};
+  const LogMessage qos = tailMessagesOfTheRun()[2];
+  const LogMessage script = tailMessagesOfTheRun()[3];
+  struct Case {
+    const char* suffix;
+    bool asDirectory;  // else a link to a full disk
+    std::vector<LogMessage> after;
+  };
+  const Case cases[] = {
+      {".qos.json", true, {{LOG_WARNING, "Could not write tail latency file: " + tailBase + ".qos.json"}, script}},
+      {".qos.txt", false, {{LOG_WARNING, "Could not write tail latency file: " + tailBase + ".qos.txt"}, script}},
+      {".exceedance.dat", false, {qos, {LOG_WARNING, "Could not write tail latency file: " + tailBase + ".exceedance.dat"}}},
+      {".exceedance.plt", true, {qos, {LOG_WARNING, "Could not write tail latency file: " + tailBase + ".exceedance.plt"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    const std::string failing = tailBase + c.suffix;
+    fs::remove_all(failing);
+    if (c.asDirectory) {
+      fs::create_directory(failing);
+    } else {
+      fs::create_symlink("/dev/full", failing);
+    }
+    startAndRunCommands();
+    const std::size_t first = eventLog.messages().size();
+    end(137, 0);
+    EXPECT_EQ(messagesFrom(first), before + c.after);
+    EXPECT_EQ(fileContents(dataPath), data);
+    EXPECT_EQ(fileContents(plotPath), plot);
+    EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", plotPath, "/dev/null"}));
+    fs::remove_all(failing);
+  }
+}
+
 // Drives share the configuration, so another drive's test may change it while this one runs: the
 // report keeps to the bins as this test laid them out, finer or coarser settings alike.
 TEST_F(ReportModule, TheReportKeepsTheGeometryTheTestStartedWith) {
