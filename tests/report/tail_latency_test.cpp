@@ -83,7 +83,9 @@ void expectSameFigures(const TailFigures& actual, const TailFigures& expected) {
   for (int i = 0; i < histogram::kPercentileCount; ++i) {
     SCOPED_TRACE(histogram::kPercentileNames[i]);
     EXPECT_EQ(actual.hasPercentile[i], expected.hasPercentile[i]);
-    if (expected.hasPercentile[i]) EXPECT_EQ(actual.percentileUs[i], expected.percentileUs[i]);
+    if (expected.hasPercentile[i]) {
+      EXPECT_EQ(actual.percentileUs[i], expected.percentileUs[i]);
+    }
   }
 }
 
