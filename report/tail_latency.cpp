@@ -278,13 +278,16 @@ std::string exceedancePlotText(const HistogramConfig& config, const HistogramVie
     if (total > largest) largest = total;
     ++block;
   }
-  const double lowest = largest < 2 ? 0.5 : 1.0 / static_cast<double>(largest);
-  appendf(text, "set yrange [%.17g:1]\n", lowest);
+  // Down to half the fraction of one command, so that the last step of the longest curve shows
+  // above the frame.
+  const double one = 1.0 / static_cast<double>(largest);
+  appendf(text, "set yrange [%.17g:1]\n", one / 2);
+  text += "set format y \"%g\"\n";
   const double marks[] = {0.01, 0.001, 0.0001, 0.00001};
   // A tic label is a format to gnuplot: its per cent sign doubled.
   const char* const names[] = {"99%%", "99.9%%", "99.99%%", "99.999%%"};
   for (int i = 0; i < 4; ++i) {
-    if (marks[i] < lowest) break;
+    if (marks[i] < one) break;
     appendf(text, "set ytics add (\"%s\" %g)\n", names[i], marks[i]);
     appendf(text, "set arrow from graph 0, first %g to graph 1, first %g nohead dashtype 2\n", marks[i], marks[i]);
   }

@@ -149,13 +149,15 @@ TEST(ExceedancePlot, DrawsEachCurveOnLogAxesWithTheNinesMarked) {
     const char* body;
   } cases[] = {
       {"both directions", sample, PlatformStyle::Posix, posixHeader,
-       "set yrange [0.0049019607843137254:1]\n"
+       "set yrange [0.0024509803921568627:1]\n"
+       "set format y \"%g\"\n"
        "set ytics add (\"99%%\" 0.01)\n"
        "set arrow from graph 0, first 0.01 to graph 1, first 0.01 nohead dashtype 2\n"
        "plot '/data/O''Neil/run1.exceedance.dat' index 0 using 1:2 with steps title 'Read', \\\n"
        "     '/data/O''Neil/run1.exceedance.dat' index 1 using 1:2 with steps title 'Write'\n"},
       {"a direction without a point, in the Windows style", firstBinWrites, PlatformStyle::Windows, windowsHeader,
-       "set yrange [0.25:1]\n"
+       "set yrange [0.125:1]\n"
+       "set format y \"%g\"\n"
        "plot '/data/O''Neil/run1.exceedance.dat' index 0 using 1:2 with steps title 'Read'\n"},
   };
   for (const auto& c : cases) {
