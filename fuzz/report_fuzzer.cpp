@@ -14,6 +14,8 @@
 #include "capture/drive_timing.h"
 #include "report/data_file.h"
 #include "report/sampling_division.h"
+#include "report/tail_latency.h"
+#include "tests/report/reference_report.h"
 
 namespace {
 
@@ -164,6 +166,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     written.push_back(line);
   }
   std::fclose(file);
+
+  // The tail: every figure that of the plain walk, and each text built whole.
+  for (const histogram::Commands which :
+       {histogram::Commands::Reads, histogram::Commands::Writes, histogram::Commands::All}) {
+    const histogram::TailFigures actual = histogram::tailFigures(view, which);
+    const histogram::TailFigures plain = reference::tail(drive, which);
+    if (actual.count != plain.count) std::abort();
+    if (plain.count == 0) continue;
+    if (actual.minUs != plain.minUs || actual.maxUs != plain.maxUs) std::abort();
+    for (int i = 0; i < histogram::kPercentileCount; ++i) {
+      if (actual.hasPercentile[i] != plain.hasPercentile[i]) std::abort();
+      if (plain.hasPercentile[i] && actual.percentileUs[i] != plain.percentileUs[i]) std::abort();
+    }
+  }
+  if (histogram::qosJsonText(config, view).empty() || histogram::qosTableText(config, view).empty()) std::abort();
+  const std::string exceedance = histogram::exceedanceDataText(config, view);
+  if (static_cast<std::size_t>(std::count(exceedance.begin(), exceedance.end(), '\n')) > 4000) std::abort();
+  histogram::exceedancePlotText(config, view, "/data/run1.exceedance.dat", histogram::PlatformStyle::Posix);
 
   const std::vector<Line> expected = expectedLines(config, drive, division);
   if (written.size() != expected.size()) std::abort();

@@ -80,6 +80,16 @@ bool isPlotExtension(const std::string& extension, PlatformStyle style) {
 
 }  // namespace
 
+std::string gnuplotQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  out += '\'';
+  return out;
+}
+
 bool gnuplotCanQuote(const std::string& text) {
   for (const char c : text) {
     if (isControl(c)) return false;

@@ -11,6 +11,10 @@
 
 namespace histogram {
 
+// The text of a gnuplot single-quoted string: nothing is special inside but the quote, which is
+// doubled.
+std::string gnuplotQuoted(const std::string& text);
+
 // Whether gnuplot can read the text as a quoted file name: not when it holds a control character.
 bool gnuplotCanQuote(const std::string& text);
 

@@ -10,6 +10,7 @@
 #include "report/data_file.h"
 #include "report/plot_file.h"
 #include "report/histogram_view.h"
+#include "report/tail_latency.h"
 
 namespace histogram {
 
@@ -65,6 +66,7 @@ void report(trelvane::DriveContext* context, const HistogramConfig& config, cons
   if (!writeDataFile(context, config, view, path)) return;
   warnOfACoarseResolution(context, view);
   if (config.createGnuplot) writePlotFile(context, config, view);
+  writeTailLatencyFiles(context, config, view);
 }
 
 // The last word when the report itself failed; the host's log must not throw past here either.

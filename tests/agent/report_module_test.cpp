@@ -78,7 +78,31 @@ class ReportModule : public ::testing::Test, public ModuleHost {
   ScopedEnv qaxPath{"QAX_PATH", folder.tools.string()};
   const std::string dataPath = (folder.root / "report dir" / "run1.dat").string();
   const std::string plotPath = (folder.root / "report dir" / "run1.plt").string();
+  const std::string tailBase = (folder.root / "report dir" / "run1").string();
+
+  // The tail stage's messages after the plot stage: one line per direction with commands, where the
+  // QoS files are, and where the exceedance script is when there is one.
+  std::vector<LogMessage> tailMessages(std::vector<std::string> directionLines, bool exceedanceScript,
+                                       const std::string& base) const {
+    std::vector<LogMessage> messages;
+    for (const std::string& line : directionLines) messages.push_back({LOG_INFO, line});
+    messages.push_back({LOG_INFO, "QoS summary written to: " + base + ".qos.json and " + base + ".qos.txt"});
+    if (exceedanceScript) messages.push_back({LOG_INFO, "Exceedance GNUPlot control file written to: " + base + ".exceedance.plt"});
+    return messages;
+  }
+  // The same after startAndRunCommands().
+  std::vector<LogMessage> tailMessagesOfTheRun(bool exceedanceScript = true) const {
+    return tailMessages({"Read: 31 commands, p50 1.600 ms, p99 -, p99.9 -, p99.99 -, max 2100.000 ms",
+                         "Write: 6 commands, p50 1.600 ms, p99 -, p99.9 -, p99.99 -, max 2500.000 ms"},
+                        exceedanceScript, tailBase);
+  }
 };
+
+// The messages of `first` followed by those of `then`.
+std::vector<LogMessage> operator+(std::vector<LogMessage> first, const std::vector<LogMessage>& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
 
 TEST_F(ReportModule, WritesBothFilesLogsEachStepAndStartsThePlotter) {
   startAndRunCommands();
@@ -124,9 +148,22 @@ TEST_F(ReportModule, WritesBothFilesLogsEachStepAndStartsThePlotter) {
             "  " + data + " using 1:3 title '' linestyle 2 \n");
   EXPECT_EQ(gnuplotRenders(plot, folder.root / "render"), "");
 
-  EXPECT_EQ(eventLog.messages(), (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath},
-                                                          {LOG_INFO, "GNUPlot control file written to: " + plotPath},
-                                                          {LOG_INFO, "gnuplot Launched successfully"}}));
+  EXPECT_EQ(messagesFrom(0), (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath},
+                                                      {LOG_INFO, "GNUPlot control file written to: " + plotPath},
+                                                      {LOG_INFO, "gnuplot Launched successfully"}}) +
+                                 tailMessagesOfTheRun());
+  // Reads: one in each of bins 0 to 29 and one of 2.1 s; writes: five in bin 15 and one of 2.5 s.
+  EXPECT_EQ(fileContents(tailBase + ".qos.txt"),
+            "Completion times in ms; resolution 100 us.\n"
+            "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
+            "\"-\": too few commands for that percentile.\n"
+            "\n"
+            "       count     mean       std    min    p50    p90  p99  p99.9  p99.99  p99.999       max\n"
+            "Read      31   69.145   376.912  0.000  1.600  2.800    -      -       -        -  2100.000\n"
+            "Write      6  417.917  1020.008  1.500  1.600      -    -      -       -        -  2500.000\n"
+            "All       37  125.703   529.031  0.000  1.600  2.900    -      -       -        -  2500.000\n");
+  EXPECT_NE(fileContents(tailBase + ".qos.json").find("\"read\": {\"count\": 31, "), std::string::npos);
+  EXPECT_EQ(gnuplotRenders(fileContents(tailBase + ".exceedance.plt"), folder.root / "render"), "");
   EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", plotPath, "/dev/null"}));
 }
 
@@ -158,7 +195,9 @@ TEST_F(ReportModule, WithoutGnuplotOnlyTheDataFile) {
   ASSERT_EQ(table.onTestStart(&context, config, drive), 0);
   EXPECT_EQ(end(100, 0), "Sampling Division = 1\n");
   EXPECT_EQ(fileContents(dataPath), "");
-  EXPECT_EQ(eventLog.messages(), (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath}}));
+  EXPECT_EQ(messagesFrom(0), (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath}}) +
+                                 tailMessages({}, false, tailBase));
+  EXPECT_FALSE(fs::exists(tailBase + ".exceedance.plt"));
   expectNoPlotStage();
 }
 
@@ -179,11 +218,13 @@ TEST_F(ReportModule, AFileThatFailsStopsTheReportThere) {
       {"disk full under the data file", "/dev/full", [] {},
        {{LOG_WARNING, "Could not write histogram data file: /dev/full"}}},
       {"plot file cannot be opened", dataPath, [&] { fs::create_directory(plotFile); },
-       {{LOG_INFO, "Histogram Output Logged To: " + dataPath},
-        {LOG_WARNING, "Could not open GNUPlot output file for writing: " + plotPath}}},
+       std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath},
+                               {LOG_WARNING, "Could not open GNUPlot output file for writing: " + plotPath}} +
+           tailMessagesOfTheRun()},
       {"disk full under the plot file", dataPath, [&] { fs::create_symlink("/dev/full", plotFile); },
-       {{LOG_INFO, "Histogram Output Logged To: " + dataPath},
-        {LOG_WARNING, "Could not write GNUPlot output file: " + plotPath}}},
+       std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath},
+                               {LOG_WARNING, "Could not write GNUPlot output file: " + plotPath}} +
+           tailMessagesOfTheRun()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,6 +239,51 @@ TEST_F(ReportModule, AFileThatFailsStopsTheReportThere) {
     EXPECT_FALSE(folder.plotterRan());
   }
   EXPECT_FALSE(fs::exists("/dev/full.plt"));
+}
+
+// A tail file that cannot be written is named in one warning; the data file, the plot file and the
+// plotter start are as without it, and the other tail files are still written.
+TEST_F(ReportModule, ATailFileThatFailsIsNamedAndChangesNothingElse) {
+  startAndRunCommands();
+  end(137, 0);
+  const std::string data = fileContents(dataPath);
+  const std::string plot = fileContents(plotPath);
+  const std::vector<LogMessage> before = {{LOG_INFO, "Histogram Output Logged To: " + dataPath},
+                                          {LOG_INFO, "GNUPlot control file written to: " + plotPath},
+                                          {LOG_INFO, "gnuplot Launched successfully"},
+                                          {LOG_INFO, tailMessagesOfTheRun()[0].text},
+                                          {LOG_INFO, tailMessagesOfTheRun()[1].text}};
+  const LogMessage qos = tailMessagesOfTheRun()[2];
+  const LogMessage script = tailMessagesOfTheRun()[3];
+  struct Case {
+    const char* suffix;
+    bool asDirectory;  // else a link to a full disk
+    std::vector<LogMessage> after;
+  };
+  const Case cases[] = {
+      {".qos.json", true, {{LOG_WARNING, "Could not write tail latency file: " + tailBase + ".qos.json"}, script}},
+      {".qos.txt", false, {{LOG_WARNING, "Could not write tail latency file: " + tailBase + ".qos.txt"}, script}},
+      {".exceedance.dat", false, {qos, {LOG_WARNING, "Could not write tail latency file: " + tailBase + ".exceedance.dat"}}},
+      {".exceedance.plt", true, {qos, {LOG_WARNING, "Could not write tail latency file: " + tailBase + ".exceedance.plt"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    const std::string failing = tailBase + c.suffix;
+    fs::remove_all(failing);
+    if (c.asDirectory) {
+      fs::create_directory(failing);
+    } else {
+      fs::create_symlink("/dev/full", failing);
+    }
+    startAndRunCommands();
+    const std::size_t first = eventLog.messages().size();
+    end(137, 0);
+    EXPECT_EQ(messagesFrom(first), before + c.after);
+    EXPECT_EQ(fileContents(dataPath), data);
+    EXPECT_EQ(fileContents(plotPath), plot);
+    EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", plotPath, "/dev/null"}));
+    fs::remove_all(failing);
+  }
 }
 
 // Drives share the configuration, so another drive's test may change it while this one runs: the
@@ -247,7 +333,8 @@ TEST_F(ReportModule, AReportWithoutCommandsStillDraws) {
     EXPECT_EQ(gnuplotRenders(plot, folder.root / "render"), "");
     EXPECT_EQ(messagesFrom(first), (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath},
                                                             {LOG_INFO, "GNUPlot control file written to: " + plotPath},
-                                                            {LOG_INFO, "gnuplot Launched successfully"}}));
+                                                            {LOG_INFO, "gnuplot Launched successfully"}}) +
+                                       tailMessages({}, false, tailBase));
   }
 }
 
@@ -259,22 +346,27 @@ TEST_F(ReportModule, MostCommandsInTheFirstBinGiveAHintToResolveThem) {
     bool logscaleX;
     std::vector<unsigned long long> timesUs;
     std::vector<LogMessage> warnings;
+    std::string tailLine;
   };
   const Case cases[] = {
       {"all in bin 0", false, {50, 50, 99, 0},
        {{LOG_WARNING, "4 of 4 counted commands completed in under 100 us, within the first bin (100 us wide), so "
                       "their times all show as that bin's edge, 0.000 ms; set \"Sampling Resolution\" lower to "
-                      "tell them apart"}}},
+                      "tell them apart"}},
+       "Write: 4 commands, p50 0.100 ms, p99 -, p99.9 -, p99.99 -, max 0.100 ms"},
       {"half in bin 0, a long time among the rest", false, {50, 60, 250, 2100000},
        {{LOG_WARNING, "2 of 4 counted commands completed in under 100 us, within the first bin (100 us wide), so "
                       "their times all show as that bin's edge, 0.000 ms; set \"Sampling Resolution\" lower to "
-                      "tell them apart"}}},
-      {"fewer than half in bin 0", false, {50, 250, 350}, {}},
+                      "tell them apart"}},
+       "Write: 4 commands, p50 0.100 ms, p99 -, p99.9 -, p99.99 -, max 2100.000 ms"},
+      {"fewer than half in bin 0", false, {50, 250, 350}, {},
+       "Write: 3 commands, p50 0.300 ms, p99 -, p99.9 -, p99.99 -, max 0.400 ms"},
       // A logarithmic axis counts nothing below bin 1, so the quicker commands land there.
       {"log x: bin 1 takes the quicker ones", true, {10, 150, 250},
        {{LOG_WARNING, "2 of 3 counted commands completed in under 200 us, within the first bin (100 us wide), so "
                       "their times all show as that bin's edge, 0.100 ms; set \"Sampling Resolution\" lower to "
-                      "tell them apart"}}},
+                      "tell them apart"}},
+       "Write: 3 commands, p50 0.200 ms, p99 -, p99.9 -, p99.99 -, max 0.300 ms"},
   };
   set("Create GNUPlot", "false");
   for (const Case& c : cases) {
@@ -295,7 +387,7 @@ TEST_F(ReportModule, MostCommandsInTheFirstBinGiveAHintToResolveThem) {
     end(op, 0);
     std::vector<LogMessage> expected = {{LOG_INFO, "Histogram Output Logged To: " + dataPath}};
     expected.insert(expected.end(), c.warnings.begin(), c.warnings.end());
-    EXPECT_EQ(messagesFrom(first), expected);
+    EXPECT_EQ(messagesFrom(first), expected + tailMessages({c.tailLine}, false, tailBase));
   }
 }
 
@@ -317,7 +409,13 @@ TEST_F(ReportModule, ADataFileNameGnuplotCannotReadGetsNoPlotFile) {
                                      {LOG_WARNING, "No GNUPlot output file for " + shown +
                                                        ": gnuplot cannot read a file name that holds a control "
                                                        "character (shown here as \\xNN); set \"Datafile Path\" "
-                                                       "to a name without one"}}));
+                                                       "to a name without one"}}) +
+                tailMessages({"Read: 31 commands, p50 1.600 ms, p99 -, p99.9 -, p99.99 -, max 2100.000 ms",
+                              "Write: 6 commands, p50 1.600 ms, p99 -, p99.9 -, p99.99 -, max 2500.000 ms"},
+                             false, name.substr(0, name.size() - 4)));
+  // The QoS files, but no exceedance script for such a name.
+  EXPECT_FALSE(fileContents(name.substr(0, name.size() - 4) + ".qos.txt").empty());
+  EXPECT_FALSE(fs::exists(name.substr(0, name.size() - 4) + ".exceedance.plt"));
   // Whatever plot file there is, gnuplot runs it here, with a data file at the name's first line,
   // so that gnuplot would go on to the next; the name's command must not run.
   std::ofstream(folder.root / "report dir" / "x") << "1 1 1\n";

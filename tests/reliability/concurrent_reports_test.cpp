@@ -1,5 +1,6 @@
-// Sixteen drives end their tests at the same moment, many times over: the data file and the plot
-// file they share must each be one drive's complete report, and both the same drive's. And drives
+// Sixteen drives end their tests at the same moment, many times over: the data file, the plot
+// file and the tail files they share must each be one drive's complete report, and all the same
+// drive's. And drives
 // start their tests while another writes its report: the start's probe of the shared data file
 // may leave it empty, but never cuts into a report being written.
 #include <gtest/gtest.h>
@@ -104,8 +105,14 @@ class ConcurrentReports : public ::testing::Test, public ModuleHost {
     testing::internal::GetCapturedStdout();
   }
 
-  std::pair<std::string, std::string> files() const {
-    return {fileContents(folder / "shared.dat"), fileContents(folder / "shared.plt")};
+  // The data file, the plot file, then the tail files.
+  std::vector<std::string> files() const {
+    std::vector<std::string> contents;
+    for (const char* name : {"shared.dat", "shared.plt", "shared.qos.json", "shared.qos.txt", "shared.exceedance.dat",
+                             "shared.exceedance.plt"}) {
+      contents.push_back(fileContents(folder / name));
+    }
+    return contents;
   }
 
   const fs::path folder = fs::temp_directory_path() / ("concurrent_reports_" + std::to_string(::getpid()));
@@ -115,12 +122,11 @@ class ConcurrentReports : public ::testing::Test, public ModuleHost {
 TEST_F(ConcurrentReports, EachReportIsOneDrivesWholeReport) {
   testing::internal::CaptureStdout();
   // Each drive's report on its own, to compare with.
-  std::vector<std::pair<std::string, std::string>> alone;
+  std::vector<std::vector<std::string>> alone;
   for (int k = 0; k < kDrives; ++k) {
     runTest(k, nullptr);
     alone.push_back(files());
-    ASSERT_FALSE(alone.back().first.empty());
-    ASSERT_FALSE(alone.back().second.empty());
+    for (const std::string& file : alone.back()) ASSERT_FALSE(file.empty());
   }
   for (int k = 1; k < kDrives; ++k) ASSERT_NE(alone[k], alone[0]);
 
@@ -133,7 +139,8 @@ TEST_F(ConcurrentReports, EachReportIsOneDrivesWholeReport) {
     const auto together = files();
     bool matched = false;
     for (const auto& report : alone) matched = matched || report == together;
-    ASSERT_TRUE(matched) << "data file:\n" << together.first << "\nplot file:\n" << together.second;
+    ASSERT_TRUE(matched) << "data file:\n" << together[0] << "\nplot file:\n" << together[1] << "\nQoS table:\n"
+                         << together[3];
   }
   testing::internal::GetCapturedStdout();
   for (const HostedDrive& drive : drives) {
@@ -150,7 +157,7 @@ TEST_F(ConcurrentReports, ATestStartNeverCutsIntoAReportBeingWritten) {
   constexpr int kStarters = 3;
   runLongTest(0);
   endTest(0);
-  const std::string alone = files().first;
+  const std::string alone = files()[0];
   ASSERT_GT(alone.size(), std::size_t{100000});
 
   for (int repetition = 0; repetition < kRepetitions; ++repetition) {
@@ -172,13 +179,17 @@ TEST_F(ConcurrentReports, ATestStartNeverCutsIntoAReportBeingWritten) {
     startLine.arriveAndWait();
     endTest(0);
     for (std::thread& starter : starters) starter.join();
-    const std::string data = files().first;
+    const std::string data = files()[0];
     ASSERT_EQ(data.find('\0'), std::string::npos) << data.size() << " bytes with NUL bytes";
     // Empty when a test start came last, and otherwise the report whole.
     if (!data.empty()) ASSERT_EQ(data, alone);
   }
+  // Every report whole: no warning, only the data file's and the tail stage's messages.
   for (const standin::LogMessage& message : drives[0].eventLog.messages()) {
-    EXPECT_EQ(message.text.rfind("Histogram Output Logged To: ", 0), 0u) << message.text;
+    EXPECT_EQ(message.severity, trelvane::LOG_INFO) << message.text;
+    EXPECT_TRUE(message.text.rfind("Histogram Output Logged To: ", 0) == 0 || message.text.rfind("Read: ", 0) == 0 ||
+                message.text.rfind("QoS summary written to: ", 0) == 0)
+        << message.text;
   }
 }
 

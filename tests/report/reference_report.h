@@ -179,3 +179,93 @@ inline histogram::CountedStats stats(const histogram::DriveTiming& drive, histog
 }
 
 }  // namespace reference
+
+#include "capture/tick_conversion.h"
+#include "report/tail_latency.h"
+
+namespace reference {
+
+// The commands of one direction (or both) in time order, as (time, count) runs: each bin at its
+// upper edge, then each long time on its own.
+inline std::vector<std::pair<std::uint64_t, std::uint64_t>> timeRuns(const histogram::DriveTiming& drive,
+                                                                     histogram::Commands which) {
+  const bool reads = which != histogram::Commands::Writes;
+  const bool writes = which != histogram::Commands::Reads;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+  for (std::uint64_t bin = 0; bin < drive.geometry.binCount; ++bin) {
+    const std::uint64_t count = (reads ? countAt(drive.readBins(), bin) : 0) + (writes ? countAt(drive.writeBins(), bin) : 0);
+    if (count != 0) runs.emplace_back((bin + 1) * drive.geometry.resolutionUs, count);
+  }
+  std::vector<std::uint64_t> longTimes;
+  if (reads) for (const histogram::LongTimeNode* n = drive.readLongTimes; n != nullptr; n = n->next) longTimes.push_back(n->timeUs);
+  if (writes) for (const histogram::LongTimeNode* n = drive.writeLongTimes; n != nullptr; n = n->next) longTimes.push_back(n->timeUs);
+  std::sort(longTimes.begin(), longTimes.end());
+  for (const std::uint64_t t : longTimes) runs.emplace_back(t, 1);
+  return runs;
+}
+
+// The tail figures by the plain route: the rank as floor(N * ppm / 10^6) from the exact
+// multiply-divide, plus one for a remainder; each percentile found by its own walk.
+inline histogram::TailFigures tail(const histogram::DriveTiming& drive, histogram::Commands which) {
+  histogram::TailFigures figures;
+  const histogram::CountedStats counted = stats(drive, which);
+  figures.stats = counted.stats;
+  const auto runs = timeRuns(drive, which);
+  for (const auto& run : runs) figures.count += run.second;
+  if (figures.count == 0) return figures;
+  const std::uint64_t million = 1000000;
+  // The lower edge of the first bin, or the first long time.
+  bool firstIsBin = false;
+  for (std::uint64_t bin = 0; bin < drive.geometry.binCount && !firstIsBin; ++bin) {
+    firstIsBin = (which != histogram::Commands::Writes && countAt(drive.readBins(), bin) != 0) ||
+                 (which != histogram::Commands::Reads && countAt(drive.writeBins(), bin) != 0);
+  }
+  figures.minUs = runs.front().first - (firstIsBin ? drive.geometry.resolutionUs : 0);
+  figures.maxUs = runs.back().first;
+  for (int i = 0; i < histogram::kPercentileCount; ++i) {
+    const std::uint32_t ppm = histogram::kPercentilePpm[i];
+    std::uint64_t rank = histogram::mulDivFloor(figures.count, ppm, million);
+    if ((figures.count % million) * ppm % million != 0) ++rank;
+    if (rank == 0) rank = 1;
+    figures.hasPercentile[i] = histogram::mulDivFloor(figures.count, million - ppm, million) >= 1;
+    std::uint64_t seen = 0;
+    for (const auto& run : runs) {
+      seen += run.second;
+      if (seen >= rank) {
+        figures.percentileUs[i] = run.first;
+        break;
+      }
+    }
+  }
+  return figures;
+}
+
+// The number of commands of a direction taking `us` or longer: bins from the one starting at `us`
+// (a bin edge), from sums taken bin by bin from the last, and long times of at least `us`.
+class AtLeast {
+ public:
+  AtLeast(const histogram::DriveTiming& drive, histogram::Commands which)
+      : resolutionUs_(drive.geometry.resolutionUs), fromBin_(drive.geometry.binCount + std::size_t{1}, 0) {
+    const bool reads = which != histogram::Commands::Writes;
+    const bool writes = which != histogram::Commands::Reads;
+    for (std::size_t bin = drive.geometry.binCount; bin-- > 0;) {
+      fromBin_[bin] = fromBin_[bin + 1] + (reads ? countAt(drive.readBins(), bin) : 0) +
+                      (writes ? countAt(drive.writeBins(), bin) : 0);
+    }
+    if (reads) for (const histogram::LongTimeNode* n = drive.readLongTimes; n != nullptr; n = n->next) longTimes_.push_back(n->timeUs);
+    if (writes) for (const histogram::LongTimeNode* n = drive.writeLongTimes; n != nullptr; n = n->next) longTimes_.push_back(n->timeUs);
+  }
+  std::uint64_t operator()(std::uint64_t us) const {
+    const std::uint64_t bin = us / resolutionUs_;
+    std::uint64_t count = bin < fromBin_.size() ? fromBin_[bin] : 0;
+    for (const std::uint64_t t : longTimes_) count += t >= us;
+    return count;
+  }
+
+ private:
+  std::uint64_t resolutionUs_;
+  std::vector<std::uint64_t> fromBin_;
+  std::vector<std::uint64_t> longTimes_;
+};
+
+}  // namespace reference

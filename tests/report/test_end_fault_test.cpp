@@ -24,6 +24,7 @@ TEST(TestEndAllocationFailure, EachFailureEndsTheReportWithAWarning) {
   // Long enough that no path fits in a string's own small buffer.
   const std::string dataPath = (folder.root / "a data file path of some length" / "run1.dat").string();
   const std::string plotPath = (folder.root / "a data file path of some length" / "run1.plt").string();
+  const std::string base = (folder.root / "a data file path of some length" / "run1").string();
   std::filesystem::create_directories(folder.root / "a data file path of some length");
   host.set("Datafile Path", dataPath);
   ASSERT_EQ(histogram::onTestStart(&host.context, host.config, host.drive), 0);
@@ -35,7 +36,15 @@ TEST(TestEndAllocationFailure, EachFailureEndsTheReportWithAWarning) {
 
   const std::vector<LogMessage> complete = {{trelvane::LOG_INFO, "Histogram Output Logged To: " + dataPath},
                                             {trelvane::LOG_INFO, "GNUPlot control file written to: " + plotPath},
-                                            {trelvane::LOG_INFO, "gnuplot Launched successfully"}};
+                                            {trelvane::LOG_INFO, "gnuplot Launched successfully"},
+                                            {trelvane::LOG_INFO, "Read: 26 commands, p50 1.100 ms, p99 -, p99.9 -, "
+                                                                 "p99.99 -, max 2500.000 ms"},
+                                            {trelvane::LOG_INFO, "Write: 25 commands, p50 1.100 ms, p99 -, p99.9 -, "
+                                                                 "p99.99 -, max 1.100 ms"},
+                                            {trelvane::LOG_INFO, "QoS summary written to: " + base + ".qos.json and " +
+                                                                     base + ".qos.txt"},
+                                            {trelvane::LOG_INFO,
+                                             "Exceedance GNUPlot control file written to: " + base + ".exceedance.plt"}};
   bool sawViewFailure = false;
   long nth = 1;
   for (;; ++nth) {

@@ -57,12 +57,37 @@ class WindowsReportModule : public ::testing::Test, public ModuleHost {
   ScopedEnv qaxPath{"QAX_PATH", folder.tools.string()};
   const std::string dataPath = (folder.root / "report dir" / "run1.dat").string();
   const std::string plotPath = (folder.root / "report dir" / "run1.plt").string();
+  const std::string tailBase = (folder.root / "report dir" / "run1").string();
+
+  // The tail stage's messages after a report of runTest(), with or without an exceedance script.
+  std::vector<LogMessage> tailMessages(bool exceedanceScript) const {
+    std::vector<LogMessage> messages = {
+        {LOG_INFO, "Read: 150 commands, p50 200.000 ms, p99 200.000 ms, p99.9 -, p99.99 -, max 200.000 ms"},
+        {LOG_INFO, "Write: 2 commands, p50 400.000 ms, p99 -, p99.9 -, p99.99 -, max 2500.000 ms"},
+        {LOG_INFO, "QoS summary written to: " + tailBase + ".qos.json and " + tailBase + ".qos.txt"}};
+    if (exceedanceScript) {
+      messages.push_back({LOG_INFO, "Exceedance GNUPlot control file written to: " + tailBase + ".exceedance.plt"});
+    }
+    return messages;
+  }
 };
+
+// The messages of `first` followed by those of `then`.
+std::vector<LogMessage> operator+(std::vector<LogMessage> first, const std::vector<LogMessage>& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
 
 TEST_F(WindowsReportModule, WritesBothFilesWithCarriageReturnsAndStartsThePlotter) {
   EXPECT_EQ(runTest(252, 0), (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath},
                                                       {LOG_INFO, "GNUPlot control file written to: " + plotPath},
-                                                      {LOG_INFO, "gnuplot Launched successfully"}}));
+                                                      {LOG_INFO, "gnuplot Launched successfully"}}) +
+                                 tailMessages(true));
+  // The exceedance script follows the plot file's header rule, and quotes the path the same way.
+  const std::string exceedance = fileContents(tailBase + ".exceedance.plt");
+  const std::string exceedanceHeader = "reset\r\nset terminal windows\r\n";
+  EXPECT_EQ(exceedance.substr(0, exceedanceHeader.size()), exceedanceHeader);
+  EXPECT_NE(exceedance.find("'" + tailBase + ".exceedance.dat' index 0"), std::string::npos) << exceedance;
   EXPECT_EQ(fileContents(dataPath),
             "             100.000        150          .\r\n"
             "             300.000          .          1\r\n"
@@ -110,12 +135,13 @@ TEST_F(WindowsReportModule, WhenNoReportIsMadeOrAFileFails) {
   const Case cases[] = {
       {"test failed", 252, -1, true, [] {}, {}},
       {"99 operations", 99, 0, true, [] {}, {{LOG_WARNING, "OpCount must be >= 100 to create the histogram."}}},
-      {"no plot file asked for", 252, 0, false, [] {}, {{LOG_INFO, "Histogram Output Logged To: " + dataPath}}},
+      {"no plot file asked for", 252, 0, false, [] {},
+       std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath}} + tailMessages(false)},
       {"data file cannot be opened at test end", 252, 0, true, directoryAt(dataPath),
        {{LOG_WARNING, "Could not open histogram data file to create output data: " + dataPath}}},
       {"plot file cannot be opened", 252, 0, true, directoryAt(plotPath),
-       {{LOG_INFO, "Histogram Output Logged To: " + dataPath},
-        {LOG_WARNING, "Could not open GNUPlot output file for writing: " + plotPath}}},
+       std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath},
+        {LOG_WARNING, "Could not open GNUPlot output file for writing: " + plotPath}} + tailMessages(true)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,188 @@
+// The tail files' text, literally, for hand-made drives.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "report/histogram_view.h"
+#include "report/tail_latency.h"
+#include "support/hand_made_record.h"
+
+namespace {
+
+using histogram::PlatformStyle;
+
+// Reads at 1.0 (three) and 2.0 ms, writes at 0.5 and 1.5 ms and one of 2.5 s.
+struct SampleRecord : HandMadeRecord {
+  SampleRecord() {
+    readBins[10] = 3;
+    readBins[20] = 1;
+    writeBins[5] = 1;
+    writeBins[15] = 1;
+    longWrite(2500000);
+  }
+};
+
+TEST(QosJson, HoldsEachDirectionAndBoth) {
+  const SampleRecord record;
+  const histogram::HistogramView view(record.drive);
+  EXPECT_EQ(histogram::qosJsonText(record.config, view),
+            "{\"resolution_us\": 100, \"combine_stats\": false,\n"
+            " \"read\": {\"count\": 4, \"mean_ms\": 1.25, \"stddev_ms\": 0.5, \"min_ms\": 1.000, \"max_ms\": 2.100,\n"
+            "   \"percentiles_ms\": {\"50\": 1.100, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, "
+            "\"99.999\": null}},\n"
+            " \"write\": {\"count\": 3, \"mean_ms\": 834.0, \"stddev_ms\": 1442.7984093420675, \"min_ms\": 0.500, "
+            "\"max_ms\": 2500.000,\n"
+            "   \"percentiles_ms\": {\"50\": 1.600, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, "
+            "\"99.999\": null}},\n"
+            " \"all\": {\"count\": 7, \"mean_ms\": 358.14285714285717, \"stddev_ms\": 944.47034161506417, \"min_ms\": "
+            "0.500, \"max_ms\": 2500.000,\n"
+            "   \"percentiles_ms\": {\"50\": 1.100, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, "
+            "\"99.999\": null}}}\n");
+}
+
+TEST(QosJson, NoCommandsHaveNoTimes) {
+  const HandMadeRecord record;
+  const histogram::HistogramView view(record.drive);
+  const std::string empty =
+      "{\"count\": 0, \"mean_ms\": 0.0, \"stddev_ms\": 0.0, \"min_ms\": null, \"max_ms\": null,\n"
+      "   \"percentiles_ms\": {\"50\": null, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, \"99.999\": "
+      "null}}";
+  EXPECT_EQ(histogram::qosJsonText(record.config, view), "{\"resolution_us\": 100, \"combine_stats\": false,\n \"read\": " +
+                                                             empty + ",\n \"write\": " + empty + ",\n \"all\": " +
+                                                             empty + "}\n");
+}
+
+TEST(QosTable, AlignsOneRowPerDirectionOrOneForAll) {
+  const char* const note =
+      "Completion times in ms; resolution 100 us.\n"
+      "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
+      "\"-\": too few commands for that percentile.\n\n";
+  const struct {
+    bool combineStats;
+    const char* rows;
+  } cases[] = {
+      {false,
+       "       count     mean       std    min    p50  p90  p99  p99.9  p99.99  p99.999       max\n"
+       "Read       4    1.250     0.500  1.000  1.100    -    -      -       -        -     2.100\n"
+       "Write      3  834.000  1442.798  0.500  1.600    -    -      -       -        -  2500.000\n"
+       "All        7  358.143   944.470  0.500  1.100    -    -      -       -        -  2500.000\n"},
+      {true,
+       "     count     mean      std    min    p50  p90  p99  p99.9  p99.99  p99.999       max\n"
+       "All      7  358.143  944.470  0.500  1.100    -    -      -       -        -  2500.000\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.combineStats);
+    SampleRecord record;
+    record.config.combineStats = c.combineStats;
+    const histogram::HistogramView view(record.drive);
+    EXPECT_EQ(histogram::qosTableText(record.config, view), std::string(note) + c.rows);
+  }
+}
+
+TEST(TailLogLine, NamesTheNinesAndTheMaximum) {
+  const SampleRecord record;
+  const histogram::HistogramView view(record.drive);
+  EXPECT_EQ(histogram::tailLogLine("Write", histogram::tailFigures(view, histogram::Commands::Writes)),
+            "Write: 3 commands, p50 1.600 ms, p99 -, p99.9 -, p99.99 -, max 2500.000 ms");
+}
+
+// Reads in the 1 and 2 ms bins of 1 ms, writes in bin 0 only: the write curve has no point.
+struct ExceedanceRecord : HandMadeRecord {
+  ExceedanceRecord() : HandMadeRecord(1000) {
+    readBins[1] = 3;
+    readBins[2] = 1;
+    writeBins[0] = 2;
+  }
+};
+
+TEST(ExceedanceData, OneBlockPerDirectionEndingAtTheLastCommand) {
+  const struct {
+    bool combineStats;
+    const char* text;
+  } cases[] = {
+      {false,
+       "# Read: time (ms), fraction of the 4 commands taking at least that long, their number\n"
+       "1.000 1 4\n"
+       "2.000 0.25 1\n"
+       "\n\n"
+       "# Write: time (ms), fraction of the 2 commands taking at least that long, their number\n"},
+      {true,
+       "# All: time (ms), fraction of the 6 commands taking at least that long, their number\n"
+       "1.000 0.66666666666666663 4\n"
+       "2.000 0.16666666666666666 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.combineStats);
+    ExceedanceRecord record;
+    record.config.combineStats = c.combineStats;
+    const histogram::HistogramView view(record.drive);
+    EXPECT_EQ(histogram::exceedanceDataText(record.config, view), c.text);
+  }
+}
+
+TEST(ExceedancePlot, DrawsEachCurveOnLogAxesWithTheNinesMarked) {
+  const char* const posixHeader =
+      "reset\n"
+      "set title \"Drive Command Time Exceedance\"\n"
+      "set xlabel \"Completion Time (ms)\"\n"
+      "set ylabel \"Fraction of Commands Taking at Least That Long\"\n"
+      "set grid\n"
+      "set logscale x\n"
+      "set logscale y\n";
+  const char* const windowsHeader =
+      "reset\n"
+      "set terminal windows\n"
+      "set title \"Drive Command Time Exceedance\"\n"
+      "set xlabel \"Completion Time (ms)\"\n"
+      "set ylabel \"Fraction of Commands Taking at Least That Long\"\n"
+      "set grid\n"
+      "set logscale x\n"
+      "set logscale y\n";
+  SampleRecord sample;
+  sample.readBins[30] = 200;
+  ExceedanceRecord firstBinWrites;
+  const struct {
+    const char* name;
+    const HandMadeRecord& record;
+    PlatformStyle style;
+    const char* header;
+    const char* body;
+  } cases[] = {
+      {"both directions", sample, PlatformStyle::Posix, posixHeader,
+       "set yrange [0.0024509803921568627:1]\n"
+       "set format y \"%g\"\n"
+       "set ytics add (\"99%%\" 0.01)\n"
+       "set arrow from graph 0, first 0.01 to graph 1, first 0.01 nohead dashtype 2\n"
+       "plot '/data/O''Neil/run1.exceedance.dat' index 0 using 1:2 with steps title 'Read', \\\n"
+       "     '/data/O''Neil/run1.exceedance.dat' index 1 using 1:2 with steps title 'Write'\n"},
+      {"a direction without a point, in the Windows style", firstBinWrites, PlatformStyle::Windows, windowsHeader,
+       "set yrange [0.125:1]\n"
+       "set format y \"%g\"\n"
+       "plot '/data/O''Neil/run1.exceedance.dat' index 0 using 1:2 with steps title 'Read'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const histogram::HistogramView view(c.record.drive);
+    EXPECT_EQ(histogram::exceedancePlotText(c.record.config, view, "/data/O'Neil/run1.exceedance.dat", c.style),
+              std::string(c.header) + c.body);
+  }
+}
+
+TEST(TailFilesBase, IsThePlotFileWithoutItsExtension) {
+  const struct {
+    const char* dataPath;
+    PlatformStyle style;
+    const char* base;
+  } cases[] = {{"/data/run1.dat", PlatformStyle::Posix, "/data/run1"},
+               {"/data/run1.plt", PlatformStyle::Posix, "/data/run1.plt"},
+               {"/data.d/run1", PlatformStyle::Posix, "/data.d/run1"},
+               {"C:\\data\\run1.dat", PlatformStyle::Windows, "C:\\data\\run1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dataPath);
+    histogram::HistogramConfig config;
+    config.datafilePath = c.dataPath;
+    EXPECT_EQ(histogram::tailFilesBase(config, c.style), c.base);
+  }
+}
+
+}  // namespace
