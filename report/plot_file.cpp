@@ -97,16 +97,6 @@ bool gnuplotCanQuote(const std::string& text) {
   return true;
 }
 
-std::string gnuplotQuoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  out += '\'';
-  return out;
-}
-
 std::string plotFilePath(const HistogramConfig& config, PlatformStyle style) {
   std::string path = dataFilePath(config, style);
   const char* separators = style == PlatformStyle::Windows ? "\\/" : "/";

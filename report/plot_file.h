@@ -18,10 +18,6 @@ std::string gnuplotQuoted(const std::string& text);
 // Whether gnuplot can read the text as a quoted file name: not when it holds a control character.
 bool gnuplotCanQuote(const std::string& text);
 
-// The text of a gnuplot single-quoted string: nothing is special inside but the quote, which is
-// doubled.
-std::string gnuplotQuoted(const std::string& text);
-
 // The data file path with the file name's extension replaced by ".plt".
 std::string plotFilePath(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
 

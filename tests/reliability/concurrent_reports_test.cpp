@@ -182,7 +182,9 @@ TEST_F(ConcurrentReports, ATestStartNeverCutsIntoAReportBeingWritten) {
     const std::string data = files()[0];
     ASSERT_EQ(data.find('\0'), std::string::npos) << data.size() << " bytes with NUL bytes";
     // Empty when a test start came last, and otherwise the report whole.
-    if (!data.empty()) ASSERT_EQ(data, alone);
+    if (!data.empty()) {
+      ASSERT_EQ(data, alone);
+    }
   }
   // Every report whole: no warning, only the data file's and the tail stage's messages.
   for (const standin::LogMessage& message : drives[0].eventLog.messages()) {
