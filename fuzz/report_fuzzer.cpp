@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The tail: every figure that of the plain walk, and each text built whole.
   for (const histogram::Commands which :
        {histogram::Commands::Reads, histogram::Commands::Writes, histogram::Commands::All}) {
-    const histogram::TailFigures actual = histogram::tailFigures(view, which);
+    const histogram::TailFigures actual = histogram::tailFigures(view, histogram::reportStats(view), which);
     const histogram::TailFigures plain = reference::tail(drive, which);
     if (actual.count != plain.count) std::abort();
     if (plain.count == 0) continue;
@@ -180,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (plain.hasPercentile[i] && actual.percentileUs[i] != plain.percentileUs[i]) std::abort();
     }
   }
-  if (histogram::qosJsonText(config, view).empty() || histogram::qosTableText(config, view).empty()) std::abort();
+  if (histogram::qosJsonText(config, view, histogram::tailReport(view, histogram::reportStats(view))).empty() || histogram::qosTableText(config, view, histogram::tailReport(view, histogram::reportStats(view))).empty()) std::abort();
   const std::string exceedance = histogram::exceedanceDataText(config, view);
   if (static_cast<std::size_t>(std::count(exceedance.begin(), exceedance.end(), '\n')) > 4000) std::abort();
   histogram::exceedancePlotText(config, view, "/data/run1.exceedance.dat", histogram::PlatformStyle::Posix);

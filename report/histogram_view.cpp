@@ -3,31 +3,11 @@
 #include <algorithm>
 #include <new>
 
-#if !defined(__GNUC__) && defined(_MSC_VER) && (defined(_M_X64) || defined(_M_ARM64))
-#include <intrin.h>
-#define HISTOGRAM_HAVE_BITSCAN 1
-#endif
-
 namespace histogram {
 
 namespace {
 
 constexpr std::size_t kWordBins = 64;  // bins per word of the occupied bits
-
-// Index of the lowest set bit of a non-zero word.
-unsigned lowestBit(std::uint64_t word) {
-#if defined(__GNUC__)
-  return static_cast<unsigned>(__builtin_ctzll(word));
-#elif defined(HISTOGRAM_HAVE_BITSCAN)
-  unsigned long index = 0;
-  _BitScanForward64(&index, word);
-  return static_cast<unsigned>(index);
-#else
-  unsigned index = 0;
-  for (; (word & 1u) == 0; word >>= 1) ++index;
-  return index;
-#endif
-}
 
 std::size_t lengthOf(const LongTimeNode* node) {
   std::size_t length = 0;
@@ -62,13 +42,16 @@ HistogramView::HistogramView(const DriveTiming& drive)
     : geometry_(drive.geometry),
       reads_(drive.readBins()),
       writes_(drive.writeBins()),
-      wordCount_((std::size_t{drive.geometry.binCount} + kWordBins - 1) / kWordBins) {
+      wordCount_((std::size_t{drive.geometry.binCount} + kWordBins - 1) / kWordBins),
+      summaryCount_((wordCount_ + kWordBins - 1) / kWordBins) {
   const std::size_t longReads = lengthOf(drive.readLongTimes);
   longTimeCount_ = longReads + lengthOf(drive.writeLongTimes);
-  const std::size_t words = wordCount_ + 2 * (wordCount_ + 1);
+  const std::size_t words = wordCount_ + summaryCount_ + 2 * (wordCount_ + 1);
   storage_ = ::operator new(words * sizeof(std::uint64_t) + longTimeCount_ * sizeof(LongTimeEntry));
   occupied_ = static_cast<std::uint64_t*>(storage_);
-  readsBefore_ = occupied_ + wordCount_;
+  occupiedWords_ = occupied_ + wordCount_;
+  std::fill(occupiedWords_, occupiedWords_ + summaryCount_, std::uint64_t{0});
+  readsBefore_ = occupiedWords_ + summaryCount_;
   writesBefore_ = readsBefore_ + wordCount_ + 1;
   longTimes_ = reinterpret_cast<LongTimeEntry*>(writesBefore_ + wordCount_ + 1);
 
@@ -82,6 +65,7 @@ HistogramView::HistogramView(const DriveTiming& drive)
     std::uint64_t readSum = 0;
     std::uint64_t writeSum = 0;
     occupied_[word] = summariseWord(reads_, writes_, first, end, readSum, writeSum);
+    if (occupied_[word] != 0) occupiedWords_[word / kWordBins] |= std::uint64_t{1} << (word % kWordBins);
     reads += readSum;
     writes += writeSum;
   }
@@ -108,21 +92,30 @@ std::uint64_t HistogramView::nextOccupiedBin(std::uint64_t bin) const {
   if (bin >= binCount) return binCount;
   std::size_t word = static_cast<std::size_t>(bin / kWordBins);
   std::uint64_t bits = occupied_[word] & (~std::uint64_t{0} << (bin % kWordBins));
-  while (bits == 0) {
-    if (++word == wordCount_) return binCount;
+  if (bits == 0) {
+    // The next word that is not 0, through the bits of the words.
+    std::size_t summary = (word + 1) / kWordBins;
+    if (summary >= summaryCount_) return binCount;
+    std::uint64_t words = occupiedWords_[summary] & (~std::uint64_t{0} << ((word + 1) % kWordBins));
+    while (words == 0) {
+      if (++summary == summaryCount_) return binCount;
+      words = occupiedWords_[summary];
+    }
+    word = summary * kWordBins + lowestSetBit(words);
     bits = occupied_[word];
   }
-  return std::uint64_t{word} * kWordBins + lowestBit(bits);
+  return std::uint64_t{word} * kWordBins + lowestSetBit(bits);
 }
 
-DirectionCounts HistogramView::countsBefore(std::uint64_t bin) const {
+DirectionCounts HistogramView::countsBelow(std::uint64_t bin) const {
+  bin = std::min<std::uint64_t>(bin, geometry_.binCount);
   const std::size_t word = static_cast<std::size_t>(bin / kWordBins);
   DirectionCounts counts{readsBefore_[word], writesBefore_[word]};
   if (word == wordCount_) return counts;
   // The occupied bins of this word before `bin`.
   for (std::uint64_t bits = occupied_[word] & ((std::uint64_t{1} << (bin % kWordBins)) - 1); bits != 0;
        bits &= bits - 1) {
-    const std::uint64_t at = std::uint64_t{word} * kWordBins + lowestBit(bits);
+    const std::uint64_t at = std::uint64_t{word} * kWordBins + lowestSetBit(bits);
     counts.reads += countAt(reads_, at);
     counts.writes += countAt(writes_, at);
   }
@@ -132,14 +125,9 @@ DirectionCounts HistogramView::countsBefore(std::uint64_t bin) const {
 DirectionCounts HistogramView::countsIn(std::uint64_t first, std::uint64_t end) const {
   end = std::min<std::uint64_t>(end, geometry_.binCount);
   if (first >= end) return {};
-  const DirectionCounts upTo = countsBefore(end);
-  const DirectionCounts before = countsBefore(first);
+  const DirectionCounts upTo = countsBelow(end);
+  const DirectionCounts before = countsBelow(first);
   return {upTo.reads - before.reads, upTo.writes - before.writes};
-}
-
-DirectionCounts HistogramView::countsAt(std::uint64_t bin) const {
-  if (bin >= geometry_.binCount) return {};
-  return {countAt(reads_, bin), countAt(writes_, bin)};
 }
 
 DirectionCounts HistogramView::totals() const {

@@ -11,7 +11,27 @@
 
 #include "capture/drive_timing.h"
 
+#if !defined(__GNUC__) && defined(_MSC_VER) && (defined(_M_X64) || defined(_M_ARM64))
+#include <intrin.h>
+#define HISTOGRAM_HAVE_BITSCAN 1
+#endif
+
 namespace histogram {
+
+// Index of the lowest set bit of a non-zero word.
+inline unsigned lowestSetBit(std::uint64_t word) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_ctzll(word));
+#elif defined(HISTOGRAM_HAVE_BITSCAN)
+  unsigned long index = 0;
+  _BitScanForward64(&index, word);
+  return static_cast<unsigned>(index);
+#else
+  unsigned index = 0;
+  for (; (word & 1u) == 0; word >>= 1) ++index;
+  return index;
+#endif
+}
 
 // One long time with its direction, in the merged list.
 struct LongTimeEntry {
@@ -43,8 +63,26 @@ class HistogramView {
 
   // The counts of bins [first, end), wrapping modulo 2^64 as adding bin by bin would.
   DirectionCounts countsIn(std::uint64_t first, std::uint64_t end) const;
-  // The counts of one bin.
-  DirectionCounts countsAt(std::uint64_t bin) const;
+  // The counts of the bins below `bin`: [0, bin).
+  DirectionCounts countsBelow(std::uint64_t bin) const;
+  // The counts of one bin, which must be below binCount().
+  DirectionCounts countsAt(std::uint64_t bin) const {
+    return {reads_ == nullptr ? 0 : reads_[bin], writes_ == nullptr ? 0 : writes_[bin]};
+  }
+
+  // Calls visit(bin) for every bin that holds a count, in rising order, skipping the empty
+  // stretches a word (or a word of words) at a time. Inline: the statistics' passes go through it.
+  template <class Visit>
+  void forEachOccupiedBin(Visit visit) const {
+    for (std::size_t summary = 0; summary < summaryCount_; ++summary) {
+      for (std::uint64_t words = occupiedWords_[summary]; words != 0; words &= words - 1) {
+        const std::size_t word = summary * 64 + lowestSetBit(words);
+        for (std::uint64_t bits = occupied_[word]; bits != 0; bits &= bits - 1) {
+          visit(std::uint64_t{word} * 64 + lowestSetBit(bits));
+        }
+      }
+    }
+  }
 
   // The counts of all bins, and of the long times.
   DirectionCounts binnedTotals() const { return countsIn(0, geometry_.binCount); }
@@ -57,17 +95,18 @@ class HistogramView {
   const LongTimeEntry* longTimesEnd() const { return longTimes_ + longTimeCount_; }
 
  private:
-  DirectionCounts countsBefore(std::uint64_t bin) const;
-
   HistogramGeometry geometry_;
   const std::uint64_t* reads_;
   const std::uint64_t* writes_;
   std::size_t wordCount_;
-  // One allocation: a bit per bin that holds a count (occupied_), the read and the write counts
-  // of all bins before each word's first bin, one more entry for the end (readsBefore_,
-  // writesBefore_), then the sorted long times.
+  std::size_t summaryCount_;
+  // One allocation: a bit per bin that holds a count (occupied_), a bit per word of those that is
+  // not 0 (occupiedWords_, so that empty stretches are skipped a thousand bins at a time), the read
+  // and the write counts of all bins before each word's first bin, one more entry for the end
+  // (readsBefore_, writesBefore_), then the sorted long times.
   void* storage_ = nullptr;
   std::uint64_t* occupied_ = nullptr;
+  std::uint64_t* occupiedWords_ = nullptr;
   std::uint64_t* readsBefore_ = nullptr;
   std::uint64_t* writesBefore_ = nullptr;
   LongTimeEntry* longTimes_ = nullptr;

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "report/plotter.h"
-#include "report/statistics.h"
 
 namespace histogram {
 
@@ -112,8 +111,8 @@ std::string plotFilePath(const HistogramConfig& config, PlatformStyle style) {
   return path;
 }
 
-std::string plotFileText(const HistogramConfig& config, const HistogramView& view, const std::string& dataPath,
-                         PlatformStyle style) {
+std::string plotFileText(const HistogramConfig& config, const HistogramView& view, const ReportStats& stats,
+                         const std::string& dataPath, PlatformStyle style) {
   std::string text = "reset\n";
   // Elsewhere gnuplot picks its own terminal (GNUTERM).
   if (style == PlatformStyle::Windows) text += "set terminal windows\n";
@@ -146,7 +145,7 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
 
   const std::string data = gnuplotQuoted(dataPath);
   if (config.combineStats) {
-    const CountedStats all = countedStats(view, Commands::All);
+    const CountedStats& all = stats.all;
     if (all.commands == 0) return appendEmptyFrame(text, xMinimum, config.logscaleY);
     appendArrows(text, all.stats, arrowBase, 3);
     appendf(text, "plot [%.3f:] %s ", xMinimum, yRange);
@@ -157,8 +156,8 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
     return text;
   }
 
-  const CountedStats reads = countedStats(view, Commands::Reads);
-  const CountedStats writes = countedStats(view, Commands::Writes);
+  const CountedStats& reads = stats.reads;
+  const CountedStats& writes = stats.writes;
   if (reads.commands == 0 && writes.commands == 0) return appendEmptyFrame(text, xMinimum, config.logscaleY);
   // A direction with commands has its curve, even when they all lie in bin 0 (a mean of 0); its
   // arrows mark a mean above 0 only.
@@ -183,7 +182,8 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
   return text;
 }
 
-void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view) {
+void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
+                   const ReportStats& stats) {
   const std::string dataPath = dataFilePath(config);
   // A line break would end the quoted name in the plot file, and the rest of it would run as
   // gnuplot's commands: no plot file at all for such a name.
@@ -196,7 +196,7 @@ void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& confi
   }
   const std::string plotPath = plotFilePath(config);
   // The whole text first: running out of memory then leaves no half-written file behind.
-  const std::string text = plotFileText(config, view, dataPath, kNativeStyle);
+  const std::string text = plotFileText(config, view, stats, dataPath, kNativeStyle);
 
   std::FILE* file = std::fopen(plotPath.c_str(), "w");
   if (file == nullptr) {

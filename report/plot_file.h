@@ -7,6 +7,7 @@
 #include "capture/config.h"
 #include "host/trelvane.h"
 #include "report/histogram_view.h"
+#include "report/statistics.h"
 #include "platform/style.h"
 
 namespace histogram {
@@ -22,10 +23,11 @@ bool gnuplotCanQuote(const std::string& text);
 std::string plotFilePath(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
 
 // The whole command file for a drive whose data file is at `dataPath`.
-std::string plotFileText(const HistogramConfig& config, const HistogramView& view, const std::string& dataPath,
-                         PlatformStyle style);
+std::string plotFileText(const HistogramConfig& config, const HistogramView& view, const ReportStats& stats,
+                         const std::string& dataPath, PlatformStyle style);
 
 // Writes the command file next to the data file, logs the outcome, and starts the plotter on it.
-void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view);
+void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
+                   const ReportStats& stats);
 
 }  // namespace histogram

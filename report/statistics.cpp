@@ -6,65 +6,93 @@ namespace histogram {
 
 namespace {
 
-// Running sums over the chosen sources. The count is 64-bit: one bin alone may hold more than
-// 2^32 commands.
-struct Moments {
+// The time every command of a bin counts with: the bin's lower edge, in milliseconds.
+double binTimeMs(std::uint64_t bin, std::uint32_t resolutionUs) {
+  return static_cast<double>(bin * resolutionUs) / 1000.0;
+}
+
+double longTimeMs(const LongTimeEntry& entry) { return static_cast<double>(entry.timeUs) / 1000.0; }
+
+// Calls add(count, time) for each command of one direction, bins first, then its long times.
+template <class Add>
+void forEachTime(const HistogramView& view, bool reads, Add add) {
+  const std::uint32_t resolution = view.geometry().resolutionUs;
+  view.forEachOccupiedBin([&](std::uint64_t bin) {
+    const DirectionCounts counts = view.countsAt(bin);
+    const std::uint64_t count = reads ? counts.reads : counts.writes;
+    if (count != 0) add(count, binTimeMs(bin, resolution));  // a count of 0 adds exactly 0.0
+  });
+  for (const LongTimeEntry* entry = view.longTimesBegin(); entry != view.longTimesEnd(); ++entry) {
+    if (entry->isRead == reads) add(1, longTimeMs(*entry));
+  }
+}
+
+// A running sum of times (or of squared deviations) and its count. The count is 64-bit: one bin
+// alone may hold more than 2^32 commands.
+struct Sum {
+  double value = 0.0;
   std::uint64_t n = 0;
-  double sum = 0.0;      // of the times
-  double squares = 0.0;  // of the deviations from `mean`
-  double mean = 0.0;
-
-  void add(double weight, std::uint64_t count, double time) {
-    const double deviation = time - mean;
-    sum += weight * time;
-    squares += weight * (deviation * deviation);
-    n += count;
-  }
-
-  void addBins(const HistogramView& view, bool reads) {
-    const std::uint32_t resolution = view.geometry().resolutionUs;
-    for (std::uint64_t bin = view.nextOccupiedBin(0); bin < view.binCount(); bin = view.nextOccupiedBin(bin + 1)) {
-      const DirectionCounts counts = view.countsAt(bin);
-      const std::uint64_t count = reads ? counts.reads : counts.writes;
-      if (count == 0) continue;  // adds exactly 0.0 to both sums
-      // The lower edge of the bin in milliseconds: the time every command of it counts with.
-      add(static_cast<double>(count), count, static_cast<double>(bin * resolution) / 1000.0);
-    }
-  }
-
-  void addLongTimes(const HistogramView& view, bool reads) {
-    for (const LongTimeEntry* entry = view.longTimesBegin(); entry != view.longTimesEnd(); ++entry) {
-      if (entry->isRead == reads) add(1.0, 1, static_cast<double>(entry->timeUs) / 1000.0);
-    }
-  }
 };
 
-Moments moments(const HistogramView& view, Commands which, double mean) {
-  Moments m;
-  m.mean = mean;
-  if (which != Commands::Writes) {
-    m.addBins(view, true);
-    m.addLongTimes(view, true);
-  }
-  if (which != Commands::Reads) {
-    m.addBins(view, false);
-    m.addLongTimes(view, false);
-  }
-  return m;
+double meanOf(const Sum& sum) { return sum.n == 0 ? 0.0 : sum.value / static_cast<double>(sum.n); }
+
+double deviationOf(const Sum& squares) {
+  return squares.n < 2 ? 0.0 : std::sqrt(squares.value / static_cast<double>(squares.n - 1));
 }
 
 }  // namespace
 
-CountedStats countedStats(const HistogramView& view, Commands which) {
-  const Moments sums = moments(view, which, 0.0);
-  CountedStats counted;
-  counted.commands = sums.n;
-  counted.stats.mean = sums.n == 0 ? 0.0 : sums.sum / static_cast<double>(sums.n);
-  if (sums.n >= 2 && (which == Commands::All || counted.stats.mean > 0.0)) {
-    const Moments deviations = moments(view, which, counted.stats.mean);
-    counted.stats.stdDev = std::sqrt(deviations.squares / static_cast<double>(deviations.n - 1));
-  }
-  return counted;
+ReportStats reportStats(const HistogramView& view) {
+  // The means: the reads' sum is where the sum of all commands stands after the reads.
+  Sum reads;
+  forEachTime(view, true, [&](std::uint64_t count, double time) {
+    reads.value += static_cast<double>(count) * time;
+    reads.n += count;
+  });
+  Sum writes;
+  Sum all = reads;
+  forEachTime(view, false, [&](std::uint64_t count, double time) {
+    const double weighted = static_cast<double>(count) * time;
+    writes.value += weighted;
+    writes.n += count;
+    all.value += weighted;
+    all.n += count;
+  });
+  ReportStats stats;
+  stats.reads.commands = reads.n;
+  stats.writes.commands = writes.n;
+  stats.all.commands = all.n;
+  stats.reads.stats.mean = meanOf(reads);
+  stats.writes.stats.mean = meanOf(writes);
+  stats.all.stats.mean = meanOf(all);
+
+  // The deviations around those means, the same way.
+  const double readMean = stats.reads.stats.mean;
+  const double writeMean = stats.writes.stats.mean;
+  const double allMean = stats.all.stats.mean;
+  Sum readSquares;
+  Sum allSquares;
+  forEachTime(view, true, [&](std::uint64_t count, double time) {
+    const double weight = static_cast<double>(count);
+    readSquares.value += weight * ((time - readMean) * (time - readMean));
+    allSquares.value += weight * ((time - allMean) * (time - allMean));
+  });
+  Sum writeSquares;
+  forEachTime(view, false, [&](std::uint64_t count, double time) {
+    const double weight = static_cast<double>(count);
+    writeSquares.value += weight * ((time - writeMean) * (time - writeMean));
+    allSquares.value += weight * ((time - allMean) * (time - allMean));
+  });
+  readSquares.n = reads.n;
+  writeSquares.n = writes.n;
+  allSquares.n = all.n;
+  // Reads or writes alone: a deviation only around a mean above 0.
+  if (readMean > 0.0) stats.reads.stats.stdDev = deviationOf(readSquares);
+  if (writeMean > 0.0) stats.writes.stats.stdDev = deviationOf(writeSquares);
+  stats.all.stats.stdDev = deviationOf(allSquares);
+  return stats;
 }
+
+CountedStats countedStats(const HistogramView& view, Commands which) { return reportStats(view).of(which); }
 
 }  // namespace histogram

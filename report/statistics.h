@@ -19,10 +19,26 @@ struct CountedStats {
   std::uint64_t commands = 0;
 };
 
-// The three ways the plot uses them: all commands, or reads or writes alone, whose deviation is
-// taken only around a mean above 0. The sources are added in the order read bins, read long
-// times, write bins, write long times; the deviation is the sample deviation (n - 1).
+// The three ways the report uses them: all commands, or reads or writes alone, whose deviation is
+// taken only around a mean above 0. Each is summed in the order read bins, read long times, write
+// bins, write long times; the deviation is the sample deviation (n - 1).
 enum class Commands { All, Reads, Writes };
+
+struct ReportStats {
+  CountedStats reads;
+  CountedStats writes;
+  CountedStats all;
+  const CountedStats& of(Commands which) const {
+    return which == Commands::Reads ? reads : which == Commands::Writes ? writes : all;
+  }
+};
+
+// All three at once, in four passes over one direction each: the sums of all commands are those
+// of the reads carried on over the writes, so each pass runs two sums side by side, each with
+// exactly the additions that taking it alone would make.
+ReportStats reportStats(const HistogramView& view);
+
+// One of them: for a caller that needs only the one.
 CountedStats countedStats(const HistogramView& view, Commands which);
 
 }  // namespace histogram

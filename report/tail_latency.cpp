@@ -66,6 +66,22 @@ std::vector<Direction> shownDirections(const HistogramConfig& config) {
 
 std::string optionalMs(bool has, std::uint64_t us, const char* none) { return has ? millisecondsText(us) : none; }
 
+// The first bin at which the running count of `which` reaches `rank`; the bins hold at least
+// `rank` such commands.
+std::uint64_t binOfRank(const HistogramView& view, Commands which, std::uint64_t rank) {
+  std::uint64_t low = 0;
+  std::uint64_t high = view.binCount() - std::uint64_t{1};
+  while (low < high) {
+    const std::uint64_t middle = low + (high - low) / 2;
+    if (countOf(view.countsBelow(middle + 1), which) >= rank) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
+
 // The number of commands of one direction taking `us` or longer, for rising times: binned ones from
 // the view's sums, long ones by walking the sorted list once.
 class AtLeastCounter {
@@ -131,39 +147,49 @@ bool percentileSupported(std::uint64_t count, std::uint32_t ppm) {
   return count >= (kMillion + beyond - 1) / beyond;
 }
 
-TailFigures tailFigures(const HistogramView& view, Commands which) {
+TailFigures tailFigures(const HistogramView& view, const ReportStats& stats, Commands which) {
   TailFigures figures;
-  const CountedStats counted = countedStats(view, which);
+  const CountedStats& counted = stats.of(which);
   figures.count = counted.commands;
   figures.stats = counted.stats;
   if (figures.count == 0) return figures;
 
+  const std::uint64_t resolution = view.geometry().resolutionUs;
+  const std::uint64_t binned = countOf(view.binnedTotals(), which);
+  // The r-th fastest command: among the bins, found by halving over the running counts; past them,
+  // in the sorted long times.
+  const auto upperEdgeOfRank = [&](std::uint64_t rank) { return (binOfRank(view, which, rank) + 1) * resolution; };
+  if (binned > 0) {
+    figures.minUs = binOfRank(view, which, 1) * resolution;
+    figures.maxUs = upperEdgeOfRank(binned);
+  }
   std::uint64_t ranks[kPercentileCount];
   for (int i = 0; i < kPercentileCount; ++i) {
     figures.hasPercentile[i] = percentileSupported(figures.count, kPercentilePpm[i]);
     ranks[i] = percentileRank(figures.count, kPercentilePpm[i]);
+    if (ranks[i] <= binned) figures.percentileUs[i] = upperEdgeOfRank(ranks[i]);
   }
-  // Ranks rise with the percentile: one walk from the fastest command finds them all.
+  // Ranks rise with the percentile: one walk of the long times finds those beyond the bins.
   int pending = 0;
-  std::uint64_t seen = 0;
-  bool haveMin = false;
-  const std::uint64_t resolution = view.geometry().resolutionUs;
-  for (std::uint64_t bin = view.nextOccupiedBin(0); bin < view.binCount(); bin = view.nextOccupiedBin(bin + 1)) {
-    const std::uint64_t inBin = countOf(view.countsAt(bin), which);
-    if (inBin == 0) continue;
-    if (!haveMin) figures.minUs = bin * resolution, haveMin = true;
-    figures.maxUs = (bin + 1) * resolution;
-    seen += inBin;
-    for (; pending < kPercentileCount && ranks[pending] <= seen; ++pending) figures.percentileUs[pending] = figures.maxUs;
-  }
+  while (pending < kPercentileCount && ranks[pending] <= binned) ++pending;
+  std::uint64_t seen = binned;
   for (const LongTimeEntry* entry = view.longTimesBegin(); entry != view.longTimesEnd(); ++entry) {
     if (!counts(*entry, which)) continue;
-    if (!haveMin) figures.minUs = entry->timeUs, haveMin = true;
+    if (seen == 0) figures.minUs = entry->timeUs;
     figures.maxUs = entry->timeUs;
     ++seen;
     for (; pending < kPercentileCount && ranks[pending] <= seen; ++pending) figures.percentileUs[pending] = entry->timeUs;
   }
   return figures;
+}
+
+TailReport tailReport(const HistogramView& view, const ReportStats& stats) {
+  return {tailFigures(view, stats, Commands::Reads), tailFigures(view, stats, Commands::Writes),
+          tailFigures(view, stats, Commands::All)};
+}
+
+const TailFigures& TailReport::of(Commands which) const {
+  return which == Commands::Reads ? reads : which == Commands::Writes ? writes : all;
 }
 
 std::string millisecondsText(std::uint64_t us) {
@@ -179,12 +205,12 @@ std::string tailFilesBase(const HistogramConfig& config, PlatformStyle style) {
   return base;
 }
 
-std::string qosJsonText(const HistogramConfig& config, const HistogramView& view) {
+std::string qosJsonText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail) {
   std::string text;
   appendf(text, "{\"resolution_us\": %u, \"combine_stats\": %s", view.geometry().resolutionUs,
           config.combineStats ? "true" : "false");
   for (const Direction& direction : kDirections) {
-    const TailFigures f = tailFigures(view, direction.which);
+    const TailFigures& f = tail.of(direction.which);
     const bool any = f.count > 0;
     appendf(text, ",\n \"%s\": {\"count\": %llu, \"mean_ms\": ", direction.key, static_cast<unsigned long long>(f.count));
     text += exactDouble(f.stats.mean) + ", \"stddev_ms\": " + exactDouble(f.stats.stdDev);
@@ -201,11 +227,11 @@ std::string qosJsonText(const HistogramConfig& config, const HistogramView& view
   return text;
 }
 
-std::string qosTableText(const HistogramConfig& config, const HistogramView& view) {
+std::string qosTableText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail) {
   std::vector<std::vector<std::string>> rows = {
       {"", "count", "mean", "std", "min", "p50", "p90", "p99", "p99.9", "p99.99", "p99.999", "max"}};
   for (const Direction& direction : shownDirections(config)) {
-    const TailFigures f = tailFigures(view, direction.which);
+    const TailFigures& f = tail.of(direction.which);
     const bool any = f.count > 0;
     std::vector<std::string> row = {direction.label, std::to_string(f.count)};
     char buffer[40];
@@ -341,15 +367,17 @@ bool writeTextFile(trelvane::DriveContext* context, const std::string& path, con
 
 }  // namespace
 
-void writeTailLatencyFiles(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view) {
+void writeTailLatencyFiles(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
+                           const ReportStats& stats) {
   const std::string base = tailFilesBase(config);
   // Every text first: running out of memory then leaves no half-written file behind.
-  const std::string json = qosJsonText(config, view);
-  const std::string table = qosTableText(config, view);
+  const TailReport tail = tailReport(view, stats);
+  const std::string json = qosJsonText(config, view, tail);
+  const std::string table = qosTableText(config, view, tail);
   std::vector<std::string> lines;
   for (const Direction& direction : shownDirections(config)) {
     if (direction.which == Commands::All && !config.combineStats) continue;
-    const TailFigures figures = tailFigures(view, direction.which);
+    const TailFigures& figures = tail.of(direction.which);
     if (figures.count > 0) lines.push_back(tailLogLine(direction.label, figures));
   }
   const bool exceedance = config.createGnuplot && view.totals().total() > 0;

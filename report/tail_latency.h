@@ -36,7 +36,17 @@ std::uint64_t percentileRank(std::uint64_t count, std::uint32_t ppm);
 // Whether at least one of `count` commands lies beyond percentile `ppm`.
 bool percentileSupported(std::uint64_t count, std::uint32_t ppm);
 
-TailFigures tailFigures(const HistogramView& view, Commands which);
+// The tail of one direction (or of all commands), with its statistics from `stats`.
+TailFigures tailFigures(const HistogramView& view, const ReportStats& stats, Commands which);
+
+// The tail of each direction and of all commands, worked out once for the files that show them.
+struct TailReport {
+  TailFigures reads;
+  TailFigures writes;
+  TailFigures all;
+  const TailFigures& of(Commands which) const;
+};
+TailReport tailReport(const HistogramView& view, const ReportStats& stats);
 
 // Milliseconds with three decimals from whole microseconds, without a double on the way.
 std::string millisecondsText(std::uint64_t us);
@@ -44,8 +54,8 @@ std::string millisecondsText(std::uint64_t us);
 // The base name of the tail files: the plot file's path without its ".plt".
 std::string tailFilesBase(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
 
-std::string qosJsonText(const HistogramConfig& config, const HistogramView& view);
-std::string qosTableText(const HistogramConfig& config, const HistogramView& view);
+std::string qosJsonText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail);
+std::string qosTableText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail);
 // One block per direction with commands (reads then writes, or all when combined), two blank
 // lines apart: time in ms, the fraction of commands taking at least that long, and their number.
 std::string exceedanceDataText(const HistogramConfig& config, const HistogramView& view);
@@ -56,6 +66,7 @@ std::string tailLogLine(const char* direction, const TailFigures& figures);
 
 // Writes the tail files beside the data file and logs where they are; a file that cannot be
 // written is named in one warning and changes nothing else.
-void writeTailLatencyFiles(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view);
+void writeTailLatencyFiles(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
+                           const ReportStats& stats);
 
 }  // namespace histogram

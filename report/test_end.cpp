@@ -9,6 +9,7 @@
 #include "capture/report_files.h"
 #include "report/data_file.h"
 #include "report/plot_file.h"
+#include "report/statistics.h"
 #include "report/histogram_view.h"
 #include "report/tail_latency.h"
 
@@ -43,7 +44,7 @@ bool writeDataFile(trelvane::DriveContext* context, const HistogramConfig& confi
 void warnOfACoarseResolution(trelvane::DriveContext* context, const HistogramView& view) {
   const HistogramGeometry& geometry = view.geometry();
   const std::uint32_t first = geometry.firstCountingBin();
-  const std::uint64_t inFirst = view.countsAt(first).total();
+  const std::uint64_t inFirst = first < view.binCount() ? view.countsAt(first).total() : 0;
   const std::uint64_t counted = view.totals().total();
   if (inFirst == 0 || inFirst < counted - inFirst) return;
   // Below the floor of a logarithmic axis, every quicker command counts in the first bin too.
@@ -61,12 +62,13 @@ void report(trelvane::DriveContext* context, const HistogramConfig& config, cons
   // Everything the report reads of the histograms, before any file is touched: when it cannot
   // be had, the files stay as the test start left them.
   const HistogramView view(drive);
+  const ReportStats stats = reportStats(view);
   const std::string path = dataFilePath(config);
   const std::lock_guard<std::mutex> files(reportFilesLock());
   if (!writeDataFile(context, config, view, path)) return;
   warnOfACoarseResolution(context, view);
-  if (config.createGnuplot) writePlotFile(context, config, view);
-  writeTailLatencyFiles(context, config, view);
+  if (config.createGnuplot) writePlotFile(context, config, view, stats);
+  writeTailLatencyFiles(context, config, view, stats);
 }
 
 // The last word when the report itself failed; the host's log must not throw past here either.

@@ -40,7 +40,7 @@ TEST(GnuplotValidity, EachPlotFileDrawsItsDataFile) {
     histogram::writeLongSection(data, record.config, view);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(std::fclose(data), 0);
-    EXPECT_EQ(gnuplotRenders(histogram::plotFileText(record.config, view, dataPath,
+    EXPECT_EQ(gnuplotRenders(histogram::plotFileText(record.config, view, histogram::reportStats(view), dataPath,
                                                      histogram::PlatformStyle::Posix),
                              scratch / "render"),
               "");

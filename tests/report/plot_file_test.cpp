@@ -25,7 +25,7 @@ TEST(PlotFileText, EachCaseInThePosixStyle) {
     SCOPED_TRACE(c.name);
     const plot_fixtures::Record record(c);
     const histogram::HistogramView view(record.drive);
-    EXPECT_EQ(histogram::plotFileText(record.config, view, "/data/run1.dat", PlatformStyle::Posix),
+    EXPECT_EQ(histogram::plotFileText(record.config, view, histogram::reportStats(view), "/data/run1.dat", PlatformStyle::Posix),
               std::string(plot_fixtures::kPosixHeader) + c.body);
   }
 }
@@ -48,7 +48,7 @@ TEST(PlotFileText, EachCaseInTheWindowsStyleWithAQuoteInThePath) {
     SCOPED_TRACE(c.name);
     const plot_fixtures::Record record(c);
     const histogram::HistogramView view(record.drive);
-    EXPECT_EQ(histogram::plotFileText(record.config, view, "C:\\Users\\O'Neil\\run 1.dat",
+    EXPECT_EQ(histogram::plotFileText(record.config, view, histogram::reportStats(view), "C:\\Users\\O'Neil\\run 1.dat",
                                       PlatformStyle::Windows),
               windowsHeader + replaceAll(c.body, "'/data/run1.dat'", "'C:\\Users\\O''Neil\\run 1.dat'"));
   }

@@ -25,7 +25,7 @@ struct SampleRecord : HandMadeRecord {
 TEST(QosJson, HoldsEachDirectionAndBoth) {
   const SampleRecord record;
   const histogram::HistogramView view(record.drive);
-  EXPECT_EQ(histogram::qosJsonText(record.config, view),
+  EXPECT_EQ(histogram::qosJsonText(record.config, view, histogram::tailReport(view, histogram::reportStats(view))),
             "{\"resolution_us\": 100, \"combine_stats\": false,\n"
             " \"read\": {\"count\": 4, \"mean_ms\": 1.25, \"stddev_ms\": 0.5, \"min_ms\": 1.000, \"max_ms\": 2.100,\n"
             "   \"percentiles_ms\": {\"50\": 1.100, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, "
@@ -47,7 +47,7 @@ TEST(QosJson, NoCommandsHaveNoTimes) {
       "{\"count\": 0, \"mean_ms\": 0.0, \"stddev_ms\": 0.0, \"min_ms\": null, \"max_ms\": null,\n"
       "   \"percentiles_ms\": {\"50\": null, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, \"99.999\": "
       "null}}";
-  EXPECT_EQ(histogram::qosJsonText(record.config, view), "{\"resolution_us\": 100, \"combine_stats\": false,\n \"read\": " +
+  EXPECT_EQ(histogram::qosJsonText(record.config, view, histogram::tailReport(view, histogram::reportStats(view))), "{\"resolution_us\": 100, \"combine_stats\": false,\n \"read\": " +
                                                              empty + ",\n \"write\": " + empty + ",\n \"all\": " +
                                                              empty + "}\n");
 }
@@ -75,14 +75,14 @@ TEST(QosTable, AlignsOneRowPerDirectionOrOneForAll) {
     SampleRecord record;
     record.config.combineStats = c.combineStats;
     const histogram::HistogramView view(record.drive);
-    EXPECT_EQ(histogram::qosTableText(record.config, view), std::string(note) + c.rows);
+    EXPECT_EQ(histogram::qosTableText(record.config, view, histogram::tailReport(view, histogram::reportStats(view))), std::string(note) + c.rows);
   }
 }
 
 TEST(TailLogLine, NamesTheNinesAndTheMaximum) {
   const SampleRecord record;
   const histogram::HistogramView view(record.drive);
-  EXPECT_EQ(histogram::tailLogLine("Write", histogram::tailFigures(view, histogram::Commands::Writes)),
+  EXPECT_EQ(histogram::tailLogLine("Write", histogram::tailFigures(view, histogram::reportStats(view), histogram::Commands::Writes)),
             "Write: 3 commands, p50 1.600 ms, p99 -, p99.9 -, p99.99 -, max 2500.000 ms");
 }
 

@@ -96,7 +96,7 @@ TEST(TailFigures, AreThoseOfThePlainWalkOnSmallCases) {
     const histogram::HistogramView view(record.drive);
     for (const Commands which : kAllDirections) {
       SCOPED_TRACE(static_cast<int>(which));
-      expectSameFigures(histogram::tailFigures(view, which), reference::tail(record.drive, which));
+      expectSameFigures(histogram::tailFigures(view, histogram::reportStats(view), which), reference::tail(record.drive, which));
     }
   }
 }
@@ -152,7 +152,7 @@ TEST(TailFigures, AreThoseOfThePlainWalkOnRandomHistograms) {
     const histogram::HistogramView view(record.histogram.drive);
     for (const Commands which : kAllDirections) {
       SCOPED_TRACE(static_cast<int>(which));
-      expectSameFigures(histogram::tailFigures(view, which), reference::tail(record.histogram.drive, which));
+      expectSameFigures(histogram::tailFigures(view, histogram::reportStats(view), which), reference::tail(record.histogram.drive, which));
     }
   }
 }
@@ -169,7 +169,7 @@ void expectExceedanceOfThePlainCount(const histogram::HistogramConfig& config, c
   std::vector<reference::AtLeast> plain;
   for (const Commands which : {Commands::Reads, Commands::Writes, Commands::All}) {
     if ((which == Commands::All) != config.combineStats) continue;
-    if (histogram::tailFigures(view, which).count > 0) blocks.push_back(which), plain.emplace_back(drive, which);
+    if (histogram::tailFigures(view, histogram::reportStats(view), which).count > 0) blocks.push_back(which), plain.emplace_back(drive, which);
   }
   std::istringstream text(histogram::exceedanceDataText(config, view));
   std::string line;
