@@ -1,5 +1,8 @@
 #include "outcome.h"
 
+#include "capture/config.h"
+#include "report/tail_latency.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -194,11 +197,10 @@ std::string jsonString(const std::string& text) {
   return out + "\"";
 }
 
-std::string qosPathFor(const std::string& dataFile) {
-  const std::size_t dot = dataFile.rfind('.');
-  const std::size_t slash = dataFile.rfind('/');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (hasExtension ? dataFile.substr(0, dot) : dataFile) + ".qos.json";
+std::string tailFilePath(const std::string& dataFile, const char* suffix) {
+  histogram::HistogramConfig rules;
+  rules.datafilePath = dataFile;
+  return histogram::tailFilesBase(rules) + suffix;
 }
 
 }  // namespace sim

@@ -38,7 +38,8 @@ std::string summaryJson(const SummaryInput& input);
 // A JSON string literal.
 std::string jsonString(const std::string& text);
 
-// Where the agent's percentile file for a data file would be: its extension replaced.
-std::string qosPathFor(const std::string& dataFile);
+// Where the agent puts a tail file (".qos.json", ".exceedance.plt", ...) beside a data file, by
+// the agent's own rule.
+std::string tailFilePath(const std::string& dataFile, const char* suffix);
 
 }  // namespace sim

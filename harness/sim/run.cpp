@@ -312,6 +312,18 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
       failures.push_back({kCallbackFailed, problem});
     } else {
       result.pngFile = options.pngPath;
+      // The exceedance plot beside it, when the report wrote its script.
+      const std::string script = tailFilePath(result.dataFile, ".exceedance.plt");
+      if (std::filesystem::exists(script)) {
+        const std::string& png = options.pngPath;
+        const bool named = png.size() > 4 && png.compare(png.size() - 4, 4, ".png") == 0;
+        const std::string exceedancePng = (named ? png.substr(0, png.size() - 4) : png) + ".exceedance.png";
+        if (const std::string failed = renderPng(script, exceedancePng); !failed.empty()) {
+          failures.push_back({kCallbackFailed, failed});
+        } else {
+          result.exceedancePngFile = exceedancePng;
+        }
+      }
     }
   }
 
@@ -334,7 +346,7 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
   summary.reportExpected = noReport.empty();
   summary.exitStatus = exitCode;
   for (const DriveOutcome& outcome : outcomes) {
-    summary.qos.push_back(outcome.reportWritten ? readSmallFile(qosPathFor(outcome.dataFile)) : "");
+    summary.qos.push_back(outcome.reportWritten ? readSmallFile(tailFilePath(outcome.dataFile, ".qos.json")) : "");
   }
   if (!options.summaryJson.empty() && !writeFile(options.summaryJson, summaryJson(summary), error)) {
     failures.push_back({kCallbackFailed, error});
@@ -352,6 +364,9 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
     if (!result.dataFile.empty()) std::fprintf(out, "data file: %s\n", result.dataFile.c_str());
     if (!result.plotFile.empty()) std::fprintf(out, "plot file: %s\n", result.plotFile.c_str());
     if (!result.pngFile.empty()) std::fprintf(out, "png file:  %s\n", result.pngFile.c_str());
+    if (!result.exceedancePngFile.empty()) {
+      std::fprintf(out, "exceedance png: %s\n", result.exceedancePngFile.c_str());
+    }
   }
   if (std::fflush(out) != 0 || std::ferror(out) != 0) {
     std::fprintf(err, "trelvane-sim: cannot write the file paths to standard output: %s; the report files are "

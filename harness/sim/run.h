@@ -25,6 +25,7 @@ struct RunResult {
   std::string dataFile;  // where the kept report went, from the agent's messages
   std::string plotFile;
   std::string pngFile;
+  std::string exceedancePngFile;  // the exceedance plot drawn beside the PNG
 };
 
 // What the run takes from the process around it.

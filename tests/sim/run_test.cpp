@@ -306,6 +306,9 @@ TEST_F(SimRun, ARealIoRunLeavesAPngOfTheHistogram) {
   ASSERT_EQ(ran.exitCode, 0) << ran.err;
   EXPECT_TRUE(contains(ran.out, "png file:  " + path("h.png") + "\n")) << ran.out;
   EXPECT_EQ(read(path("h.png")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  // The exceedance plot beside it.
+  EXPECT_TRUE(contains(ran.out, "exceedance png: " + path("h.exceedance.png") + "\n")) << ran.out;
+  EXPECT_EQ(read(path("h.exceedance.png")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
 TEST_F(SimRun, AMalformedTraceLineIsNamedAndNoTestRuns) {
