@@ -176,7 +176,9 @@ Target::~Target() {
 DriveIo::DriveIo(const Target& target, std::uint64_t seed, unsigned drive, unsigned readPercent)
     : target_(target), random_(seed ^ (0x9E6C63D0676A9A99ull * (drive + 1ull))), readPercent_(readPercent) {
   void* buffer = nullptr;
-  if (posix_memalign(&buffer, kAlignment, target.settings().blockSize) != 0) return;
+  // The read block starts on the alignment after the write block.
+  readOffset_ = (std::size_t{target.settings().blockSize} + kAlignment - 1) / kAlignment * kAlignment;
+  if (posix_memalign(&buffer, kAlignment, readOffset_ + target.settings().blockSize) != 0) return;
   buffer_ = static_cast<unsigned char*>(buffer);
   // Written data that does not compress or deduplicate to nothing.
   for (std::uint32_t i = 0; i < target.settings().blockSize; i += 8) {
@@ -195,7 +197,7 @@ TimedCommand DriveIo::issue() {
   command.isRead = random_.below(100) < readPercent_;
 
   const std::uint64_t start = counterTicks();
-  const ssize_t done = command.isRead ? pread(target_.fd(), buffer_, settings.blockSize, offset)
+  const ssize_t done = command.isRead ? pread(target_.fd(), buffer_ + readOffset_, settings.blockSize, offset)
                                       : pwrite(target_.fd(), buffer_, settings.blockSize, offset);
   const std::uint64_t end = counterTicks();
   const int error = errno;

@@ -1,6 +1,7 @@
 // Real reads and writes on a file or block device, each timed with the platform counter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,7 +62,10 @@ class DriveIo {
   const Target& target_;
   Random random_;
   unsigned readPercent_;
-  unsigned char* buffer_ = nullptr;  // aligned for O_DIRECT
+  // Aligned for O_DIRECT: the block every write writes, then the block reads read into, so that
+  // what a read brings back never becomes what the next write writes.
+  unsigned char* buffer_ = nullptr;
+  std::size_t readOffset_ = 0;
 };
 
 }  // namespace sim
