@@ -1,31 +1,14 @@
 #include "plot_file.h"
 
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 
 #include "report/plotter.h"
+#include "report/text_format.h"
 
 namespace histogram {
 
 namespace {
-
-// Appends printf-formatted numbers. Only the fixed formats of this file come here: outside text
-// such as a path is appended as it stands, never used as a format.
-void appendf(std::string& text, const char* format, ...) {
-  std::va_list arguments;
-  va_start(arguments, format);
-  const int length = std::vsnprintf(nullptr, 0, format, arguments);
-  va_end(arguments);
-  if (length <= 0) return;
-  const std::size_t start = text.size();
-  const std::size_t size = static_cast<std::size_t>(length);
-  text.resize(start + size + 1);  // may throw: no argument list is open here
-  va_start(arguments, format);
-  std::vsnprintf(&text[start], size + 1, format, arguments);
-  va_end(arguments);
-  text.resize(start + size);  // drops the terminating null
-}
 
 bool isControl(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -55,7 +38,7 @@ void appendArrows(std::string& text, const CompletionStats& stats, const char* a
   const double positions[] = {stats.mean, stats.mean + stats.stdDev, stats.mean - stats.stdDev};
   for (int i = 0; i < 3; ++i) {
     if (i == 2 && !(positions[i] > 0.0)) break;
-    appendf(text, "set arrow from %.3f,%s to %.3f,%s linestyle %d\n", positions[i], arrowBase, positions[i], "1.0",
+    appendFormatted(text, "set arrow from %.3f,%s to %.3f,%s linestyle %d\n", positions[i], arrowBase, positions[i], "1.0",
             lineStyle);
   }
 }
@@ -64,7 +47,7 @@ void appendArrows(std::string& text, const CompletionStats& stats, const char* a
 // file but a warning. An empty frame over the bins' two seconds, with explicit ranges (an autoscaled
 // axis without data is invalid), whose key says why it is empty.
 std::string& appendEmptyFrame(std::string& text, double xMinimum, bool logscaleY) {
-  appendf(text, "plot [%.3f:%.3f] %s NaN with dots title 'No commands counted'\n", xMinimum, LONG_TIME_US / 1000.0,
+  appendFormatted(text, "plot [%.3f:%.3f] %s NaN with dots title 'No commands counted'\n", xMinimum, LONG_TIME_US / 1000.0,
           logscaleY ? "[0.9:10]" : "[0:10]");
   return text;
 }
@@ -111,11 +94,14 @@ std::string plotFilePath(const HistogramConfig& config, PlatformStyle style) {
   return path;
 }
 
+std::string gnuplotScriptStart(PlatformStyle style) {
+  // Elsewhere gnuplot picks its own terminal (GNUTERM).
+  return style == PlatformStyle::Windows ? "reset\nset terminal windows\n" : "reset\n";
+}
+
 std::string plotFileText(const HistogramConfig& config, const HistogramView& view, const ReportStats& stats,
                          const std::string& dataPath, PlatformStyle style) {
-  std::string text = "reset\n";
-  // Elsewhere gnuplot picks its own terminal (GNUTERM).
-  if (style == PlatformStyle::Windows) text += "set terminal windows\n";
+  std::string text = gnuplotScriptStart(style);
   text +=
       "set title \"Drive Command Time Completion Histogram\"\n"
       "set xlabel \"Completion Time (ms)\"\n"
@@ -148,9 +134,9 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
     const CountedStats& all = stats.all;
     if (all.commands == 0) return appendEmptyFrame(text, xMinimum, config.logscaleY);
     appendArrows(text, all.stats, arrowBase, 3);
-    appendf(text, "plot [%.3f:] %s ", xMinimum, yRange);
+    appendFormatted(text, "plot [%.3f:] %s ", xMinimum, yRange);
     text += data;
-    appendf(text, " using 1:2 with impulses title 'Cmd Times: mean=%.2f std=%.2f' linestyle 1, \\\n", all.stats.mean,
+    appendFormatted(text, " using 1:2 with impulses title 'Cmd Times: mean=%.2f std=%.2f' linestyle 1, \\\n", all.stats.mean,
             all.stats.stdDev);
     text += "    " + data + " using 1:2 title '' linestyle 1 \n";
     return text;
@@ -165,17 +151,17 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
   const bool haveWrites = writes.commands > 0;
   if (reads.stats.mean > 0.0) appendArrows(text, reads.stats, arrowBase, 3);
   if (writes.stats.mean > 0.0) appendArrows(text, writes.stats, arrowBase, 4);
-  appendf(text, "plot [%.3f:] %s", xMinimum, yRange);
+  appendFormatted(text, "plot [%.3f:] %s", xMinimum, yRange);
   if (haveReads) {
     text += "  " + data;
-    appendf(text, " using 1:2 with impulses title 'Read Times: mean=%.2f std=%.2f' linestyle 1, \\\n", reads.stats.mean,
+    appendFormatted(text, " using 1:2 with impulses title 'Read Times: mean=%.2f std=%.2f' linestyle 1, \\\n", reads.stats.mean,
             reads.stats.stdDev);
     text += "  " + data + " using 1:2 title '' linestyle 1";
     text += haveWrites ? ", \\\n" : "\n";
   }
   if (haveWrites) {
     text += "  " + data;
-    appendf(text, " using 1:3 with impulses title 'Write Times: mean=%.2f std=%.2f' linestyle 2, \\\n",
+    appendFormatted(text, " using 1:3 with impulses title 'Write Times: mean=%.2f std=%.2f' linestyle 2, \\\n",
             writes.stats.mean, writes.stats.stdDev);
     text += "  " + data + " using 1:3 title '' linestyle 2 \n";
   }

@@ -19,6 +19,9 @@ std::string gnuplotQuoted(const std::string& text);
 // Whether gnuplot can read the text as a quoted file name: not when it holds a control character.
 bool gnuplotCanQuote(const std::string& text);
 
+// The first lines of every gnuplot script the report writes: a reset, and the terminal on Windows.
+std::string gnuplotScriptStart(PlatformStyle style);
+
 // The data file path with the file name's extension replaced by ".plt".
 std::string plotFilePath(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
 

@@ -1,10 +1,10 @@
 #include "tail_latency.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 #include "report/plot_file.h"
+#include "report/text_format.h"
 
 namespace histogram {
 
@@ -14,16 +14,6 @@ const char* const kPercentileNames[kPercentileCount] = {"50", "90", "99", "99.9"
 namespace {
 
 constexpr std::uint64_t kMillion = 1000000;
-
-// Appends printf-formatted numbers; only this file's fixed formats come here, never outside text.
-void appendf(std::string& text, const char* format, ...) {
-  char buffer[128];
-  std::va_list arguments;
-  va_start(arguments, format);
-  const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
-  va_end(arguments);
-  if (length > 0) text.append(buffer, static_cast<std::size_t>(length) < sizeof buffer ? length : sizeof buffer - 1);
-}
 
 std::uint64_t countOf(const DirectionCounts& counts, Commands which) {
   switch (which) {
@@ -109,7 +99,7 @@ class AtLeastCounter {
 // of time, up to the last edge that some command reaches.
 void appendExceedanceBlock(std::string& text, const HistogramView& view, const Direction& direction,
                            std::uint64_t total) {
-  appendf(text, "# %s: time (ms), fraction of the %llu commands taking at least that long, their number\n",
+  appendFormatted(text, "# %s: time (ms), fraction of the %llu commands taking at least that long, their number\n",
           direction.label, static_cast<unsigned long long>(total));
   const std::uint64_t resolution = view.geometry().resolutionUs;
   AtLeastCounter counter(view, direction.which);
@@ -125,7 +115,7 @@ void appendExceedanceBlock(std::string& text, const HistogramView& view, const D
       // A log axis has no place for 0: the curve ends at the last command.
       if (atLeast == 0) return;
       text += millisecondsText(edge);
-      appendf(text, " %.17g %llu\n", static_cast<double>(atLeast) / static_cast<double>(total),
+      appendFormatted(text, " %.17g %llu\n", static_cast<double>(atLeast) / static_cast<double>(total),
               static_cast<unsigned long long>(atLeast));
     }
   }
@@ -207,12 +197,12 @@ std::string tailFilesBase(const HistogramConfig& config, PlatformStyle style) {
 
 std::string qosJsonText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail) {
   std::string text;
-  appendf(text, "{\"resolution_us\": %u, \"combine_stats\": %s", view.geometry().resolutionUs,
+  appendFormatted(text, "{\"resolution_us\": %u, \"combine_stats\": %s", view.geometry().resolutionUs,
           config.combineStats ? "true" : "false");
   for (const Direction& direction : kDirections) {
     const TailFigures& f = tail.of(direction.which);
     const bool any = f.count > 0;
-    appendf(text, ",\n \"%s\": {\"count\": %llu, \"mean_ms\": ", direction.key, static_cast<unsigned long long>(f.count));
+    appendFormatted(text, ",\n \"%s\": {\"count\": %llu, \"mean_ms\": ", direction.key, static_cast<unsigned long long>(f.count));
     text += exactDouble(f.stats.mean) + ", \"stddev_ms\": " + exactDouble(f.stats.stdDev);
     text += ", \"min_ms\": " + optionalMs(any, f.minUs, "null");
     text += ", \"max_ms\": " + optionalMs(any, f.maxUs, "null");
@@ -249,7 +239,7 @@ std::string qosTableText(const HistogramConfig& config, const HistogramView& vie
     for (std::size_t c = 0; c < row.size(); ++c) widths[c] = row[c].size() > widths[c] ? row[c].size() : widths[c];
   }
   std::string text;
-  appendf(text, "Completion times in ms; resolution %u us.\n", view.geometry().resolutionUs);
+  appendFormatted(text, "Completion times in ms; resolution %u us.\n", view.geometry().resolutionUs);
   text +=
       "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
       "\"-\": too few commands for that percentile.\n\n";
@@ -277,8 +267,7 @@ std::string exceedanceDataText(const HistogramConfig& config, const HistogramVie
 
 std::string exceedancePlotText(const HistogramConfig& config, const HistogramView& view, const std::string& dataPath,
                                PlatformStyle style) {
-  std::string text = "reset\n";
-  if (style == PlatformStyle::Windows) text += "set terminal windows\n";
+  std::string text = gnuplotScriptStart(style);
   text +=
       "set title \"Drive Command Time Exceedance\"\n"
       "set xlabel \"Completion Time (ms)\"\n"
@@ -307,18 +296,18 @@ std::string exceedancePlotText(const HistogramConfig& config, const HistogramVie
   // Down to half the fraction of one command, so that the last step of the longest curve shows
   // above the frame.
   const double one = 1.0 / static_cast<double>(largest);
-  appendf(text, "set yrange [%.17g:1]\n", one / 2);
+  appendFormatted(text, "set yrange [%.17g:1]\n", one / 2);
   text += "set format y \"%g\"\n";
   const double marks[] = {0.01, 0.001, 0.0001, 0.00001};
   // A tic label is a format to gnuplot: its per cent sign doubled.
   const char* const names[] = {"99%%", "99.9%%", "99.99%%", "99.999%%"};
   for (int i = 0; i < 4; ++i) {
     if (marks[i] < one) break;
-    appendf(text, "set ytics add (\"%s\" %g)\n", names[i], marks[i]);
-    appendf(text, "set arrow from graph 0, first %g to graph 1, first %g nohead dashtype 2\n", marks[i], marks[i]);
+    appendFormatted(text, "set ytics add (\"%s\" %g)\n", names[i], marks[i]);
+    appendFormatted(text, "set arrow from graph 0, first %g to graph 1, first %g nohead dashtype 2\n", marks[i], marks[i]);
   }
   if (curves.empty()) {
-    appendf(text, "plot [%.3f:%.3f] NaN with dots title 'No command took a bin or longer'\n", resolution / 1000.0,
+    appendFormatted(text, "plot [%.3f:%.3f] NaN with dots title 'No command took a bin or longer'\n", resolution / 1000.0,
             (2 * resolution) / 1000.0);
     return text;
   }
@@ -327,7 +316,7 @@ std::string exceedancePlotText(const HistogramConfig& config, const HistogramVie
   for (std::size_t i = 0; i < curves.size(); ++i) {
     if (i > 0) text += ", \\\n     ";
     text += data;
-    appendf(text, " index %d using 1:2 with steps title '%s'", curves[i].block, curves[i].label);
+    appendFormatted(text, " index %d using 1:2 with steps title '%s'", curves[i].block, curves[i].label);
   }
   text += "\n";
   return text;
