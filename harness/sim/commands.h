@@ -20,7 +20,7 @@ struct Command {
 struct IoTally {
   std::uint64_t bytes = 0;       // moved by the commands that succeeded
   std::uint64_t failed = 0;      // short or failed transfers
-  int firstErrno = 0;            // of the first failed one
+  int firstErrno = 0;            // the system error code of the first failed one
   bool firstShort = false;       // the first failed one moved too few bytes
   std::uint64_t firstFailedOp = 0;
 };

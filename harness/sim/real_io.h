@@ -1,4 +1,6 @@
-// Real reads and writes on a file or block device, each timed with the platform counter.
+// Real reads and writes on a file or block device, each timed with the platform counter. The
+// target's opening and its transfers are the system's (real_io_posix.cpp, real_io_win32.cpp);
+// the choice of commands is shared.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,20 @@ struct TargetSettings {
   bool writeDevice;   // writes to a block device are allowed
 };
 
-// The opened target, shared by all drives (pread and pwrite carry their own offsets).
+// What one transfer did: the bytes moved, or the system's error code.
+struct Transfer {
+  bool failed;
+  std::uint32_t error;  // the errno (POSIX) or GetLastError code (Windows) of a failed transfer
+  std::uint32_t bytes;
+};
+
+// The status of a command that moved fewer bytes than a block: EIO on POSIX, ERROR_HANDLE_EOF on
+// Windows.
+std::uint32_t shortTransferStatus();
+// The system's words for a failed command's status.
+std::string transferErrorText(std::uint32_t status);
+
+// The opened target, shared by all drives (each transfer carries its own offset).
 class Target {
  public:
   // Opens, and creates or fills when missing or empty, the target; null with `error` set when
@@ -27,20 +42,22 @@ class Target {
   Target(const Target&) = delete;
   Target& operator=(const Target&) = delete;
 
-  int fd() const { return fd_; }
   bool direct() const { return direct_; }
+  // Reads or writes one block at `offset` (a multiple of the block size) into or from `buffer`.
+  Transfer transfer(bool isRead, unsigned char* buffer, std::uint64_t offset) const;
   const TargetSettings& settings() const { return settings_; }
 
  private:
-  Target(const TargetSettings& settings, int fd, bool direct) : settings_(settings), fd_(fd), direct_(direct) {}
+  Target(const TargetSettings& settings, std::intptr_t handle, bool direct)
+      : settings_(settings), handle_(handle), direct_(direct) {}
   TargetSettings settings_;
-  int fd_;
+  std::intptr_t handle_;  // the file descriptor, or the Windows handle
   bool direct_;
 };
 
 struct TimedCommand {
   std::uint64_t ticks;
-  std::uint32_t status;  // 0, or the errno of a failed command (EIO for a short transfer)
+  std::uint32_t status;  // 0, or the system error code of a failed command (shortTransferStatus())
   bool isRead;
   bool isShort;          // fewer bytes than a block moved
   std::uint32_t bytes;   // moved
@@ -61,7 +78,7 @@ class DriveIo {
   const Target& target_;
   Random random_;
   unsigned readPercent_;
-  unsigned char* buffer_ = nullptr;  // aligned for O_DIRECT
+  unsigned char* buffer_ = nullptr;  // aligned for unbuffered I/O
 };
 
 }  // namespace sim

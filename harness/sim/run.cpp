@@ -1,8 +1,5 @@
 #include "run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "agent_module.h"
+#include "module_loader.h"
 #include "capture/config.h"
 #include "outcome.h"
 #include "platform/counter.h"
@@ -72,17 +70,16 @@ bool checkInput(const SimOptions& options, std::uint64_t frequency, const Interr
 
 // Whether two paths name one file: the same file when both exist, else the same absolute path.
 bool samePath(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
-  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0) {
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-  }
   std::error_code ignored;
+  std::error_code missing;
+  const bool same = std::filesystem::equivalent(a, b, missing);
+  if (!missing) return same;
   return std::filesystem::weakly_canonical(a, ignored) == std::filesystem::weakly_canonical(b, ignored);
 }
 
 bool isBlockDevice(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISBLK(info.st_mode);
+  std::error_code ignored;
+  return std::filesystem::is_block_file(path, ignored);
 }
 
 // The files the agent's report will write, by its own path rules; empty when the agent declares
@@ -192,11 +189,7 @@ struct Failure {
 }  // namespace
 
 std::string defaultAgentPath() {
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return SIM_AGENT_FILE_NAME;
-  std::string path(self, static_cast<std::size_t>(length));
-  return path.substr(0, path.rfind('/') + 1) + SIM_AGENT_FILE_NAME;
+  return module::programFolder() + SIM_AGENT_FILE_NAME;
 }
 
 RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* err, const RunEnvironment& environment) {
