@@ -93,7 +93,7 @@ const char* description() { return "records calls"; }
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int initAgent(trelvane::AgentCallbacks* table) {
+extern "C" TRELVANE_AGENT_API int initAgent(trelvane::AgentCallbacks* table) {
   record("initAgent");
   table->onTestStart = onTestStart;
   table->onTestEnd = onTestEnd;
