@@ -32,6 +32,11 @@ std::uint32_t shortTransferStatus();
 // The system's words for a failed command's status.
 std::string transferErrorText(std::uint32_t status);
 
+// Whether `path` names a device whose data a write would destroy: a block device on POSIX, a
+// "\\.\" path (\\.\PhysicalDrive0, \\.\C:) on Windows. What the system calls one.
+bool isDevice(const std::string& path);
+extern const char* const kDeviceName;
+
 // The opened target, shared by all drives (each transfer carries its own offset).
 class Target {
  public:

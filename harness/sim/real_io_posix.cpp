@@ -181,6 +181,13 @@ Transfer Target::transfer(bool isRead, unsigned char* buffer, std::uint64_t offs
 
 std::uint32_t shortTransferStatus() { return EIO; }
 
+bool isDevice(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISBLK(info.st_mode);
+}
+
+const char* const kDeviceName = "block device";
+
 std::string transferErrorText(std::uint32_t status) { return std::strerror(static_cast<int>(status)); }
 
 

@@ -19,9 +19,6 @@ HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle);
 
 std::string why() { return systemErrorText(GetLastError()); }
 
-// "\\.\PhysicalDrive0", "\\.\C:": a device rather than a file.
-bool isDevicePath(const std::string& path) { return path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0; }
-
 OVERLAPPED at(std::uint64_t offset) {
   OVERLAPPED where{};
   where.Offset = static_cast<DWORD>(offset);
@@ -69,7 +66,7 @@ std::unique_ptr<Target> Target::open(const TargetSettings& settings, std::string
     return nullptr;
   }
   const DWORD access = settings.writes ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-  const bool device = isDevicePath(path);
+  const bool device = isDevice(path);
   bool created = false;
   if (device) {
     if (settings.writes && !settings.writeDevice) {
@@ -202,6 +199,10 @@ Transfer Target::transfer(bool isRead, unsigned char* buffer, std::uint64_t offs
 }
 
 std::uint32_t shortTransferStatus() { return ERROR_HANDLE_EOF; }
+
+bool isDevice(const std::string& path) { return path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0; }
+
+const char* const kDeviceName = "device";
 
 std::string transferErrorText(std::uint32_t status) { return systemErrorText(status); }
 

@@ -77,11 +77,6 @@ bool samePath(const std::string& a, const std::string& b) {
   return std::filesystem::weakly_canonical(a, ignored) == std::filesystem::weakly_canonical(b, ignored);
 }
 
-bool isBlockDevice(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::is_block_file(path, ignored);
-}
-
 // The files the agent's report will write, by its own path rules; empty when the agent declares
 // no "Datafile Path".
 struct ReportPaths {
@@ -118,8 +113,8 @@ std::string checkPaths(const SimOptions& options, const ReportPaths& paths) {
       return std::string("the report's ") + what + " " + *path + " is the target, which the report would " +
              "overwrite; give another --set \"Datafile Path=...\" (or --write-device to allow it)";
     }
-    if (isBlockDevice(*path)) {
-      return std::string("the report's ") + what + " " + *path + " is a block device, whose data the report " +
+    if (isDevice(*path)) {
+      return std::string("the report's ") + what + " " + *path + " is a " + kDeviceName + ", whose data the report " +
              "would overwrite; give a file to --set \"Datafile Path=...\" (or --target with --write-device to " +
              "allow it)";
     }
