@@ -38,8 +38,9 @@ class Target;
 class TraceReplay;
 
 std::unique_ptr<CommandSource> syntheticCommands(const SimOptions& options, unsigned drive, std::uint64_t frequency);
-// Null when the drive's I/O buffer cannot be had.
-std::unique_ptr<CommandSource> realIoCommands(const SimOptions& options, const Target& target, unsigned drive);
+// Null with `error` set when the drive's I/O buffer or its way to the target cannot be had.
+std::unique_ptr<CommandSource> realIoCommands(const SimOptions& options, const Target& target, unsigned drive,
+                                              std::string& error);
 std::unique_ptr<CommandSource> replayedCommands(TraceReplay& replay, unsigned drive);
 
 }  // namespace sim

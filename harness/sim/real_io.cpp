@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "sim/host_clock.h"
 
@@ -18,7 +19,15 @@ DriveIo::DriveIo(const Target& target, std::uint64_t seed, unsigned drive, unsig
     : target_(target), random_(seed ^ (0x9E6C63D0676A9A99ull * (drive + 1ull))), readPercent_(readPercent) {
   buffer_ = static_cast<unsigned char*>(
       ::operator new(target.settings().blockSize, std::align_val_t(kAlignment), std::nothrow));
-  if (buffer_ == nullptr) return;
+  if (buffer_ == nullptr) {
+    problem_ = "out of memory for the I/O buffer of drive " + std::to_string(drive);
+    return;
+  }
+  channel_ = target.openChannel(problem_);
+  if (channel_ == -1) {
+    problem_ = "drive " + std::to_string(drive) + ": " + problem_;
+    return;
+  }
   // Written data that does not compress or deduplicate to nothing.
   for (std::uint32_t i = 0; i < target.settings().blockSize; i += 8) {
     const std::uint64_t word = random_.next();
@@ -27,6 +36,7 @@ DriveIo::DriveIo(const Target& target, std::uint64_t seed, unsigned drive, unsig
 }
 
 DriveIo::~DriveIo() {
+  if (channel_ != -1) target_.closeChannel(channel_);
   if (buffer_ != nullptr) ::operator delete(buffer_, std::align_val_t(kAlignment));
 }
 
@@ -38,7 +48,7 @@ TimedCommand DriveIo::issue() {
   command.isRead = random_.below(100) < readPercent_;
 
   const std::uint64_t start = counterTicks();
-  const Transfer done = target_.transfer(command.isRead, buffer_, offset);
+  const Transfer done = target_.transfer(channel_, command.isRead, buffer_, offset);
   const std::uint64_t end = counterTicks();
 
   command.ticks = end - start;

@@ -48,8 +48,14 @@ class Target {
   Target& operator=(const Target&) = delete;
 
   bool direct() const { return direct_; }
+  // A drive's own way to the target: on POSIX the shared descriptor (pread and pwrite carry
+  // their own offsets); on Windows a handle of its own opened as the target was, because the
+  // system runs the transfers of one synchronous handle one at a time. -1 with `error` set when
+  // it cannot be had.
+  std::intptr_t openChannel(std::string& error) const;
+  void closeChannel(std::intptr_t channel) const;
   // Reads or writes one block at `offset` (a multiple of the block size) into or from `buffer`.
-  Transfer transfer(bool isRead, unsigned char* buffer, std::uint64_t offset) const;
+  Transfer transfer(std::intptr_t channel, bool isRead, unsigned char* buffer, std::uint64_t offset) const;
   const TargetSettings& settings() const { return settings_; }
 
  private:
@@ -76,7 +82,8 @@ class DriveIo {
   DriveIo(const DriveIo&) = delete;
   DriveIo& operator=(const DriveIo&) = delete;
 
-  bool ready() const { return buffer_ != nullptr; }
+  // Empty when the drive can issue commands; else what it lacks.
+  const std::string& problem() const { return problem_; }
   TimedCommand issue();
 
  private:
@@ -84,6 +91,8 @@ class DriveIo {
   Random random_;
   unsigned readPercent_;
   unsigned char* buffer_ = nullptr;  // aligned for unbuffered I/O
+  std::intptr_t channel_ = -1;
+  std::string problem_;
 };
 
 }  // namespace sim

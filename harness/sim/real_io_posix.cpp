@@ -171,8 +171,12 @@ Target::~Target() {
   if (handle_ >= 0) close(static_cast<int>(handle_));
 }
 
-Transfer Target::transfer(bool isRead, unsigned char* buffer, std::uint64_t offset) const {
-  const int fd = static_cast<int>(handle_);
+std::intptr_t Target::openChannel(std::string&) const { return handle_; }
+
+void Target::closeChannel(std::intptr_t) const {}
+
+Transfer Target::transfer(std::intptr_t channel, bool isRead, unsigned char* buffer, std::uint64_t offset) const {
+  const int fd = static_cast<int>(channel);
   const ssize_t done = isRead ? pread(fd, buffer, settings_.blockSize, static_cast<off_t>(offset))
                               : pwrite(fd, buffer, settings_.blockSize, static_cast<off_t>(offset));
   if (done < 0) return {true, errno != 0 ? static_cast<std::uint32_t>(errno) : static_cast<std::uint32_t>(EIO), 0};

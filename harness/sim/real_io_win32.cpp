@@ -184,11 +184,23 @@ Target::~Target() {
   if (handleOf(handle_) != INVALID_HANDLE_VALUE) CloseHandle(handleOf(handle_));
 }
 
-Transfer Target::transfer(bool isRead, unsigned char* buffer, std::uint64_t offset) const {
+std::intptr_t Target::openChannel(std::string& error) const {
+  const DWORD access = settings_.writes ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  HANDLE const channel = openTarget(settings_.path, access, OPEN_EXISTING, direct_ ? kUnbuffered : 0);
+  if (channel == INVALID_HANDLE_VALUE) {
+    error = "cannot open the target " + settings_.path + " again for its own transfers: " + why();
+    return -1;
+  }
+  return reinterpret_cast<std::intptr_t>(channel);
+}
+
+void Target::closeChannel(std::intptr_t channel) const { CloseHandle(handleOf(channel)); }
+
+Transfer Target::transfer(std::intptr_t channel, bool isRead, unsigned char* buffer, std::uint64_t offset) const {
   OVERLAPPED where = at(offset);
   DWORD done = 0;
-  const BOOL moved = isRead ? ReadFile(handleOf(handle_), buffer, settings_.blockSize, &done, &where)
-                            : WriteFile(handleOf(handle_), buffer, settings_.blockSize, &done, &where);
+  const BOOL moved = isRead ? ReadFile(handleOf(channel), buffer, settings_.blockSize, &done, &where)
+                            : WriteFile(handleOf(channel), buffer, settings_.blockSize, &done, &where);
   if (!moved) {
     const DWORD code = GetLastError();
     // A read at or past the end: nothing moved, as POSIX's pread reports it.

@@ -144,11 +144,8 @@ bool buildSources(const SimOptions& options, Inputs& inputs, unsigned drives, st
       case Mode::Synthetic: sources.push_back(syntheticCommands(options, i, frequency)); break;
       case Mode::RealIo:
       case Mode::None:
-        sources.push_back(realIoCommands(options, *inputs.target, i));
-        if (!sources.back()) {
-          error = "out of memory for the I/O buffer of drive " + std::to_string(i);
-          return false;
-        }
+        sources.push_back(realIoCommands(options, *inputs.target, i, error));
+        if (!sources.back()) return false;
         break;
     }
   }

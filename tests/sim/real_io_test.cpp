@@ -32,8 +32,8 @@ TEST(RealIo, AShortReadIsAFailedCommandThatIsCounted) {
   options.opsPerDrive = 50;
   const auto target = sim::Target::open({path, 1u << 20, 4096, false, false}, error, notes);
   ASSERT_NE(target, nullptr) << error;
-  const auto source = sim::realIoCommands(options, *target, 0);
-  ASSERT_NE(source, nullptr);
+  const auto source = sim::realIoCommands(options, *target, 0, error);
+  ASSERT_NE(source, nullptr) << error;
   sim::Command command{};
   ASSERT_EQ(source->next(&command, 1), 1u);
   EXPECT_EQ(command.status, 0u);
