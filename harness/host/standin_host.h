@@ -68,6 +68,12 @@ class TRELVANE_HOST_API HostConfig : public trelvane::ConfigManager {
 
 class TRELVANE_HOST_API HostDrive : public trelvane::DriveThread {
  public:
+  HostDrive() = default;
+  // Said in so many words: MSVC exports the implicit copy of an exported class too, and the
+  // variables' owners cannot be copied.
+  HostDrive(const HostDrive&) = delete;
+  HostDrive& operator=(const HostDrive&) = delete;
+
   FaultPlan faults;
 
   // The host-owned variable of that name, made on first use.

@@ -1,19 +1,19 @@
 #include "agent_module.h"
 
-#include <dlfcn.h>
+#include "module_loader.h"
 
 namespace sim {
 
 std::unique_ptr<AgentModule> AgentModule::load(const std::string& path, std::string& error) {
-  void* const handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string reason;
+  void* const handle = module::open(path, reason);
   if (handle == nullptr) {
-    const char* reason = dlerror();
-    error = "cannot load the agent module " + path + ": " + (reason ? reason : "unknown reason") +
+    error = "cannot load the agent module " + path + ": " + reason +
             "; build it (scripts/build) or give its path with --agent";
     return nullptr;
   }
   std::unique_ptr<AgentModule> agent(new AgentModule(handle, path));
-  const auto initAgent = reinterpret_cast<InitAgentFunction>(dlsym(handle, "initAgent"));
+  const auto initAgent = reinterpret_cast<InitAgentFunction>(module::symbol(handle, "initAgent"));
   if (initAgent == nullptr) {
     error = "the module " + path + " exports no initAgent; is it the histogram agent?";
     return nullptr;
@@ -25,7 +25,7 @@ std::unique_ptr<AgentModule> AgentModule::load(const std::string& path, std::str
   return agent;
 }
 
-AgentModule::~AgentModule() { dlclose(handle_); }
+AgentModule::~AgentModule() { module::close(handle_); }
 
 std::unique_ptr<AgentConfig> AgentConfig::configure(
     const AgentModule& agent, const std::vector<std::pair<std::string, std::string>>& settings, std::string& error,

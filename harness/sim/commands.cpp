@@ -35,7 +35,7 @@ class RealIoCommands : public CommandSource {
  public:
   RealIoCommands(const SimOptions& options, const Target& target, unsigned drive)
       : io_(target, options.seed, drive, options.readPercent), left_(options.opsPerDrive) {}
-  bool ready() const { return io_.ready(); }
+  const std::string& problem() const { return io_.problem(); }
   // One command a call: a stop request is seen between any two transfers.
   std::size_t next(Command* commands, std::size_t capacity) override {
     if (left_ == 0 || capacity == 0) return 0;
@@ -76,9 +76,13 @@ std::unique_ptr<CommandSource> syntheticCommands(const SimOptions& options, unsi
   return std::make_unique<SyntheticCommands>(options, drive, frequency);
 }
 
-std::unique_ptr<CommandSource> realIoCommands(const SimOptions& options, const Target& target, unsigned drive) {
+std::unique_ptr<CommandSource> realIoCommands(const SimOptions& options, const Target& target, unsigned drive,
+                                              std::string& error) {
   auto source = std::make_unique<RealIoCommands>(options, target, drive);
-  if (!source->ready()) return nullptr;
+  if (!source->problem().empty()) {
+    error = source->problem();
+    return nullptr;
+  }
   return source;
 }
 

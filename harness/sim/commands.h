@@ -20,7 +20,7 @@ struct Command {
 struct IoTally {
   std::uint64_t bytes = 0;       // moved by the commands that succeeded
   std::uint64_t failed = 0;      // short or failed transfers
-  int firstErrno = 0;            // of the first failed one
+  int firstErrno = 0;            // the system error code of the first failed one
   bool firstShort = false;       // the first failed one moved too few bytes
   std::uint64_t firstFailedOp = 0;
 };
@@ -38,8 +38,9 @@ class Target;
 class TraceReplay;
 
 std::unique_ptr<CommandSource> syntheticCommands(const SimOptions& options, unsigned drive, std::uint64_t frequency);
-// Null when the drive's I/O buffer cannot be had.
-std::unique_ptr<CommandSource> realIoCommands(const SimOptions& options, const Target& target, unsigned drive);
+// Null with `error` set when the drive's I/O buffer or its way to the target cannot be had.
+std::unique_ptr<CommandSource> realIoCommands(const SimOptions& options, const Target& target, unsigned drive,
+                                              std::string& error);
 std::unique_ptr<CommandSource> replayedCommands(TraceReplay& replay, unsigned drive);
 
 }  // namespace sim

@@ -1,12 +1,12 @@
 #include "drive_tests.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
+
+#include "console.h"
 
 namespace sim {
 
@@ -76,7 +76,7 @@ class TestPhases {
 // other message.
 class Progress {
  public:
-  Progress(std::FILE* err, std::uint64_t total) : err_(err), total_(total), shown_(isatty(fileno(err)) != 0) {}
+  Progress(std::FILE* err, std::uint64_t total) : err_(err), total_(total), shown_(isTerminal(err)) {}
   void update(std::uint64_t done, Clock::duration elapsed) {
     // Only a run that lasts is worth a progress line.
     if (!shown_ || elapsed < std::chrono::seconds(1)) return;

@@ -1,5 +1,6 @@
 // The counter the host times commands with, read as the host reads it: the same counter whose
-// frequency the agent takes from its platform layer (the monotonic clock in nanoseconds here).
+// frequency the agent takes from its platform layer (the monotonic clock in nanoseconds on POSIX,
+// the performance counter on Windows).
 #pragma once
 
 #include <cstdint>

@@ -273,13 +273,26 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   return result;
 }
 
+#ifndef SIM_AGENT_FILE_NAME
+#define SIM_AGENT_FILE_NAME "trelvane_histogram.so"
+#endif
+
+// The words for what differs between the systems: the device a target may be, the stop requests.
+#if defined(_WIN32)
+constexpr const char* kDevice = "physical drive";
+constexpr const char* kStops = "Ctrl-C (143: Ctrl-Break)";
+#else
+constexpr const char* kDevice = "block device";
+constexpr const char* kStops = "SIGINT (143: SIGTERM)";
+#endif
+
 std::string usageText() {
-  return R"(usage: trelvane-sim MODE [options]
+  return std::string(R"(usage: trelvane-sim MODE [options]
 Plays the drive-test host: loads the histogram agent, runs one test on every drive and feeds the
 agent one completed command at a time.
 
 modes (one of):
-  --target PATH         real reads and writes on a file or block device (created when missing)
+  --target PATH         real reads and writes on a file or )") + kDevice + R"( (created when missing)
   --replay FILE         replay a trace: fio latency log (write_lat_log) or CSV direction,latency_ns[,status]
   --synthetic           seeded completion times: log-normal body, long and failed commands
   --list-options        print the agent's options and description, run nothing
@@ -289,7 +302,7 @@ agent options:
   --test-status N       the status the test ends with (default 0; non-zero: no report)
 
 run:
-  --agent PATH          the agent module (default: trelvane_histogram.so beside this program)
+  --agent PATH          the agent module (default: )" SIM_AGENT_FILE_NAME R"( beside this program)
   --drives N            drives, one thread each (default 1)
   --ops N               commands per drive for --target and --synthetic (default 5000)
   --read-percent N      share of reads, 0 to 100 (default 70)
@@ -301,7 +314,7 @@ run:
 --target:
   --block-size SIZE     bytes per command, a multiple of 512 (default 4k)
   --region SIZE         commands stay inside the first SIZE bytes (default 64M)
-  --write-device        allow writes to a block device (they destroy its data)
+  --write-device        allow writes to a )" + kDevice + R"( (they destroy its data)
 
 --synthetic:
   --median-us US        median completion time of the body (default 200)
@@ -318,7 +331,7 @@ exit status:
   1    a test, a report, the PNG or the summary failed (one line says which drive and what to do)
   2    the command line, the trace, the target, an option value or a path was refused
   3    the run was set up to make no report (--test-status not 0, or 100 commands or fewer)
-  130  stopped by SIGINT (143: SIGTERM): the first ends every test early and keeps the reports,
+  130  stopped by )" + kStops + R"(: the first ends every test early and keeps the reports,
        the second aborts the tests without a report
 )";
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "real_io.h"
+
 namespace sim {
 
 namespace {
@@ -127,7 +129,7 @@ DriveOutcome judgeDrive(unsigned index, const DriveResult& drive, const std::str
   }
   if (outcome.problem.empty() && drive.io.failed > 0) {
     const std::string what = drive.io.firstShort ? std::string("a short transfer (did the target shrink?)")
-                                                 : std::string(std::strerror(drive.io.firstErrno));
+                                                 : transferErrorText(static_cast<std::uint32_t>(drive.io.firstErrno));
     outcome.problem = name + std::to_string(drive.io.failed) + " of " + std::to_string(drive.issued) +
                       " commands failed on " + target + ", the first at operation " +
                       std::to_string(drive.io.firstFailedOp) + ": " + what +

@@ -1,6 +1,7 @@
-// A plotter for the agent that draws nothing: a folder made for the run whose Include/gnuplot
-// is true(1), named by QAX_PATH while the tests run. The agent's plotter start then succeeds
-// without opening a window, so that a warning from its report always means something.
+// A plotter for the agent that draws nothing, named by QAX_PATH while the tests run: on POSIX a
+// folder made for the run whose Include/gnuplot is true(1), on Windows the folder built beside
+// this program whose Include\wgnuplot.exe exits at once. The agent's plotter start then
+// succeeds without opening a window, so that a warning from its report always means something.
 #pragma once
 
 #include <string>
@@ -9,9 +10,9 @@ namespace sim {
 
 class QuietPlotter {
  public:
-  // Makes the folder; `error` is set when it cannot be made.
+  // Makes (or finds) the folder; `error` is set when it cannot be had.
   explicit QuietPlotter(std::string& error);
-  // Removes the folder.
+  // Removes a folder made for the run.
   ~QuietPlotter();
   QuietPlotter(const QuietPlotter&) = delete;
   QuietPlotter& operator=(const QuietPlotter&) = delete;

@@ -1,4 +1,6 @@
-// Real reads and writes on a file or block device, each timed with the platform counter.
+// Real reads and writes on a file or block device, each timed with the platform counter. The
+// target's opening and its transfers are the system's (real_io_posix.cpp, real_io_win32.cpp);
+// the choice of commands is shared.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +20,25 @@ struct TargetSettings {
   bool writeDevice;   // writes to a block device are allowed
 };
 
-// The opened target, shared by all drives (pread and pwrite carry their own offsets).
+// What one transfer did: the bytes moved, or the system's error code.
+struct Transfer {
+  bool failed;
+  std::uint32_t error;  // the errno (POSIX) or GetLastError code (Windows) of a failed transfer
+  std::uint32_t bytes;
+};
+
+// The status of a command that moved fewer bytes than a block: EIO on POSIX, ERROR_HANDLE_EOF on
+// Windows.
+std::uint32_t shortTransferStatus();
+// The system's words for a failed command's status.
+std::string transferErrorText(std::uint32_t status);
+
+// Whether `path` names a device whose data a write would destroy: a block device on POSIX, a
+// "\\.\" path (\\.\PhysicalDrive0, \\.\C:) on Windows. What the system calls one.
+bool isDevice(const std::string& path);
+extern const char* const kDeviceName;
+
+// The opened target, shared by all drives (each transfer carries its own offset).
 class Target {
  public:
   // Opens, and creates or fills when missing or empty, the target; null with `error` set when
@@ -28,20 +48,28 @@ class Target {
   Target(const Target&) = delete;
   Target& operator=(const Target&) = delete;
 
-  int fd() const { return fd_; }
   bool direct() const { return direct_; }
+  // A drive's own way to the target: on POSIX the shared descriptor (pread and pwrite carry
+  // their own offsets); on Windows a handle of its own opened as the target was, because the
+  // system runs the transfers of one synchronous handle one at a time. -1 with `error` set when
+  // it cannot be had.
+  std::intptr_t openChannel(std::string& error) const;
+  void closeChannel(std::intptr_t channel) const;
+  // Reads or writes one block at `offset` (a multiple of the block size) into or from `buffer`.
+  Transfer transfer(std::intptr_t channel, bool isRead, unsigned char* buffer, std::uint64_t offset) const;
   const TargetSettings& settings() const { return settings_; }
 
  private:
-  Target(const TargetSettings& settings, int fd, bool direct) : settings_(settings), fd_(fd), direct_(direct) {}
+  Target(const TargetSettings& settings, std::intptr_t handle, bool direct)
+      : settings_(settings), handle_(handle), direct_(direct) {}
   TargetSettings settings_;
-  int fd_;
+  std::intptr_t handle_;  // the file descriptor, or the Windows handle
   bool direct_;
 };
 
 struct TimedCommand {
   std::uint64_t ticks;
-  std::uint32_t status;  // 0, or the errno of a failed command (EIO for a short transfer)
+  std::uint32_t status;  // 0, or the system error code of a failed command (shortTransferStatus())
   bool isRead;
   bool isShort;          // fewer bytes than a block moved
   std::uint32_t bytes;   // moved
@@ -55,17 +83,20 @@ class DriveIo {
   DriveIo(const DriveIo&) = delete;
   DriveIo& operator=(const DriveIo&) = delete;
 
-  bool ready() const { return buffer_ != nullptr; }
+  // Empty when the drive can issue commands; else what it lacks.
+  const std::string& problem() const { return problem_; }
   TimedCommand issue();
 
  private:
   const Target& target_;
   Random random_;
   unsigned readPercent_;
-  // Aligned for O_DIRECT: the block every write writes, then the block reads read into, so that
-  // what a read brings back never becomes what the next write writes.
+  // Aligned for unbuffered I/O: the block every write writes, then the block reads read into, so
+  // that what a read brings back never becomes what the next write writes.
   unsigned char* buffer_ = nullptr;
   std::size_t readOffset_ = 0;
+  std::intptr_t channel_ = -1;
+  std::string problem_;
 };
 
 }  // namespace sim

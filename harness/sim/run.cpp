@@ -1,8 +1,5 @@
 #include "run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "agent_module.h"
+#include "module_loader.h"
 #include "capture/config.h"
 #include "outcome.h"
 #include "platform/counter.h"
@@ -72,17 +70,11 @@ bool checkInput(const SimOptions& options, std::uint64_t frequency, const Interr
 
 // Whether two paths name one file: the same file when both exist, else the same absolute path.
 bool samePath(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
-  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0) {
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-  }
   std::error_code ignored;
+  std::error_code missing;
+  const bool same = std::filesystem::equivalent(a, b, missing);
+  if (!missing) return same;
   return std::filesystem::weakly_canonical(a, ignored) == std::filesystem::weakly_canonical(b, ignored);
-}
-
-bool isBlockDevice(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISBLK(info.st_mode);
 }
 
 // The files the agent's report will write, by its own path rules; empty when the agent declares
@@ -121,8 +113,8 @@ std::string checkPaths(const SimOptions& options, const ReportPaths& paths) {
       return std::string("the report's ") + what + " " + *path + " is the target, which the report would " +
              "overwrite; give another --set \"Datafile Path=...\" (or --write-device to allow it)";
     }
-    if (isBlockDevice(*path)) {
-      return std::string("the report's ") + what + " " + *path + " is a block device, whose data the report " +
+    if (isDevice(*path)) {
+      return std::string("the report's ") + what + " " + *path + " is a " + kDeviceName + ", whose data the report " +
              "would overwrite; give a file to --set \"Datafile Path=...\" (or --target with --write-device to " +
              "allow it)";
     }
@@ -152,11 +144,8 @@ bool buildSources(const SimOptions& options, Inputs& inputs, unsigned drives, st
       case Mode::Synthetic: sources.push_back(syntheticCommands(options, i, frequency)); break;
       case Mode::RealIo:
       case Mode::None:
-        sources.push_back(realIoCommands(options, *inputs.target, i));
-        if (!sources.back()) {
-          error = "out of memory for the I/O buffer of drive " + std::to_string(i);
-          return false;
-        }
+        sources.push_back(realIoCommands(options, *inputs.target, i, error));
+        if (!sources.back()) return false;
         break;
     }
   }
@@ -192,11 +181,7 @@ struct Failure {
 }  // namespace
 
 std::string defaultAgentPath() {
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return SIM_AGENT_FILE_NAME;
-  std::string path(self, static_cast<std::size_t>(length));
-  return path.substr(0, path.rfind('/') + 1) + SIM_AGENT_FILE_NAME;
+  return module::programFolder() + SIM_AGENT_FILE_NAME;
 }
 
 RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* err, const RunEnvironment& environment) {

@@ -1,11 +1,6 @@
 #include "trace.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
@@ -13,6 +8,7 @@
 #include <thread>
 
 #include "commands.h"
+#include "positional_file.h"
 
 #include "capture/tick_conversion.h"
 #include "decimal.h"
@@ -327,24 +323,6 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 1u << 20;  // text read at once; also the replay's block
 
-std::string why() { return std::strerror(errno); }
-
-// Reads `length` bytes at `offset`; false at an error or an early end of the file.
-bool readAt(int fd, char* buffer, std::size_t length, std::uint64_t offset) {
-  while (length > 0) {
-    const ssize_t got = pread(fd, buffer, length, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got == 0) errno = 0;
-      return false;
-    }
-    buffer += got;
-    length -= static_cast<std::size_t>(got);
-    offset += static_cast<std::uint64_t>(got);
-  }
-  return true;
-}
-
 // A run of whole lines of the file: what one replay block holds.
 struct Chunk {
   std::uint64_t offset;
@@ -360,7 +338,7 @@ struct StretchCheck {
   std::string problem;           // of the failed line, or of reading the file
 };
 
-void checkStretch(int fd, std::uint64_t begin, std::uint64_t end, const TraceOpening& opening,
+void checkStretch(const PositionalFile& file, std::uint64_t begin, std::uint64_t end, const TraceOpening& opening,
                   const std::atomic<int>* stop, StretchCheck& result) {
   std::vector<char> buffer;
   std::uint64_t offset = begin;
@@ -372,22 +350,22 @@ void checkStretch(int fd, std::uint64_t begin, std::uint64_t end, const TraceOpe
     // Whole lines: a chunk ends after the last line feed it holds, or grows to hold a longer line.
     std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, end - offset));
     buffer.resize(length);
-    if (!readAt(fd, buffer.data(), length, offset)) {
-      result.problem = "cannot read: " + std::string(errno != 0 ? why() : "the file got shorter");
+    std::string reason;
+    if (!file.readAt(buffer.data(), length, offset, reason)) {
+      result.problem = "cannot read: " + (reason.empty() ? std::string("the file got shorter") : reason);
       return;
     }
     while (offset + length < end && std::memchr(buffer.data(), '\n', length) == nullptr) {
       const std::size_t more = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - offset - length));
       buffer.resize(length + more);
-      if (!readAt(fd, buffer.data() + length, more, offset + length)) {
-        result.problem = "cannot read: " + std::string(errno != 0 ? why() : "the file got shorter");
+      if (!file.readAt(buffer.data() + length, more, offset + length, reason)) {
+        result.problem = "cannot read: " + (reason.empty() ? std::string("the file got shorter") : reason);
         return;
       }
       length += more;
     }
     if (offset + length < end) {
-      const char* last = static_cast<const char*>(memrchr(buffer.data(), '\n', length));
-      length = static_cast<std::size_t>(last - buffer.data()) + 1;
+      while (buffer[length - 1] != '\n') --length;  // found above, so the loop ends on it
     }
     Chunk chunk{offset, length, 0};
     const bool good = forEachLine(std::string_view(buffer.data(), length), offset,
@@ -412,7 +390,8 @@ void checkStretch(int fd, std::uint64_t begin, std::uint64_t end, const TraceOpe
 }
 
 // The first byte of the first line that starts at or after `offset`.
-bool lineStartFrom(int fd, std::uint64_t offset, std::uint64_t size, std::uint64_t& start) {
+bool lineStartFrom(const PositionalFile& file, std::uint64_t offset, std::uint64_t size, std::uint64_t& start,
+                   std::string& reason) {
   if (offset == 0) {
     start = 0;
     return true;
@@ -420,7 +399,10 @@ bool lineStartFrom(int fd, std::uint64_t offset, std::uint64_t size, std::uint64
   char buffer[4096];
   for (std::uint64_t at = offset - 1; at < size; at += sizeof buffer) {
     const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, size - at));
-    if (!readAt(fd, buffer, length, at)) return false;
+    if (!file.readAt(buffer, length, at, reason)) {
+      if (reason.empty()) reason = "the file got shorter";
+      return false;
+    }
     if (const void* found = std::memchr(buffer, '\n', length)) {
       start = at + static_cast<std::uint64_t>(static_cast<const char*>(found) - buffer) + 1;
       return true;
@@ -439,7 +421,7 @@ unsigned workerCount(std::uint64_t bytes) {
 }  // namespace
 
 struct TraceReplay::State {
-  int fd = -1;
+  PositionalFile file;
   std::string path;
   std::uint64_t frequency = 0;
   TraceOpening opening;
@@ -466,8 +448,8 @@ struct TraceReplay::State {
     text.resize(static_cast<std::size_t>(chunk.length));
     out.clear();
     out.reserve(static_cast<std::size_t>(chunk.commands));
-    if (!readAt(fd, text.data(), text.size(), chunk.offset)) {
-      problem = errno != 0 ? why() : "the file got shorter";
+    if (!file.readAt(text.data(), text.size(), chunk.offset, problem)) {
+      if (problem.empty()) problem = "the file got shorter";
       return false;
     }
     const bool exact = frequency == 1000000000u;
@@ -528,7 +510,6 @@ struct TraceReplay::State {
       changed.notify_all();
     }
     for (std::thread& parser : parsers) parser.join();
-    if (fd >= 0) close(fd);
   }
 };
 
@@ -547,35 +528,33 @@ std::unique_ptr<TraceReplay> TraceReplay::open(const std::string& path, std::uin
   auto state = std::make_unique<State>();
   state->path = path;
   state->frequency = frequency;
-  do {
-    state->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (state->fd < 0 && errno == EINTR);
-  if (state->fd < 0) {
-    error = "cannot open the trace " + path + ": " + why() + "; give an existing file to --replay";
+  std::string reason;
+  if (!state->file.open(path, reason)) {
+    error = "cannot open the trace " + path + ": " + reason + "; give an existing file to --replay";
     return nullptr;
   }
-  struct stat info {};
-  if (fstat(state->fd, &info) != 0) {
-    error = "cannot read the trace " + path + ": " + why();
+  PositionalFile::Kind kind = PositionalFile::Kind::Other;
+  std::uint64_t size = 0;
+  if (!state->file.describe(kind, size, reason)) {
+    error = "cannot read the trace " + path + ": " + reason;
     return nullptr;
   }
-  if (S_ISDIR(info.st_mode)) {
+  if (kind == PositionalFile::Kind::Directory) {
     error = "the trace " + path + " is a directory; give a trace file to --replay";
     return nullptr;
   }
-  if (!S_ISREG(info.st_mode)) {
+  if (kind != PositionalFile::Kind::Regular) {
     error = "the trace " + path + " is not a regular file; give a trace file to --replay (it is read twice)";
     return nullptr;
   }
-  const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
 
   // The format, from the opening lines.
   std::vector<char> head;
   bool found = false;
   for (std::uint64_t length = std::min<std::uint64_t>(size, 64 * 1024);; length = std::min(size, length * 4)) {
     head.resize(static_cast<std::size_t>(length));
-    if (!readAt(state->fd, head.data(), head.size(), 0)) {
-      error = "cannot read the trace " + path + ": " + (errno != 0 ? why() : std::string("it got shorter"));
+    if (!state->file.readAt(head.data(), head.size(), 0, reason)) {
+      error = "cannot read the trace " + path + ": " + (reason.empty() ? std::string("it got shorter") : reason);
       return nullptr;
     }
     std::string problem;
@@ -594,8 +573,8 @@ std::unique_ptr<TraceReplay> TraceReplay::open(const std::string& path, std::uin
   const unsigned workers = workerCount(size);
   std::vector<std::uint64_t> starts(workers + 1, size);
   for (unsigned i = 0; i < workers; ++i) {
-    if (!lineStartFrom(state->fd, size * i / workers, size, starts[i])) {
-      error = "cannot read the trace " + path + ": " + why();
+    if (!lineStartFrom(state->file, size * i / workers, size, starts[i], reason)) {
+      error = "cannot read the trace " + path + ": " + reason;
       return nullptr;
     }
   }
@@ -604,13 +583,13 @@ std::unique_ptr<TraceReplay> TraceReplay::open(const std::string& path, std::uin
     std::vector<std::thread> threads;
     for (unsigned i = 1; i < workers; ++i) {
       try {
-        threads.emplace_back(checkStretch, state->fd, starts[i], starts[i + 1], std::cref(state->opening), stop,
+        threads.emplace_back(checkStretch, std::cref(state->file), starts[i], starts[i + 1], std::cref(state->opening), stop,
                              std::ref(checks[i]));
       } catch (const std::system_error&) {
-        checkStretch(state->fd, starts[i], starts[i + 1], state->opening, stop, checks[i]);  // here, then
+        checkStretch(state->file, starts[i], starts[i + 1], state->opening, stop, checks[i]);  // here, then
       }
     }
-    checkStretch(state->fd, starts[0], starts[1], state->opening, stop, checks[0]);
+    checkStretch(state->file, starts[0], starts[1], state->opening, stop, checks[0]);
     for (std::thread& thread : threads) thread.join();
   }
   std::uint64_t linesBefore = 0;

@@ -93,7 +93,7 @@ const char* description() { return "records calls"; }
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int initAgent(trelvane::AgentCallbacks* table) {
+extern "C" TRELVANE_AGENT_API int initAgent(trelvane::AgentCallbacks* table) {
   record("initAgent");
   table->onTestStart = onTestStart;
   table->onTestEnd = onTestEnd;
@@ -107,7 +107,7 @@ extern "C" __attribute__((visibility("default"))) int initAgent(trelvane::AgentC
 }
 
 // Hands the record to the test and starts a new one.
-extern "C" __attribute__((visibility("default"))) const char* takeRecordedCalls() {
+extern "C" TRELVANE_EXPORT const char* takeRecordedCalls() {
   static std::string taken;
   std::lock_guard<std::mutex> lock(mutex);
   taken.swap(calls);

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +25,8 @@
 #include "sim/options.h"
 #include "sim/outcome.h"
 #include "support/loaded_module.h"
+#include "support/scratch_dir.h"
+#include "support/written_text.h"
 
 namespace {
 
@@ -55,9 +59,7 @@ struct Ran {
 class SimRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "trelvane-sim-test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    dir = makeScratchDir("trelvane-sim-test");
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -218,14 +220,14 @@ TEST_F(SimRun, AReplayedTraceGivesTheDataFileAndPlotFileExactly) {
   const Ran ran = run({"--replay", trace, "--drives", "2", "--set", "Datafile Path=" + data});
   ASSERT_EQ(ran.exitCode, 0) << ran.err;
 
-  EXPECT_EQ(read(data),
+  EXPECT_EQ(read(data), dataFileAsWritten(
             "               0.000          1          .\n"
             "               0.200          .          1\n"
             "               0.900          2          .\n"
             "            2100.000          .          1\n"
-            "            2500.000          1          1\n");
+            "            2500.000          1          1\n"));
   const std::string d = "'" + data + "'";
-  EXPECT_EQ(read(path("h.plt")),
+  EXPECT_EQ(read(path("h.plt")), plotFileAsWritten(
             "reset\n"
             "set title \"Drive Command Time Completion Histogram\"\n"
             "set xlabel \"Completion Time (ms)\"\n"
@@ -244,7 +246,7 @@ TEST_F(SimRun, AReplayedTraceGivesTheDataFileAndPlotFileExactly) {
             "plot [-1.000:] [0.9:]  " + d + " using 1:2 with impulses title 'Read Times: mean=625.45 std=1249.70' linestyle 1, \\\n"
             "  " + d + " using 1:2 title '' linestyle 1, \\\n"
             "  " + d + " using 1:3 with impulses title 'Write Times: mean=1533.40 std=1342.77' linestyle 2, \\\n"
-            "  " + d + " using 1:3 title '' linestyle 2 \n");
+            "  " + d + " using 1:3 title '' linestyle 2 \n"));
   // Both drives reported to the one path; the messages say so, and the paths are printed.
   EXPECT_EQ(ran.out, "data file: " + data + "\nplot file: " + path("h.plt") + "\n");
 }
@@ -433,6 +435,7 @@ TEST_F(SimRun, TheExitStatusSaysWhetherEveryReportWasWritten) {
   }
 }
 
+#if !defined(_WIN32)
 TEST_F(SimRun, ARunThatWentAsMeantWarnsOfNothingAndLeavesTheEnvironmentAsItWas) {
   setenv("QAX_PATH", "/caller/own", 1);
   const Ran ran = run({"--replay", write("t.csv", readsOf(300)), "--set", "Datafile Path=" + path("h.dat")});
@@ -446,6 +449,7 @@ TEST_F(SimRun, ARunThatWentAsMeantWarnsOfNothingAndLeavesTheEnvironmentAsItWas) 
   run({"--replay", path("t.csv"), "--set", "Datafile Path=" + path("h.dat")});
   EXPECT_EQ(std::getenv("QAX_PATH"), nullptr);
 }
+#endif
 
 TEST_F(SimRun, TheSummaryCountsEveryDrivesCommands) {
   // 100 warm-up reads, then 3 reads and 2 failed writes.
@@ -548,6 +552,7 @@ TEST_F(SimRun, AnEmptyTargetIsFilledForReadsToo) {
   EXPECT_EQ(fs::file_size(target), 1u << 20);
 }
 
+#if !defined(_WIN32)
 // trelvane-sim itself, as a script would run it.
 TEST_F(SimRun, ControlCOnTheProgramKeepsTheReport) {
   const std::string data = path("h.dat");
@@ -588,5 +593,6 @@ TEST_F(SimRun, ControlCOnTheProgramKeepsTheReport) {
   const std::string paths = "data file: " + data + "\nplot file: " + path("h.plt") + "\n";
   EXPECT_EQ(out.substr(out.size() - std::min(out.size(), paths.size())), paths) << out;
 }
+#endif
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/commands.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -141,7 +142,13 @@ TEST(Traces, NameTheSourceAndLineOfTheFirstBadLineAndKeepNoCommands) {
 TEST(Traces, AMissingFileIsNamed) {
   std::string error;
   EXPECT_EQ(sim::TraceReplay::open("/nonexistent/trace.csv", 1000000000, 1, error), nullptr);
+  // The reason is the system's own words.
+#if defined(_WIN32)
+  EXPECT_EQ(error.rfind("cannot open the trace /nonexistent/trace.csv: ", 0), 0u) << error;
+  EXPECT_NE(error.find("; give an existing file to --replay"), std::string::npos) << error;
+#else
   EXPECT_EQ(error.rfind("cannot open the trace /nonexistent/trace.csv: No such file or directory", 0), 0u) << error;
+#endif
 }
 
 }  // namespace
@@ -172,9 +179,7 @@ TEST(Traces, AcceptAByteOrderMarkAndOneCsvHeader) {
 class TraceFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "trelvane-trace-test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    dir = makeScratchDir("trelvane-trace-test");
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::string write(const std::string& text) const {

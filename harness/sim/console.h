@@ -1,0 +1,18 @@
+// What the program takes from its console: stop requests (SIGINT and SIGTERM on POSIX, Ctrl-C
+// and Ctrl-Break on Windows), and whether a stream shows to a person.
+#pragma once
+
+#include <cstdio>
+
+#include "drive_tests.h"
+
+namespace sim {
+
+// Stop requests from now on are counted in `interrupts`, with the signal number that stands for
+// each (2 for an interrupt, which keeps the reports; 15 for a termination). A closed output
+// pipe shows as a failed write, never as a death that loses the report.
+void catchStopRequests(Interrupts& interrupts);
+
+bool isTerminal(std::FILE* stream);
+
+}  // namespace sim

@@ -1,0 +1,19 @@
+// Loading the agent module the way the system loads a plug-in, and where this program lives.
+#pragma once
+
+#include <string>
+
+namespace sim::module {
+
+using Symbol = void (*)();
+
+// The loaded module, or null with `reason` saying why the system refused it.
+void* open(const std::string& path, std::string& reason);
+// The exported function `name`, or null.
+Symbol symbol(void* handle, const char* name);
+void close(void* handle);
+
+// The folder this program was started from, with its trailing separator; empty when unknown.
+std::string programFolder();
+
+}  // namespace sim::module

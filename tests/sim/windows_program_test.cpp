@@ -1,0 +1,296 @@
+// trelvane-sim.exe itself, run under the Windows emulator beside the DLL. First the cross-build
+// comparison: the same traces and seeded runs through trelvane-sim on this system with the native
+// module, and through trelvane-sim.exe with the DLL; every file the report leaves in the run's
+// folder must be the same once the Windows build's own forms are put back (CR LF line ends, "\"
+// in the data file path, the plot header's terminal line), and equal byte for byte otherwise.
+// Then what only the program shows: real I/O on a file, and Ctrl-C.
+//
+// Run by the Windows suite, with the emulator's command and trelvane-sim.exe after "--":
+//   sim_windows_program_tests -- env WINEPREFIX=... wine .../trelvane-sim.exe
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "report/plot_file.h"
+#include "report/tail_latency.h"
+#include "support/scratch_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> windowsProgram;  // the emulator's command and trelvane-sim.exe
+
+std::string read(const fs::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  std::ostringstream text;
+  text << stream.rdbuf();
+  return text.str();
+}
+
+// Starts `command` in `folder`, its standard output and error to `messages`; its process, or -1.
+pid_t startIn(const fs::path& folder, const std::vector<std::string>& command, const fs::path& messages) {
+  std::vector<std::string> full = {"/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\" 2>\"$0\" >&2 </dev/null",
+                                   messages.string(), folder.string()};
+  full.insert(full.end(), command.begin(), command.end());
+  std::vector<char*> argv;
+  for (std::string& argument : full) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  return posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? child : -1;
+}
+
+// Its exit status, or -1.
+int waitFor(pid_t child) {
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+int runIn(const fs::path& folder, const std::vector<std::string>& command, const fs::path& messages) {
+  return waitFor(startIn(folder, command, messages));
+}
+
+// trelvane-sim.exe with these arguments, after the emulator.
+std::vector<std::string> windowsRun(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), windowsProgram.begin(), windowsProgram.end());
+  return arguments;
+}
+
+// Every file of the folder by name, but the trace.
+std::map<std::string, std::string> filesOf(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = fs::relative(entry.path(), folder).generic_string();
+    if (name != "trace.log" && name != "messages.txt") files[name] = read(entry.path());
+  }
+  return files;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// The Windows build's file in the native build's form: only the documented differences undone.
+std::string asNative(std::string text, const std::string& windowsDataPath, const std::string& nativeDataPath) {
+  text = replaceAll(text, "\r\n", "\n");
+  const std::string terminal = "reset\nset terminal windows\n";
+  if (text.compare(0, terminal.size(), terminal) == 0) text.erase(6, terminal.size() - 6);
+  text = replaceAll(text, histogram::gnuplotQuoted(windowsDataPath), histogram::gnuplotQuoted(nativeDataPath));
+  // The exceedance script names its own data file beside the data file, by each build's rule.
+  const auto exceedanceData = [](const std::string& dataPath, histogram::PlatformStyle style) {
+    histogram::HistogramConfig config;
+    config.datafilePath = dataPath;
+    return histogram::gnuplotQuoted(histogram::tailFilesBase(config, style) + ".exceedance.dat");
+  };
+  return replaceAll(text, exceedanceData(windowsDataPath, histogram::PlatformStyle::Windows),
+                    exceedanceData(nativeDataPath, histogram::PlatformStyle::Posix));
+}
+
+// A trace of `commands` after the warm-up, latencies spread over five decades and not whole
+// microseconds, a few failed, and every 97th a long command of 2 s to 5 s. Latencies that are not
+// whole microseconds still give the same report: the replay rounds a latency down to the running
+// counter's tick (1 ns here, 100 ns at Wine's and Windows' usual 10 MHz), and the report reads
+// whole microseconds, which the 100 ns tick keeps exactly.
+std::string csvTrace(unsigned commands, unsigned seed, unsigned readPercent) {
+  std::string trace = "# direction,latency_ns,status\n";
+  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+  const auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 33;
+  };
+  for (unsigned i = 0; i < 100 + commands; ++i) {
+    const bool isRead = next() % 100 < readPercent;
+    std::uint64_t ns = 1000 + next() % 1000 * (1u << (next() % 14)) * 7 + next() % 1000;
+    if (i % 97 == 96) ns = 2000000000ull + next() % 3000000000ull;
+    trace += std::string(isRead ? "r," : "w,") + std::to_string(ns);
+    if (i % 53 == 52) trace += ",2";
+    trace += "\n";
+  }
+  return trace;
+}
+
+std::string fioTrace(unsigned commands) {
+  std::string trace;
+  for (unsigned i = 0; i < 100 + commands; ++i) {
+    const std::uint64_t ns = 20000 + (i * 7919ull) % 900000 + (i % 61 == 60 ? 2500000000ull : 0);
+    trace += std::to_string(i) + ", " + std::to_string(ns) + ", " + std::to_string(i % 3 == 0 ? 1 : 0) +
+             ", 4096, " + std::to_string(i * 4096ull) + "\n";
+  }
+  return trace;
+}
+
+TEST(CrossBuildEquivalence, BothBuildsWriteTheSameReportForTheSameCommands) {
+  if (windowsProgram.empty()) GTEST_SKIP() << "give the emulator's command and trelvane-sim.exe after --";
+  struct Case {
+    const char* name;
+    std::string trace;                   // empty: a synthetic run
+    std::vector<std::string> arguments;  // more of the program's own
+    std::vector<std::string> settings;   // "Name=value"
+    const char* dataFile;               // relative to the run's folder, with "/"
+    unsigned drives;
+  };
+  const Case cases[] = {
+      {"the defaults", csvTrace(600, 1, 70), {}, {}, "report.d/it's.a.b.dat", 1},
+      {"combined statistics", csvTrace(600, 2, 60), {}, {"Combine Stats=true"}, "h.dat", 1},
+      {"linear y, log x", csvTrace(400, 3, 50), {}, {"Logscale Y=false", "Logscale X=true"}, "h.dat", 1},
+      {"errors counted, fine bins, a short plot",
+       csvTrace(800, 4, 70),
+       {},
+       {"Discard Errors=false", "Sampling Resolution=1", "Max Num Points=10"},
+       "h.dat",
+       1},
+      {"reads only", csvTrace(300, 5, 100), {}, {"Sampling Resolution=7"}, "h.dat", 1},
+      {"writes only, combined, linear", csvTrace(300, 6, 0), {}, {"Combine Stats=true", "Logscale Y=false"}, "h.dat", 1},
+      {"no plot file", csvTrace(300, 7, 70), {}, {"Create GNUPlot=false"}, "h.dat", 1},
+      {"a data file named .plt, three drives", fioTrace(500), {}, {"Sampling Resolution=25"}, "o'k.v1/h.plt", 3},
+      {"seeded synthetic times, errors counted",
+       "",
+       {"--seed", "5", "--ops", "3000", "--long-percent", "0.5", "--fail-percent", "2"},
+       {"Discard Errors=false"},
+       "h.dat",
+       2},
+      {"seeded synthetic times, fine bins", "", {"--seed", "9", "--median-us", "40"}, {"Sampling Resolution=1"}, "h.dat",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path scratch = makeScratchDir("trelvane-equivalence");
+    std::map<std::string, std::string> files[2];
+    std::string nativeData, windowsData;
+    for (int build = 0; build < 2; ++build) {
+      const bool windows = build == 1;
+      const fs::path folder = scratch / (windows ? "windows" : "native");
+      const std::string data = windows ? replaceAll(c.dataFile, "/", "\\") : c.dataFile;
+      (windows ? windowsData : nativeData) = data;
+      fs::create_directories(folder / fs::path(c.dataFile).parent_path());
+      std::vector<std::string> command = windows ? windowsProgram : std::vector<std::string>{SIM_PROGRAM_PATH};
+      if (!windows) command.insert(command.end(), {"--agent", HISTOGRAM_MODULE_PATH});
+      if (c.trace.empty()) {
+        command.push_back("--synthetic");
+      } else {
+        std::ofstream(folder / "trace.log", std::ios::binary) << c.trace;
+        command.insert(command.end(), {"--replay", "trace.log"});
+      }
+      command.insert(command.end(), {"--drives", std::to_string(c.drives), "--set", "Datafile Path=" + data});
+      command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+      for (const std::string& setting : c.settings) command.insert(command.end(), {"--set", setting});
+      const int status = runIn(folder, command, folder / "messages.txt");
+      ASSERT_EQ(status, 0) << (windows ? "Windows" : "native") << " run: " << read(folder / "messages.txt");
+      files[build] = filesOf(folder);
+    }
+    std::vector<std::string> names[2];
+    for (int build = 0; build < 2; ++build) {
+      for (const auto& file : files[build]) names[build].push_back(file.first);
+    }
+    ASSERT_EQ(names[1], names[0]);
+    EXPECT_GE(names[0].size(), 1u);
+    for (const auto& [name, text] : files[0]) {
+      SCOPED_TRACE(name);
+      EXPECT_NE(text, "");
+      EXPECT_EQ(asNative(files[1][name], windowsData, nativeData), text);
+    }
+    fs::remove_all(scratch);
+  }
+}
+
+// The counts of a data file line (CR LF or LF): the columns after the time, "." for none.
+std::uint64_t countsOf(const std::string& line) {
+  std::istringstream fields(line);
+  std::string time, column;
+  fields >> time;
+  std::uint64_t sum = 0;
+  while (fields >> column) {
+    if (column != ".") sum += std::stoull(column);
+  }
+  return sum;
+}
+
+class WindowsProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (windowsProgram.empty()) GTEST_SKIP() << "give the emulator's command and trelvane-sim.exe after --";
+    dir = makeScratchDir("trelvane-windows-program");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!dir.empty()) fs::remove_all(dir, ignored);
+  }
+  fs::path dir;
+};
+
+// Reads and writes on a file the run creates, through CreateFileA, ReadFile and WriteFile: every
+// command past the warm-up is counted, failed ones too, whatever the device's speed.
+TEST_F(WindowsProgram, ARealIoRunOnAFileCountsEveryCommandPastTheWarmUp) {
+  const int status = runIn(dir, windowsRun({"--target", "target.bin", "--region", "4M", "--ops", "1500", "--drives",
+                                            "2", "--set", "Datafile Path=h.dat", "--set", "Sampling Resolution=1",
+                                            "--set", "Discard Errors=false"}),
+                           dir / "messages.txt");
+  const std::string messages = read(dir / "messages.txt");
+  ASSERT_EQ(status, 0) << messages;
+  // The program's own lines end in CR LF, as text written to a Windows console or file does.
+  EXPECT_NE(messages.find("created the target target.bin (4194304 bytes)\r\n"), std::string::npos) << messages;
+  EXPECT_EQ(fs::file_size(dir / "target.bin"), 4u << 20);
+  std::istringstream data(read(dir / "h.dat"));
+  std::uint64_t total = 0;
+  for (std::string line; std::getline(data, line);) total += countsOf(line);
+  EXPECT_EQ(total, 1400u);  // the last drive's report: the drives share the data file
+}
+
+// Ctrl-C (here the emulator's SIGINT, which it hands to the console handler as Ctrl-C) ends the
+// tests as finished ones: the report is written, the summary printed, and the exit status 130.
+TEST_F(WindowsProgram, ControlCEndsTheTestsAndKeepsTheReport) {
+  const fs::path messagesFile = dir / "messages.txt";
+  const pid_t child = startIn(dir, windowsRun({"--synthetic", "--ops", "1000000000000", "--long-percent", "0",
+                                               "--set", "Datafile Path=h.dat"}),
+                              messagesFile);
+  ASSERT_GT(child, 0);
+  // Stopped only once the tests run; the wait is for a line, not a time.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  bool ready = false;
+  while (!ready && std::chrono::steady_clock::now() < deadline) {
+    ready = read(messagesFile).find("Ctrl-C ends them and keeps the reports") != std::string::npos;
+    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!ready) kill(child, SIGKILL);
+  ASSERT_TRUE(ready) << read(messagesFile);
+  ASSERT_EQ(kill(child, SIGINT), 0);
+  EXPECT_EQ(waitFor(child), 130) << read(messagesFile);
+  const std::string messages = read(messagesFile);
+  EXPECT_NE(messages.find("[INFO] Histogram Output Logged To: h.dat\r\n"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("summary (synthetic;"), std::string::npos) << messages;
+  EXPECT_NE(read(dir / "h.dat"), "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--") {
+      windowsProgram.assign(argv + i + 1, argv + argc);
+      break;
+    }
+  }
+  return RUN_ALL_TESTS();
+}
