@@ -75,6 +75,14 @@ TEST_F(DriveTimingTest, TheRecordAndItsBinsTakeWholeCacheLinesOfTheirOwn) {
   }
 }
 
+// The tests and benchmarks of several drives measure through the stand-in's variables.
+TEST(StandInHost, EachDriveVariableTakesACacheLineOfItsOwn) {
+  standin::HostDrive thread;
+  const unsigned int* variables[] = {&thread.variable("LastTagID"), &thread.variable("LastStatusByte"),
+                                     &thread.variable("ReadDataIsValid")};
+  for (const unsigned int* variable : variables) EXPECT_TRUE(startsALine(variable));
+}
+
 TEST(RegisterDrive, ReturnsTheMappingErrorOrTheRegistrationCodeAndRegistersNothing) {
   struct Case {
     HostCall call;
