@@ -20,6 +20,8 @@ benchmark::internal::Benchmark* registerCompared(const std::string& name, const 
 }
 
 void registerCommandBenchmarks();
+// command/drives/N: N drives completing commands at once, against one drive.
+void registerDriveBenchmarks();
 // What a drive record holds at resolutions 1 and 100 us.
 void printDriveRecordSizes();
 void registerReportBenchmarks();

@@ -2,52 +2,22 @@
 // counters the same commands land in.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdint>
-#include <random>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "agent_under_test.h"
 #include "baseline.h"
 #include "capture/drive_timing.h"
 #include "capture/tick_conversion.h"
+#include "commands.h"
 
 namespace bench {
 
 int emptyCommandComplete(trelvane::DriveContext*, void*, void*);
 
 namespace {
-
-constexpr std::size_t kCommands = std::size_t{1} << 14;  // prepared in advance, replayed in a ring
-constexpr double kReadShare = 0.7;
-
-struct Commands {
-  std::vector<std::uint64_t> ticks;
-  std::vector<unsigned int> isRead;
-  std::vector<std::uint32_t> counter;  // index into read bins followed by write bins
-};
-
-// Log-normal completion times, two thirds of them between 100 us and 1 ms (median 316 us).
-Commands prepare(std::uint64_t frequency, std::uint32_t resolutionUs) {
-  std::mt19937_64 random(frequency * 31 + resolutionUs);
-  std::lognormal_distribution<double> timeUs(std::log(316.0), std::log(10.0) / 2);
-  std::bernoulli_distribution read(kReadShare);
-  const std::uint32_t binCount = histogram::binCountFor(resolutionUs);
-  Commands commands;
-  while (commands.ticks.size() < kCommands) {
-    const auto ticks = static_cast<std::uint64_t>(std::llround(timeUs(random) * 1e-6 * static_cast<double>(frequency)));
-    const std::uint64_t bin = histogram::ticksToMicroseconds(ticks, frequency) / resolutionUs;
-    if (bin >= binCount) continue;  // long times are rare and cost an allocation: not this measure
-    const bool isRead = read(random);
-    commands.ticks.push_back(ticks);
-    commands.isRead.push_back(isRead ? 1u : 0u);
-    commands.counter.push_back(static_cast<std::uint32_t>(bin) + (isRead ? 0u : binCount));
-  }
-  return commands;
-}
 
 void bareIncrement(benchmark::State& state, std::uint64_t frequency, std::uint32_t resolutionUs) {
   const Commands commands = prepare(frequency, resolutionUs);
@@ -96,7 +66,7 @@ void hostCalls(benchmark::State& state, std::uint64_t frequency, std::uint32_t r
   }
   unsigned int& readDataIsValid = agent.hostDrive.variable("ReadDataIsValid");
   const auto onCommandComplete = agentsEntry ? agent.table.onCommandComplete : emptyCommandComplete;
-  // Locals, so that the barriers below do not make the compiler reload them for every command.
+  // Locals, so that the barriers in completeCommand do not make the compiler reload them.
   trelvane::DriveContext* const context = &agent.context;
   void* const config = agent.config;
   void* const drive = agent.drive;
@@ -105,15 +75,7 @@ void hostCalls(benchmark::State& state, std::uint64_t frequency, std::uint32_t r
   std::size_t i = 0;
   unsigned long long opCount = agent.context.opCount;
   for (auto _ : state) {
-    // What the host does for each completed command: set its variables, then call the agent. The
-    // count is kept in a register and stored: an increment in memory would chain the calls. The
-    // barrier keeps the compiler from merging the two fields into one wide store, which the
-    // agent's narrow loads could not take forwarded.
-    readDataIsValid = isRead[i];
-    context->opCount = ++opCount;
-    benchmark::ClobberMemory();
-    context->commandTicks = ticks[i];
-    benchmark::DoNotOptimize(onCommandComplete(context, config, drive));
+    completeCommand(onCommandComplete, context, config, drive, readDataIsValid, opCount, isRead[i], ticks[i]);
     i = (i + 1) & (kCommands - 1);
   }
   if (agent.timing().readLongTimes != nullptr || agent.timing().writeLongTimes != nullptr) {

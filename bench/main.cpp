@@ -19,7 +19,8 @@ std::vector<std::pair<std::string, std::string>>& comparisons() {
 }
 
 // The console output as usual, and at the end one line per compared benchmark. The ratio is of
-// CPU-time medians: other processes on the machine stretch wall time more than CPU time.
+// CPU-time medians: other processes on the machine stretch wall time more than CPU time. The
+// many-drive benchmarks report CPU time of their own (the slowest drive's) as their manual time.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   bool ReportContext(const Context& context) override {
@@ -30,9 +31,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians_[run.run_name.str()] = medianOf(run);
+        medians_[nameOf(run)] = medianOf(run);
       } else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
-        medians_[run.run_name.str()] = medianOf(run);  // a single run is its own median
+        medians_[nameOf(run)] = medianOf(run);  // a single run is its own median
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -63,9 +64,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
     double perSecond;
     double seconds() const { return time / perSecond; }
   };
+  // A benchmark that measures its own time (command/drives/N: the slowest drive's CPU time) is
+  // named here as registered, without the "/manual_time" that Google Benchmark adds.
+  static bool measuresOwnTime(const Run& run) { return run.run_name.time_type == "manual_time"; }
+  static std::string nameOf(const Run& run) {
+    if (!measuresOwnTime(run)) return run.run_name.str();
+    benchmark::BenchmarkName name = run.run_name;
+    name.time_type.clear();
+    return name.str();
+  }
   static Median medianOf(const Run& run) {
-    return {run.GetAdjustedCPUTime(), benchmark::GetTimeUnitString(run.time_unit),
-            benchmark::GetTimeUnitMultiplier(run.time_unit)};
+    return {measuresOwnTime(run) ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime(),
+            benchmark::GetTimeUnitString(run.time_unit), benchmark::GetTimeUnitMultiplier(run.time_unit)};
   }
   std::map<std::string, Median> medians_;
   int cpus_ = 0;
@@ -81,6 +91,7 @@ void noteBaseline(const std::string& name, const std::string& baseline) {
 
 int main(int argc, char** argv) {
   bench::registerCommandBenchmarks();
+  bench::registerDriveBenchmarks();
   bench::registerReportBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -42,6 +42,7 @@ int declareOptions(trelvane::ConfigManager& manager, HistogramConfig& config) {
 }  // namespace
 
 int registerConfig(trelvane::ConfigManager* manager) noexcept {
+  // Over-aligned, so C++17's aligned nothrow new; releaseConfig's delete is the aligned one.
   auto* config = new (std::nothrow) HistogramConfig;
   if (config == nullptr) return trelvane::ERR_NO_MEMORY;
   int registered = trelvane::ERR_NO_MEMORY;

@@ -20,12 +20,23 @@ void freeList(LongTimeNode*& head) {
   }
 }
 
+// A zeroed bin array of at least `count` counters on whole cache lines of its own: the
+// per-command path writes its first lines most, and another drive's data on one of them would move
+// between the two drives' cores.
+std::uint64_t* newBins(std::uint32_t count) {
+  constexpr std::size_t perLine = CACHE_LINE_BYTES / sizeof(std::uint64_t);
+  const std::size_t counters = (std::size_t{count} + perLine - 1) / perLine * perLine;
+  return new (std::align_val_t{CACHE_LINE_BYTES}, std::nothrow) std::uint64_t[counters]();
+}
+
+void deleteBins(std::uint64_t* bins) { ::operator delete[](bins, std::align_val_t{CACHE_LINE_BYTES}); }
+
 // Zeroed bins of the geometry's size, reusing the arrays of an earlier test when the size matches.
 bool prepareBins(DriveTiming& drive, const HistogramGeometry& geometry) {
   const std::uint32_t count = geometry.binCount;
   if (drive.geometry.binCount != count) {
     for (std::uint64_t*& bins : drive.bins) {
-      delete[] bins;
+      deleteBins(bins);
       bins = nullptr;
     }
   }
@@ -33,7 +44,7 @@ bool prepareBins(DriveTiming& drive, const HistogramGeometry& geometry) {
   for (const unsigned side : {READS, WRITES}) {
     std::uint64_t*& bins = drive.bins[side];
     if (bins == nullptr) {
-      bins = new (std::nothrow) std::uint64_t[count]();
+      bins = newBins(count);
       if (bins == nullptr) return false;
     } else {
       std::fill(bins, bins + count, std::uint64_t{0});
@@ -45,6 +56,7 @@ bool prepareBins(DriveTiming& drive, const HistogramGeometry& geometry) {
 }  // namespace
 
 int registerDrive(trelvane::DriveThread* thread) noexcept {
+  // Over-aligned, so C++17's aligned nothrow new; releaseDrive's delete is the aligned one.
   auto* drive = new (std::nothrow) DriveTiming{};
   if (drive == nullptr) return trelvane::ERR_NO_MEMORY;
   int result = 0;
@@ -91,7 +103,7 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
 
 void releaseDrive(DriveTiming* drive) noexcept {
   if (drive == nullptr) return;
-  for (std::uint64_t* bins : drive->bins) delete[] bins;
+  for (std::uint64_t* bins : drive->bins) deleteBins(bins);
   freeList(drive->readLongTimes);
   freeList(drive->writeLongTimes);
   delete drive;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "capture/cache_line.h"
 #include "capture/config.h"
 #include "capture/tick_conversion.h"
 #include "host/agent_callbacks.h"
@@ -44,8 +45,11 @@ struct LongTimeNode {
   LongTimeNode* next;
 };
 
-// Created zero-filled by registerDrive; touched only by the calls of its own drive.
-struct DriveTiming {
+// Created zero-filled by registerDrive; touched only by the calls of its own drive. It is read on
+// every command, so it takes whole cache lines of its own: a line shared with another drive's data
+// that its host writes on every command (its DriveContext, its variables) would move between the
+// two drives' cores on every command of either.
+struct alignas(CACHE_LINE_BYTES) DriveTiming {
   unsigned int* lastTagId = nullptr;        // host variable "LastTagID"
   unsigned int* lastStatusByte = nullptr;   // host variable "LastStatusByte": 0 = success
   unsigned int* readDataIsValid = nullptr;  // host variable "ReadDataIsValid": non-zero = a read
@@ -61,6 +65,8 @@ struct DriveTiming {
   std::uint64_t* readBins() const { return bins[READS]; }
   std::uint64_t* writeBins() const { return bins[WRITES]; }
 };
+static_assert(alignof(DriveTiming) == CACHE_LINE_BYTES && sizeof(DriveTiming) % CACHE_LINE_BYTES == 0,
+              "a drive record shares no cache line");
 
 int registerDrive(trelvane::DriveThread* thread) noexcept;
 int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive) noexcept;

@@ -79,9 +79,9 @@ std::string HostConfig::valueText(const OptionDeclaration& option) {
 }
 
 unsigned int& HostDrive::variable(const std::string& name) {
-  std::unique_ptr<unsigned int>& slot = variables_[name];
-  if (!slot) slot = std::make_unique<unsigned int>(0);
-  return *slot;
+  std::unique_ptr<Variable>& slot = variables_[name];
+  if (!slot) slot = std::make_unique<Variable>();
+  return slot->value;
 }
 
 bool HostDrive::isMapped(const std::string& name) const {

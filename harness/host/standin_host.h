@@ -83,7 +83,20 @@ class TRELVANE_HOST_API HostDrive : public trelvane::DriveThread {
 
  private:
   friend class trelvane::DriveThread;
-  std::map<std::string, std::unique_ptr<unsigned int>> variables_;
+  // Each variable on a cache line of its own, so that no two drives' variables share a line: the
+  // tests and benchmarks of several drives measure the agent through them, and a line moving
+  // between two drives' cores would be the stand-in's cost, not the agent's.
+#if defined(_MSC_VER)
+#pragma warning(push)
+#pragma warning(disable : 4324)  // padded to its alignment, as meant
+#endif
+  struct alignas(64) Variable {
+    unsigned int value = 0;
+  };
+#if defined(_MSC_VER)
+#pragma warning(pop)
+#endif
+  std::map<std::string, std::unique_ptr<Variable>> variables_;
   std::vector<std::string> mapped_;
   void* driveData_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ TEST(RegisterConfig, DeclaresTheEightOptionsInOrderWithTheirDefaults) {
   auto* config = static_cast<HistogramConfig*>(host.configData());
   ASSERT_NE(config, nullptr);
   EXPECT_EQ(host.configSize(), sizeof(HistogramConfig));
+  // Read by every drive on every command: a cache line of its own.
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(config) % histogram::CACHE_LINE_BYTES, 0u);
+  EXPECT_EQ(sizeof(HistogramConfig) % histogram::CACHE_LINE_BYTES, 0u);
 
   const void* fields[] = {&config->samplingResolutionUs, &config->maxNumPoints, &config->combineStats,
                           &config->datafilePath,         &config->createGnuplot, &config->discardErrors,

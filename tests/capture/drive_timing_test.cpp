@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,10 @@ using standin::LogMessage;
 namespace {
 
 namespace fs = std::filesystem;
+
+bool startsALine(const void* address) {
+  return reinterpret_cast<std::uintptr_t>(address) % histogram::CACHE_LINE_BYTES == 0;
+}
 
 std::vector<std::uint64_t> times(const histogram::LongTimeNode* node) {
   std::vector<std::uint64_t> result;
@@ -56,6 +61,27 @@ TEST_F(DriveTimingTest, RegisterDriveMapsTheThreeHostVariablesAndRegistersTheRec
   EXPECT_EQ(drive->counterFrequency, histogram::platform::counterFrequency());
   EXPECT_EQ(drive->readBins(), nullptr);
   EXPECT_EQ(drive->readLongTimes, nullptr);
+}
+
+// What one drive's commands read or write shares no cache line with another drive's data.
+TEST_F(DriveTimingTest, TheRecordAndItsBinsTakeWholeCacheLinesOfTheirOwn) {
+  EXPECT_TRUE(startsALine(drive));
+  EXPECT_EQ(sizeof(DriveTiming) % histogram::CACHE_LINE_BYTES, 0u);
+  for (const char* resolution : {"100", "100000", "3"}) {  // 20000 bins, 20 (160 bytes), 666666
+    SCOPED_TRACE(resolution);
+    set("Sampling Resolution", resolution);
+    start();
+    EXPECT_TRUE(startsALine(drive->readBins()));
+    EXPECT_TRUE(startsALine(drive->writeBins()));
+  }
+}
+
+// The tests and benchmarks of several drives measure through the stand-in's variables.
+TEST(StandInHost, EachDriveVariableTakesACacheLineOfItsOwn) {
+  standin::HostDrive thread;
+  const unsigned int* variables[] = {&thread.variable("LastTagID"), &thread.variable("LastStatusByte"),
+                                     &thread.variable("ReadDataIsValid")};
+  for (const unsigned int* variable : variables) EXPECT_TRUE(startsALine(variable));
 }
 
 TEST(RegisterDrive, ReturnsTheMappingErrorOrTheRegistrationCodeAndRegistersNothing) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include "capture/config.h"
@@ -52,12 +53,33 @@ int armed(long nth, Callback callback) {
   return result;
 }
 
+// The records are over-aligned: their aligned allocations must count and fail like any other.
+TEST(AllocationFailure, TheAlignedFormsCountAndFail) {
+  const long before = failing_allocator::liveBlocks();
+  failing_allocator::arm(2);
+  void* first = ::operator new(64, std::align_val_t{64}, std::nothrow);
+  void* second = ::operator new[](64, std::align_val_t{64}, std::nothrow);
+  failing_allocator::disarm();
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_TRUE(failing_allocator::failed());
+  EXPECT_EQ(failing_allocator::failedAlignment(), 64u);
+  EXPECT_EQ(failing_allocator::liveBlocks(), before + 1);
+  ::operator delete(first, std::align_val_t{64});
+  EXPECT_EQ(failing_allocator::liveBlocks(), before);
+}
+
 TEST(AllocationFailure, RegisterConfig) {
   const long injected = failEachAllocationInTurn([](long nth) {
     standin::HostConfig host;
     const int result = armed(nth, [&] { return histogram::registerConfig(&host); });
     if (result == 0) {
       EXPECT_EQ(host.options().size(), 8u);
+    }
+    // The first allocation is the record itself, on a cache line of its own.
+    if (nth == 1) {
+      EXPECT_EQ(failing_allocator::failedAlignment(), histogram::CACHE_LINE_BYTES);
+      EXPECT_EQ(host.configData(), nullptr);
     }
     // Registered or not, the host holds a usable record or none.
     histogram::releaseConfig(static_cast<HistogramConfig*>(host.configData()));
@@ -70,6 +92,11 @@ TEST(AllocationFailure, RegisterDrive) {
     standin::HostDrive thread;
     const int result = armed(nth, [&] { return histogram::registerDrive(&thread); });
     EXPECT_EQ(thread.driveData() != nullptr, result == 0);
+    // The first allocation is the record itself, on whole cache lines of its own.
+    if (nth == 1) {
+      EXPECT_EQ(failing_allocator::failedAlignment(), histogram::CACHE_LINE_BYTES);
+      EXPECT_FALSE(thread.isMapped("LastTagID"));
+    }
     histogram::releaseDrive(static_cast<DriveTiming*>(thread.driveData()));
   });
   EXPECT_GE(injected, 1);
@@ -81,12 +108,15 @@ struct Registered : InProcessHost {  // with the scratch data file
 };
 
 TEST(AllocationFailure, TestStart) {
-  const long injected = failEachAllocationInTurn([](long nth) {
+  long alignedFailures = 0;
+  const long injected = failEachAllocationInTurn([&](long nth) {
     Registered host;
     armed(nth, [&] { return histogram::onTestStart(&host.context, host.config, host.drive); });
     EXPECT_TRUE(host.eventLog.messages().empty());
+    if (failing_allocator::failedAlignment() == histogram::CACHE_LINE_BYTES) ++alignedFailures;
   });
   EXPECT_GE(injected, 3);  // the path and both bin arrays
+  EXPECT_EQ(alignedFailures, 2);  // the bin arrays, on whole cache lines of their own
   fs::remove(dataFile());
 }
 
