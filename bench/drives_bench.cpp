@@ -98,7 +98,7 @@ std::vector<Lines> hostWrites(const HostThread& drive) {
 int drivesSharingLines(const std::vector<std::unique_ptr<HostThread>>& drives, const void* config) {
   const auto binLines = [](const HostThread& drive, unsigned side) {
     const auto& timing = *static_cast<const histogram::DriveTiming*>(drive.record);
-    return Lines(timing.bins[side], timing.binCount * sizeof *timing.bins[side]);
+    return Lines(timing.bins[side], timing.geometry.binCount * sizeof *timing.bins[side]);
   };
   int sharing = 0;
   for (const auto& drive : drives) {
