@@ -15,6 +15,14 @@ constexpr std::size_t kAlignment = 4096;
 
 }  // namespace
 
+bool regionFits(const TargetSettings& settings, std::uint64_t size, std::string& error) {
+  if (size >= settings.regionSize) return true;
+  error = "the target " + settings.path + " holds " + std::to_string(size) + " bytes, fewer than the region of " +
+          std::to_string(settings.regionSize) + "; give a --region of at most " + std::to_string(size) +
+          " or a new file";
+  return false;
+}
+
 DriveIo::DriveIo(const Target& target, std::uint64_t seed, unsigned drive, unsigned readPercent)
     : target_(target), random_(seed ^ (0x9E6C63D0676A9A99ull * (drive + 1ull))), readPercent_(readPercent) {
   // The read block starts on the alignment after the write block.

@@ -33,6 +33,9 @@ std::uint32_t shortTransferStatus();
 // The system's words for a failed command's status.
 std::string transferErrorText(std::uint32_t status);
 
+// Whether a target of `size` bytes holds the region; `error` says what to do when not.
+bool regionFits(const TargetSettings& settings, std::uint64_t size, std::string& error);
+
 // Whether `path` names a device whose data a write would destroy: a block device on POSIX, a
 // "\\.\" path (\\.\PhysicalDrive0, \\.\C:) on Windows. What the system calls one.
 bool isDevice(const std::string& path);

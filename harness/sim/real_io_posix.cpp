@@ -134,12 +134,7 @@ std::unique_ptr<Target> Target::open(const TargetSettings& settings, std::string
     }
     size = static_cast<std::uint64_t>(now.st_size);
   }
-  if (size < settings.regionSize) {
-    error = "the target " + path + " holds " + std::to_string(size) + " bytes, fewer than the region of " +
-            std::to_string(settings.regionSize) + "; give a --region of at most " + std::to_string(size) +
-            " or a new file";
-    return nullptr;
-  }
+  if (!regionFits(settings, size, error)) return nullptr;
 
   // O_DIRECT also needs the block size to be a multiple of the device's sector: try one read.
   if (direct) {
