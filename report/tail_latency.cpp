@@ -95,6 +95,13 @@ class AtLeastCounter {
   std::uint64_t longLeft_;
 };
 
+// Whether a direction has a point to draw: a command that took a bin's width or longer. One whose
+// commands all lie in the first bin has none, and gets no block in the data file: gnuplot numbers
+// only the blocks that hold data, so an empty one would shift the indexes of those after it.
+bool hasExceedancePoints(const HistogramView& view, Commands which) {
+  return AtLeastCounter(view, which).at(view.geometry().resolutionUs) > 0;
+}
+
 // One direction's exceedance points: bin edges on a grid of at most 64 even steps in each doubling
 // of time, up to the last edge that some command reaches.
 void appendExceedanceBlock(std::string& text, const HistogramView& view, const Direction& direction,
@@ -257,7 +264,7 @@ std::string exceedanceDataText(const HistogramConfig& config, const HistogramVie
   for (const Direction& direction : shownDirections(config)) {
     if (direction.which == Commands::All && !config.combineStats) continue;
     const std::uint64_t total = countOf(view.totals(), direction.which);
-    if (total == 0) continue;
+    if (!hasExceedancePoints(view, direction.which)) continue;
     if (!first) text += "\n\n";
     first = false;
     appendExceedanceBlock(text, view, direction, total);
@@ -275,23 +282,21 @@ std::string exceedancePlotText(const HistogramConfig& config, const HistogramVie
       "set grid\n"
       "set logscale x\n"
       "set logscale y\n";
-  // The curves in the order of the data file's blocks; one that has no point (every command in the
-  // first bin) takes its block but no curve.
+  // The curves in the order of the data file's blocks: one for each direction with a point.
   struct Curve {
     const char* label;
     int block;
   };
   std::vector<Curve> curves;
   std::uint64_t largest = 0;
-  int block = 0;
   const std::uint64_t resolution = view.geometry().resolutionUs;
   for (const Direction& direction : shownDirections(config)) {
     if (direction.which == Commands::All && !config.combineStats) continue;
     const std::uint64_t total = countOf(view.totals(), direction.which);
-    if (total == 0) continue;
-    if (AtLeastCounter(view, direction.which).at(resolution) > 0) curves.push_back({direction.label, block});
     if (total > largest) largest = total;
-    ++block;
+    if (hasExceedancePoints(view, direction.which)) {
+      curves.push_back({direction.label, static_cast<int>(curves.size())});
+    }
   }
   // Down to half the fraction of one command, so that the last step of the longest curve shows
   // above the frame.

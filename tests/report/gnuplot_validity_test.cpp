@@ -70,6 +70,7 @@ TEST(GnuplotValidity, EachExceedanceScriptDrawsItsDataFile) {
       {"combined", 10, true, {{1, 1}, {2, 100000}}, {{19999, 3}}, {}},
       {"one command", 100, false, {{7, 1}}, {}, {}},
       {"a direction without a point", 1000, false, {{1, 3}, {2, 1}}, {{0, 2}}, {}},
+      {"the first direction without a point", 1000, false, {{0, 5}}, {{3, 2}, {4, 1}}, {}},
       {"every command in bin 0", 100, true, {{0, 9}}, {{0, 1}}, {}},
       {"long times only", 100, false, {}, {}, {2000000, 2000001, 9000000}},
   };

@@ -86,7 +86,7 @@ TEST(TailLogLine, NamesTheNinesAndTheMaximum) {
             "Write: 3 commands, p50 1.600 ms, p99 -, p99.9 -, p99.99 -, max 2500.000 ms");
 }
 
-// Reads in the 1 and 2 ms bins of 1 ms, writes in bin 0 only: the write curve has no point.
+// Reads in the 1 and 2 ms bins of 1 ms, writes in bin 0 only: the writes have no point, and no block.
 struct ExceedanceRecord : HandMadeRecord {
   ExceedanceRecord() : HandMadeRecord(1000) {
     readBins[1] = 3;
@@ -95,7 +95,7 @@ struct ExceedanceRecord : HandMadeRecord {
   }
 };
 
-TEST(ExceedanceData, OneBlockPerDirectionEndingAtTheLastCommand) {
+TEST(ExceedanceData, OneBlockPerDirectionWithAPointEndingAtTheLastCommand) {
   const struct {
     bool combineStats;
     const char* text;
@@ -103,9 +103,7 @@ TEST(ExceedanceData, OneBlockPerDirectionEndingAtTheLastCommand) {
       {false,
        "# Read: time (ms), fraction of the 4 commands taking at least that long, their number\n"
        "1.000 1 4\n"
-       "2.000 0.25 1\n"
-       "\n\n"
-       "# Write: time (ms), fraction of the 2 commands taking at least that long, their number\n"},
+       "2.000 0.25 1\n"},
       {true,
        "# All: time (ms), fraction of the 6 commands taking at least that long, their number\n"
        "1.000 0.66666666666666663 4\n"
@@ -141,6 +139,10 @@ TEST(ExceedancePlot, DrawsEachCurveOnLogAxesWithTheNinesMarked) {
   SampleRecord sample;
   sample.readBins[30] = 200;
   ExceedanceRecord firstBinWrites;
+  // The other way round: the reads without a point, the writes' block the first.
+  HandMadeRecord firstBinReads(1000);
+  firstBinReads.readBins[0] = 5;
+  firstBinReads.writeBins[3] = 2;
   const struct {
     const char* name;
     const HandMadeRecord& record;
@@ -159,6 +161,10 @@ TEST(ExceedancePlot, DrawsEachCurveOnLogAxesWithTheNinesMarked) {
        "set yrange [0.125:1]\n"
        "set format y \"%g\"\n"
        "plot '/data/O''Neil/run1.exceedance.dat' index 0 using 1:2 with steps title 'Read'\n"},
+      {"the first direction without a point", firstBinReads, PlatformStyle::Posix, posixHeader,
+       "set yrange [0.10000000000000001:1]\n"
+       "set format y \"%g\"\n"
+       "plot '/data/O''Neil/run1.exceedance.dat' index 0 using 1:2 with steps title 'Write'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -169,7 +169,9 @@ void expectExceedanceOfThePlainCount(const histogram::HistogramConfig& config, c
   std::vector<reference::AtLeast> plain;
   for (const Commands which : {Commands::Reads, Commands::Writes, Commands::All}) {
     if ((which == Commands::All) != config.combineStats) continue;
-    if (histogram::tailFigures(view, histogram::reportStats(view), which).count > 0) blocks.push_back(which), plain.emplace_back(drive, which);
+    // A block for each direction with a command of a bin's width or longer.
+    const reference::AtLeast atLeast(drive, which);
+    if (atLeast(drive.geometry.resolutionUs) > 0) blocks.push_back(which), plain.push_back(atLeast);
   }
   std::istringstream text(histogram::exceedanceDataText(config, view));
   std::string line;
