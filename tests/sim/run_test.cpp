@@ -27,6 +27,7 @@
 #include "support/loaded_module.h"
 #include "support/scratch_dir.h"
 #include "support/written_text.h"
+#include "support/data_file_counts.h"
 
 namespace {
 
@@ -275,18 +276,6 @@ TEST_F(SimRun, ASeededSyntheticRunGivesByteIdenticalFiles) {
   EXPECT_GT(std::count(first.begin(), first.end(), '\n'), 20);
   EXPECT_EQ(files("11"), first);
   EXPECT_NE(files("12"), first);
-}
-
-// The counts of a data file line: one or two columns after the time, "." for none.
-std::uint64_t countsOf(const std::string& line) {
-  std::istringstream fields(line);
-  std::string time, column;
-  fields >> time;
-  std::uint64_t sum = 0;
-  while (fields >> column) {
-    if (column != ".") sum += std::stoull(column);
-  }
-  return sum;
 }
 
 TEST_F(SimRun, ARealIoRunCountsEveryCommandPastTheWarmUp) {

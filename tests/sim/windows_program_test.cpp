@@ -28,6 +28,7 @@
 #include "report/plot_file.h"
 #include "report/tail_latency.h"
 #include "support/scratch_dir.h"
+#include "support/data_file_counts.h"
 
 extern char** environ;
 
@@ -212,18 +213,6 @@ TEST(CrossBuildEquivalence, BothBuildsWriteTheSameReportForTheSameCommands) {
     }
     fs::remove_all(scratch);
   }
-}
-
-// The counts of a data file line (CR LF or LF): the columns after the time, "." for none.
-std::uint64_t countsOf(const std::string& line) {
-  std::istringstream fields(line);
-  std::string time, column;
-  fields >> time;
-  std::uint64_t sum = 0;
-  while (fields >> column) {
-    if (column != ".") sum += std::stoull(column);
-  }
-  return sum;
 }
 
 class WindowsProgram : public ::testing::Test {
