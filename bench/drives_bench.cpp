@@ -96,9 +96,9 @@ std::vector<Lines> hostWrites(const HostThread& drive) {
 // a cache line with data that another drive's commands write: its host's variable and context
 // fields, and its bins.
 int drivesSharingLines(const std::vector<std::unique_ptr<HostThread>>& drives, const void* config) {
-  const auto binLines = [](const HostThread& drive, unsigned side) {
+  const auto binLines = [](const HostThread& drive, histogram::Direction side) {
     const auto& timing = *static_cast<const histogram::DriveTiming*>(drive.record);
-    return Lines(timing.bins[side], timing.geometry.binCount * sizeof *timing.bins[side]);
+    return Lines(timing.binsOf(side), timing.geometry.binCount * sizeof *timing.binsOf(side));
   };
   int sharing = 0;
   for (const auto& drive : drives) {
@@ -106,12 +106,12 @@ int drivesSharingLines(const std::vector<std::unique_ptr<HostThread>>& drives, c
     touched.insert(touched.end(), {Lines(drive->record, sizeof(histogram::DriveTiming)),
                                    Lines(config, sizeof(histogram::HistogramConfig)),
                                    Lines(drive->lastStatusByte, sizeof(unsigned int)),
-                                   binLines(*drive, histogram::READS), binLines(*drive, histogram::WRITES)});
+                                   binLines(*drive, histogram::Direction::Reads), binLines(*drive, histogram::Direction::Writes)});
     bool shares = false;
     for (const auto& other : drives) {
       if (other == drive) continue;
       std::vector<Lines> written = hostWrites(*other);
-      written.insert(written.end(), {binLines(*other, histogram::READS), binLines(*other, histogram::WRITES)});
+      written.insert(written.end(), {binLines(*other, histogram::Direction::Reads), binLines(*other, histogram::Direction::Writes)});
       for (const Lines& line : touched) {
         for (const Lines& write : written) shares = shares || line.meet(write);
       }
@@ -199,7 +199,7 @@ void drives(benchmark::State& state, unsigned driveCount) {
   // Each drive's thread prepares its own commands and starts its own test, then waits for the go.
   const auto driveThread = [&](unsigned d) {
     HostThread& drive = *hostThreads[d];
-    const Commands commands = prepare(kFrequency, kResolutionUs, d);
+    const Direction commands = prepare(kFrequency, kResolutionUs, d);
     startResults[d] = table.onTestStart(&drive.context, config, drive.record);
     ++ready;
     while (run.signal.load(std::memory_order_acquire) == Run::Wait) std::this_thread::yield();
@@ -212,7 +212,7 @@ void drives(benchmark::State& state, unsigned driveCount) {
   if (registered) {
     for (unsigned d = 1; d < driveCount; ++d) threads.emplace_back(driveThread, d);
   }
-  const Commands commands = prepare(kFrequency, kResolutionUs, 0);
+  const Direction commands = prepare(kFrequency, kResolutionUs, 0);
   if (registered) startResults[0] = table.onTestStart(&hostThreads[0]->context, config, hostThreads[0]->record);
   ++ready;
   while (ready.load() != threads.size() + 1) std::this_thread::yield();

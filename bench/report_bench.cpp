@@ -29,8 +29,8 @@ constexpr std::uint32_t kResolutionUs = 1;
 // Every bin holds reads, most also writes; the default limit of 100 points.
 void fillDense(histogram::DriveTiming& timing, std::uint32_t binCount) {
   for (std::uint32_t bin = 0; bin < binCount; ++bin) {
-    timing.readBins()[bin] = 1 + bin % 7;
-    timing.writeBins()[bin] = bin % 3;
+    timing.binsOf(histogram::Direction::Reads)[bin] = 1 + bin % 7;
+    timing.binsOf(histogram::Direction::Writes)[bin] = bin % 3;
   }
 }
 
@@ -44,7 +44,7 @@ void fillSparse(histogram::DriveTiming& timing, std::uint32_t binCount) {
   const std::uint32_t spacing = binCount / kSparseBins;
   for (std::uint32_t i = 0; i < kSparseBins; ++i) {
     const std::uint32_t bin = i * spacing + random() % (spacing / 2);
-    (random() % 10 < 7 ? timing.readBins() : timing.writeBins())[bin] += 1 + random() % 5;
+    (random() % 10 < 7 ? timing.binsOf(histogram::Direction::Reads) : timing.binsOf(histogram::Direction::Writes))[bin] += 1 + random() % 5;
   }
 }
 
@@ -87,8 +87,8 @@ void onePass(benchmark::State& state) {
   }
   const std::uint32_t binCount = histogram::binCountFor(kResolutionUs);
   fill(agent.timing(), binCount);
-  const std::uint64_t* const reads = agent.timing().readBins();
-  const std::uint64_t* const writes = agent.timing().writeBins();
+  const std::uint64_t* const reads = agent.timing().binsOf(histogram::Direction::Reads);
+  const std::uint64_t* const writes = agent.timing().binsOf(histogram::Direction::Writes);
   for (auto _ : state) {
     std::uint64_t sum = 0;
     for (std::uint32_t bin = 0; bin < binCount; ++bin) sum += reads[bin] + writes[bin];

@@ -41,8 +41,8 @@ bool prepareBins(DriveTiming& drive, const HistogramGeometry& geometry) {
     }
   }
   drive.geometry = geometry;
-  for (const unsigned side : {READS, WRITES}) {
-    std::uint64_t*& bins = drive.bins[side];
+  for (const Direction side : {Direction::Reads, Direction::Writes}) {
+    std::uint64_t*& bins = drive.bins[sideIndex(side)];
     if (bins == nullptr) {
       bins = newBins(count);
       if (bins == nullptr) return false;
@@ -97,7 +97,7 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
   // Read once: the report draws the histograms as they were laid out here.
   const HistogramGeometry geometry = HistogramGeometry::of(config->samplingResolutionUs, config->logscaleX);
   if (!prepareBins(*drive, geometry)) return trelvane::ERR_NO_MEMORY;
-  drive->indexer = BinIndexer(drive->counterFrequency, geometry.resolutionUs, geometry.binCount, geometry.logscaleX);
+  drive->indexer = BinIndexer(drive->counterFrequency, geometry.resolutionUs, geometry.binCount);
   return 0;
 }
 
@@ -109,21 +109,21 @@ void releaseDrive(DriveTiming* drive) noexcept {
   delete drive;
 }
 
-int recordLongTime(DriveTiming& drive, bool isRead, std::uint64_t timeUs) noexcept {
+int recordLongTime(DriveTiming& drive, Direction side, std::uint64_t timeUs) noexcept {
   std::printf("Longer Time: %llu us\n", static_cast<unsigned long long>(timeUs));
-  LongTimeNode*& head = isRead ? drive.readLongTimes : drive.writeLongTimes;
+  LongTimeNode*& head = drive.longTimesOf(side);
   auto* node = new (std::nothrow) LongTimeNode{timeUs, head};
   if (node == nullptr) return trelvane::ERR_NO_MEMORY;
   head = node;
   return 0;
 }
 
-int recordByDivision(DriveTiming& drive, bool isRead, std::uint64_t ticks) noexcept {
+int recordByDivision(DriveTiming& drive, Direction side, std::uint64_t ticks) noexcept {
   if (ticks < drive.indexer.longTicks()) {
-    ++drive.bins[isRead][drive.indexer.binOf(ticks)];
+    ++drive.bins[sideIndex(side)][drive.indexer.binOf(ticks)];
     return 0;
   }
-  return recordLongTime(drive, isRead, ticksToMicroseconds(ticks, drive.counterFrequency));
+  return recordLongTime(drive, side, ticksToMicroseconds(ticks, drive.counterFrequency));
 }
 
 }  // namespace histogram

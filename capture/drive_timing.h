@@ -5,6 +5,7 @@
 
 #include "capture/cache_line.h"
 #include "capture/config.h"
+#include "capture/direction.h"
 #include "capture/tick_conversion.h"
 #include "host/agent_callbacks.h"
 #include "host/trelvane.h"
@@ -21,23 +22,28 @@ inline std::uint32_t binCountFor(std::uint32_t samplingResolutionUs) {
   return static_cast<std::uint32_t>(LONG_TIME_US) / samplingResolutionUs;
 }
 
-// Indexes of DriveTiming::bins: a command's direction as a bool (true for a read) is its index.
-constexpr unsigned WRITES = 0;
-constexpr unsigned READS = 1;
-static_assert(READS == unsigned{true} && WRITES == unsigned{false}, "a direction indexes its bins");
-
 // The histograms' layout as a drive's test started it. The report reads it from the drive's record,
 // never from the configuration: drives share that, and another drive's test may change it first.
+// Bin i counts the commands of i * resolution up to (i + 1) * resolution microseconds, whatever
+// the plot options say: every stage takes a bin's edges from here.
 struct HistogramGeometry {
   std::uint32_t resolutionUs = 0;  // "Sampling Resolution": the width of a bin
   std::uint32_t binCount = 0;      // counters in each bin array
-  bool logscaleX = false;          // "Logscale X": nothing is counted below bin 1
+  bool logscaleX = false;          // "Logscale X": the plot's time axis is logarithmic
 
   static HistogramGeometry of(std::uint32_t resolutionUs, bool logscaleX) {
     return HistogramGeometry{resolutionUs, binCountFor(resolutionUs), logscaleX};
   }
-  // The first bin that counts commands: every command too quick for a later bin lands here.
-  std::uint32_t firstCountingBin() const { return logscaleX ? 1u : 0u; }
+
+  std::uint64_t lowerEdgeUs(std::uint64_t bin) const { return bin * resolutionUs; }
+  std::uint64_t upperEdgeUs(std::uint64_t bin) const { return (bin + 1) * resolutionUs; }
+  double lowerEdgeMs(std::uint64_t bin) const { return static_cast<double>(lowerEdgeUs(bin)) / 1000.0; }
+  double upperEdgeMs(std::uint64_t bin) const { return static_cast<double>(upperEdgeUs(bin)) / 1000.0; }
+
+  // The first bin that the plotted outputs (the data file, the group size, the plot and its
+  // legend) show: a logarithmic time axis has no place for bin 0's lower edge, so they merge bin 0
+  // into bin 1. What is counted, and every figure of the tail, keeps bin 0.
+  std::uint32_t plotFloorBin() const { return logscaleX ? 1u : 0u; }
 };
 
 struct LongTimeNode {
@@ -54,16 +60,19 @@ struct alignas(CACHE_LINE_BYTES) DriveTiming {
   unsigned int* lastStatusByte = nullptr;   // host variable "LastStatusByte": 0 = success
   unsigned int* readDataIsValid = nullptr;  // host variable "ReadDataIsValid": non-zero = a read
   std::uint64_t counterFrequency = 0;       // counter ticks per second
-  // The write and the read histogram, binCount counters each, indexed by direction (READS for a
-  // read) so that the per-command path finds its side with one load and no jump.
+  // The write and the read histogram, binCount counters each, indexed by sideIndex().
   std::uint64_t* bins[2] = {};
   LongTimeNode* readLongTimes = nullptr;    // newest first
   LongTimeNode* writeLongTimes = nullptr;
   HistogramGeometry geometry;  // of the bin arrays that are allocated, set at test start
   BinIndexer indexer;          // the test's tick-to-bin mapping, set at test start
 
-  std::uint64_t* readBins() const { return bins[READS]; }
-  std::uint64_t* writeBins() const { return bins[WRITES]; }
+  std::uint64_t* binsOf(Direction side) const { return bins[sideIndex(side)]; }
+  std::uint64_t*& binsOf(Direction side) { return bins[sideIndex(side)]; }
+  LongTimeNode* const& longTimesOf(Direction side) const {
+    return side == Direction::Reads ? readLongTimes : writeLongTimes;
+  }
+  LongTimeNode*& longTimesOf(Direction side) { return side == Direction::Reads ? readLongTimes : writeLongTimes; }
 };
 static_assert(alignof(DriveTiming) == CACHE_LINE_BYTES && sizeof(DriveTiming) % CACHE_LINE_BYTES == 0,
               "a drive record shares no cache line");
@@ -73,12 +82,12 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
 void releaseDrive(DriveTiming* drive) noexcept;
 
 // Keeps a command of LONG_TIME_US or more (or beyond the last bin) with its exact time.
-int recordLongTime(DriveTiming& drive, bool isRead, std::uint64_t timeUs) noexcept;
+int recordLongTime(DriveTiming& drive, Direction side, std::uint64_t timeUs) noexcept;
 
 // Counts a command beyond the indexer's quick range: a long time, or any command on a counter the
 // quick mapping does not cover (bins of one tick or less, rates beyond 4 THz). Kept out of line so
 // that the common path stays small.
-int recordByDivision(DriveTiming& drive, bool isRead, std::uint64_t ticks) noexcept;
+int recordByDivision(DriveTiming& drive, Direction side, std::uint64_t ticks) noexcept;
 
 // Runs once per completed command: constant time, no lock, no allocation but a long time's node.
 inline int onCommandComplete(trelvane::DriveContext* context, HistogramConfig* config,
@@ -87,18 +96,11 @@ inline int onCommandComplete(trelvane::DriveContext* context, HistogramConfig* c
   const unsigned int status = *drive->lastStatusByte;
   // All bits set is never a time worth keeping, whatever "Discard Errors" says.
   if (status != 0 && (config->discardErrors || status == 0xFFFFFFFFu)) return 0;
-  const bool isRead = *drive->readDataIsValid != 0;
+  const Direction side = directionOf(*drive->readDataIsValid != 0);
   const std::uint64_t ticks = context->commandTicks;
-  if (ticks >= drive->indexer.quickTicks()) return recordByDivision(*drive, isRead, ticks);
+  if (ticks >= drive->indexer.quickTicks()) return recordByDivision(*drive, side, ticks);
   // Reads and writes mix at random: an indexed pointer, where a jump would often be mispredicted.
-  std::uint64_t* const bins = drive->bins[isRead];
-  const std::uint64_t bin = drive->indexer.quickBinUnfloored(ticks);
-  // A jump on a setting fixed for the test, which keeps the floor's comparison off the common path.
-  if (drive->indexer.floorBin() == 0) {
-    ++bins[bin];
-  } else {
-    ++bins[bin < drive->indexer.floorBin() ? drive->indexer.floorBin() : bin];
-  }
+  ++drive->bins[sideIndex(side)][drive->indexer.quickBin(ticks)];
   return 0;
 }
 

@@ -76,9 +76,8 @@ std::uint64_t mulDivFloor(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
   return divide(product, c, remainder);
 }
 
-BinIndexer::BinIndexer(std::uint64_t frequency, std::uint32_t resolutionUs, std::uint32_t binCount,
-                       bool logscaleX)
-    : floorBin_(logscaleX ? 1u : 0u), frequency_(frequency), resolutionUs_(resolutionUs) {
+BinIndexer::BinIndexer(std::uint64_t frequency, std::uint32_t resolutionUs, std::uint32_t binCount)
+    : frequency_(frequency), resolutionUs_(resolutionUs) {
   // The first tick count whose time reaches the end of the bins: ceil(binCount * r * f / 10^6).
   const std::uint64_t binsEndUs = static_cast<std::uint64_t>(binCount) * resolutionUs;
   const std::uint64_t below = mulDivFloor(binsEndUs, frequency, kMicrosecondsPerSecond);

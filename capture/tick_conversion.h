@@ -48,7 +48,7 @@ inline std::uint64_t multiplyHigh(std::uint64_t a, std::uint64_t b) {
 class BinIndexer {
  public:
   BinIndexer() = default;
-  BinIndexer(std::uint64_t frequency, std::uint32_t resolutionUs, std::uint32_t binCount, bool logscaleX);
+  BinIndexer(std::uint64_t frequency, std::uint32_t resolutionUs, std::uint32_t binCount);
 
   // Commands of this many ticks or more fall beyond the last bin: they are long times.
   std::uint64_t longTicks() const { return longTicks_; }
@@ -57,32 +57,19 @@ class BinIndexer {
   // tick and the counter runs below about 4 THz; otherwise 0, and every command goes by division.
   std::uint64_t quickTicks() const { return quickTicks_; }
 
-  // With a logarithmic time axis no command is counted in bin 0: it goes to this bin, 1, instead.
-  std::uint64_t floorBin() const { return floorBin_; }
-
-  // The bin of a command of fewer than quickTicks() ticks, before the floor.
-  std::uint64_t quickBinUnfloored(std::uint64_t ticks) const {
-    return multiplyHigh(ticks, multiplier_) >> shift_;
-  }
-
   // The bin of a command of fewer than quickTicks() ticks.
-  std::uint64_t quickBin(std::uint64_t ticks) const {
-    const std::uint64_t bin = quickBinUnfloored(ticks);
-    return bin < floorBin_ ? floorBin_ : bin;
-  }
+  std::uint64_t quickBin(std::uint64_t ticks) const { return multiplyHigh(ticks, multiplier_) >> shift_; }
 
   // The bin of a command of fewer than longTicks() ticks, by the quick mapping or by division.
   std::uint64_t binOf(std::uint64_t ticks) const {
     if (ticks < quickTicks_) return quickBin(ticks);
-    const std::uint64_t bin = ticksToMicroseconds(ticks, frequency_) / resolutionUs_;
-    return bin < floorBin_ ? floorBin_ : bin;
+    return ticksToMicroseconds(ticks, frequency_) / resolutionUs_;
   }
 
  private:
   std::uint64_t quickTicks_ = 0;
   std::uint64_t multiplier_ = 0;
   unsigned shift_ = 0;
-  std::uint64_t floorBin_ = 0;
   std::uint64_t longTicks_ = 0;
   std::uint64_t frequency_ = 1;
   std::uint32_t resolutionUs_ = 1;

@@ -61,8 +61,8 @@ std::vector<Line> expectedLines(const HistogramConfig& config, const DriveTiming
   for (std::uint64_t start = 0; start < binCount; start += division) {
     std::uint64_t reads = 0, writes = 0;
     for (std::uint64_t bin = start; bin < std::min<std::uint64_t>(start + division, binCount); ++bin) {
-      reads += drive.readBins()[bin];
-      writes += drive.writeBins()[bin];
+      reads += drive.binsOf(histogram::Direction::Reads)[bin];
+      writes += drive.binsOf(histogram::Direction::Writes)[bin];
     }
     add(static_cast<double>(config.samplingResolutionUs * start) / 1000.0, reads, writes);
   }
@@ -122,8 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint64_t> reads(binCount), writes(binCount);
   DriveTiming drive{};
   drive.geometry = histogram::HistogramGeometry::of(config.samplingResolutionUs, false);
-  drive.bins[histogram::READS] = reads.data();
-  drive.bins[histogram::WRITES] = writes.data();
+  drive.binsOf(histogram::Direction::Reads) = reads.data();
+  drive.binsOf(histogram::Direction::Writes) = writes.data();
   std::vector<LongTimeNode> nodes;
   nodes.reserve(size);
   // Records: a bin and its two counts (up to 999999999 so a count stays in its column), or a
@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const histogram::HistogramView view(drive);
   const std::uint32_t division = histogram::samplingDivision(view, config.maxNumPoints);
-  if (division < 1 || histogram::pointsOf(view, division, ~std::uint64_t{0}) > config.maxNumPoints) std::abort();
+  if (division < 1 || histogram::pointsOf(view.plotted(), division, ~std::uint64_t{0}) > config.maxNumPoints) std::abort();
 
   std::FILE* file = std::tmpfile();
   if (file == nullptr) return 0;
@@ -168,8 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(file);
 
   // The tail: every figure that of the plain walk, and each text built whole.
-  for (const histogram::Commands which :
-       {histogram::Commands::Reads, histogram::Commands::Writes, histogram::Commands::All}) {
+  for (const histogram::Direction which :
+       {histogram::Direction::Reads, histogram::Direction::Writes, histogram::Direction::All}) {
     const histogram::TailFigures actual = histogram::tailFigures(view, histogram::reportStats(view), which);
     const histogram::TailFigures plain = reference::tail(drive, which);
     if (actual.count != plain.count) std::abort();
@@ -180,10 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (plain.hasPercentile[i] && actual.percentileUs[i] != plain.percentileUs[i]) std::abort();
     }
   }
-  if (histogram::qosJsonText(config, view, histogram::tailReport(view, histogram::reportStats(view))).empty() || histogram::qosTableText(config, view, histogram::tailReport(view, histogram::reportStats(view))).empty()) std::abort();
-  const std::string exceedance = histogram::exceedanceDataText(config, view);
+  const histogram::TailReport tail = histogram::tailReport(view, histogram::reportStats(view));
+  if (histogram::qosJsonText(config, view, tail).empty() || histogram::qosTableText(config, view, tail).empty()) std::abort();
+  const std::string exceedance = histogram::exceedanceDataText(config, view, tail);
   if (static_cast<std::size_t>(std::count(exceedance.begin(), exceedance.end(), '\n')) > 4000) std::abort();
-  histogram::exceedancePlotText(config, view, "/data/run1.exceedance.dat", histogram::PlatformStyle::Posix);
+  histogram::exceedancePlotText(config, view, tail, "/data/run1.exceedance.dat", histogram::PlatformStyle::Posix);
 
   const std::vector<Line> expected = expectedLines(config, drive, division);
   if (written.size() != expected.size()) std::abort();

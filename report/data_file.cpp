@@ -1,9 +1,9 @@
 #include "data_file.h"
 
 #include <algorithm>
-#include <cstdint>
 
 #include "report/sampling_division.h"
+
 
 namespace histogram {
 
@@ -27,20 +27,21 @@ void writeLine(std::FILE* file, bool combineStats, double timeMs, std::uint64_t 
 
 }  // namespace
 
-void writeBinnedSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view) {
-  const std::uint32_t binCount = view.binCount();
+std::uint32_t writeBinnedSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view) {
   const std::uint32_t division = samplingDivision(view, config.maxNumPoints);
+  const Bins bins = view.plotted();
+  const std::uint32_t binCount = bins.binCount();
   // Empty groups write nothing: from each group that holds a count on to the next.
   for (std::uint64_t start = 0; start < binCount;) {
     const std::uint64_t end = std::min<std::uint64_t>(start + division, binCount);
-    const DirectionCounts counts = view.countsIn(start, end);
+    const DirectionCounts counts = bins.countsIn(start, end);
     // The lower edge of the group's first bin.
-    const double timeMs = static_cast<double>(std::uint64_t{view.geometry().resolutionUs} * start) / 1000.0;
-    writeLine(file, config.combineStats, timeMs, counts.reads, counts.writes);
-    const std::uint64_t next = view.nextOccupiedBin(end);
+    writeLine(file, config.combineStats, bins.geometry().lowerEdgeMs(start), counts.reads, counts.writes);
+    const std::uint64_t next = bins.nextOccupiedBin(end);
     if (next >= binCount) break;
     start = next / division * division;
   }
+  return division;
 }
 
 void writeLongSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view) {
@@ -50,7 +51,7 @@ void writeLongSection(std::FILE* file, const HistogramConfig& config, const Hist
     std::uint64_t reads = 0;
     std::uint64_t writes = 0;
     const LongTimeEntry* next = first;
-    for (; next != view.longTimesEnd() && next->timeUs == timeUs; ++next) ++(next->isRead ? reads : writes);
+    for (; next != view.longTimesEnd() && next->timeUs == timeUs; ++next) ++(next->side == Direction::Reads ? reads : writes);
     writeLine(file, config.combineStats, static_cast<double>(timeUs) / 1000.0, reads, writes);
     first = next;
   }

@@ -2,6 +2,7 @@
 // long-time section, one line per distinct long completion time.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "capture/config.h"
@@ -9,8 +10,9 @@
 
 namespace histogram {
 
-// Write errors are left in the stream's error flag for the caller to check.
-void writeBinnedSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view);
+// Write errors are left in the stream's error flag for the caller to check. The binned section
+// writes the plotted bins in groups of the group size it chose and printed, which it returns.
+std::uint32_t writeBinnedSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view);
 void writeLongSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view);
 
 }  // namespace histogram

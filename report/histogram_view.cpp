@@ -40,20 +40,21 @@ std::uint64_t summariseWord(const std::uint64_t* reads, const std::uint64_t* wri
 
 HistogramView::HistogramView(const DriveTiming& drive)
     : geometry_(drive.geometry),
-      reads_(drive.readBins()),
-      writes_(drive.writeBins()),
+      reads_(drive.binsOf(Direction::Reads)),
+      writes_(drive.binsOf(Direction::Writes)),
       wordCount_((std::size_t{drive.geometry.binCount} + kWordBins - 1) / kWordBins),
       summaryCount_((wordCount_ + kWordBins - 1) / kWordBins) {
   const std::size_t longReads = lengthOf(drive.readLongTimes);
   longTimeCount_ = longReads + lengthOf(drive.writeLongTimes);
-  const std::size_t words = wordCount_ + summaryCount_ + 2 * (wordCount_ + 1);
+  const std::size_t words = wordCount_ + summaryCount_ + 2 * (wordCount_ + 1) + longTimeCount_;
   storage_ = ::operator new(words * sizeof(std::uint64_t) + longTimeCount_ * sizeof(LongTimeEntry));
   occupied_ = static_cast<std::uint64_t*>(storage_);
   occupiedWords_ = occupied_ + wordCount_;
   std::fill(occupiedWords_, occupiedWords_ + summaryCount_, std::uint64_t{0});
   readsBefore_ = occupiedWords_ + summaryCount_;
   writesBefore_ = readsBefore_ + wordCount_ + 1;
-  longTimes_ = reinterpret_cast<LongTimeEntry*>(writesBefore_ + wordCount_ + 1);
+  listed_ = writesBefore_ + wordCount_ + 1;
+  longTimes_ = reinterpret_cast<LongTimeEntry*>(listed_ + longTimeCount_);
 
   std::uint64_t reads = 0;
   std::uint64_t writes = 0;
@@ -73,11 +74,12 @@ HistogramView::HistogramView(const DriveTiming& drive)
   writesBefore_[wordCount_] = writes;
 
   LongTimeEntry* entry = longTimes_;
-  for (const LongTimeNode* node = drive.readLongTimes; node != nullptr; node = node->next) {
-    ::new (entry++) LongTimeEntry{node->timeUs, true};
-  }
-  for (const LongTimeNode* node = drive.writeLongTimes; node != nullptr; node = node->next) {
-    ::new (entry++) LongTimeEntry{node->timeUs, false};
+  std::uint64_t* listed = listed_;
+  for (const Direction side : {Direction::Reads, Direction::Writes}) {
+    for (const LongTimeNode* node = drive.longTimesOf(side); node != nullptr; node = node->next) {
+      *listed++ = node->timeUs;
+      ::new (entry++) LongTimeEntry{node->timeUs, side};
+    }
   }
   std::sort(longTimes_, longTimes_ + longTimeCount_,
             [](const LongTimeEntry& a, const LongTimeEntry& b) { return a.timeUs < b.timeUs; });
@@ -87,7 +89,7 @@ HistogramView::HistogramView(const DriveTiming& drive)
 
 HistogramView::~HistogramView() { ::operator delete(storage_); }
 
-std::uint64_t HistogramView::nextOccupiedBin(std::uint64_t bin) const {
+std::uint64_t HistogramView::nextOccupied(std::uint64_t bin) const {
   const std::uint32_t binCount = geometry_.binCount;
   if (bin >= binCount) return binCount;
   std::size_t word = static_cast<std::size_t>(bin / kWordBins);
@@ -122,17 +124,28 @@ DirectionCounts HistogramView::countsBelow(std::uint64_t bin) const {
   return counts;
 }
 
-DirectionCounts HistogramView::countsIn(std::uint64_t first, std::uint64_t end) const {
-  end = std::min<std::uint64_t>(end, geometry_.binCount);
+DirectionCounts HistogramView::totals() const {
+  const DirectionCounts binned = counted().totals();
+  return {binned.reads + longTotals_.reads, binned.writes + longTotals_.writes};
+}
+
+std::uint64_t Bins::nextOccupiedBin(std::uint64_t bin) const {
+  if (bin > floorBin_) return view_->nextOccupied(bin);
+  // The floor bin holds whatever lies at or below it.
+  const std::uint64_t first = view_->nextOccupied(0);
+  return first <= floorBin_ ? floorBin_ : first;
+}
+
+DirectionCounts Bins::countsBelow(std::uint64_t bin) const {
+  return bin > floorBin_ ? view_->countsBelow(bin) : DirectionCounts{};
+}
+
+DirectionCounts Bins::countsIn(std::uint64_t first, std::uint64_t end) const {
+  end = std::min<std::uint64_t>(end, binCount());
   if (first >= end) return {};
   const DirectionCounts upTo = countsBelow(end);
   const DirectionCounts before = countsBelow(first);
   return {upTo.reads - before.reads, upTo.writes - before.writes};
-}
-
-DirectionCounts HistogramView::totals() const {
-  const DirectionCounts binned = binnedTotals();
-  return {binned.reads + longTotals_.reads, binned.writes + longTotals_.writes};
 }
 
 }  // namespace histogram

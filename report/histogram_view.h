@@ -1,9 +1,8 @@
 // What the report reads of a drive's histograms, gathered once at test end in one pass over the
 // bins, with the geometry the test started with: which bins hold a count, the counts of each
-// direction up to every 64th bin (so that the counts of any group or range are a difference and a
-// few bins), the totals, and the long times of both directions merged and sorted. It does not
-// change once built; the group size, both sections of the data file, the statistics and the plot
-// all read it.
+// side up to every 64th bin (so that the counts of any group or range are a difference and a
+// few bins), the totals, and the long times of both sides as listed and merged and sorted. It does
+// not change once built; every stage of the report reads it, through the bins it draws or counts.
 #pragma once
 
 #include <cstddef>
@@ -27,17 +26,45 @@ inline unsigned lowestSetBit(std::uint64_t word) {
 #endif
 }
 
-// One long time with its direction, in the merged list.
+// One long time with its side, in the merged list.
 struct LongTimeEntry {
   std::uint64_t timeUs;
-  bool isRead;
+  Direction side;
 };
 
-// Commands of each direction.
-struct DirectionCounts {
-  std::uint64_t reads = 0;
-  std::uint64_t writes = 0;
-  std::uint64_t total() const { return reads + writes; }
+class HistogramView;
+
+// The bins as one kind of output reads them. counted() are the bins as the commands filled them:
+// every figure of the tail reads those. plotted() are what the specified outputs draw (the data
+// file, the group size, the plot and its legend): the same, but with a logarithmic time axis the
+// bins below the geometry's plot floor are merged into it. Both take a bin's edges from the geometry.
+class Bins {
+ public:
+  const HistogramGeometry& geometry() const;
+  std::uint32_t binCount() const { return geometry().binCount; }
+
+  // The first bin at or after `bin` that holds a count of either side; binCount() if none.
+  std::uint64_t nextOccupiedBin(std::uint64_t bin) const;
+
+  // The counts of bins [first, end), wrapping modulo 2^64 as adding bin by bin would.
+  DirectionCounts countsIn(std::uint64_t first, std::uint64_t end) const;
+  // The counts of the bins below `bin`: [0, bin).
+  DirectionCounts countsBelow(std::uint64_t bin) const;
+  // The counts of one bin, which must be below binCount().
+  DirectionCounts countsAt(std::uint64_t bin) const;
+  // The counts of all bins.
+  DirectionCounts totals() const { return countsIn(0, binCount()); }
+
+  // Calls visit(bin) for every bin that holds a count, in rising order. Inline: the statistics'
+  // passes go through it.
+  template <class Visit>
+  void forEachOccupiedBin(Visit visit) const;
+
+ private:
+  friend class HistogramView;
+  Bins(const HistogramView& view, std::uint32_t floorBin) : view_(&view), floorBin_(floorBin) {}
+  const HistogramView* view_;
+  std::uint32_t floorBin_;  // bins below it count in it
 };
 
 class HistogramView {
@@ -52,22 +79,34 @@ class HistogramView {
   const HistogramGeometry& geometry() const { return geometry_; }
   std::uint32_t binCount() const { return geometry_.binCount; }
 
-  // The first bin at or after `bin` that holds a count of either direction; binCount() if none.
-  std::uint64_t nextOccupiedBin(std::uint64_t bin) const;
+  Bins counted() const { return Bins(*this, 0); }
+  Bins plotted() const { return Bins(*this, geometry_.plotFloorBin()); }
 
-  // The counts of bins [first, end), wrapping modulo 2^64 as adding bin by bin would.
-  DirectionCounts countsIn(std::uint64_t first, std::uint64_t end) const;
-  // The counts of the bins below `bin`: [0, bin).
+  // The long times of both sides, sorted by time.
+  const LongTimeEntry* longTimesBegin() const { return longTimes_; }
+  const LongTimeEntry* longTimesEnd() const { return longTimes_ + longTimeCount_; }
+  // One side's long times in the order its list holds them, newest first: the order in which the
+  // statistics add them.
+  const std::uint64_t* listedLongTimesBegin(Direction side) const {
+    return listed_ + (side == Direction::Reads ? 0 : longTotals_.reads);
+  }
+  const std::uint64_t* listedLongTimesEnd(Direction side) const {
+    return listed_ + (side == Direction::Reads ? longTotals_.reads : longTimeCount_);
+  }
+
+  DirectionCounts longTotals() const { return longTotals_; }
+  // Every counted command: the bins and the long times.
+  DirectionCounts totals() const;
+
+ private:
+  friend class Bins;
+  std::uint64_t nextOccupied(std::uint64_t bin) const;
   DirectionCounts countsBelow(std::uint64_t bin) const;
-  // The counts of one bin, which must be below binCount().
   DirectionCounts countsAt(std::uint64_t bin) const {
     return {reads_ == nullptr ? 0 : reads_[bin], writes_ == nullptr ? 0 : writes_[bin]};
   }
-
-  // Calls visit(bin) for every bin that holds a count, in rising order, skipping the empty
-  // stretches a word (or a word of words) at a time. Inline: the statistics' passes go through it.
   template <class Visit>
-  void forEachOccupiedBin(Visit visit) const {
+  void forEachOccupied(Visit visit) const {
     for (std::size_t summary = 0; summary < summaryCount_; ++summary) {
       for (std::uint64_t words = occupiedWords_[summary]; words != 0; words &= words - 1) {
         const std::size_t word = summary * 64 + lowestSetBit(words);
@@ -78,17 +117,6 @@ class HistogramView {
     }
   }
 
-  // The counts of all bins, and of the long times.
-  DirectionCounts binnedTotals() const { return countsIn(0, geometry_.binCount); }
-  DirectionCounts longTotals() const { return longTotals_; }
-  // Every counted command: the bins and the long times.
-  DirectionCounts totals() const;
-
-  // The long times of both directions, sorted by time.
-  const LongTimeEntry* longTimesBegin() const { return longTimes_; }
-  const LongTimeEntry* longTimesEnd() const { return longTimes_ + longTimeCount_; }
-
- private:
   HistogramGeometry geometry_;
   const std::uint64_t* reads_;
   const std::uint64_t* writes_;
@@ -97,15 +125,37 @@ class HistogramView {
   // One allocation: a bit per bin that holds a count (occupied_), a bit per word of those that is
   // not 0 (occupiedWords_, so that empty stretches are skipped a thousand bins at a time), the read
   // and the write counts of all bins before each word's first bin, one more entry for the end
-  // (readsBefore_, writesBefore_), then the sorted long times.
+  // (readsBefore_, writesBefore_), the long times as listed (reads, then writes), then sorted.
   void* storage_ = nullptr;
   std::uint64_t* occupied_ = nullptr;
   std::uint64_t* occupiedWords_ = nullptr;
   std::uint64_t* readsBefore_ = nullptr;
   std::uint64_t* writesBefore_ = nullptr;
+  std::uint64_t* listed_ = nullptr;
   LongTimeEntry* longTimes_ = nullptr;
   std::size_t longTimeCount_ = 0;
   DirectionCounts longTotals_;
 };
+
+inline const HistogramGeometry& Bins::geometry() const { return view_->geometry(); }
+
+inline DirectionCounts Bins::countsAt(std::uint64_t bin) const {
+  if (bin > floorBin_) return view_->countsAt(bin);
+  return bin == floorBin_ ? view_->countsBelow(bin + 1) : DirectionCounts{};
+}
+
+template <class Visit>
+void Bins::forEachOccupiedBin(Visit visit) const {
+  if (floorBin_ == 0) return view_->forEachOccupied(visit);
+  bool floorVisited = false;
+  view_->forEachOccupied([&](std::uint64_t bin) {
+    if (bin > floorBin_) {
+      visit(bin);
+    } else if (!floorVisited) {
+      floorVisited = true;
+      visit(std::uint64_t{floorBin_});
+    }
+  });
+}
 
 }  // namespace histogram

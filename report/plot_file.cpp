@@ -46,9 +46,10 @@ void appendArrows(std::string& text, const CompletionStats& stats, const char* a
 // A report without a counted command: the data file is empty, and gnuplot draws nothing of an empty
 // file but a warning. An empty frame over the bins' two seconds, with explicit ranges (an autoscaled
 // axis without data is invalid), whose key says why it is empty.
-std::string& appendEmptyFrame(std::string& text, double xMinimum, bool logscaleY) {
-  appendFormatted(text, "plot [%.3f:%.3f] %s NaN with dots title 'No commands counted'\n", xMinimum, LONG_TIME_US / 1000.0,
-          logscaleY ? "[0.9:10]" : "[0:10]");
+std::string& appendEmptyFrame(std::string& text, const std::string& xMinimum, bool logscaleY) {
+  text += "plot [" + xMinimum + ":";
+  appendFormatted(text, "%.3f] %s NaN with dots title 'No commands counted'\n", LONG_TIME_US / 1000.0,
+                  logscaleY ? "[0.9:10]" : "[0:10]");
   return text;
 }
 
@@ -100,7 +101,7 @@ std::string gnuplotScriptStart(PlatformStyle style) {
 }
 
 std::string plotFileText(const HistogramConfig& config, const HistogramView& view, const ReportStats& stats,
-                         const std::string& dataPath, PlatformStyle style) {
+                         std::uint32_t division, const std::string& dataPath, PlatformStyle style) {
   std::string text = gnuplotScriptStart(style);
   text +=
       "set title \"Drive Command Time Completion Histogram\"\n"
@@ -121,12 +122,31 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
   }
   // The time axis as the test laid the bins out, whatever the configuration says by now.
   const HistogramGeometry& geometry = view.geometry();
-  double xMinimum = -1.0;
+  std::string xMinimum = "-1.000";
+  // The data file's time column, or on a log axis, where a group that starts at 0 is drawn.
+  std::string xColumn = "1";
+  std::string keyTitle;
   if (geometry.logscaleX) {
     text += "set logscale x\n";
     const double resolutionMs = geometry.resolutionUs / 1000.0;
-    xMinimum = resolutionMs - resolutionMs / 10;
-    if (xMinimum < 0.01) xMinimum = 0.01;
+    // Below 10 us a bin's own edge would lie left of 0.01, which would hide it: the minimum then
+    // follows the resolution, with the digit it needs.
+    const double minimum = resolutionMs - resolutionMs / 10;
+    xMinimum.clear();
+    if (geometry.resolutionUs < 10) {
+      appendFormatted(xMinimum, "%.4f", minimum);
+    } else {
+      appendFormatted(xMinimum, "%.3f", minimum < 0.01 ? 0.01 : minimum);
+    }
+    // A log axis has no place for the time 0.000 of a first group of several bins: it is drawn at
+    // the first bin's upper edge, and the key says so.
+    if (division > 1 && view.plotted().countsIn(0, division).total() != 0) {
+      std::string edge;
+      appendFormatted(edge, "%.3f", geometry.upperEdgeMs(0));
+      xColumn = "($1 > 0 ? $1 : " + edge + ")";
+      appendFormatted(keyTitle, "set key title \"The group under %.3f ms is drawn at %s ms\"\n",
+                      geometry.upperEdgeMs(division - 1), edge.c_str());
+    }
   }
 
   const std::string data = gnuplotQuoted(dataPath);
@@ -134,42 +154,41 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
     const CountedStats& all = stats.all;
     if (all.commands == 0) return appendEmptyFrame(text, xMinimum, config.logscaleY);
     appendArrows(text, all.stats, arrowBase, 3);
-    appendFormatted(text, "plot [%.3f:] %s ", xMinimum, yRange);
-    text += data;
-    appendFormatted(text, " using 1:2 with impulses title 'Cmd Times: mean=%.2f std=%.2f' linestyle 1, \\\n", all.stats.mean,
-            all.stats.stdDev);
-    text += "    " + data + " using 1:2 title '' linestyle 1 \n";
+    text += keyTitle + "plot [" + xMinimum + ":] " + yRange + " " + data;
+    appendFormatted(text, " using %s:2 with impulses title 'Cmd Times: mean=%.2f std=%.2f' linestyle 1, \\\n",
+                    xColumn.c_str(), all.stats.mean, all.stats.stdDev);
+    text += "    " + data + " using " + xColumn + ":2 title '' linestyle 1 \n";
     return text;
   }
 
   const CountedStats& reads = stats.reads;
   const CountedStats& writes = stats.writes;
   if (reads.commands == 0 && writes.commands == 0) return appendEmptyFrame(text, xMinimum, config.logscaleY);
-  // A direction with commands has its curve, even when they all lie in bin 0 (a mean of 0); its
+  // A side with commands has its curve, even when they all lie in bin 0 (a mean of 0); its
   // arrows mark a mean above 0 only.
   const bool haveReads = reads.commands > 0;
   const bool haveWrites = writes.commands > 0;
   if (reads.stats.mean > 0.0) appendArrows(text, reads.stats, arrowBase, 3);
   if (writes.stats.mean > 0.0) appendArrows(text, writes.stats, arrowBase, 4);
-  appendFormatted(text, "plot [%.3f:] %s", xMinimum, yRange);
+  text += keyTitle + "plot [" + xMinimum + ":] " + yRange;
   if (haveReads) {
     text += "  " + data;
-    appendFormatted(text, " using 1:2 with impulses title 'Read Times: mean=%.2f std=%.2f' linestyle 1, \\\n", reads.stats.mean,
-            reads.stats.stdDev);
-    text += "  " + data + " using 1:2 title '' linestyle 1";
+    appendFormatted(text, " using %s:2 with impulses title 'Read Times: mean=%.2f std=%.2f' linestyle 1, \\\n",
+                    xColumn.c_str(), reads.stats.mean, reads.stats.stdDev);
+    text += "  " + data + " using " + xColumn + ":2 title '' linestyle 1";
     text += haveWrites ? ", \\\n" : "\n";
   }
   if (haveWrites) {
     text += "  " + data;
-    appendFormatted(text, " using 1:3 with impulses title 'Write Times: mean=%.2f std=%.2f' linestyle 2, \\\n",
-            writes.stats.mean, writes.stats.stdDev);
-    text += "  " + data + " using 1:3 title '' linestyle 2 \n";
+    appendFormatted(text, " using %s:3 with impulses title 'Write Times: mean=%.2f std=%.2f' linestyle 2, \\\n",
+                    xColumn.c_str(), writes.stats.mean, writes.stats.stdDev);
+    text += "  " + data + " using " + xColumn + ":3 title '' linestyle 2 \n";
   }
   return text;
 }
 
 void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
-                   const ReportStats& stats) {
+                   const ReportStats& stats, std::uint32_t division) {
   const std::string dataPath = dataFilePath(config);
   // A line break would end the quoted name in the plot file, and the rest of it would run as
   // gnuplot's commands: no plot file at all for such a name.
@@ -182,7 +201,7 @@ void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& confi
   }
   const std::string plotPath = plotFilePath(config);
   // The whole text first: running out of memory then leaves no half-written file behind.
-  const std::string text = plotFileText(config, view, stats, dataPath, kNativeStyle);
+  const std::string text = plotFileText(config, view, stats, division, dataPath, kNativeStyle);
 
   std::FILE* file = std::fopen(plotPath.c_str(), "w");
   if (file == nullptr) {

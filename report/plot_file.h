@@ -2,6 +2,7 @@
 // mean and one standard deviation either side.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "capture/config.h"
@@ -25,12 +26,13 @@ std::string gnuplotScriptStart(PlatformStyle style);
 // The data file path with the file name's extension replaced by ".plt".
 std::string plotFilePath(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
 
-// The whole command file for a drive whose data file is at `dataPath`.
+// The whole command file for a drive whose data file, written in groups of `division` bins, is at
+// `dataPath`.
 std::string plotFileText(const HistogramConfig& config, const HistogramView& view, const ReportStats& stats,
-                         const std::string& dataPath, PlatformStyle style);
+                         std::uint32_t division, const std::string& dataPath, PlatformStyle style);
 
 // Writes the command file next to the data file, logs the outcome, and starts the plotter on it.
 void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
-                   const ReportStats& stats);
+                   const ReportStats& stats, std::uint32_t division);
 
 }  // namespace histogram

@@ -32,11 +32,11 @@ std::uint32_t searchGroupSize(std::uint32_t binCount, std::uint32_t maxNumPoints
 
 }  // namespace
 
-std::uint64_t pointsOf(const HistogramView& view, std::uint32_t groupSize, std::uint64_t cap) {
+std::uint64_t pointsOf(const Bins& bins, std::uint32_t groupSize, std::uint64_t cap) {
   std::uint64_t points = 0;
   // 64-bit bin index: the start of the group after the last may lie past 2^32 - 1.
-  for (std::uint64_t bin = view.nextOccupiedBin(0); bin < view.binCount() && points < cap;
-       bin = view.nextOccupiedBin((bin / groupSize + 1) * groupSize)) {
+  for (std::uint64_t bin = bins.nextOccupiedBin(0); bin < bins.binCount() && points < cap;
+       bin = bins.nextOccupiedBin((bin / groupSize + 1) * groupSize)) {
     ++points;  // the rest of this group counts no more
   }
   return points;
@@ -45,8 +45,8 @@ std::uint64_t pointsOf(const HistogramView& view, std::uint32_t groupSize, std::
 std::uint32_t groupSize(const HistogramView& view, std::uint32_t maxNumPoints) {
   // Whether a count exceeds the limit is all the search asks once it does.
   const std::uint64_t cap = std::uint64_t{maxNumPoints} + 1;
-  return searchGroupSize(view.binCount(), maxNumPoints,
-                         [&](std::uint32_t size) { return pointsOf(view, size, cap); });
+  const Bins bins = view.plotted();
+  return searchGroupSize(bins.binCount(), maxNumPoints, [&](std::uint32_t size) { return pointsOf(bins, size, cap); });
 }
 
 std::uint32_t samplingDivision(const HistogramView& view, std::uint32_t maxNumPoints) {

@@ -9,9 +9,9 @@
 namespace histogram {
 
 // Groups of `groupSize` aligned bins that hold a count, counted no further than `cap`.
-std::uint64_t pointsOf(const HistogramView& view, std::uint32_t groupSize, std::uint64_t cap);
+std::uint64_t pointsOf(const Bins& bins, std::uint32_t groupSize, std::uint64_t cap);
 
-// Doubling, then bit-by-bit refinement, each step a count of the points of one group size, which
+// Over the plotted bins: doubling, then bit-by-bit refinement, each step a count of the points of one group size, which
 // skips the empty stretches and stops once past the limit.
 std::uint32_t groupSize(const HistogramView& view, std::uint32_t maxNumPoints);
 

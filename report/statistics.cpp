@@ -6,24 +6,17 @@ namespace histogram {
 
 namespace {
 
-// The time every command of a bin counts with: the bin's lower edge, in milliseconds.
-double binTimeMs(std::uint64_t bin, std::uint32_t resolutionUs) {
-  return static_cast<double>(bin * resolutionUs) / 1000.0;
-}
-
-double longTimeMs(const LongTimeEntry& entry) { return static_cast<double>(entry.timeUs) / 1000.0; }
-
-// Calls add(count, time) for each command of one direction, bins first, then its long times.
+// Calls add(count, time) for each command of one side, in milliseconds: its plotted bins first, each
+// at its lower edge, then its long times with their exact times, in the order their list holds them.
 template <class Add>
-void forEachTime(const HistogramView& view, bool reads, Add add) {
-  const std::uint32_t resolution = view.geometry().resolutionUs;
-  view.forEachOccupiedBin([&](std::uint64_t bin) {
-    const DirectionCounts counts = view.countsAt(bin);
-    const std::uint64_t count = reads ? counts.reads : counts.writes;
-    if (count != 0) add(count, binTimeMs(bin, resolution));  // a count of 0 adds exactly 0.0
+void forEachTime(const HistogramView& view, Direction side, Add add) {
+  const Bins bins = view.plotted();
+  bins.forEachOccupiedBin([&](std::uint64_t bin) {
+    const std::uint64_t count = bins.countsAt(bin).of(side);
+    if (count != 0) add(count, bins.geometry().lowerEdgeMs(bin));  // a count of 0 adds exactly 0.0
   });
-  for (const LongTimeEntry* entry = view.longTimesBegin(); entry != view.longTimesEnd(); ++entry) {
-    if (entry->isRead == reads) add(1, longTimeMs(*entry));
+  for (const std::uint64_t* time = view.listedLongTimesBegin(side); time != view.listedLongTimesEnd(side); ++time) {
+    add(1, static_cast<double>(*time) / 1000.0);
   }
 }
 
@@ -45,13 +38,13 @@ double deviationOf(const Sum& squares) {
 ReportStats reportStats(const HistogramView& view) {
   // The means: the reads' sum is where the sum of all commands stands after the reads.
   Sum reads;
-  forEachTime(view, true, [&](std::uint64_t count, double time) {
+  forEachTime(view, Direction::Reads, [&](std::uint64_t count, double time) {
     reads.value += static_cast<double>(count) * time;
     reads.n += count;
   });
   Sum writes;
   Sum all = reads;
-  forEachTime(view, false, [&](std::uint64_t count, double time) {
+  forEachTime(view, Direction::Writes, [&](std::uint64_t count, double time) {
     const double weighted = static_cast<double>(count) * time;
     writes.value += weighted;
     writes.n += count;
@@ -72,13 +65,13 @@ ReportStats reportStats(const HistogramView& view) {
   const double allMean = stats.all.stats.mean;
   Sum readSquares;
   Sum allSquares;
-  forEachTime(view, true, [&](std::uint64_t count, double time) {
+  forEachTime(view, Direction::Reads, [&](std::uint64_t count, double time) {
     const double weight = static_cast<double>(count);
     readSquares.value += weight * ((time - readMean) * (time - readMean));
     allSquares.value += weight * ((time - allMean) * (time - allMean));
   });
   Sum writeSquares;
-  forEachTime(view, false, [&](std::uint64_t count, double time) {
+  forEachTime(view, Direction::Writes, [&](std::uint64_t count, double time) {
     const double weight = static_cast<double>(count);
     writeSquares.value += weight * ((time - writeMean) * (time - writeMean));
     allSquares.value += weight * ((time - allMean) * (time - allMean));
@@ -93,6 +86,6 @@ ReportStats reportStats(const HistogramView& view) {
   return stats;
 }
 
-CountedStats countedStats(const HistogramView& view, Commands which) { return reportStats(view).of(which); }
+CountedStats countedStats(const HistogramView& view, Direction which) { return reportStats(view).of(which); }
 
 }  // namespace histogram

@@ -1,5 +1,6 @@
-// Mean and standard deviation of the completion times, in milliseconds. A binned command counts
-// with its bin's lower edge, a long time with its exact time.
+// Mean and standard deviation of the completion times, in milliseconds, as the plot's legend shows
+// them: a binned command counts with the lower edge of its plotted bin, a long time with its exact
+// time.
 #pragma once
 
 #include <cstdint>
@@ -22,14 +23,12 @@ struct CountedStats {
 // The three ways the report uses them: all commands, or reads or writes alone, whose deviation is
 // taken only around a mean above 0. Each is summed in the order read bins, read long times, write
 // bins, write long times; the deviation is the sample deviation (n - 1).
-enum class Commands { All, Reads, Writes };
-
 struct ReportStats {
   CountedStats reads;
   CountedStats writes;
   CountedStats all;
-  const CountedStats& of(Commands which) const {
-    return which == Commands::Reads ? reads : which == Commands::Writes ? writes : all;
+  const CountedStats& of(Direction which) const {
+    return which == Direction::Reads ? reads : which == Direction::Writes ? writes : all;
   }
 };
 
@@ -39,6 +38,6 @@ struct ReportStats {
 ReportStats reportStats(const HistogramView& view);
 
 // One of them: for a caller that needs only the one.
-CountedStats countedStats(const HistogramView& view, Commands which);
+CountedStats countedStats(const HistogramView& view, Direction which);
 
 }  // namespace histogram

@@ -37,14 +37,14 @@ std::uint64_t percentileRank(std::uint64_t count, std::uint32_t ppm);
 bool percentileSupported(std::uint64_t count, std::uint32_t ppm);
 
 // The tail of one direction (or of all commands), with its statistics from `stats`.
-TailFigures tailFigures(const HistogramView& view, const ReportStats& stats, Commands which);
+TailFigures tailFigures(const HistogramView& view, const ReportStats& stats, Direction which);
 
 // The tail of each direction and of all commands, worked out once for the files that show them.
 struct TailReport {
   TailFigures reads;
   TailFigures writes;
   TailFigures all;
-  const TailFigures& of(Commands which) const;
+  const TailFigures& of(Direction which) const;
 };
 TailReport tailReport(const HistogramView& view, const ReportStats& stats);
 
@@ -57,15 +57,18 @@ std::string tailFilesBase(const HistogramConfig& config, PlatformStyle style = k
 std::string qosJsonText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail);
 std::string qosTableText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail);
 // One block per direction with commands (reads then writes, or all when combined), two blank
-// lines apart: time in ms, the fraction of commands taking at least that long, and their number.
-std::string exceedanceDataText(const HistogramConfig& config, const HistogramView& view);
-std::string exceedancePlotText(const HistogramConfig& config, const HistogramView& view, const std::string& dataPath,
-                               PlatformStyle style);
+// lines apart: time in ms, the fraction of commands taking at least that long, and their number,
+// from 0 ms (all of them) to the first time no command took (none).
+std::string exceedanceDataText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail);
+std::string exceedancePlotText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
+                               const std::string& dataPath, PlatformStyle style);
 // The event log's line for one direction, e.g. "Read: 10 commands, p50 0.300 ms, ..., max 1.000 ms".
 std::string tailLogLine(const char* direction, const TailFigures& figures);
 
 // Writes the tail files beside the data file and logs where they are; a file that cannot be
-// written is named in one warning and changes nothing else.
+// written is named in one warning and changes nothing else. An exceedance file that this report
+// does not write ("Create GNUPlot" clear, or no script for its name) is removed if an earlier
+// report left one.
 void writeTailLatencyFiles(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
                            const ReportStats& stats);
 

@@ -17,45 +17,54 @@ namespace histogram {
 
 namespace {
 
-// Writes the data file; true when all of it reached the file.
-bool writeDataFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
-                   const std::string& path) {
+// Writes the data file; the group size its binned section took, or 0 when not all of it reached
+// the file.
+std::uint32_t writeDataFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
+                            const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "w");
   if (file == nullptr) {
     context->eventLog->logf(trelvane::LOG_WARNING, "Could not open histogram data file to create output data: %s",
                             path.c_str());
-    return false;
+    return 0;
   }
-  writeBinnedSection(file, config, view);
+  const std::uint32_t division = writeBinnedSection(file, config, view);
   writeLongSection(file, config, view);
   bool written = std::ferror(file) == 0;
   written = std::fflush(file) == 0 && written;
   written = std::fclose(file) == 0 && written;
   if (!written) {
     context->eventLog->logf(trelvane::LOG_WARNING, "Could not write histogram data file: %s", path.c_str());
-    return false;
+    return 0;
   }
   context->eventLog->logf(trelvane::LOG_INFO, "Histogram Output Logged To: %s", path.c_str());
-  return true;
+  return division;
 }
 
-// Most commands in the first counting bin: the histogram cannot tell them apart, and the engineer
-// needs a finer resolution rather than a plot of one impulse.
+// Most of a side's commands in bin 0: the histogram cannot tell them apart, and the engineer needs a
+// finer resolution rather than a plot of one impulse. Each side on its own: quick reads beside slow
+// writes are as hidden as quick commands of one kind.
 void warnOfACoarseResolution(trelvane::DriveContext* context, const HistogramView& view) {
-  const HistogramGeometry& geometry = view.geometry();
-  const std::uint32_t first = geometry.firstCountingBin();
-  const std::uint64_t inFirst = first < view.binCount() ? view.countsAt(first).total() : 0;
-  const std::uint64_t counted = view.totals().total();
-  if (inFirst == 0 || inFirst < counted - inFirst) return;
-  // Below the floor of a logarithmic axis, every quicker command counts in the first bin too.
-  const std::uint64_t boundUs = std::uint64_t{first + 1} * geometry.resolutionUs;
-  const double edgeMs = static_cast<double>(std::uint64_t{first} * geometry.resolutionUs) / 1000.0;
-  context->eventLog->logf(trelvane::LOG_WARNING,
-                          "%llu of %llu counted commands completed in under %llu us, within the first bin (%u us "
-                          "wide), so their times all show as that bin's edge, %.3f ms; set \"Sampling Resolution\" "
-                          "lower to tell them apart",
-                          static_cast<unsigned long long>(inFirst), static_cast<unsigned long long>(counted),
-                          static_cast<unsigned long long>(boundUs), geometry.resolutionUs, edgeMs);
+  const Bins bins = view.counted();
+  const HistogramGeometry& geometry = bins.geometry();
+  for (const Direction side : {Direction::Reads, Direction::Writes}) {
+    const std::uint64_t inFirst = bins.countsAt(0).of(side);
+    const std::uint64_t counted = view.totals().of(side);
+    if (inFirst == 0 || inFirst < counted - inFirst) continue;
+    const char* const kind = side == Direction::Reads ? "reads" : "writes";
+    if (geometry.resolutionUs == 1) {
+      context->eventLog->logf(trelvane::LOG_WARNING,
+                              "%llu of %llu counted %s completed in under 1 us, within the finest bin (0 to 1 us), so "
+                              "the histogram cannot tell their times apart",
+                              static_cast<unsigned long long>(inFirst), static_cast<unsigned long long>(counted), kind);
+      continue;
+    }
+    context->eventLog->logf(trelvane::LOG_WARNING,
+                            "%llu of %llu counted %s completed in under %u us, within the first bin (0 to %u us), so the "
+                            "histogram cannot tell their times apart; set \"Sampling Resolution\" lower to tell them "
+                            "apart",
+                            static_cast<unsigned long long>(inFirst), static_cast<unsigned long long>(counted), kind,
+                            geometry.resolutionUs, geometry.resolutionUs);
+  }
 }
 
 void report(trelvane::DriveContext* context, const HistogramConfig& config, const DriveTiming& drive) {
@@ -65,9 +74,10 @@ void report(trelvane::DriveContext* context, const HistogramConfig& config, cons
   const ReportStats stats = reportStats(view);
   const std::string path = dataFilePath(config);
   const std::lock_guard<std::mutex> files(reportFilesLock());
-  if (!writeDataFile(context, config, view, path)) return;
+  const std::uint32_t division = writeDataFile(context, config, view, path);
+  if (division == 0) return;
   warnOfACoarseResolution(context, view);
-  if (config.createGnuplot) writePlotFile(context, config, view, stats);
+  if (config.createGnuplot) writePlotFile(context, config, view, stats, division);
   writeTailLatencyFiles(context, config, view, stats);
 }
 

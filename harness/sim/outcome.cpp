@@ -27,7 +27,7 @@ bool contains(const std::string& text, const char* part) { return text.find(part
 // shown as the agent logged it, while the report itself is whole. A drive too fast for the
 // resolution is no failed run.
 bool isResolutionHint(const std::string& warning) {
-  return contains(warning, "counted commands completed in under") && contains(warning, "\"Sampling Resolution\"");
+  return contains(warning, "completed in under") && contains(warning, "so the histogram cannot tell their times apart");
 }
 
 // What to do about a warning of the agent's report.

@@ -108,9 +108,9 @@ TEST(ModuleHostTest, TimesCommandsOfTwoDrivesThroughTheTable) {
 
   const histogram::DriveTiming* first = host.drives[0].record;
   const histogram::DriveTiming* second = host.drives[1].record;
-  EXPECT_EQ(first->readBins()[9], 200u);
-  EXPECT_EQ(first->writeBins()[9], 0u);
-  EXPECT_EQ(second->writeBins()[15], 199u);
+  EXPECT_EQ(first->binsOf(histogram::Direction::Reads)[9], 200u);
+  EXPECT_EQ(first->binsOf(histogram::Direction::Writes)[9], 0u);
+  EXPECT_EQ(second->binsOf(histogram::Direction::Writes)[15], 199u);
   ASSERT_NE(second->writeLongTimes, nullptr);
   EXPECT_EQ(second->writeLongTimes->timeUs, 2500000u);
   EXPECT_EQ(second->writeLongTimes->next, nullptr);

@@ -156,6 +156,7 @@ TEST_F(ReportModule, WritesBothFilesLogsEachStepAndStartsThePlotter) {
   EXPECT_EQ(fileContents(tailBase + ".qos.txt"),
             "Completion times in ms; resolution 100 us.\n"
             "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
+            "Mean and std are the plot legend's, taken from bin lower edges.\n"
             "\"-\": too few commands for that percentile.\n"
             "\n"
             "       count     mean       std    min    p50    p90  p99  p99.9  p99.99  p99.999       max\n"
@@ -263,7 +264,10 @@ TEST_F(ReportModule, ATailFileThatFailsIsNamedAndChangesNothingElse) {
   const Case cases[] = {
       {".qos.json", true, {{LOG_WARNING, "Could not write tail latency file: " + tailBase + ".qos.json"}, script}},
       {".qos.txt", false, {{LOG_WARNING, "Could not write tail latency file: " + tailBase + ".qos.txt"}, script}},
-      {".exceedance.dat", false, {qos, {LOG_WARNING, "Could not write tail latency file: " + tailBase + ".exceedance.dat"}}},
+      // The earlier report's script would draw this report's short data file: it goes.
+      {".exceedance.dat", false,
+       {qos, {LOG_WARNING, "Could not write tail latency file: " + tailBase + ".exceedance.dat"},
+        {LOG_INFO, "Removed the exceedance file of an earlier report: " + tailBase + ".exceedance.plt"}}},
       {".exceedance.plt", true, {qos, {LOG_WARNING, "Could not write tail latency file: " + tailBase + ".exceedance.plt"}}},
   };
   for (const Case& c : cases) {
@@ -331,63 +335,81 @@ TEST_F(ReportModule, AReportWithoutCommandsStillDraws) {
               std::string::npos)
         << plot;
     EXPECT_EQ(gnuplotRenders(plot, folder.root / "render"), "");
+    // The exceedance pair is this report's too: an empty frame, never an earlier report's curves.
+    EXPECT_EQ(fileContents(tailBase + ".exceedance.dat"), "# No commands counted\n");
+    EXPECT_EQ(gnuplotRenders(fileContents(tailBase + ".exceedance.plt"), folder.root / "render"), "");
     EXPECT_EQ(messagesFrom(first), (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath},
                                                             {LOG_INFO, "GNUPlot control file written to: " + plotPath},
                                                             {LOG_INFO, "gnuplot Launched successfully"}}) +
-                                       tailMessages({}, false, tailBase));
+                                       tailMessages({}, true, tailBase));
   }
 }
 
-// Half the counted commands or more in the first counting bin: one warning, and the report all
-// the same.
+// Half of a side's counted commands or more in bin 0: one warning for that side, and the report all
+// the same. "Logscale X" changes nothing of it.
 TEST_F(ReportModule, MostCommandsInTheFirstBinGiveAHintToResolveThem) {
   struct Case {
     const char* name;
     bool logscaleX;
-    std::vector<unsigned long long> timesUs;
+    unsigned resolution;
+    std::vector<unsigned long long> readsUs, writesUs;
     std::vector<LogMessage> warnings;
-    std::string tailLine;
+    std::vector<std::string> tailLines;
   };
+  const std::string allFourWrites =
+      "4 of 4 counted writes completed in under 100 us, within the first bin (0 to 100 us), so the histogram cannot "
+      "tell their times apart; set \"Sampling Resolution\" lower to tell them apart";
   const Case cases[] = {
-      {"all in bin 0", false, {50, 50, 99, 0},
-       {{LOG_WARNING, "4 of 4 counted commands completed in under 100 us, within the first bin (100 us wide), so "
-                      "their times all show as that bin's edge, 0.000 ms; set \"Sampling Resolution\" lower to "
-                      "tell them apart"}},
-       "Write: 4 commands, p50 0.100 ms, p99 -, p99.9 -, p99.99 -, max 0.100 ms"},
-      {"half in bin 0, a long time among the rest", false, {50, 60, 250, 2100000},
-       {{LOG_WARNING, "2 of 4 counted commands completed in under 100 us, within the first bin (100 us wide), so "
-                      "their times all show as that bin's edge, 0.000 ms; set \"Sampling Resolution\" lower to "
-                      "tell them apart"}},
-       "Write: 4 commands, p50 0.100 ms, p99 -, p99.9 -, p99.99 -, max 2100.000 ms"},
-      {"fewer than half in bin 0", false, {50, 250, 350}, {},
-       "Write: 3 commands, p50 0.300 ms, p99 -, p99.9 -, p99.99 -, max 0.400 ms"},
-      // A logarithmic axis counts nothing below bin 1, so the quicker commands land there.
-      {"log x: bin 1 takes the quicker ones", true, {10, 150, 250},
-       {{LOG_WARNING, "2 of 3 counted commands completed in under 200 us, within the first bin (100 us wide), so "
-                      "their times all show as that bin's edge, 0.100 ms; set \"Sampling Resolution\" lower to "
-                      "tell them apart"}},
-       "Write: 3 commands, p50 0.200 ms, p99 -, p99.9 -, p99.99 -, max 0.300 ms"},
+      {"all in bin 0", false, 100, {}, {50, 50, 99, 0}, {{LOG_WARNING, allFourWrites}},
+       {"Write: 4 commands, p50 0.100 ms, p99 -, p99.9 -, p99.99 -, max 0.100 ms"}},
+      {"all in bin 0, log x", true, 100, {}, {50, 50, 99, 0}, {{LOG_WARNING, allFourWrites}},
+       {"Write: 4 commands, p50 0.100 ms, p99 -, p99.9 -, p99.99 -, max 0.100 ms"}},
+      {"half in bin 0, a long time among the rest", false, 100, {}, {50, 60, 250, 2100000},
+       {{LOG_WARNING, "2 of 4 counted writes completed in under 100 us, within the first bin (0 to 100 us), so the "
+                      "histogram cannot tell their times apart; set \"Sampling Resolution\" lower to tell them "
+                      "apart"}},
+       {"Write: 4 commands, p50 0.100 ms, p99 -, p99.9 -, p99.99 -, max 2100.000 ms"}},
+      {"fewer than half in bin 0", false, 100, {}, {50, 250, 350}, {},
+       {"Write: 3 commands, p50 0.300 ms, p99 -, p99.9 -, p99.99 -, max 0.400 ms"}},
+      {"fewer than half in bin 0, log x", true, 100, {}, {10, 150, 250}, {},
+       {"Write: 3 commands, p50 0.200 ms, p99 -, p99.9 -, p99.99 -, max 0.300 ms"}},
+      // Quick reads beside slow writes are as hidden as quick commands of one kind.
+      {"quick reads, slow writes", false, 100, {20, 20, 20, 20}, {500, 500, 500, 500, 500, 500},
+       {{LOG_WARNING, "4 of 4 counted reads completed in under 100 us, within the first bin (0 to 100 us), so the "
+                      "histogram cannot tell their times apart; set \"Sampling Resolution\" lower to tell them "
+                      "apart"}},
+       {"Read: 4 commands, p50 0.100 ms, p99 -, p99.9 -, p99.99 -, max 0.100 ms",
+        "Write: 6 commands, p50 0.600 ms, p99 -, p99.9 -, p99.99 -, max 0.600 ms"}},
+      // No finer resolution to advise.
+      {"within the finest bin", false, 1, {}, {0, 0, 0}, 
+       {{LOG_WARNING, "3 of 3 counted writes completed in under 1 us, within the finest bin (0 to 1 us), so the "
+                      "histogram cannot tell their times apart"}},
+       {"Write: 3 commands, p50 0.001 ms, p99 -, p99.9 -, p99.99 -, max 0.001 ms"}},
   };
   set("Create GNUPlot", "false");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     set("Logscale X", c.logscaleX ? "true" : "false");
+    set("Sampling Resolution", std::to_string(c.resolution));
     ASSERT_EQ(table.onTestStart(&context, config, drive), 0);
     const auto frequency = drive->counterFrequency;
     hostDrive.variable("LastStatusByte") = 0;
     unsigned long long op = 100;
-    for (const unsigned long long us : c.timesUs) {
-      context.opCount = ++op;
-      context.commandTicks = us * frequency / 1000000;
-      testing::internal::CaptureStdout();  // a long time's line
-      ASSERT_EQ(table.onCommandComplete(&context, config, drive), 0);
-      testing::internal::GetCapturedStdout();
+    for (const bool isRead : {true, false}) {
+      for (const unsigned long long us : isRead ? c.readsUs : c.writesUs) {
+        hostDrive.variable("ReadDataIsValid") = isRead ? 1 : 0;
+        context.opCount = ++op;
+        context.commandTicks = us * frequency / 1000000;
+        testing::internal::CaptureStdout();  // a long time's line
+        ASSERT_EQ(table.onCommandComplete(&context, config, drive), 0);
+        testing::internal::GetCapturedStdout();
+      }
     }
     const std::size_t first = eventLog.messages().size();
     end(op, 0);
     std::vector<LogMessage> expected = {{LOG_INFO, "Histogram Output Logged To: " + dataPath}};
     expected.insert(expected.end(), c.warnings.begin(), c.warnings.end());
-    EXPECT_EQ(messagesFrom(first), expected + tailMessages({c.tailLine}, false, tailBase));
+    EXPECT_EQ(messagesFrom(first), expected + tailMessages(c.tailLines, false, tailBase));
   }
 }
 

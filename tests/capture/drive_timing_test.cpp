@@ -48,8 +48,8 @@ class DriveTimingTest : public ::testing::Test, public InProcessHost {
     ASSERT_EQ(histogram::onTestStart(&context, config, drive), 0);
   }
 
-  std::uint64_t reads(std::uint32_t bin) const { return drive->readBins()[bin]; }
-  std::uint64_t writes(std::uint32_t bin) const { return drive->writeBins()[bin]; }
+  std::uint64_t reads(std::uint32_t bin) const { return drive->binsOf(histogram::Direction::Reads)[bin]; }
+  std::uint64_t writes(std::uint32_t bin) const { return drive->binsOf(histogram::Direction::Writes)[bin]; }
 
   std::string dataFile;
 };
@@ -59,7 +59,7 @@ TEST_F(DriveTimingTest, RegisterDriveMapsTheThreeHostVariablesAndRegistersTheRec
   EXPECT_EQ(drive->lastStatusByte, &hostDrive.variable("LastStatusByte"));
   EXPECT_EQ(drive->readDataIsValid, &hostDrive.variable("ReadDataIsValid"));
   EXPECT_EQ(drive->counterFrequency, histogram::platform::counterFrequency());
-  EXPECT_EQ(drive->readBins(), nullptr);
+  EXPECT_EQ(drive->binsOf(histogram::Direction::Reads), nullptr);
   EXPECT_EQ(drive->readLongTimes, nullptr);
 }
 
@@ -71,8 +71,8 @@ TEST_F(DriveTimingTest, TheRecordAndItsBinsTakeWholeCacheLinesOfTheirOwn) {
     SCOPED_TRACE(resolution);
     set("Sampling Resolution", resolution);
     start();
-    EXPECT_TRUE(startsALine(drive->readBins()));
-    EXPECT_TRUE(startsALine(drive->writeBins()));
+    EXPECT_TRUE(startsALine(drive->binsOf(histogram::Direction::Reads)));
+    EXPECT_TRUE(startsALine(drive->binsOf(histogram::Direction::Writes)));
   }
 }
 
@@ -108,8 +108,8 @@ TEST_F(DriveTimingTest, TestStartLeavesAnEmptyDataFileAndZeroedBins) {
   start();
   EXPECT_TRUE(fs::exists(dataFile));
   EXPECT_EQ(fs::file_size(dataFile), 0u);
-  ASSERT_NE(drive->readBins(), nullptr);
-  ASSERT_NE(drive->writeBins(), nullptr);
+  ASSERT_NE(drive->binsOf(histogram::Direction::Reads), nullptr);
+  ASSERT_NE(drive->binsOf(histogram::Direction::Writes), nullptr);
   EXPECT_EQ(drive->geometry.binCount, 20000u);
   EXPECT_EQ(reads(19999), 0u);
   EXPECT_TRUE(eventLog.messages().empty());
@@ -137,8 +137,8 @@ TEST_F(DriveTimingTest, TestStartFailsWithAnErrorMessageWhenTheDataFileCannotBeO
     const std::vector<LogMessage> messages = eventLog.messages();
     EXPECT_EQ(std::vector<LogMessage>(messages.begin() + before, messages.end()),
               (std::vector<LogMessage>{{trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: " + path}}));
-    EXPECT_EQ(drive->readBins(), nullptr);
-    EXPECT_EQ(drive->writeBins(), nullptr);
+    EXPECT_EQ(drive->binsOf(histogram::Direction::Reads), nullptr);
+    EXPECT_EQ(drive->binsOf(histogram::Direction::Writes), nullptr);
   }
   fs::remove_all(folder);
 }
@@ -199,8 +199,9 @@ TEST_F(DriveTimingTest, PlacesTimesInTheirBins) {
       {100, false, 1000000, 1999999, 19999},
       {100, false, 1000000, 0, 0},
       {100, false, 10000000, 157000, 157},  // exactly 15700 us
-      {100, true, 1000000, 0, 1},
-      {100, true, 1000000, 99, 1},
+      // "Logscale X" is the plot's axis: what a command took is counted as it is.
+      {100, true, 1000000, 0, 0},
+      {100, true, 1000000, 99, 0},
       {100, true, 1000000, 100, 1},
       {100, true, 1000000, 200, 2},
       {1, false, 1000000, 0, 0},
@@ -209,8 +210,8 @@ TEST_F(DriveTimingTest, PlacesTimesInTheirBins) {
       {3, false, 1000000, 1999997, 666665},  // the last bin ends at 1999998 us
       {100000, false, 1000000, 1999999, 19},
       {100000, false, 1000000, 99999, 0},
-      {100000, true, 1000000, 99999, 1},
-      {1, true, 1000000, 0, 1},                   // one tick per bin: by division, floor included
+      {100000, true, 1000000, 99999, 0},
+      {1, true, 1000000, 0, 0},                   // one tick per bin: by division
       {100, false, 10000000000000ull, 2500000000ull, 2},  // a counter too fast for the quick mapping
   };
   for (const Case& c : cases) {
@@ -243,7 +244,7 @@ TEST_F(DriveTimingTest, KeepsLongTimesExactlyNewestFirstAndAnnouncesThem) {
 
 TEST_F(DriveTimingTest, CountsPastThirtyTwoBits) {
   start();
-  drive->readBins()[2] = 0xFFFFFFFFu;
+  drive->binsOf(histogram::Direction::Reads)[2] = 0xFFFFFFFFu;
   complete(101, 250, true);
   EXPECT_EQ(reads(2), 0x100000000u);
 }
@@ -254,9 +255,9 @@ TEST_F(DriveTimingTest, ASecondTestStartsClean) {
   complete(101, 250, true);
   complete(102, 3000000, false);
   testing::internal::GetCapturedStdout();
-  std::uint64_t* firstBins = drive->readBins();
+  std::uint64_t* firstBins = drive->binsOf(histogram::Direction::Reads);
   start();
-  EXPECT_EQ(drive->readBins(), firstBins);  // same size: the arrays are reused
+  EXPECT_EQ(drive->binsOf(histogram::Direction::Reads), firstBins);  // same size: the arrays are reused
   EXPECT_EQ(reads(2), 0u);
   EXPECT_EQ(drive->writeLongTimes, nullptr);
 

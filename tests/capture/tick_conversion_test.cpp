@@ -76,10 +76,8 @@ TEST(MultiplyHigh, MatchesWideArithmeticBothWays) {
 }
 
 // The plain computation the indexer must agree with.
-u64 plainBin(u64 ticks, u64 frequency, std::uint32_t resolution, bool logscaleX) {
-  u64 t = referenceMulDiv(ticks, 1000000, frequency);
-  if (logscaleX && t < resolution) t = resolution;
-  return t / resolution;
+u64 plainBin(u64 ticks, u64 frequency, std::uint32_t resolution) {
+  return referenceMulDiv(ticks, 1000000, frequency) / resolution;
 }
 
 bool plainIsLong(u64 ticks, u64 frequency, std::uint32_t resolution) {
@@ -87,13 +85,12 @@ bool plainIsLong(u64 ticks, u64 frequency, std::uint32_t resolution) {
   return referenceMulDiv(ticks, 1000000, frequency) >= binsEnd;
 }
 
-void expectAgreement(const BinIndexer& indexer, u64 ticks, u64 frequency, std::uint32_t resolution,
-                     bool logscaleX) {
+void expectAgreement(const BinIndexer& indexer, u64 ticks, u64 frequency, std::uint32_t resolution) {
   const bool isLong = plainIsLong(ticks, frequency, resolution);
   ASSERT_EQ(ticks >= indexer.longTicks(), isLong)
       << ticks << " ticks @ " << frequency << " Hz, resolution " << resolution;
   if (!isLong) {
-    ASSERT_EQ(indexer.binOf(ticks), plainBin(ticks, frequency, resolution, logscaleX))
+    ASSERT_EQ(indexer.binOf(ticks), plainBin(ticks, frequency, resolution))
         << ticks << " ticks @ " << frequency << " Hz, resolution " << resolution;
   }
 }
@@ -105,22 +102,20 @@ TEST(BinIndexer, AgreesWithPlainIntegerDivisionAtEveryEdge) {
   std::mt19937_64 random(7);
   for (u64 frequency : frequencies) {
     for (std::uint32_t resolution : resolutions) {
-      for (bool logscaleX : {false, true}) {
-        const BinIndexer indexer(frequency, resolution, histogram::binCountFor(resolution), logscaleX);
-        // Around each bin edge, the first bins, the end of the bins and the long-time threshold.
-        const std::uint32_t bins = histogram::binCountFor(resolution);
-        for (u64 bin : {u64{0}, u64{1}, u64{2}, u64{bins / 2}, u64{bins - 1}, u64{bins}}) {
-          const u64 edgeTicks = mulDivFloor(bin * resolution, frequency, 1000000);
-          for (u64 ticks = edgeTicks > 2 ? edgeTicks - 2 : 0; ticks <= edgeTicks + 2; ++ticks) {
-            expectAgreement(indexer, ticks, frequency, resolution, logscaleX);
-          }
+      const BinIndexer indexer(frequency, resolution, histogram::binCountFor(resolution));
+      // Around each bin edge, the first bins, the end of the bins and the long-time threshold.
+      const std::uint32_t bins = histogram::binCountFor(resolution);
+      for (u64 bin : {u64{0}, u64{1}, u64{2}, u64{bins / 2}, u64{bins - 1}, u64{bins}}) {
+        const u64 edgeTicks = mulDivFloor(bin * resolution, frequency, 1000000);
+        for (u64 ticks = edgeTicks > 2 ? edgeTicks - 2 : 0; ticks <= edgeTicks + 2; ++ticks) {
+          expectAgreement(indexer, ticks, frequency, resolution);
         }
-        for (u64 ticks = indexer.longTicks() - 2; ticks <= indexer.longTicks() + 2; ++ticks) {
-          expectAgreement(indexer, ticks, frequency, resolution, logscaleX);
-        }
-        for (int i = 0; i < 2000; ++i) {
-          expectAgreement(indexer, random() % (indexer.longTicks() + 1), frequency, resolution, logscaleX);
-        }
+      }
+      for (u64 ticks = indexer.longTicks() - 2; ticks <= indexer.longTicks() + 2; ++ticks) {
+        expectAgreement(indexer, ticks, frequency, resolution);
+      }
+      for (int i = 0; i < 2000; ++i) {
+        expectAgreement(indexer, random() % (indexer.longTicks() + 1), frequency, resolution);
       }
     }
   }
@@ -133,11 +128,9 @@ TEST(BinIndexer, AgreesOnRandomCountersAndResolutions) {
     // mapping must give way to division).
     const u64 frequency = round % 2 == 0 ? 1 + random() % 20000000000ull : 1 + (random() >> (random() % 64));
     const std::uint32_t resolution = 1 + static_cast<std::uint32_t>(random() % 100000);
-    const bool logscaleX = (random() & 1) != 0;
-    const BinIndexer indexer(frequency, resolution, histogram::binCountFor(resolution), logscaleX);
+    const BinIndexer indexer(frequency, resolution, histogram::binCountFor(resolution));
     for (int i = 0; i < 100; ++i) {
-      expectAgreement(indexer, random() % (indexer.longTicks() + indexer.longTicks() / 8 + 1), frequency,
-                      resolution, logscaleX);
+      expectAgreement(indexer, random() % (indexer.longTicks() + indexer.longTicks() / 8 + 1), frequency, resolution);
     }
   }
 }
@@ -149,13 +142,13 @@ TEST(BinIndexer, QuickMappingCoversRealCounters) {
   const std::uint32_t resolutions[] = {1, 2, 3, 7, 100, 999, 1000, 65536, 99999, 100000};
   for (u64 frequency : frequencies) {
     for (std::uint32_t resolution : resolutions) {
-      const BinIndexer indexer(frequency, resolution, histogram::binCountFor(resolution), false);
+      const BinIndexer indexer(frequency, resolution, histogram::binCountFor(resolution));
       EXPECT_EQ(indexer.quickTicks(), indexer.longTicks()) << frequency << " Hz, resolution " << resolution;
     }
   }
   // One tick per bin or less, and counters beyond any real one, go by division.
-  EXPECT_EQ(BinIndexer(1000000, 1, 2000000, false).quickTicks(), 0u);
-  EXPECT_EQ(BinIndexer(10000000000000ull, 100, 20000, false).quickTicks(), 0u);
+  EXPECT_EQ(BinIndexer(1000000, 1, 2000000).quickTicks(), 0u);
+  EXPECT_EQ(BinIndexer(10000000000000ull, 100, 20000).quickTicks(), 0u);
 }
 
 // The rounded-up reciprocal errs most just below a bin edge, and most near the long-time threshold:
@@ -173,7 +166,7 @@ TEST(BinIndexer, IsExactOnBothSidesOfEveryBinEdge) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.frequency << " Hz, resolution " << c.resolution);
     const std::uint32_t bins = histogram::binCountFor(c.resolution);
-    const BinIndexer indexer(c.frequency, c.resolution, bins, false);
+    const BinIndexer indexer(c.frequency, c.resolution, bins);
     EXPECT_EQ(indexer.quickTicks() == indexer.longTicks(), c.quick);
     for (u64 bin = 1; bin < bins; ++bin) {
       // The first tick count of the bin: ceil(bin * r * f / 10^6).
@@ -191,9 +184,9 @@ TEST(BinIndexer, IsExactOnBothSidesOfEveryBinEdge) {
 TEST(BinIndexer, GivesWayToDivisionWhereTheReciprocalWouldErr) {
   const u64 frequency = 184467440737095;
   const u64 ticks = 174908153490658;
-  const BinIndexer indexer(frequency, 1, 2000000, false);
+  const BinIndexer indexer(frequency, 1, 2000000);
   EXPECT_EQ(indexer.quickTicks(), 0u);
-  EXPECT_EQ(indexer.binOf(ticks), plainBin(ticks, frequency, 1, false));
+  EXPECT_EQ(indexer.binOf(ticks), plainBin(ticks, frequency, 1));
 }
 
 }  // namespace

@@ -283,8 +283,8 @@ TEST_F(DataFileTest, NothingCountedGivesAnEmptyFile) {
 TEST_F(DataFileTest, ARecordWithoutBinsWritesOnlyItsLongTimes) {
   // A record whose test start never allocated its bins.
   Record r;
-  r.drive.bins[histogram::READS] = nullptr;
-  r.drive.bins[histogram::WRITES] = nullptr;
+  r.drive.binsOf(histogram::Direction::Reads) = nullptr;
+  r.drive.binsOf(histogram::Direction::Writes) = nullptr;
   r.longRead(2000000);
   EXPECT_EQ(write(r), "            2000.000          1          .\n");
   EXPECT_EQ(stdoutText, "Sampling Division = 1\n");

@@ -36,12 +36,12 @@ TEST(GnuplotValidity, EachPlotFileDrawsItsDataFile) {
     std::FILE* data = std::fopen(dataPath.c_str(), "w");
     ASSERT_NE(data, nullptr);
     testing::internal::CaptureStdout();  // the group size line
-    histogram::writeBinnedSection(data, record.config, view);
+    const std::uint32_t division = histogram::writeBinnedSection(data, record.config, view);
     histogram::writeLongSection(data, record.config, view);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(std::fclose(data), 0);
-    EXPECT_EQ(gnuplotRenders(histogram::plotFileText(record.config, view, histogram::reportStats(view), dataPath,
-                                                     histogram::PlatformStyle::Posix),
+    EXPECT_EQ(gnuplotRenders(histogram::plotFileText(record.config, view, histogram::reportStats(view), division,
+                                                     dataPath, histogram::PlatformStyle::Posix),
                              scratch / "render"),
               "");
   }
@@ -82,8 +82,9 @@ TEST(GnuplotValidity, EachExceedanceScriptDrawsItsDataFile) {
     for (const auto& b : c.writeBins) record.writeBins[b.first] = b.second;
     for (const std::uint64_t t : c.readLongUs) record.longRead(t);
     const histogram::HistogramView view(record.drive);
-    std::ofstream(dataPath, std::ios::binary) << histogram::exceedanceDataText(record.config, view);
-    EXPECT_EQ(gnuplotRenders(histogram::exceedancePlotText(record.config, view, dataPath,
+    const histogram::TailReport tail = histogram::tailReport(view, histogram::reportStats(view));
+    std::ofstream(dataPath, std::ios::binary) << histogram::exceedanceDataText(record.config, view, tail);
+    EXPECT_EQ(gnuplotRenders(histogram::exceedancePlotText(record.config, view, tail, dataPath,
                                                            histogram::PlatformStyle::Posix),
                              scratch / "render"),
               "");

@@ -20,12 +20,15 @@ namespace {
 
 using histogram::HistogramView;
 
+// The counted bins, and the plotted ones of a logarithmic time axis, whose bin 0 is merged into bin 1.
 TEST(HistogramView, CountsOfAnyRangeAndTheNextOccupiedBinAreThoseOfThePlainPasses) {
   std::mt19937_64 random(29);
   for (const std::uint32_t binCount : {1u, 63u, 64u, 65u, 200u, 4097u, 20000u}) {
     for (unsigned kind = 0; kind < 24; ++kind) {
-      const RandomHistogram histogram(binCount, kind, random);
+      RandomHistogram histogram(binCount, kind, random);
+      histogram.drive.geometry.logscaleX = binCount > 1 && kind % 3 == 0;
       const HistogramView view(histogram.drive);
+      const reference::Plotted plotted(histogram.drive);
       for (int trial = 0; trial < 200; ++trial) {
         std::uint64_t first = random() % binCount;
         // Short ranges as often as long ones, and ranges that end at the last bin.
@@ -33,14 +36,24 @@ TEST(HistogramView, CountsOfAnyRangeAndTheNextOccupiedBinAreThoseOfThePlainPasse
         if (end > binCount) end = binCount;
         if (trial % 5 == 0) first -= first % 64;  // from the start of a word
         SCOPED_TRACE(testing::Message() << binCount << " bins, " << histogram.shape << ", [" << first << ", "
-                                        << end << ")");
-        const histogram::DirectionCounts quick = view.countsIn(first, end);
-        const histogram::DirectionCounts plain = reference::countsIn(histogram.drive, first, end);
-        ASSERT_EQ(quick.reads, plain.reads);
-        ASSERT_EQ(quick.writes, plain.writes);
-        std::uint64_t next = first;
-        while (next < binCount && !reference::holdsACount(histogram.drive, next)) ++next;
-        ASSERT_EQ(view.nextOccupiedBin(first), next);
+                                        << end << ")" << (histogram.drive.geometry.logscaleX ? ", log x" : ""));
+        const struct {
+          histogram::Bins quick;
+          const histogram::DriveTiming& plain;
+        } sides[] = {{view.counted(), histogram.drive}, {view.plotted(), plotted.drive}};
+        for (const auto& side : sides) {
+          const histogram::DirectionCounts quick = side.quick.countsIn(first, end);
+          const histogram::DirectionCounts plain = reference::countsIn(side.plain, first, end);
+          ASSERT_EQ(quick.reads, plain.reads);
+          ASSERT_EQ(quick.writes, plain.writes);
+          ASSERT_EQ(side.quick.countsAt(first).total(), reference::countsIn(side.plain, first, first + 1).total());
+          std::uint64_t next = first;
+          while (next < binCount && !reference::holdsACount(side.plain, next)) ++next;
+          ASSERT_EQ(side.quick.nextOccupiedBin(first), next);
+          std::vector<std::uint64_t> visited;
+          side.quick.forEachOccupiedBin([&](std::uint64_t bin) { visited.push_back(bin); });
+          ASSERT_EQ(visited.empty() ? binCount : visited.front(), side.quick.nextOccupiedBin(0));
+        }
       }
     }
   }
@@ -54,15 +67,16 @@ TEST(HistogramView, SumsWrapAsAddingBinByBinDoes) {
   writes[127] = 5;
   writes[128] = 7;
   histogram::DriveTiming drive;
-  drive.bins[histogram::READS] = reads.data();
-  drive.bins[histogram::WRITES] = writes.data();
+  drive.binsOf(histogram::Direction::Reads) = reads.data();
+  drive.binsOf(histogram::Direction::Writes) = writes.data();
   drive.geometry.binCount = 130;
   const HistogramView view(drive);
-  EXPECT_EQ(view.binnedTotals().reads, 0u);
-  EXPECT_EQ(view.binnedTotals().writes, 10u);
-  EXPECT_EQ(view.countsIn(0, 64).reads, 0u);
-  EXPECT_EQ(view.countsIn(1, 64).reads, 1u);  // the word's bins, not its sum
-  EXPECT_EQ(view.countsIn(64, 128).writes, 3u);
+  const histogram::Bins bins = view.counted();
+  EXPECT_EQ(bins.totals().reads, 0u);
+  EXPECT_EQ(bins.totals().writes, 10u);
+  EXPECT_EQ(bins.countsIn(0, 64).reads, 0u);
+  EXPECT_EQ(bins.countsIn(1, 64).reads, 1u);  // the word's bins, not its sum
+  EXPECT_EQ(bins.countsIn(64, 128).writes, 3u);
 }
 
 std::string written(const histogram::HistogramConfig& config, const HistogramView& view) {
@@ -99,8 +113,11 @@ struct Setting {
   unsigned resolution;
   unsigned maxNumPoints;
   bool combineStats;
+  bool logscaleX;
 };
-const Setting kSettings[] = {{1, 100, false}, {2, 10, true}, {3, 1000, false}, {100, 10, false}, {7, 37, true}};
+const Setting kSettings[] = {{1, 100, false, false}, {2, 10, true, false},  {3, 1000, false, false},
+                             {100, 10, false, false}, {7, 37, true, false}, {1, 100, false, true},
+                             {100, 10, true, true},   {7, 37, false, true}};
 
 TEST(HistogramView, TheDataFileIsThatOfThePlainPassesByteForByte) {
   std::mt19937_64 random(23);
@@ -110,14 +127,14 @@ TEST(HistogramView, TheDataFileIsThatOfThePlainPassesByteForByte) {
     config.combineStats = setting.combineStats;
     for (unsigned kind = 0; kind < 8; ++kind) {
       RandomHistogram histogram(histogram::binCountFor(setting.resolution), kind, random);
-      histogram.drive.geometry = histogram::HistogramGeometry::of(setting.resolution, false);
+      histogram.drive.geometry = histogram::HistogramGeometry::of(setting.resolution, setting.logscaleX);
       const LongTimes longTimes(random);
       if (kind % 2 == 0) {
         histogram.drive.readLongTimes = longTimes.reads;
         histogram.drive.writeLongTimes = longTimes.writes;
       }
       SCOPED_TRACE(testing::Message() << "resolution " << setting.resolution << ", limit " << setting.maxNumPoints
-                                      << ", " << histogram.shape);
+                                      << ", " << histogram.shape << (setting.logscaleX ? ", log x" : ""));
       const HistogramView view(histogram.drive);
       EXPECT_EQ(written(config, view), reference::dataFile(config, histogram.drive));
     }
@@ -129,23 +146,24 @@ TEST(HistogramView, TheStatisticsAreThoseOfThePlainPasses) {
   for (const unsigned resolution : {1u, 7u, 100u, 100000u}) {
     for (unsigned kind = 0; kind < 16; ++kind) {
       RandomHistogram histogram(histogram::binCountFor(resolution), kind, random);
-      histogram.drive.geometry = histogram::HistogramGeometry::of(resolution, false);
+      histogram.drive.geometry = histogram::HistogramGeometry::of(resolution, kind % 4 == 1);
       const LongTimes longTimes(random);
       if (kind % 2 == 0) {
         histogram.drive.readLongTimes = longTimes.reads;
         histogram.drive.writeLongTimes = longTimes.writes;
       }
       const HistogramView view(histogram.drive);
-      for (const histogram::Commands which :
-           {histogram::Commands::All, histogram::Commands::Reads, histogram::Commands::Writes}) {
+      for (const histogram::Direction which :
+           {histogram::Direction::All, histogram::Direction::Reads, histogram::Direction::Writes}) {
         SCOPED_TRACE(testing::Message() << "resolution " << resolution << ", " << histogram.shape << ", commands "
-                                        << static_cast<int>(which));
+                                        << static_cast<int>(which)
+                                        << (histogram.drive.geometry.logscaleX ? ", log x" : ""));
         const histogram::CountedStats quick = histogram::countedStats(view, which);
         const histogram::CountedStats plain = reference::stats(histogram.drive, which);
         EXPECT_EQ(quick.commands, plain.commands);
-        // The long times are added in time order rather than newest first: the last bits may differ.
-        EXPECT_DOUBLE_EQ(quick.stats.mean, plain.stats.mean);
-        EXPECT_NEAR(quick.stats.stdDev, plain.stats.stdDev, 1e-9 * (1.0 + plain.stats.stdDev));
+        // The same additions in the same order, the long times newest first: the same bits.
+        EXPECT_EQ(quick.stats.mean, plain.stats.mean);
+        EXPECT_EQ(quick.stats.stdDev, plain.stats.stdDev);
       }
     }
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "report/plot_fixtures.h"
+#include "report/sampling_division.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -25,7 +26,9 @@ TEST(PlotFileText, EachCaseInThePosixStyle) {
     SCOPED_TRACE(c.name);
     const plot_fixtures::Record record(c);
     const histogram::HistogramView view(record.drive);
-    EXPECT_EQ(histogram::plotFileText(record.config, view, histogram::reportStats(view), "/data/run1.dat", PlatformStyle::Posix),
+    EXPECT_EQ(histogram::plotFileText(record.config, view, histogram::reportStats(view),
+                                      histogram::groupSize(view, record.config.maxNumPoints), "/data/run1.dat",
+                                      PlatformStyle::Posix),
               std::string(plot_fixtures::kPosixHeader) + c.body);
   }
 }
@@ -48,8 +51,9 @@ TEST(PlotFileText, EachCaseInTheWindowsStyleWithAQuoteInThePath) {
     SCOPED_TRACE(c.name);
     const plot_fixtures::Record record(c);
     const histogram::HistogramView view(record.drive);
-    EXPECT_EQ(histogram::plotFileText(record.config, view, histogram::reportStats(view), "C:\\Users\\O'Neil\\run 1.dat",
-                                      PlatformStyle::Windows),
+    EXPECT_EQ(histogram::plotFileText(record.config, view, histogram::reportStats(view),
+                                      histogram::groupSize(view, record.config.maxNumPoints),
+                                      "C:\\Users\\O'Neil\\run 1.dat", PlatformStyle::Windows),
               windowsHeader + replaceAll(c.body, "'/data/run1.dat'", "'C:\\Users\\O''Neil\\run 1.dat'"));
   }
 }

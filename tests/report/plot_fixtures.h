@@ -172,8 +172,8 @@ class Record {
     config.maxNumPoints = c.maxNumPoints;
     for (const auto& [bin, count] : c.readBins) readBins_[bin] = count;
     for (const auto& [bin, count] : c.writeBins) writeBins_[bin] = count;
-    drive.bins[histogram::READS] = readBins_.data();
-    drive.bins[histogram::WRITES] = writeBins_.data();
+    drive.binsOf(histogram::Direction::Reads) = readBins_.data();
+    drive.binsOf(histogram::Direction::Writes) = writeBins_.data();
     drive.geometry = histogram::HistogramGeometry::of(c.resolutionUs, c.logscaleX);
     drive.readLongTimes = link(readLong_, c.readLongUs);
     drive.writeLongTimes = link(writeLong_, c.writeLongUs);

@@ -66,8 +66,8 @@ struct RandomHistogram {
         for (int i = 0; i < 50; ++i) writes[anyBin()] = count();
         break;
     }
-    drive.bins[histogram::READS] = kind % 8 == 7 ? nullptr : reads.data();
-    drive.bins[histogram::WRITES] = kind % 8 == 6 ? nullptr : writes.data();
+    drive.binsOf(histogram::Direction::Reads) = kind % 8 == 7 ? nullptr : reads.data();
+    drive.binsOf(histogram::Direction::Writes) = kind % 8 == 6 ? nullptr : writes.data();
     drive.geometry.binCount = binCount;
     drive.geometry.resolutionUs = 1;
   }

@@ -19,8 +19,31 @@ namespace reference {
 
 inline std::uint64_t countAt(const std::uint64_t* bins, std::uint64_t bin) { return bins == nullptr ? 0 : bins[bin]; }
 
+// A copy of a record as its plot draws it: with a logarithmic time axis, bin 0's counts added to
+// bin 1's. The long times are the record's own.
+struct Plotted {
+  explicit Plotted(const histogram::DriveTiming& original) : drive(original) {
+    for (const histogram::Direction side : {histogram::Direction::Reads, histogram::Direction::Writes}) {
+      const std::uint64_t* bins = original.binsOf(side);
+      if (bins == nullptr) continue;
+      std::vector<std::uint64_t>& copy = side == histogram::Direction::Reads ? reads : writes;
+      copy.assign(bins, bins + original.geometry.binCount);
+      if (original.geometry.logscaleX) {
+        copy[1] += copy[0];
+        copy[0] = 0;
+      }
+      drive.binsOf(side) = copy.data();
+    }
+  }
+  Plotted(const Plotted&) = delete;
+  Plotted& operator=(const Plotted&) = delete;
+  std::vector<std::uint64_t> reads;
+  std::vector<std::uint64_t> writes;
+  histogram::DriveTiming drive;
+};
+
 inline bool holdsACount(const histogram::DriveTiming& drive, std::uint64_t bin) {
-  return countAt(drive.readBins(), bin) != 0 || countAt(drive.writeBins(), bin) != 0;
+  return countAt(drive.binsOf(histogram::Direction::Reads), bin) != 0 || countAt(drive.binsOf(histogram::Direction::Writes), bin) != 0;
 }
 
 // Groups of `groupSize` aligned bins that hold at least one non-zero read or write counter, in one
@@ -59,8 +82,8 @@ inline std::uint32_t groupSize(const histogram::DriveTiming& drive, std::uint32_
 inline histogram::DirectionCounts countsIn(const histogram::DriveTiming& drive, std::uint64_t first, std::uint64_t end) {
   histogram::DirectionCounts counts;
   for (std::uint64_t bin = first; bin < std::min<std::uint64_t>(end, drive.geometry.binCount); ++bin) {
-    counts.reads += countAt(drive.readBins(), bin);
-    counts.writes += countAt(drive.writeBins(), bin);
+    counts.reads += countAt(drive.binsOf(histogram::Direction::Reads), bin);
+    counts.writes += countAt(drive.binsOf(histogram::Direction::Writes), bin);
   }
   return counts;
 }
@@ -82,8 +105,11 @@ inline void appendLine(std::string& text, bool combineStats, double timeMs, std:
   text += line;
 }
 
-// Both sections: every group of the group size summed bin by bin, then the long times sorted.
-inline std::string dataFile(const histogram::HistogramConfig& config, const histogram::DriveTiming& drive) {
+// Both sections of the plotted bins: every group of the group size summed bin by bin, then the long
+// times sorted.
+inline std::string dataFile(const histogram::HistogramConfig& config, const histogram::DriveTiming& counted) {
+  const Plotted plotted(counted);
+  const histogram::DriveTiming& drive = plotted.drive;
   const histogram::HistogramGeometry& geometry = drive.geometry;
   const std::uint32_t division = groupSize(drive, geometry.binCount, config.maxNumPoints);
   std::string text;
@@ -129,7 +155,7 @@ inline void addMoments(const Sources& sources, std::uint32_t resolutionUs, doubl
     for (std::uint32_t bin = 0; bin < histogram::binCountFor(resolutionUs); ++bin) {
       const double time = static_cast<double>(std::uint64_t{bin} * resolutionUs) / 1000.0;
       sum += static_cast<double>(bins[bin]) * time;
-      squares += static_cast<double>(bins[bin]) * (time - mean) * (time - mean);
+      squares += static_cast<double>(bins[bin]) * ((time - mean) * (time - mean));
       n += bins[bin];
     }
   };
@@ -161,18 +187,20 @@ inline double stdDev(double mean, const Sources& sources, std::uint32_t resoluti
   return n < 2 ? 0.0 : std::sqrt(squares / static_cast<double>(n - 1));
 }
 
-// The statistics the plot uses, of all commands or of one direction (deviation only around a mean
-// above 0).
-inline histogram::CountedStats stats(const histogram::DriveTiming& drive, histogram::Commands which) {
+// The statistics the plot uses, over its plotted bins, of all commands or of one direction
+// (deviation only around a mean above 0).
+inline histogram::CountedStats stats(const histogram::DriveTiming& record, histogram::Direction which) {
+  const Plotted plotted(record);
+  const histogram::DriveTiming& drive = plotted.drive;
   Sources sources;
-  if (which != histogram::Commands::Writes) sources.readBins = drive.readBins(), sources.readLongTimes = drive.readLongTimes;
-  if (which != histogram::Commands::Reads) sources.writeBins = drive.writeBins(), sources.writeLongTimes = drive.writeLongTimes;
+  if (which != histogram::Direction::Writes) sources.readBins = drive.binsOf(histogram::Direction::Reads), sources.readLongTimes = drive.readLongTimes;
+  if (which != histogram::Direction::Reads) sources.writeBins = drive.binsOf(histogram::Direction::Writes), sources.writeLongTimes = drive.writeLongTimes;
   const std::uint32_t resolution = drive.geometry.resolutionUs;
   histogram::CountedStats counted;
   double sum = 0.0, squares = 0.0;
   addMoments(sources, resolution, 0.0, counted.commands, sum, squares);
   counted.stats.mean = mean(sources, resolution);
-  if (which == histogram::Commands::All || counted.stats.mean > 0.0) {
+  if (which == histogram::Direction::All || counted.stats.mean > 0.0) {
     counted.stats.stdDev = stdDev(counted.stats.mean, sources, resolution);
   }
   return counted;
@@ -188,12 +216,12 @@ namespace reference {
 // The commands of one direction (or both) in time order, as (time, count) runs: each bin at its
 // upper edge, then each long time on its own.
 inline std::vector<std::pair<std::uint64_t, std::uint64_t>> timeRuns(const histogram::DriveTiming& drive,
-                                                                     histogram::Commands which) {
-  const bool reads = which != histogram::Commands::Writes;
-  const bool writes = which != histogram::Commands::Reads;
+                                                                     histogram::Direction which) {
+  const bool reads = which != histogram::Direction::Writes;
+  const bool writes = which != histogram::Direction::Reads;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
   for (std::uint64_t bin = 0; bin < drive.geometry.binCount; ++bin) {
-    const std::uint64_t count = (reads ? countAt(drive.readBins(), bin) : 0) + (writes ? countAt(drive.writeBins(), bin) : 0);
+    const std::uint64_t count = (reads ? countAt(drive.binsOf(histogram::Direction::Reads), bin) : 0) + (writes ? countAt(drive.binsOf(histogram::Direction::Writes), bin) : 0);
     if (count != 0) runs.emplace_back((bin + 1) * drive.geometry.resolutionUs, count);
   }
   std::vector<std::uint64_t> longTimes;
@@ -206,7 +234,7 @@ inline std::vector<std::pair<std::uint64_t, std::uint64_t>> timeRuns(const histo
 
 // The tail figures by the plain route: the rank as floor(N * ppm / 10^6) from the exact
 // multiply-divide, plus one for a remainder; each percentile found by its own walk.
-inline histogram::TailFigures tail(const histogram::DriveTiming& drive, histogram::Commands which) {
+inline histogram::TailFigures tail(const histogram::DriveTiming& drive, histogram::Direction which) {
   histogram::TailFigures figures;
   const histogram::CountedStats counted = stats(drive, which);
   figures.stats = counted.stats;
@@ -217,8 +245,8 @@ inline histogram::TailFigures tail(const histogram::DriveTiming& drive, histogra
   // The lower edge of the first bin, or the first long time.
   bool firstIsBin = false;
   for (std::uint64_t bin = 0; bin < drive.geometry.binCount && !firstIsBin; ++bin) {
-    firstIsBin = (which != histogram::Commands::Writes && countAt(drive.readBins(), bin) != 0) ||
-                 (which != histogram::Commands::Reads && countAt(drive.writeBins(), bin) != 0);
+    firstIsBin = (which != histogram::Direction::Writes && countAt(drive.binsOf(histogram::Direction::Reads), bin) != 0) ||
+                 (which != histogram::Direction::Reads && countAt(drive.binsOf(histogram::Direction::Writes), bin) != 0);
   }
   figures.minUs = runs.front().first - (firstIsBin ? drive.geometry.resolutionUs : 0);
   figures.maxUs = runs.back().first;
@@ -244,13 +272,13 @@ inline histogram::TailFigures tail(const histogram::DriveTiming& drive, histogra
 // (a bin edge), from sums taken bin by bin from the last, and long times of at least `us`.
 class AtLeast {
  public:
-  AtLeast(const histogram::DriveTiming& drive, histogram::Commands which)
+  AtLeast(const histogram::DriveTiming& drive, histogram::Direction which)
       : resolutionUs_(drive.geometry.resolutionUs), fromBin_(drive.geometry.binCount + std::size_t{1}, 0) {
-    const bool reads = which != histogram::Commands::Writes;
-    const bool writes = which != histogram::Commands::Reads;
+    const bool reads = which != histogram::Direction::Writes;
+    const bool writes = which != histogram::Direction::Reads;
     for (std::size_t bin = drive.geometry.binCount; bin-- > 0;) {
-      fromBin_[bin] = fromBin_[bin + 1] + (reads ? countAt(drive.readBins(), bin) : 0) +
-                      (writes ? countAt(drive.writeBins(), bin) : 0);
+      fromBin_[bin] = fromBin_[bin + 1] + (reads ? countAt(drive.binsOf(histogram::Direction::Reads), bin) : 0) +
+                      (writes ? countAt(drive.binsOf(histogram::Direction::Writes), bin) : 0);
     }
     if (reads) for (const histogram::LongTimeNode* n = drive.readLongTimes; n != nullptr; n = n->next) longTimes_.push_back(n->timeUs);
     if (writes) for (const histogram::LongTimeNode* n = drive.writeLongTimes; n != nullptr; n = n->next) longTimes_.push_back(n->timeUs);

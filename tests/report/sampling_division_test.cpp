@@ -15,8 +15,8 @@ namespace {
 // A drive record with hand-filled bins.
 struct Bins {
   explicit Bins(std::uint32_t count) : reads(count), writes(count) {
-    drive.bins[histogram::READS] = reads.data();
-    drive.bins[histogram::WRITES] = writes.data();
+    drive.binsOf(histogram::Direction::Reads) = reads.data();
+    drive.binsOf(histogram::Direction::Writes) = writes.data();
     drive.geometry.binCount = count;
   }
   Bins(const Bins&) = delete;
@@ -50,7 +50,7 @@ std::uint32_t groupsHoldingACount(const Bins& bins, std::uint32_t groupSize) {
 // The points of a group size, counted through the report's view without a limit.
 std::uint64_t pointsOf(const Bins& bins, std::uint32_t groupSize) {
   const histogram::HistogramView view(bins.drive);
-  return histogram::pointsOf(view, groupSize, ~std::uint64_t{0});
+  return histogram::pointsOf(view.plotted(), groupSize, ~std::uint64_t{0});
 }
 
 // Runs the search with standard output captured.

@@ -17,11 +17,11 @@ using histogram::LongTimeNode;
 
 namespace {
 
-using histogram::Commands;
+using histogram::Direction;
 using Record = HandMadeRecord;
 
 // The statistics the plot takes, through the report's view of the record.
-CompletionStats statsOf(const DriveTiming& drive, Commands which) {
+CompletionStats statsOf(const DriveTiming& drive, Direction which) {
   const histogram::HistogramView view(drive);
   return histogram::countedStats(view, which).stats;
 }
@@ -30,12 +30,12 @@ CompletionStats statsOf(const DriveTiming& drive, Commands which) {
 CompletionStats allOf(const std::uint64_t* readBins, const LongTimeNode* readLongTimes, const std::uint64_t* writeBins,
                       const LongTimeNode* writeLongTimes, std::uint32_t resolutionUs) {
   DriveTiming drive;
-  drive.bins[histogram::READS] = const_cast<std::uint64_t*>(readBins);
-  drive.bins[histogram::WRITES] = const_cast<std::uint64_t*>(writeBins);
+  drive.binsOf(histogram::Direction::Reads) = const_cast<std::uint64_t*>(readBins);
+  drive.binsOf(histogram::Direction::Writes) = const_cast<std::uint64_t*>(writeBins);
   drive.readLongTimes = const_cast<LongTimeNode*>(readLongTimes);
   drive.writeLongTimes = const_cast<LongTimeNode*>(writeLongTimes);
   drive.geometry = histogram::HistogramGeometry::of(resolutionUs, false);
-  return statsOf(drive, Commands::All);
+  return statsOf(drive, Direction::All);
 }
 
 TEST(CompletionMean, CountsEachBinWithItsLowerEdgeInMilliseconds) {
@@ -122,7 +122,7 @@ TEST_F(ReportStatsTest, ReadsAloneAreTakenOverTheReadSourcesOnly) {
   r.readBins[20] = 1;
   r.writeBins[500] = 7;  // writes must not count
   r.longWrite(2500000);
-  const CompletionStats reads = statsOf(r.drive, Commands::Reads);
+  const CompletionStats reads = statsOf(r.drive, Direction::Reads);
   EXPECT_DOUBLE_EQ(reads.mean, 1.25);
   EXPECT_DOUBLE_EQ(reads.stdDev, 0.5);
 }
@@ -132,14 +132,14 @@ TEST_F(ReportStatsTest, WritesAloneAreTakenOverTheWriteSourcesOnly) {
   r.longWrite(2001000);
   r.readBins[10] = 100;
   r.longRead(9000000);
-  const CompletionStats writes = statsOf(r.drive, Commands::Writes);
+  const CompletionStats writes = statsOf(r.drive, Direction::Writes);
   EXPECT_DOUBLE_EQ(writes.mean, (1.0 + 2001.0) / 2);
   EXPECT_DOUBLE_EQ(writes.stdDev, std::sqrt(2 * 1000.0 * 1000.0));
 }
 
 TEST_F(ReportStatsTest, OneLongReadHasItsTimeAsMeanAndNoDeviation) {
   r.longRead(2500000);
-  const CompletionStats reads = statsOf(r.drive, Commands::Reads);
+  const CompletionStats reads = statsOf(r.drive, Direction::Reads);
   EXPECT_DOUBLE_EQ(reads.mean, 2500.0);
   EXPECT_EQ(reads.stdDev, 0.0);
 }
@@ -148,8 +148,8 @@ TEST_F(ReportStatsTest, AllInBinZeroHasNoSplitDeviation) {
   // Mean 0.0: the split form does not compute the deviation, although there are many commands.
   r.readBins[0] = 5;
   r.writeBins[0] = 9;
-  for (const CompletionStats& s : {statsOf(r.drive, Commands::Reads), statsOf(r.drive, Commands::Writes),
-                                   statsOf(r.drive, Commands::All)}) {
+  for (const CompletionStats& s : {statsOf(r.drive, Direction::Reads), statsOf(r.drive, Direction::Writes),
+                                   statsOf(r.drive, Direction::All)}) {
     EXPECT_EQ(s.mean, 0.0);
     EXPECT_EQ(s.stdDev, 0.0);
   }
@@ -158,7 +158,7 @@ TEST_F(ReportStatsTest, AllInBinZeroHasNoSplitDeviation) {
 TEST_F(ReportStatsTest, CombinedIsTakenOverBothHistograms) {
   r.readBins[10] = 1;
   r.writeBins[30] = 1;
-  const CompletionStats all = statsOf(r.drive, Commands::All);
+  const CompletionStats all = statsOf(r.drive, Direction::All);
   EXPECT_DOUBLE_EQ(all.mean, 2.0);
   EXPECT_DOUBLE_EQ(all.stdDev, std::sqrt(2.0));
 }
@@ -167,15 +167,15 @@ TEST_F(ReportStatsTest, CombinedAlwaysComputesTheDeviation) {
   // A mean of 0 does not stop the combined form; the deviation around 0 of times all 0 is 0.
   r.readBins[0] = 2;
   r.longWrite(2000000);
-  const CompletionStats all = statsOf(r.drive, Commands::All);
+  const CompletionStats all = statsOf(r.drive, Direction::All);
   EXPECT_DOUBLE_EQ(all.mean, 2000.0 / 3);
   const double mean = 2000.0 / 3;
   EXPECT_DOUBLE_EQ(all.stdDev, std::sqrt((2 * mean * mean + (2000.0 - mean) * (2000.0 - mean)) / 2));
 }
 
 TEST_F(ReportStatsTest, NothingCountedGivesZeros) {
-  for (const CompletionStats& s : {statsOf(r.drive, Commands::Reads), statsOf(r.drive, Commands::Writes),
-                                   statsOf(r.drive, Commands::All)}) {
+  for (const CompletionStats& s : {statsOf(r.drive, Direction::Reads), statsOf(r.drive, Direction::Writes),
+                                   statsOf(r.drive, Direction::All)}) {
     EXPECT_EQ(s.mean, 0.0);
     EXPECT_EQ(s.stdDev, 0.0);
   }
@@ -187,10 +187,10 @@ TEST(ReportStats, ARecordWithoutBinsCountsOnlyItsLongTimes) {
   LongTimeNode second{3000000, nullptr};
   LongTimeNode first{2000000, &second};
   drive.writeLongTimes = &first;
-  EXPECT_DOUBLE_EQ(statsOf(drive, Commands::Writes).mean, 2500.0);
-  EXPECT_DOUBLE_EQ(statsOf(drive, Commands::Writes).stdDev, std::sqrt(2 * 500.0 * 500.0));
-  EXPECT_EQ(statsOf(drive, Commands::Reads).mean, 0.0);
-  EXPECT_DOUBLE_EQ(statsOf(drive, Commands::All).mean, 2500.0);
+  EXPECT_DOUBLE_EQ(statsOf(drive, Direction::Writes).mean, 2500.0);
+  EXPECT_DOUBLE_EQ(statsOf(drive, Direction::Writes).stdDev, std::sqrt(2 * 500.0 * 500.0));
+  EXPECT_EQ(statsOf(drive, Direction::Reads).mean, 0.0);
+  EXPECT_DOUBLE_EQ(statsOf(drive, Direction::All).mean, 2500.0);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ TEST(QosTable, AlignsOneRowPerDirectionOrOneForAll) {
   const char* const note =
       "Completion times in ms; resolution 100 us.\n"
       "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
+      "Mean and std are the plot legend's, taken from bin lower edges.\n"
       "\"-\": too few commands for that percentile.\n\n";
   const struct {
     bool combineStats;
@@ -82,11 +83,11 @@ TEST(QosTable, AlignsOneRowPerDirectionOrOneForAll) {
 TEST(TailLogLine, NamesTheNinesAndTheMaximum) {
   const SampleRecord record;
   const histogram::HistogramView view(record.drive);
-  EXPECT_EQ(histogram::tailLogLine("Write", histogram::tailFigures(view, histogram::reportStats(view), histogram::Commands::Writes)),
+  EXPECT_EQ(histogram::tailLogLine("Write", histogram::tailFigures(view, histogram::reportStats(view), histogram::Direction::Writes)),
             "Write: 3 commands, p50 1.600 ms, p99 -, p99.9 -, p99.99 -, max 2500.000 ms");
 }
 
-// Reads in the 1 and 2 ms bins of 1 ms, writes in bin 0 only: the writes have no point, and no block.
+// Reads in the 1 and 2 ms bins of 1 ms, writes in bin 0 only.
 struct ExceedanceRecord : HandMadeRecord {
   ExceedanceRecord() : HandMadeRecord(1000) {
     readBins[1] = 3;
@@ -95,30 +96,42 @@ struct ExceedanceRecord : HandMadeRecord {
   }
 };
 
-TEST(ExceedanceData, OneBlockPerDirectionWithAPointEndingAtTheLastCommand) {
+// Each block runs from 0 ms, which every command took, to the first time that none took: the upper
+// edge of the slowest one's bin, or just past the slowest long time.
+TEST(ExceedanceData, OneBlockPerDirectionFromAllCommandsToNone) {
   const struct {
     bool combineStats;
     const char* text;
   } cases[] = {
       {false,
        "# Read: time (ms), fraction of the 4 commands taking at least that long, their number\n"
+       "0.000 1 4\n"
        "1.000 1 4\n"
-       "2.000 0.25 1\n"},
+       "2.000 0.25 1\n"
+       "3.000 0 0\n"
+       "\n\n"
+       "# Write: time (ms), fraction of the 2 commands taking at least that long, their number\n"
+       "0.000 1 2\n"
+       "1.000 0 0\n"},
       {true,
        "# All: time (ms), fraction of the 6 commands taking at least that long, their number\n"
+       "0.000 1 6\n"
        "1.000 0.66666666666666663 4\n"
-       "2.000 0.16666666666666666 1\n"},
+       "2.000 0.16666666666666666 1\n"
+       "3.000 0 0\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.combineStats);
     ExceedanceRecord record;
     record.config.combineStats = c.combineStats;
     const histogram::HistogramView view(record.drive);
-    EXPECT_EQ(histogram::exceedanceDataText(record.config, view), c.text);
+    EXPECT_EQ(histogram::exceedanceDataText(record.config, view,
+                                            histogram::tailReport(view, histogram::reportStats(view))),
+              c.text);
   }
 }
 
-TEST(ExceedancePlot, DrawsEachCurveOnLogAxesWithTheNinesMarked) {
+TEST(ExceedancePlot, DrawsEveryDirectionWithACommandOnLogAxesWithTheNinesMarked) {
   const char* const posixHeader =
       "reset\n"
       "set title \"Drive Command Time Exceedance\"\n"
@@ -139,10 +152,11 @@ TEST(ExceedancePlot, DrawsEachCurveOnLogAxesWithTheNinesMarked) {
   SampleRecord sample;
   sample.readBins[30] = 200;
   ExceedanceRecord firstBinWrites;
-  // The other way round: the reads without a point, the writes' block the first.
+  // The other way round: the reads all in the first bin.
   HandMadeRecord firstBinReads(1000);
   firstBinReads.readBins[0] = 5;
   firstBinReads.writeBins[3] = 2;
+  const HandMadeRecord empty;
   const struct {
     const char* name;
     const HandMadeRecord& record;
@@ -151,25 +165,41 @@ TEST(ExceedancePlot, DrawsEachCurveOnLogAxesWithTheNinesMarked) {
     const char* body;
   } cases[] = {
       {"both directions", sample, PlatformStyle::Posix, posixHeader,
-       "set yrange [0.0024509803921568627:1]\n"
+       "set xrange [0.05:5000]\n"
+       "set yrange [0.0024509803921568627:1.5]\n"
        "set format y \"%g\"\n"
-       "set ytics add (\"99%%\" 0.01)\n"
+       "set ytics add (\"1%% (p99)\" 0.01)\n"
        "set arrow from graph 0, first 0.01 to graph 1, first 0.01 nohead dashtype 2\n"
-       "plot '/data/O''Neil/run1.exceedance.dat' index 0 using 1:2 with steps title 'Read', \\\n"
-       "     '/data/O''Neil/run1.exceedance.dat' index 1 using 1:2 with steps title 'Write'\n"},
-      {"a direction without a point, in the Windows style", firstBinWrites, PlatformStyle::Windows, windowsHeader,
-       "set yrange [0.125:1]\n"
+       "plot '/data/O''Neil/run1.exceedance.dat' index 0 using ($1 > 0 ? $1 : 0.05):($2 > 0 ? $2 : "
+       "0.0024509803921568627) with steps title 'Read', \\\n"
+       "     '/data/O''Neil/run1.exceedance.dat' index 1 using ($1 > 0 ? $1 : 0.05):($2 > 0 ? $2 : "
+       "0.0024509803921568627) with steps title 'Write'\n"},
+      {"a direction all in the first bin, in the Windows style", firstBinWrites, PlatformStyle::Windows,
+       windowsHeader,
+       "set xrange [0.5:6]\n"
+       "set yrange [0.125:1.5]\n"
        "set format y \"%g\"\n"
-       "plot '/data/O''Neil/run1.exceedance.dat' index 0 using 1:2 with steps title 'Read'\n"},
-      {"the first direction without a point", firstBinReads, PlatformStyle::Posix, posixHeader,
-       "set yrange [0.10000000000000001:1]\n"
+       "plot '/data/O''Neil/run1.exceedance.dat' index 0 using ($1 > 0 ? $1 : 0.5):($2 > 0 ? $2 : 0.125) with steps "
+       "title 'Read', \\\n"
+       "     '/data/O''Neil/run1.exceedance.dat' index 1 using ($1 > 0 ? $1 : 0.5):($2 > 0 ? $2 : 0.125) with steps "
+       "title 'Write: all 2 under 1.000 ms'\n"},
+      {"the first direction all in the first bin", firstBinReads, PlatformStyle::Posix, posixHeader,
+       "set xrange [0.5:8]\n"
+       "set yrange [0.10000000000000001:1.5]\n"
        "set format y \"%g\"\n"
-       "plot '/data/O''Neil/run1.exceedance.dat' index 0 using 1:2 with steps title 'Write'\n"},
+       "plot '/data/O''Neil/run1.exceedance.dat' index 0 using ($1 > 0 ? $1 : 0.5):($2 > 0 ? $2 : "
+       "0.10000000000000001) with steps title 'Read: all 5 under 1.000 ms', \\\n"
+       "     '/data/O''Neil/run1.exceedance.dat' index 1 using ($1 > 0 ? $1 : 0.5):($2 > 0 ? $2 : "
+       "0.10000000000000001) with steps title 'Write'\n"},
+      {"no commands", empty, PlatformStyle::Posix, posixHeader,
+       "plot [0.05:0.2] [0.1:1.5] NaN with dots title 'No commands counted'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const histogram::HistogramView view(c.record.drive);
-    EXPECT_EQ(histogram::exceedancePlotText(c.record.config, view, "/data/O'Neil/run1.exceedance.dat", c.style),
+    EXPECT_EQ(histogram::exceedancePlotText(c.record.config, view,
+                                            histogram::tailReport(view, histogram::reportStats(view)),
+                                            "/data/O'Neil/run1.exceedance.dat", c.style),
               std::string(c.header) + c.body);
   }
 }

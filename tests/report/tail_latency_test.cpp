@@ -18,10 +18,10 @@
 
 namespace {
 
-using histogram::Commands;
+using histogram::Direction;
 using histogram::TailFigures;
 
-const Commands kAllDirections[] = {Commands::Reads, Commands::Writes, Commands::All};
+const Direction kAllDirections[] = {Direction::Reads, Direction::Writes, Direction::All};
 
 struct Case {
   const char* name;
@@ -94,7 +94,7 @@ TEST(TailFigures, AreThoseOfThePlainWalkOnSmallCases) {
     SCOPED_TRACE(c.name);
     const Record record(c);
     const histogram::HistogramView view(record.drive);
-    for (const Commands which : kAllDirections) {
+    for (const Direction which : kAllDirections) {
       SCOPED_TRACE(static_cast<int>(which));
       expectSameFigures(histogram::tailFigures(view, histogram::reportStats(view), which), reference::tail(record.drive, which));
     }
@@ -150,7 +150,7 @@ TEST(TailFigures, AreThoseOfThePlainWalkOnRandomHistograms) {
     const RandomRecord record(kind % 3 == 0 ? 10 : 400, kind, random);
     SCOPED_TRACE(record.histogram.shape + " #" + std::to_string(kind));
     const histogram::HistogramView view(record.histogram.drive);
-    for (const Commands which : kAllDirections) {
+    for (const Direction which : kAllDirections) {
       SCOPED_TRACE(static_cast<int>(which));
       expectSameFigures(histogram::tailFigures(view, histogram::reportStats(view), which), reference::tail(record.histogram.drive, which));
     }
@@ -162,51 +162,68 @@ std::uint64_t microsecondsOf(const std::string& ms) {
   return std::stoull(ms.substr(0, stop)) * 1000 + std::stoull(ms.substr(stop + 1));
 }
 
-// Every point of every block against the plain count at its time.
+// Every point of every block against the plain count at its time: from 0 ms, where all commands
+// count, over bin edges (or long times) to the first time that no command took.
 void expectExceedanceOfThePlainCount(const histogram::HistogramConfig& config, const histogram::DriveTiming& drive) {
   const histogram::HistogramView view(drive);
-  std::vector<Commands> blocks;
   std::vector<reference::AtLeast> plain;
-  for (const Commands which : {Commands::Reads, Commands::Writes, Commands::All}) {
-    if ((which == Commands::All) != config.combineStats) continue;
-    // A block for each direction with a command of a bin's width or longer.
+  for (const Direction which : {Direction::Reads, Direction::Writes, Direction::All}) {
+    if ((which == Direction::All) != config.combineStats) continue;
+    // A block for each direction with a command.
     const reference::AtLeast atLeast(drive, which);
-    if (atLeast(drive.geometry.resolutionUs) > 0) blocks.push_back(which), plain.push_back(atLeast);
+    if (atLeast(0) > 0) plain.push_back(atLeast);
   }
-  std::istringstream text(histogram::exceedanceDataText(config, view));
+  const std::string written =
+      histogram::exceedanceDataText(config, view, histogram::tailReport(view, histogram::reportStats(view)));
+  if (plain.empty()) {
+    EXPECT_EQ(written, "# No commands counted\n");
+    return;
+  }
+  std::istringstream text(written);
   std::string line;
   int block = -1;
   int lines = 0;
   std::uint64_t last = 0;
+  std::uint64_t lastCount = 0;
+  const auto expectBlockEnded = [&] {
+    if (block >= 0) EXPECT_EQ(lastCount, 0u) << "block " << block << " ends where no command took as long";
+  };
+  const std::uint64_t binsEndUs = std::uint64_t{drive.geometry.binCount} * drive.geometry.resolutionUs;
   while (std::getline(text, line)) {
     if (line.empty()) continue;
     if (line[0] == '#') {
+      expectBlockEnded();
       ++block;
-      last = 0;
+      lines = 0;
       continue;
     }
     ASSERT_GE(block, 0);
-    ASSERT_LT(block, static_cast<int>(blocks.size()));
-    ++lines;
+    ASSERT_LT(block, static_cast<int>(plain.size()));
     std::istringstream fields(line);
     std::string ms, fraction;
     std::uint64_t count = 0;
     fields >> ms >> fraction >> count;
     const std::uint64_t us = microsecondsOf(ms);
     SCOPED_TRACE(line);
-    EXPECT_GT(us, last);
+    if (lines++ == 0) {
+      EXPECT_EQ(us, 0u);
+    } else {
+      EXPECT_GT(us, last);
+      EXPECT_GT(lastCount, 0u);
+      if (us < binsEndUs) EXPECT_EQ(us % drive.geometry.resolutionUs, 0u);
+    }
     last = us;
-    EXPECT_EQ(us % drive.geometry.resolutionUs, 0u);
+    lastCount = count;
     const std::uint64_t expected = plain[block](us);
     EXPECT_EQ(count, expected);
-    EXPECT_GT(count, 0u);
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.17g",
                   static_cast<double>(expected) / static_cast<double>(plain[block](0)));
     EXPECT_EQ(fraction, buffer);
+    EXPECT_LE(lines, 1500);
   }
-  EXPECT_EQ(block + 1, static_cast<int>(blocks.size()));
-  EXPECT_LE(lines, 1500 * static_cast<int>(blocks.size()));
+  expectBlockEnded();
+  EXPECT_EQ(block + 1, static_cast<int>(plain.size()));
 }
 
 TEST(Exceedance, EachPointIsThePlainCountOnSmallCases) {

@@ -411,7 +411,7 @@ TEST_F(SimRun, TheExitStatusSaysWhetherEveryReportWasWritten) {
       // A drive too fast for the resolution: the report is whole, with the agent's advice.
       {"every command in bin 0", {"--replay", write("quick.csv", readsOf(300, 50000)),
                                   "--set", "Datafile Path=" + data},
-       sim::kSuccess, "[WARNING] 200 of 200 counted commands completed in under 100 us"},
+       sim::kSuccess, "[WARNING] 200 of 200 counted reads completed in under 100 us"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

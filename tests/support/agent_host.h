@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <deque>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@
 #include "capture/drive_timing.h"
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
+
+namespace standin {
+// A logged message as a failed expectation shows it: its severity and its text.
+inline void PrintTo(const LogMessage& message, std::ostream* out) {
+  *out << "{" << message.severity << ", \"" << message.text << "\"}";
+}
+}  // namespace standin
 
 // One drive as the host keeps it, with the agent's record once registered.
 struct HostedDrive {

@@ -14,8 +14,8 @@ class HandMadeRecord {
   explicit HandMadeRecord(std::uint32_t resolution = 100)
       : readBins(histogram::binCountFor(resolution)), writeBins(histogram::binCountFor(resolution)) {
     config.samplingResolutionUs = resolution;
-    drive.bins[histogram::READS] = readBins.data();
-    drive.bins[histogram::WRITES] = writeBins.data();
+    drive.binsOf(histogram::Direction::Reads) = readBins.data();
+    drive.binsOf(histogram::Direction::Writes) = writeBins.data();
     drive.geometry = histogram::HistogramGeometry::of(resolution, false);
   }
   HandMadeRecord(const HandMadeRecord&) = delete;
