@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,78 @@ TEST_F(ReportModule, WithoutGnuplotOnlyTheDataFile) {
                                  tailMessages({}, false, tailBase));
   EXPECT_FALSE(fs::exists(tailBase + ".exceedance.plt"));
   expectNoPlotStage();
+}
+
+// Without gnuplot this report writes no exceedance pair, so an earlier report's pair must not stay
+// beside its QoS files as if it were this one's. The plot file is not this report's business then.
+TEST_F(ReportModule, WithoutGnuplotAnEarlierExceedancePairIsRemoved) {
+  startAndRunCommands();
+  end(137, 0);
+  ASSERT_TRUE(fs::exists(tailBase + ".exceedance.dat"));
+  ASSERT_TRUE(fs::exists(tailBase + ".exceedance.plt"));
+  const std::string plot = fileContents(plotPath);
+  set("Create GNUPlot", "false");
+  startAndRunCommands();
+  const std::size_t first = eventLog.messages().size();
+  end(137, 0);
+  const std::vector<LogMessage> removed = {
+      {LOG_INFO, "Removed the exceedance file of an earlier report: " + tailBase + ".exceedance.dat"},
+      {LOG_INFO, "Removed the exceedance file of an earlier report: " + tailBase + ".exceedance.plt"}};
+  EXPECT_EQ(messagesFrom(first), (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath}}) +
+                                     tailMessagesOfTheRun(false) + removed);
+  EXPECT_FALSE(fs::exists(tailBase + ".exceedance.dat"));
+  EXPECT_FALSE(fs::exists(tailBase + ".exceedance.plt"));
+  EXPECT_EQ(fileContents(plotPath), plot);
+  // Nothing to remove the next time: no message.
+  startAndRunCommands();
+  const std::size_t again = eventLog.messages().size();
+  end(137, 0);
+  EXPECT_EQ(messagesFrom(again), (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath}}) +
+                                     tailMessagesOfTheRun(false));
+}
+
+// "Logscale X" is the plot's axis. It merges bin 0 into bin 1 where the plot needs it (the data
+// file), but every figure of the tail is what the commands took: 300 writes of 50 us at 100 us bins
+// are under 0.1 ms, not at least 0.1 ms.
+TEST_F(ReportModule, LogscaleXChangesNoFigureOfTheTail) {
+  const char* const suffixes[] = {".qos.json", ".exceedance.dat"};
+  std::vector<std::string> tails[2];
+  std::vector<LogMessage> logs[2];
+  std::string data[2];
+  for (const bool logscaleX : {false, true}) {
+    SCOPED_TRACE(logscaleX ? "log x" : "linear x");
+    set("Logscale X", logscaleX ? "true" : "false");
+    ASSERT_EQ(table.onTestStart(&context, config, drive), 0);
+    hostDrive.variable("LastStatusByte") = 0;
+    hostDrive.variable("ReadDataIsValid") = 0;
+    for (unsigned long long op = 101; op <= 400; ++op) {
+      context.opCount = op;
+      context.commandTicks = 50 * drive->counterFrequency / 1000000;
+      ASSERT_EQ(table.onCommandComplete(&context, config, drive), 0);
+    }
+    const std::size_t first = eventLog.messages().size();
+    end(400, 0);
+    // The mean and the deviation are the plot legend's, from its bins' lower edges, as the files say.
+    for (const char* suffix : suffixes) {
+      tails[logscaleX].push_back(std::regex_replace(fileContents(tailBase + suffix),
+                                                    std::regex("\"mean_ms\": [^,]*, \"stddev_ms\": [^,]*, "), ""));
+    }
+    logs[logscaleX] = messagesFrom(first);
+    data[logscaleX] = fileContents(dataPath);
+  }
+  EXPECT_EQ(tails[true], tails[false]);
+  // The same messages but for the plot's own path; the hint too.
+  ASSERT_EQ(logs[true].size(), logs[false].size());
+  EXPECT_EQ(logs[true][1].text, logs[false][1].text);
+  EXPECT_EQ(data[false], "               0.000          .        300\n");
+  EXPECT_EQ(data[true], "               0.100          .        300\n");
+  EXPECT_EQ(tails[true][1],
+            "# Write: time (ms), fraction of the 300 commands taking at least that long, their number\n"
+            "0.000 1 300\n"
+            "0.100 0 0\n");
+  EXPECT_NE(tails[true][0].find("\"min_ms\": 0.000, \"max_ms\": 0.100,\n   \"percentiles_ms\": {\"50\": 0.100, "),
+            std::string::npos)
+      << tails[true][0];
 }
 
 TEST_F(ReportModule, AFileThatFailsStopsTheReportThere) {

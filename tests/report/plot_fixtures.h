@@ -156,6 +156,28 @@ inline const std::vector<Case>& cases() {
        "set arrow from 0.570,0.85 to 0.570,1.0 linestyle 3\n"
        "plot [-1.000:] [0.9:]  '/data/run1.dat' using 1:2 with impulses title 'Read Times: mean=1.45 std=0.88' linestyle 1, \\\n"
        "  '/data/run1.dat' using 1:2 title '' linestyle 1\n"},
+      // A log axis has no place for the first group's time, 0.000: the group is drawn at the first
+      // bin's upper edge, and the key says so. Bin 0 counts in bin 1 there, as the data file shows.
+      {"log x, reads in groups of 3 from 0", 100, false, true, true, 10,
+       onePerBin(0, 29), {}, {}, {},
+       "set logscale y\n"
+       "set logscale x\n"
+       "set arrow from 1.453,0.85 to 1.453,1.0 linestyle 3\n"
+       "set arrow from 2.328,0.85 to 2.328,1.0 linestyle 3\n"
+       "set arrow from 0.579,0.85 to 0.579,1.0 linestyle 3\n"
+       "set key title \"The group under 0.300 ms is drawn at 0.100 ms\"\n"
+       "plot [0.090:] [0.9:]  '/data/run1.dat' using ($1 > 0 ? $1 : 0.100):2 with impulses title 'Read Times: mean=1.45 std=0.87' linestyle 1, \\\n"
+       "  '/data/run1.dat' using ($1 > 0 ? $1 : 0.100):2 title '' linestyle 1\n"},
+      // Bins under 10 us: the x minimum follows the resolution, below 0.01.
+      {"log x, 5 us bins, all under 10 us", 5, false, true, true, 100,
+       {}, {{0, 2}, {1, 3}}, {}, {},
+       "set logscale y\n"
+       "set logscale x\n"
+       "set arrow from 0.005,0.85 to 0.005,1.0 linestyle 4\n"
+       "set arrow from 0.005,0.85 to 0.005,1.0 linestyle 4\n"
+       "set arrow from 0.005,0.85 to 0.005,1.0 linestyle 4\n"
+       "plot [0.0045:] [0.9:]  '/data/run1.dat' using 1:3 with impulses title 'Write Times: mean=0.01 std=0.00' linestyle 2, \\\n"
+       "  '/data/run1.dat' using 1:3 title '' linestyle 2 \n"},
   };
   return all;
 }
