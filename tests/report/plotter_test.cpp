@@ -162,6 +162,26 @@ TEST_F(PlotterStart, ThePlotterStartsWithNoSignalBlockedInASessionOfItsOwn) {
   expectNoChildren();
 }
 
+// A host may ignore SIGCHLD, so that its children are never waited for: the start's outcome still
+// comes back, and the host's choice stays as it was.
+TEST_F(PlotterStart, AHostThatIgnoresChildrenStillLearnsTheOutcome) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  const std::filesystem::path broken = folder.root / "no interpreter";
+  FakeGnuplotFolder::writeProgram(broken, "#!/nonexistent/sh\n");
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGCHLD, &ignore, &before), 0);
+  const bool started = histogram::platform::startDetached({folder.program.string(), "-persist", plotPath});
+  const bool brokenStarted = histogram::platform::startDetached({broken.string(), "-persist", plotPath});
+  struct sigaction after {};
+  sigaction(SIGCHLD, &before, &after);
+  EXPECT_TRUE(started);
+  EXPECT_FALSE(brokenStarted);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+  EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", plotPath, "/dev/null"}));
+}
+
 TEST_F(PlotterStart, APlotterThatCannotRunGivesOneWarning) {
   const std::filesystem::path broken = folder.root / "broken";
   std::filesystem::create_directories(broken / "Include");
