@@ -81,19 +81,19 @@ class SpawnSettings {
 }  // namespace
 
 // How the plotter is started, and why so:
-// - Not by fork: it copies the page tables of the host's whole memory, so that with many drives of
-//   fine bins one start takes as long as the host is big.
-// - Not posix_spawn of the plotter itself: the plotter would be the host's child, and the host's
+// - Not by fork: it copies the page tables of all the host's memory, so that with many drives of
+//   fine bins each start takes longer the bigger the host is.
+// - Not by posix_spawn of the plotter itself: the plotter would be the host's child, and its
 //   zombie once it ends, for the agent never waits for it.
-// - Not through /bin/sh, nor a helper program: the shell cannot tell its caller that an exec
-//   failed (a missing interpreter, a file the system cannot run), and a helper is one more file to
-//   ship and find beside the module.
+// - Not through /bin/sh: a backgrounded command's exec fails after the shell has gone, so nobody
+//   learns of it, and the shell runs as a script a file the system cannot run. Nor through a
+//   helper program: one more file to ship and find beside the module.
 // So an intermediate child made by vfork, which borrows the host's memory, while the calling
-// thread waits, instead of copying it: it only calls posix_spawn (in glibc and musl itself a
-// vfork-style clone that makes system calls alone) and exits. The plotter, its child, is adopted
-// by init. Every signal stays blocked in the intermediate, so no host handler runs on the borrowed
-// memory. The result comes back through a pipe, so that it also holds where vfork is a fork (as
-// under ThreadSanitizer or valgrind).
+// thread waits, instead of copying it. It only calls posix_spawn (in glibc and musl itself a
+// vfork-style clone that makes system calls alone, and that returns a failed exec's error) and
+// exits; the plotter, its child, is adopted by init. Every signal stays blocked in it, so that no
+// host handler runs on the borrowed memory. Its result comes back through a pipe, so that it also
+// holds where vfork is a fork (as under ThreadSanitizer).
 bool startDetached(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return false;
   const std::string path = resolveProgram(arguments.front());
