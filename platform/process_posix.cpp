@@ -1,6 +1,8 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -24,8 +26,8 @@ bool isRunnableFile(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// The file the program search would start, found here in the parent: after fork only
-// async-signal-safe calls are allowed, and the search allocates. Empty when there is none.
+// The file the program search would start, found before the start: the intermediate child may
+// not allocate. Empty when there is none.
 std::string resolveProgram(const std::string& program) {
   if (program.empty()) return {};
   if (program.find('/') != std::string::npos) return isRunnableFile(program) ? program : std::string();
@@ -42,71 +44,99 @@ std::string resolveProgram(const std::string& program) {
   }
 }
 
-void closeDescriptor(int fd) {
-  if (fd >= 0) close(fd);
-}
+// What posix_spawn needs for the plotter: standard input from /dev/null, a session of its own (the
+// host's terminal signals do not reach it), and no signal blocked, though the host's drive
+// threads may block some.
+class SpawnSettings {
+ public:
+  SpawnSettings() {
+    actionsMade_ = posix_spawn_file_actions_init(&actions_) == 0;
+    attributesMade_ = posix_spawnattr_init(&attributes_) == 0;
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    ready_ = actionsMade_ && attributesMade_ &&
+             posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+             posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK) == 0 &&
+             posix_spawnattr_setsigmask(&attributes_, &noSignals) == 0;
+  }
+  ~SpawnSettings() {
+    if (attributesMade_) posix_spawnattr_destroy(&attributes_);
+    if (actionsMade_) posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnSettings(const SpawnSettings&) = delete;
+  SpawnSettings& operator=(const SpawnSettings&) = delete;
 
-// Tells the parent why the start failed; the parent reads it, or end-of-file once exec succeeded.
-[[noreturn]] void failChild(int reportFd) {
-  const int error = errno;
-  ssize_t ignored = write(reportFd, &error, sizeof error);
-  (void)ignored;
-  _exit(127);
-}
+  bool ready() const { return ready_; }
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+  bool actionsMade_ = false;
+  bool attributesMade_ = false;
+  bool ready_ = false;
+};
 
 }  // namespace
 
+// How the plotter is started, and why so:
+// - Not by fork: it copies the page tables of all the host's memory, so that with many drives of
+//   fine bins each start takes longer the bigger the host is.
+// - Not by posix_spawn of the plotter itself: the plotter would be the host's child, and its
+//   zombie once it ends, for the agent never waits for it.
+// - Not through /bin/sh: a backgrounded command's exec fails after the shell has gone, so nobody
+//   learns of it, and the shell runs as a script a file the system cannot run. Nor through a
+//   helper program: one more file to ship and find beside the module.
+// So an intermediate child made by vfork, which borrows the host's memory, while the calling
+// thread waits, instead of copying it. It only calls posix_spawn (in glibc and musl itself a
+// vfork-style clone that makes system calls alone, and that returns a failed exec's error) and
+// exits; the plotter, its child, is adopted by init. Every signal stays blocked in it, so that no
+// host handler runs on the borrowed memory. Its result comes back through a pipe, so that it also
+// holds where vfork is a fork (as under ThreadSanitizer).
 bool startDetached(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return false;
   const std::string path = resolveProgram(arguments.front());
   if (path.empty()) return false;
 
-  // Everything the children need, prepared before fork.
+  // Everything the children need, prepared before vfork.
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  sigset_t noSignals;
-  sigemptyset(&noSignals);
-
-  const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (input < 0) return false;
-  // Close-on-exec: a successful exec closes the grandchild's end, and the parent reads end-of-file.
+  char** const environment = environ;
+  const SpawnSettings settings;
+  if (!settings.ready()) return false;
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    close(input);
-    return false;
-  }
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
 
-  // The children copy the host's unwritten standard output; flushed here, no copy of it can ever
-  // be written twice (an instrumented _exit, as under the sanitizers or valgrind, does flush).
+  // Where vfork is a fork, the child copies the host's unwritten standard output; flushed here, no
+  // copy of it can ever be written twice (an instrumented _exit, as under the sanitizers or
+  // valgrind, does flush).
   std::fflush(stdout);
-  const pid_t child = fork();
+  sigset_t allSignals;
+  sigset_t callerSignals;
+  sigfillset(&allSignals);
+  pthread_sigmask(SIG_SETMASK, &allSignals, &callerSignals);
+  pid_t plotter = 0;
+  int spawnError = 0;
+  const pid_t child = vfork();
+  if (child == 0) {
+    // Why the start failed goes to the parent; it reads end-of-file once the plotter runs.
+    spawnError = posix_spawn(&plotter, path.c_str(), settings.actions(), settings.attributes(), argv.data(),
+                             environment);
+    if (spawnError != 0) {
+      ssize_t ignored = write(report[1], &spawnError, sizeof spawnError);
+      (void)ignored;
+    }
+    _exit(spawnError == 0 ? 0 : 127);
+  }
+  pthread_sigmask(SIG_SETMASK, &callerSignals, nullptr);
+  close(report[1]);
   if (child < 0) {
-    closeDescriptor(input);
-    closeDescriptor(report[0]);
-    closeDescriptor(report[1]);
+    close(report[0]);
     return false;
   }
-  if (child == 0) {
-    // The intermediate child: starts the plotter and exits at once, so that the plotter is
-    // adopted by init and never becomes the host's child or zombie.
-    close(report[0]);
-    const pid_t plotter = fork();
-    if (plotter < 0) failChild(report[1]);
-    if (plotter > 0) _exit(0);
-    // A session of its own: the host's terminal signals do not reach the plotter. The host's
-    // drive threads may block signals; the plotter starts with none blocked.
-    setsid();
-    sigprocmask(SIG_SETMASK, &noSignals, nullptr);
-    // dup2 onto itself would keep close-on-exec, as when the host runs with standard input closed.
-    if (input == STDIN_FILENO ? fcntl(input, F_SETFD, 0) < 0 : dup2(input, STDIN_FILENO) < 0) failChild(report[1]);
-    execve(path.c_str(), argv.data(), environ);
-    failChild(report[1]);
-  }
-
-  close(report[1]);
-  close(input);
-  // The intermediate child exits at once; reap it. ECHILD means the host reaps its own children.
+  // The intermediate child has exited; reap it. ECHILD means the host reaps its own children.
   while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
   }
   int error = 0;

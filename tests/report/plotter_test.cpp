@@ -7,6 +7,8 @@
 #include <vector>
 
 #if !defined(_WIN32)
+#include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -119,6 +121,67 @@ TEST_F(PlotterStart, TheHostDoesNotWaitForThePlotter) {
   EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", plotPath, "/dev/null"}));
 }
 
+// Started as an argument vector: nothing in an argument is read as shell text, split or dropped.
+TEST_F(PlotterStart, EveryArgumentReachesThePlotterWhole) {
+  const std::vector<std::string> arguments = {
+      folder.program.string(), "-persist", "two  blanks", "'single'", "\"double\"", "$HOME ${PATH}",
+      "`false`; $(exit 1) | &", "\\", "*", "-", ""};
+  ASSERT_TRUE(histogram::platform::startDetached(arguments));
+  std::vector<std::string> expected = arguments;
+  expected.push_back("/dev/null");
+  EXPECT_EQ(folder.recorded(), expected);
+  expectNoChildren();
+}
+
+// The host's drive threads may block signals; the plotter starts with none blocked, and leads a
+// session of its own, so that the host's terminal signals do not reach it.
+TEST_F(PlotterStart, ThePlotterStartsWithNoSignalBlockedInASessionOfItsOwn) {
+  const std::filesystem::path program = folder.root / "state" / "gnuplot";
+  std::filesystem::create_directories(program.parent_path());
+  // Shell built-ins only: the record must not depend on the program search.
+  FakeGnuplotFolder::writeProgram(program,
+                                  "#!/bin/sh\n"
+                                  "{\n"
+                                  "  while read -r name value; do\n"
+                                  "    if [ \"$name\" = SigBlk: ]; then echo \"$name $value\"; fi\n"
+                                  "  done < /proc/$$/status\n"
+                                  "  read -r stat < /proc/$$/stat\n"
+                                  "  set -- $stat\n"
+                                  "  if [ \"$6\" = \"$$\" ]; then echo 'leads its session'; else echo \"in session $6\"; fi\n"
+                                  "} > \"$FAKE_GNUPLOT_RECORD\"\n");
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  sigaddset(&blocked, SIGTERM);
+  sigset_t before;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+  const bool started = histogram::platform::startDetached({program.string(), "-persist", plotPath});
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(folder.recorded(), (std::vector<std::string>{"SigBlk: 0000000000000000", "leads its session"}));
+  expectNoChildren();
+}
+
+// A host may ignore SIGCHLD, so that its children are never waited for: the start's outcome still
+// comes back, and the host's choice stays as it was.
+TEST_F(PlotterStart, AHostThatIgnoresChildrenStillLearnsTheOutcome) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  const std::filesystem::path broken = folder.root / "no interpreter";
+  FakeGnuplotFolder::writeProgram(broken, "#!/nonexistent/sh\n");
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGCHLD, &ignore, &before), 0);
+  const bool started = histogram::platform::startDetached({folder.program.string(), "-persist", plotPath});
+  const bool brokenStarted = histogram::platform::startDetached({broken.string(), "-persist", plotPath});
+  struct sigaction after {};
+  sigaction(SIGCHLD, &before, &after);
+  EXPECT_TRUE(started);
+  EXPECT_FALSE(brokenStarted);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+  EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", plotPath, "/dev/null"}));
+}
+
 TEST_F(PlotterStart, APlotterThatCannotRunGivesOneWarning) {
   const std::filesystem::path broken = folder.root / "broken";
   std::filesystem::create_directories(broken / "Include");
@@ -135,6 +198,8 @@ TEST_F(PlotterStart, APlotterThatCannotRunGivesOneWarning) {
       {"not executable", broken.string(), "#!/bin/sh\nexit 0\n", false, brokenProgram + " -persist " + plotPath},
       // Found and executable, but the exec itself fails in the child.
       {"missing interpreter", broken.string(), "#!/nonexistent/sh\n", true, brokenProgram + " -persist " + plotPath},
+      // Executable, but neither a binary nor a script with an interpreter line: no shell runs it.
+      {"not a program", broken.string(), "exit 0\n", true, brokenProgram + " -persist " + plotPath},
       {"a directory", broken.string(), "", false, brokenProgram + " -persist " + plotPath},
       {"QAX_PATH empty", std::string(), nullptr, false, "/Include/gnuplot -persist " + plotPath},
       {"none on the program search", std::nullopt, nullptr, false, "gnuplot -persist " + plotPath},
