@@ -12,6 +12,7 @@
 #include "report/statistics.h"
 #include "report/histogram_view.h"
 #include "report/tail_latency.h"
+#include "report/text_format.h"
 
 namespace histogram {
 
@@ -50,12 +51,15 @@ void warnOfACoarseResolution(trelvane::DriveContext* context, const HistogramVie
   // Below the floor of a logarithmic axis, every quicker command counts in the first bin too.
   const std::uint64_t boundUs = std::uint64_t{first + 1} * geometry.resolutionUs;
   const double edgeMs = static_cast<double>(std::uint64_t{first} * geometry.resolutionUs) / 1000.0;
+  // The host's log formats in the host's locale: the number goes to it as text.
+  std::string edge;
+  appendFormatted(edge, "%.3f", edgeMs);
   context->eventLog->logf(trelvane::LOG_WARNING,
                           "%llu of %llu counted commands completed in under %llu us, within the first bin (%u us "
-                          "wide), so their times all show as that bin's edge, %.3f ms; set \"Sampling Resolution\" "
+                          "wide), so their times all show as that bin's edge, %s ms; set \"Sampling Resolution\" "
                           "lower to tell them apart",
                           static_cast<unsigned long long>(inFirst), static_cast<unsigned long long>(counted),
-                          static_cast<unsigned long long>(boundUs), geometry.resolutionUs, edgeMs);
+                          static_cast<unsigned long long>(boundUs), geometry.resolutionUs, edge.c_str());
 }
 
 void report(trelvane::DriveContext* context, const HistogramConfig& config, const DriveTiming& drive) {
