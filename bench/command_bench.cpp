@@ -20,7 +20,7 @@ int emptyCommandComplete(trelvane::DriveContext*, void*, void*);
 namespace {
 
 void bareIncrement(benchmark::State& state, std::uint64_t frequency, std::uint32_t resolutionUs) {
-  const Direction commands = prepare(frequency, resolutionUs);
+  const Commands commands = prepare(frequency, resolutionUs);
   std::vector<std::uint64_t> bins(2 * std::size_t{histogram::binCountFor(resolutionUs)});
   std::uint64_t* const counters = bins.data();
   const std::uint32_t* const counter = commands.counter.data();
@@ -35,7 +35,7 @@ void bareIncrement(benchmark::State& state, std::uint64_t frequency, std::uint32
 
 // The plain exact computation the agent's precomputed mapping replaces: two runtime divisions.
 void plainDivisions(benchmark::State& state, std::uint64_t frequency, std::uint32_t resolutionUs) {
-  const Direction commands = prepare(frequency, resolutionUs);
+  const Commands commands = prepare(frequency, resolutionUs);
   const std::uint32_t binCount = histogram::binCountFor(resolutionUs);
   std::vector<std::uint64_t> bins(2 * std::size_t{binCount});
   std::uint64_t* const counters = bins.data();
@@ -58,7 +58,7 @@ void plainDivisions(benchmark::State& state, std::uint64_t frequency, std::uint3
 // `callback` is the agent's table entry, or (for the cost of the host's side alone) a callback
 // that does nothing.
 void hostCalls(benchmark::State& state, std::uint64_t frequency, std::uint32_t resolutionUs, bool agentsEntry) {
-  const Direction commands = prepare(frequency, resolutionUs);
+  const Commands commands = prepare(frequency, resolutionUs);
   AgentUnderTest agent(frequency, resolutionUs);
   if (!agent.ready) {
     state.SkipWithError("the test did not start");

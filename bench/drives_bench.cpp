@@ -199,7 +199,7 @@ void drives(benchmark::State& state, unsigned driveCount) {
   // Each drive's thread prepares its own commands and starts its own test, then waits for the go.
   const auto driveThread = [&](unsigned d) {
     HostThread& drive = *hostThreads[d];
-    const Direction commands = prepare(kFrequency, kResolutionUs, d);
+    const Commands commands = prepare(kFrequency, kResolutionUs, d);
     startResults[d] = table.onTestStart(&drive.context, config, drive.record);
     ++ready;
     while (run.signal.load(std::memory_order_acquire) == Run::Wait) std::this_thread::yield();
@@ -212,7 +212,7 @@ void drives(benchmark::State& state, unsigned driveCount) {
   if (registered) {
     for (unsigned d = 1; d < driveCount; ++d) threads.emplace_back(driveThread, d);
   }
-  const Direction commands = prepare(kFrequency, kResolutionUs, 0);
+  const Commands commands = prepare(kFrequency, kResolutionUs, 0);
   if (registered) startResults[0] = table.onTestStart(&hostThreads[0]->context, config, hostThreads[0]->record);
   ++ready;
   while (ready.load() != threads.size() + 1) std::this_thread::yield();

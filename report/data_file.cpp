@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "report/sampling_division.h"
+#include "report/text_format.h"
 
 
 namespace histogram {
@@ -14,14 +15,14 @@ namespace {
 void writeLine(std::FILE* file, bool combineStats, double timeMs, std::uint64_t reads, std::uint64_t writes) {
   if (reads == 0 && writes == 0) return;
   if (combineStats) {
-    std::fprintf(file, "%20.3f  %9llu\n", timeMs, static_cast<unsigned long long>(reads + writes));
+    printFormatted(file, "%20.3f  %9llu\n", timeMs, static_cast<unsigned long long>(reads + writes));
   } else if (writes == 0) {
-    std::fprintf(file, "%20.3f  %9llu          .\n", timeMs, static_cast<unsigned long long>(reads));
+    printFormatted(file, "%20.3f  %9llu          .\n", timeMs, static_cast<unsigned long long>(reads));
   } else if (reads == 0) {
-    std::fprintf(file, "%20.3f          .  %9llu\n", timeMs, static_cast<unsigned long long>(writes));
+    printFormatted(file, "%20.3f          .  %9llu\n", timeMs, static_cast<unsigned long long>(writes));
   } else {
-    std::fprintf(file, "%20.3f  %9llu  %9llu\n", timeMs, static_cast<unsigned long long>(reads),
-                 static_cast<unsigned long long>(writes));
+    printFormatted(file, "%20.3f  %9llu  %9llu\n", timeMs, static_cast<unsigned long long>(reads),
+                   static_cast<unsigned long long>(writes));
   }
 }
 

@@ -19,9 +19,8 @@ constexpr std::uint64_t kMillion = 1000000;
 
 // A double that reads back as itself, and as a JSON number: with a decimal point or an exponent.
 std::string exactDouble(double value) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.17g", value);
-  std::string text = buffer;
+  std::string text;
+  appendFormatted(text, "%.17g", value);
   if (text.find_first_of(".eE") == std::string::npos) text += ".0";
   return text;
 }
@@ -248,11 +247,8 @@ std::string qosTableText(const HistogramConfig& config, const HistogramView& vie
     const TailFigures& f = tail.of(direction.which);
     const bool any = f.count > 0;
     std::vector<std::string> row = {direction.label, std::to_string(f.count)};
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.3f", f.stats.mean);
-    row.push_back(buffer);
-    std::snprintf(buffer, sizeof buffer, "%.3f", f.stats.stdDev);
-    row.push_back(buffer);
+    appendFormatted(row.emplace_back(), "%.3f", f.stats.mean);
+    appendFormatted(row.emplace_back(), "%.3f", f.stats.stdDev);
     row.push_back(optionalMs(any, f.minUs, "-"));
     for (int i = 0; i < kPercentileCount; ++i) row.push_back(optionalMs(f.hasPercentile[i], f.percentileUs[i], "-"));
     row.push_back(optionalMs(any, f.maxUs, "-"));
