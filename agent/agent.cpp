@@ -4,7 +4,7 @@
 #include "capture/config.h"
 #include "capture/drive_timing.h"
 #include "host/agent_callbacks.h"
-#include "report/test_end.h"
+#include "report/report_sequence.h"
 
 namespace histogram {
 

@@ -1,6 +1,5 @@
 #include "config.h"
 
-#include <cstdlib>
 #include <new>
 
 #include "host/agent_callbacks.h"
@@ -65,16 +64,5 @@ int registerConfig(trelvane::ConfigManager* manager) noexcept {
 }
 
 void releaseConfig(HistogramConfig* config) noexcept { delete config; }
-
-std::string dataFilePath(const HistogramConfig& config, PlatformStyle style) {
-  if (!config.datafilePath.empty()) return config.datafilePath;
-  const char* directory = std::getenv("TEMP");
-  if (directory == nullptr) directory = std::getenv("TMP");
-  const bool windows = style == PlatformStyle::Windows;
-  if (directory == nullptr) directory = windows ? "C:" : "/tmp";
-  std::string path = directory;
-  path += windows ? "\\trelvane_histogram.dat" : "/trelvane_histogram.dat";
-  return path;
-}
 
 }  // namespace histogram

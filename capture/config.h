@@ -6,7 +6,6 @@
 
 #include "capture/cache_line.h"
 #include "host/trelvane.h"
-#include "platform/style.h"
 
 namespace histogram {
 
@@ -37,10 +36,5 @@ int registerConfig(trelvane::ConfigManager* manager) noexcept;
 
 // Frees a record made by registerConfig; null is ignored.
 void releaseConfig(HistogramConfig* config) noexcept;
-
-// The data file every report of this configuration goes to: "Datafile Path" as it stands, or
-// the file trelvane_histogram.dat in the directory named by TEMP, else TMP, else the style's
-// last-resort directory.
-std::string dataFilePath(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
 
 }  // namespace histogram

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "capture/report_files.h"
+#include "capture/report_paths.h"
 #include "platform/counter.h"
 
 namespace histogram {

@@ -14,7 +14,9 @@
 #include "capture/drive_timing.h"
 #include "report/data_file.h"
 #include "report/sampling_division.h"
-#include "report/tail_latency.h"
+#include "report/exceedance_files.h"
+#include "report/qos_files.h"
+#include "report/tail_figures.h"
 #include "tests/report/reference_report.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "report/sampling_division.h"
+#include "report/text_file.h"
 #include "report/text_format.h"
 
 
@@ -56,6 +57,25 @@ void writeLongSection(std::FILE* file, const HistogramConfig& config, const Hist
     writeLine(file, config.combineStats, static_cast<double>(timeUs) / 1000.0, reads, writes);
     first = next;
   }
+}
+
+}  // namespace histogram
+
+namespace histogram {
+
+std::uint32_t writeDataFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
+                            const std::string& path) {
+  std::uint32_t division = 0;
+  const bool written = writeFile(context, path,
+                                 {"Could not open histogram data file to create output data: %s",
+                                  "Could not write histogram data file: %s"},
+                                 [&](std::FILE* file) {
+                                   division = writeBinnedSection(file, config, view);
+                                   writeLongSection(file, config, view);
+                                 });
+  if (!written) return 0;
+  context->eventLog->logf(trelvane::LOG_INFO, "Histogram Output Logged To: %s", path.c_str());
+  return division;
 }
 
 }  // namespace histogram

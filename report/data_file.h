@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "capture/config.h"
+#include "host/trelvane.h"
 #include "report/histogram_view.h"
 
 namespace histogram {
@@ -14,5 +16,10 @@ namespace histogram {
 // writes the plotted bins in groups of the group size it chose and printed, which it returns.
 std::uint32_t writeBinnedSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view);
 void writeLongSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view);
+
+// Writes both sections to the data file at `path` and logs where it is; the group size the binned
+// section took, or 0, with a warning, when not all of it reached the file.
+std::uint32_t writeDataFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
+                            const std::string& path);
 
 }  // namespace histogram

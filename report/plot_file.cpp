@@ -1,36 +1,14 @@
 #include "plot_file.h"
 
-#include <cctype>
-#include <cstdio>
-
+#include "capture/report_paths.h"
+#include "report/gnuplot_text.h"
 #include "report/plotter.h"
+#include "report/text_file.h"
 #include "report/text_format.h"
 
 namespace histogram {
 
 namespace {
-
-bool isControl(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
-}
-
-// The text with each control character as \xNN, so that a message shows it on one line.
-std::string withControlsShown(const std::string& text) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string shown;
-  for (const char c : text) {
-    if (!isControl(c)) {
-      shown += c;
-      continue;
-    }
-    const auto byte = static_cast<unsigned char>(c);
-    shown += "\\x";
-    shown += digits[byte >> 4];
-    shown += digits[byte & 0xF];
-  }
-  return shown;
-}
 
 // A vertical arrow at the mean and one standard deviation either side; the lower one only where
 // it stays right of 0.
@@ -53,52 +31,7 @@ std::string& appendEmptyFrame(std::string& text, const std::string& xMinimum, bo
   return text;
 }
 
-// ".plt", in any case where the file system ignores case.
-bool isPlotExtension(const std::string& extension, PlatformStyle style) {
-  if (style == PlatformStyle::Posix) return extension == ".plt";
-  return extension.size() == 4 && extension[0] == '.' && std::tolower(static_cast<unsigned char>(extension[1])) == 'p' &&
-         std::tolower(static_cast<unsigned char>(extension[2])) == 'l' &&
-         std::tolower(static_cast<unsigned char>(extension[3])) == 't';
-}
-
 }  // namespace
-
-std::string gnuplotQuoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  out += '\'';
-  return out;
-}
-
-bool gnuplotCanQuote(const std::string& text) {
-  for (const char c : text) {
-    if (isControl(c)) return false;
-  }
-  return true;
-}
-
-std::string plotFilePath(const HistogramConfig& config, PlatformStyle style) {
-  std::string path = dataFilePath(config, style);
-  const char* separators = style == PlatformStyle::Windows ? "\\/" : "/";
-  const std::size_t separator = path.find_last_of(separators);
-  const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
-  // Only the file name's own extension: a full stop in a directory name stays.
-  const std::size_t stop = path.rfind('.');
-  if (stop != std::string::npos && stop >= nameStart && !isPlotExtension(path.substr(stop), style)) {
-    path.erase(stop);
-  }
-  // A data file named *.plt keeps its name whole, so the plot file does not overwrite it.
-  path += ".plt";
-  return path;
-}
-
-std::string gnuplotScriptStart(PlatformStyle style) {
-  // Elsewhere gnuplot picks its own terminal (GNUTERM).
-  return style == PlatformStyle::Windows ? "reset\nset terminal windows\n" : "reset\n";
-}
 
 std::string plotFileText(const HistogramConfig& config, const HistogramView& view, const ReportStats& stats,
                          std::uint32_t division, const std::string& dataPath, PlatformStyle style) {
@@ -203,18 +136,9 @@ void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& confi
   // The whole text first: running out of memory then leaves no half-written file behind.
   const std::string text = plotFileText(config, view, stats, division, dataPath, kNativeStyle);
 
-  std::FILE* file = std::fopen(plotPath.c_str(), "w");
-  if (file == nullptr) {
-    context->eventLog->logf(trelvane::LOG_WARNING, "Could not open GNUPlot output file for writing: %s",
-                            plotPath.c_str());
-    return;
-  }
-  bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  written = std::fflush(file) == 0 && written;
-  written = std::fclose(file) == 0 && written;
   // A short file (a full disk) is no plot to start gnuplot on.
-  if (!written) {
-    context->eventLog->logf(trelvane::LOG_WARNING, "Could not write GNUPlot output file: %s", plotPath.c_str());
+  if (!writeTextFile(context, plotPath, text,
+                     {"Could not open GNUPlot output file for writing: %s", "Could not write GNUPlot output file: %s"})) {
     return;
   }
   context->eventLog->logf(trelvane::LOG_INFO, "GNUPlot control file written to: %s", plotPath.c_str());

@@ -13,19 +13,6 @@
 
 namespace histogram {
 
-// The text of a gnuplot single-quoted string: nothing is special inside but the quote, which is
-// doubled.
-std::string gnuplotQuoted(const std::string& text);
-
-// Whether gnuplot can read the text as a quoted file name: not when it holds a control character.
-bool gnuplotCanQuote(const std::string& text);
-
-// The first lines of every gnuplot script the report writes: a reset, and the terminal on Windows.
-std::string gnuplotScriptStart(PlatformStyle style);
-
-// The data file path with the file name's extension replaced by ".plt".
-std::string plotFilePath(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
-
 // The whole command file for a drive whose data file, written in groups of `division` bins, is at
 // `dataPath`.
 std::string plotFileText(const HistogramConfig& config, const HistogramView& view, const ReportStats& stats,

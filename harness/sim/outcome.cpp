@@ -1,7 +1,7 @@
 #include "outcome.h"
 
 #include "capture/config.h"
-#include "report/tail_latency.h"
+#include "capture/report_paths.h"
 
 #include <cstdio>
 #include <cstring>

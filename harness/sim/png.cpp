@@ -1,6 +1,6 @@
 #include "png.h"
 
-#include "report/plot_file.h"
+#include "report/gnuplot_text.h"
 
 namespace sim {
 

@@ -16,7 +16,7 @@
 #include "png.h"
 #include "quiet_plotter.h"
 #include "real_io.h"
-#include "report/plot_file.h"
+#include "capture/report_paths.h"
 #include "trace.h"
 
 #ifndef SIM_AGENT_FILE_NAME

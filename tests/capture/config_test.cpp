@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "capture/config.h"
+#include "capture/report_paths.h"
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
 #include "support/scoped_env.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "report/test_end.h"
+#include "report/report_sequence.h"
 #include "report/text_format.h"
 #include "support/agent_host.h"
 #include "support/scoped_env.h"

@@ -209,7 +209,7 @@ inline histogram::CountedStats stats(const histogram::DriveTiming& record, histo
 }  // namespace reference
 
 #include "capture/tick_conversion.h"
-#include "report/tail_latency.h"
+#include "report/tail_figures.h"
 
 namespace reference {
 

@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "report/plot_file.h"
-#include "report/tail_latency.h"
+#include "capture/report_paths.h"
+#include "report/gnuplot_text.h"
 #include "support/scratch_dir.h"
 #include "support/data_file_counts.h"
 

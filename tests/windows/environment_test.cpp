@@ -10,6 +10,7 @@
 #include <string>
 
 #include "capture/config.h"
+#include "capture/report_paths.h"
 #include "support/agent_host.h"
 #include "support/scoped_env.h"
 

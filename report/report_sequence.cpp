@@ -1,44 +1,23 @@
-#include "test_end.h"
+#include "report_sequence.h"
 
-#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <new>
 #include <string>
 
 #include "capture/report_files.h"
+#include "capture/report_paths.h"
 #include "report/data_file.h"
-#include "report/plot_file.h"
-#include "report/statistics.h"
+#include "report/exceedance_files.h"
 #include "report/histogram_view.h"
-#include "report/tail_latency.h"
+#include "report/plot_file.h"
+#include "report/qos_files.h"
+#include "report/statistics.h"
+#include "report/tail_figures.h"
 
 namespace histogram {
 
 namespace {
-
-// Writes the data file; the group size its binned section took, or 0 when not all of it reached
-// the file.
-std::uint32_t writeDataFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
-                            const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) {
-    context->eventLog->logf(trelvane::LOG_WARNING, "Could not open histogram data file to create output data: %s",
-                            path.c_str());
-    return 0;
-  }
-  const std::uint32_t division = writeBinnedSection(file, config, view);
-  writeLongSection(file, config, view);
-  bool written = std::ferror(file) == 0;
-  written = std::fflush(file) == 0 && written;
-  written = std::fclose(file) == 0 && written;
-  if (!written) {
-    context->eventLog->logf(trelvane::LOG_WARNING, "Could not write histogram data file: %s", path.c_str());
-    return 0;
-  }
-  context->eventLog->logf(trelvane::LOG_INFO, "Histogram Output Logged To: %s", path.c_str());
-  return division;
-}
 
 // Most of a side's commands in bin 0: the histogram cannot tell them apart, and the engineer needs a
 // finer resolution rather than a plot of one impulse. Each side on its own: quick reads beside slow
@@ -78,7 +57,14 @@ void report(trelvane::DriveContext* context, const HistogramConfig& config, cons
   if (division == 0) return;
   warnOfACoarseResolution(context, view);
   if (config.createGnuplot) writePlotFile(context, config, view, stats, division);
-  writeTailLatencyFiles(context, config, view, stats);
+  // The tail's texts whole before any of its files: running out of memory then leaves no
+  // half-written file behind.
+  const TailReport tail = tailReport(view, stats);
+  const std::string base = tailFilesBase(config);
+  const QosFiles qos = qosFiles(config, view, tail, base);
+  const ExceedanceFiles exceedance = exceedanceFiles(config, view, tail, base);
+  writeQosFiles(context, qos);
+  writeExceedanceFiles(context, exceedance);
 }
 
 // The last word when the report itself failed; the host's log must not throw past here either.

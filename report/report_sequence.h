@@ -1,4 +1,5 @@
-// The end of a test: the report decision, the data file and the plot stage.
+// The report at the end of a test, in its order: the decision whether there is one, the data file,
+// the first-bin hint, the plot file and its plotter, then the QoS and exceedance files.
 #pragma once
 
 #include "capture/config.h"

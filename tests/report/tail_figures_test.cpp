@@ -13,7 +13,8 @@
 #include "report/histogram_view.h"
 #include "report/random_histograms.h"
 #include "report/reference_report.h"
-#include "report/tail_latency.h"
+#include "report/exceedance_files.h"
+#include "report/tail_figures.h"
 #include "support/hand_made_record.h"
 
 namespace {

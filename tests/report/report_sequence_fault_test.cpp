@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "reliability/failing_allocator.h"
-#include "report/test_end.h"
+#include "report/report_sequence.h"
 #include "support/fake_gnuplot.h"
 #include "support/agent_host.h"
 

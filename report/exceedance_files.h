@@ -1,0 +1,41 @@
+// The exceedance files beside the data file, with "Create GNUPlot": the fraction of commands taking
+// at least each time, as data (B.exceedance.dat) and as a gnuplot script on log axes
+// (B.exceedance.plt).
+#pragma once
+
+#include <string>
+
+#include "capture/config.h"
+#include "host/trelvane.h"
+#include "platform/style.h"
+#include "report/histogram_view.h"
+#include "report/tail_figures.h"
+
+namespace histogram {
+
+// One block per direction with commands (reads then writes, or all when combined), two blank
+// lines apart: time in ms, the fraction of commands taking at least that long, and their number,
+// from 0 ms (all of them) to the first time no command took (none).
+std::string exceedanceDataText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail);
+std::string exceedancePlotText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
+                               const std::string& dataPath, PlatformStyle style);
+
+// What this report writes of the pair, built whole before any file is written: both with
+// "Create GNUPlot", the data alone for a name that gnuplot cannot quote, nothing without it.
+struct ExceedanceFiles {
+  std::string dataPath;
+  std::string plotPath;
+  bool writeData = false;
+  bool writePlot = false;
+  std::string data;
+  std::string plot;
+};
+ExceedanceFiles exceedanceFiles(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
+                                const std::string& base);
+
+// Writes them and logs where the script is; a file that cannot be written is named in one warning.
+// A file of the pair that this report does not write is removed if an earlier report left one
+// there, so that none stands beside this report's files as if it were this report's.
+void writeExceedanceFiles(trelvane::DriveContext* context, const ExceedanceFiles& files);
+
+}  // namespace histogram

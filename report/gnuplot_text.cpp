@@ -1,0 +1,52 @@
+#include "gnuplot_text.h"
+
+namespace histogram {
+
+namespace {
+
+bool isControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+}  // namespace
+
+std::string withControlsShown(const std::string& text) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : text) {
+    if (!isControl(c)) {
+      shown += c;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    shown += "\\x";
+    shown += digits[byte >> 4];
+    shown += digits[byte & 0xF];
+  }
+  return shown;
+}
+
+std::string gnuplotQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  out += '\'';
+  return out;
+}
+
+bool gnuplotCanQuote(const std::string& text) {
+  for (const char c : text) {
+    if (isControl(c)) return false;
+  }
+  return true;
+}
+
+std::string gnuplotScriptStart(PlatformStyle style) {
+  // Elsewhere gnuplot picks its own terminal (GNUTERM).
+  return style == PlatformStyle::Windows ? "reset\nset terminal windows\n" : "reset\n";
+}
+
+}  // namespace histogram

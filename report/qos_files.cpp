@@ -1,0 +1,114 @@
+#include "qos_files.h"
+
+#include "report/text_file.h"
+#include "report/text_format.h"
+
+namespace histogram {
+
+namespace {
+
+// A double that reads back as itself, and as a JSON number: with a decimal point or an exponent.
+std::string exactDouble(double value) {
+  std::string text;
+  appendFormatted(text, "%.17g", value);
+  if (text.find_first_of(".eE") == std::string::npos) text += ".0";
+  return text;
+}
+
+std::string optionalMs(bool has, std::uint64_t us, const char* none) { return has ? millisecondsText(us) : none; }
+
+}  // namespace
+
+std::string qosJsonText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail) {
+  std::string text;
+  appendFormatted(text, "{\"resolution_us\": %u, \"combine_stats\": %s", view.geometry().resolutionUs,
+          config.combineStats ? "true" : "false");
+  for (const NamedDirection& direction : kEveryDirection) {
+    const TailFigures& f = tail.of(direction.which);
+    const bool any = f.count > 0;
+    appendFormatted(text, ",\n \"%s\": {\"count\": %llu, \"mean_ms\": ", direction.key, static_cast<unsigned long long>(f.count));
+    text += exactDouble(f.stats.mean) + ", \"stddev_ms\": " + exactDouble(f.stats.stdDev);
+    text += ", \"min_ms\": " + optionalMs(any, f.minUs, "null");
+    text += ", \"max_ms\": " + optionalMs(any, f.maxUs, "null");
+    text += ",\n   \"percentiles_ms\": {";
+    for (int i = 0; i < kPercentileCount; ++i) {
+      if (i > 0) text += ", ";
+      text += std::string("\"") + kPercentileNames[i] + "\": " + optionalMs(f.hasPercentile[i], f.percentileUs[i], "null");
+    }
+    text += "}}";
+  }
+  text += "}\n";
+  return text;
+}
+
+std::string qosTableText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail) {
+  std::vector<std::vector<std::string>> rows = {
+      {"", "count", "mean", "std", "min", "p50", "p90", "p99", "p99.9", "p99.99", "p99.999", "max"}};
+  for (const NamedDirection& direction : tableRows(config)) {
+    const TailFigures& f = tail.of(direction.which);
+    const bool any = f.count > 0;
+    std::vector<std::string> row = {direction.label, std::to_string(f.count)};
+    appendFormatted(row.emplace_back(), "%.3f", f.stats.mean);
+    appendFormatted(row.emplace_back(), "%.3f", f.stats.stdDev);
+    row.push_back(optionalMs(any, f.minUs, "-"));
+    for (int i = 0; i < kPercentileCount; ++i) row.push_back(optionalMs(f.hasPercentile[i], f.percentileUs[i], "-"));
+    row.push_back(optionalMs(any, f.maxUs, "-"));
+    rows.push_back(row);
+  }
+  std::vector<std::size_t> widths(rows[0].size(), 0);
+  for (const auto& row : rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = row[c].size() > widths[c] ? row[c].size() : widths[c];
+  }
+  std::string text;
+  appendFormatted(text, "Completion times in ms; resolution %u us.\n", view.geometry().resolutionUs);
+  text +=
+      "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
+      "Mean and std are the plot legend's, taken from bin lower edges.\n"
+      "\"-\": too few commands for that percentile.\n\n";
+  for (const auto& row : rows) {
+    std::string line = row[0] + std::string(widths[0] - row[0].size(), ' ');
+    for (std::size_t c = 1; c < row.size(); ++c) line += "  " + std::string(widths[c] - row[c].size(), ' ') + row[c];
+    text += line + "\n";
+  }
+  return text;
+}
+
+std::string tailLogLine(const char* direction, const TailFigures& figures) {
+  std::string line = direction;
+  line += ": " + std::to_string(figures.count) + " commands";
+  const int shown[] = {0, 2, 3, 4};
+  for (const int i : shown) {
+    line += std::string(", p") + kPercentileNames[i] + " ";
+    line += figures.hasPercentile[i] ? millisecondsText(figures.percentileUs[i]) + " ms" : "-";
+  }
+  line += ", max " + millisecondsText(figures.maxUs) + " ms";
+  return line;
+}
+
+QosFiles qosFiles(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
+                  const std::string& base) {
+  QosFiles files;
+  files.jsonPath = base + ".qos.json";
+  files.json = qosJsonText(config, view, tail);
+  files.tablePath = base + ".qos.txt";
+  files.table = qosTableText(config, view, tail);
+  for (const NamedDirection& direction : curves(config)) {
+    const TailFigures& figures = tail.of(direction.which);
+    if (figures.count > 0) files.logLines.push_back(tailLogLine(direction.label, figures));
+  }
+  return files;
+}
+
+const FileWarnings kTailFileWarnings = {"Could not write tail latency file: %s", "Could not write tail latency file: %s"};
+
+void writeQosFiles(trelvane::DriveContext* context, const QosFiles& files) {
+  for (const std::string& line : files.logLines) context->eventLog->logf(trelvane::LOG_INFO, "%s", line.c_str());
+  const bool jsonWritten = writeTextFile(context, files.jsonPath, files.json, kTailFileWarnings);
+  const bool tableWritten = writeTextFile(context, files.tablePath, files.table, kTailFileWarnings);
+  if (jsonWritten && tableWritten) {
+    context->eventLog->logf(trelvane::LOG_INFO, "QoS summary written to: %s and %s", files.jsonPath.c_str(),
+                            files.tablePath.c_str());
+  }
+}
+
+}  // namespace histogram

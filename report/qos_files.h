@@ -1,0 +1,34 @@
+// The QoS files beside the data file: the tail of each direction as JSON (B.qos.json) and as a table
+// (B.qos.txt), and one event-log line per direction drawn.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "capture/config.h"
+#include "host/trelvane.h"
+#include "report/histogram_view.h"
+#include "report/tail_figures.h"
+
+namespace histogram {
+
+std::string qosJsonText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail);
+std::string qosTableText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail);
+// The event log's line for one direction, e.g. "Read: 10 commands, p50 0.300 ms, ..., max 1.000 ms".
+std::string tailLogLine(const char* direction, const TailFigures& figures);
+
+// The files' texts and the log lines, built whole before any of them is written.
+struct QosFiles {
+  std::string jsonPath;
+  std::string json;
+  std::string tablePath;
+  std::string table;
+  std::vector<std::string> logLines;
+};
+QosFiles qosFiles(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
+                  const std::string& base);
+
+// Logs the lines and writes both files; a file that cannot be written is named in one warning.
+void writeQosFiles(trelvane::DriveContext* context, const QosFiles& files);
+
+}  // namespace histogram
