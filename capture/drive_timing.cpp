@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "capture/drive_registry.h"
 #include "capture/report_files.h"
 #include "capture/report_paths.h"
 #include "platform/counter.h"
@@ -67,18 +68,29 @@ int registerDrive(trelvane::DriveThread* thread) noexcept {
     drive->lastStatusByte = thread->mapU32("LastStatusByte", 1, &error, 0);
     drive->readDataIsValid = thread->mapU32("ReadDataIsValid", 1, &error, 0);
     drive->counterFrequency = platform::counterFrequency();
-    result = error != 0 ? error : thread->registerDriveData(drive);
+    if (error != 0) {
+      result = error;
+    } else if (enrolDrive(drive) == 0) {
+      result = trelvane::ERR_NO_MEMORY;
+    } else {
+      result = thread->registerDriveData(drive);
+    }
   } catch (...) {
     // A host library that runs out of memory while mapping throws rather than return a code.
     result = trelvane::ERR_NO_MEMORY;
   }
-  if (result != 0) delete drive;  // the host never kept it
+  if (result != 0) {
+    withdrawDrive(drive);
+    delete drive;  // the host never kept it
+  }
   return result;
 }
 
 int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive) noexcept {
+  std::string path;
   try {
-    const std::string path = dataFilePath(*config);
+    // The drive's own data file: drives whose tests end together never share one.
+    path = driveDataFilePath(*config, drive->driveNumber);
     // Not while another drive writes its report to the same file.
     const std::lock_guard<std::mutex> files(reportFilesLock());
     std::FILE* probe = std::fopen(path.c_str(), "w");
@@ -99,11 +111,19 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
   const HistogramGeometry geometry = HistogramGeometry::of(config->samplingResolutionUs, config->logscaleX);
   if (!prepareBins(*drive, geometry)) return trelvane::ERR_NO_MEMORY;
   drive->indexer = BinIndexer(drive->counterFrequency, geometry.resolutionUs, geometry.binCount);
+  try {
+    // The host's log of this drive names the file its report goes to.
+    context->eventLog->logf(trelvane::LOG_INFO, "Histogram report of drive %u goes to: %s",
+                            static_cast<unsigned>(drive->driveNumber), path.c_str());
+  } catch (...) {
+    return trelvane::ERR_NO_MEMORY;
+  }
   return 0;
 }
 
 void releaseDrive(DriveTiming* drive) noexcept {
   if (drive == nullptr) return;
+  withdrawDrive(drive);
   for (std::uint64_t* bins : drive->bins) deleteBins(bins);
   freeList(drive->readLongTimes);
   freeList(drive->writeLongTimes);

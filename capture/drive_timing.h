@@ -6,6 +6,7 @@
 #include "capture/cache_line.h"
 #include "capture/config.h"
 #include "capture/direction.h"
+#include "capture/report_summary.h"
 #include "capture/tick_conversion.h"
 #include "host/agent_callbacks.h"
 #include "host/trelvane.h"
@@ -66,6 +67,10 @@ struct alignas(CACHE_LINE_BYTES) DriveTiming {
   LongTimeNode* writeLongTimes = nullptr;
   HistogramGeometry geometry;  // of the bin arrays that are allocated, set at test start
   BinIndexer indexer;          // the test's tick-to-bin mapping, set at test start
+  std::uint32_t driveNumber = 0;  // 1, 2, 3 ... in the order of registration; 0 before it
+  // What its latest report said, for the table that compares the drives; on lines of its own, as
+  // other drives' test ends read it.
+  alignas(CACHE_LINE_BYTES) ReportSummary latestReport;
 
   std::uint64_t* binsOf(Direction side) const { return bins[sideIndex(side)]; }
   std::uint64_t*& binsOf(Direction side) { return bins[sideIndex(side)]; }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <string>
 
 namespace histogram {
 
@@ -28,25 +29,60 @@ std::string dataFilePath(const HistogramConfig& config, PlatformStyle style) {
   return path;
 }
 
-std::string plotFilePath(const HistogramConfig& config, PlatformStyle style) {
-  std::string path = dataFilePath(config, style);
-  const char* separators = style == PlatformStyle::Windows ? "\\/" : "/";
-  const std::size_t separator = path.find_last_of(separators);
-  const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
-  // Only the file name's own extension: a full stop in a directory name stays.
+namespace {
+
+// Where the file name starts: after the last separator of the style.
+std::size_t fileNameStart(const std::string& path, PlatformStyle style) {
+  const std::size_t separator = path.find_last_of(style == PlatformStyle::Windows ? "\\/" : "/");
+  return separator == std::string::npos ? 0 : separator + 1;
+}
+
+// Where the file name's own extension starts (its last full stop), or npos: a full stop in a
+// directory name is no extension.
+std::size_t extensionStart(const std::string& path, PlatformStyle style) {
   const std::size_t stop = path.rfind('.');
-  if (stop != std::string::npos && stop >= nameStart && !isPlotExtension(path.substr(stop), style)) {
-    path.erase(stop);
-  }
-  // A data file named *.plt keeps its name whole, so the plot file does not overwrite it.
-  path += ".plt";
+  return stop != std::string::npos && stop >= fileNameStart(path, style) ? stop : std::string::npos;
+}
+
+}  // namespace
+
+std::string driveDataFilePath(const HistogramConfig& config, std::uint32_t driveNumber, PlatformStyle style) {
+  std::string path = dataFilePath(config, style);
+  if (driveNumber <= 1) return path;
+  const std::string mark = "-drive" + std::to_string(driveNumber);
+  const std::size_t stop = extensionStart(path, style);
+  path.insert(stop == std::string::npos ? path.size() : stop, mark);
   return path;
 }
 
-std::string tailFilesBase(const HistogramConfig& config, PlatformStyle style) {
-  std::string base = plotFilePath(config, style);
+std::string plotFilePathFor(std::string dataPath, PlatformStyle style) {
+  const std::size_t stop = extensionStart(dataPath, style);
+  // A data file named *.plt keeps its name whole, so the plot file does not overwrite it.
+  if (stop != std::string::npos && !isPlotExtension(dataPath.substr(stop), style)) dataPath.erase(stop);
+  dataPath += ".plt";
+  return dataPath;
+}
+
+std::string tailFilesBaseFor(const std::string& dataPath, PlatformStyle style) {
+  std::string base = plotFilePathFor(dataPath, style);
   base.resize(base.size() - 4);  // ".plt"
   return base;
+}
+
+ReportPaths reportPaths(const HistogramConfig& config, std::uint32_t driveNumber, PlatformStyle style) {
+  ReportPaths paths;
+  paths.data = driveDataFilePath(config, driveNumber, style);
+  paths.plot = plotFilePathFor(paths.data, style);
+  paths.tailBase = tailFilesBaseFor(paths.data, style);
+  return paths;
+}
+
+std::string plotFilePath(const HistogramConfig& config, PlatformStyle style) {
+  return plotFilePathFor(dataFilePath(config, style), style);
+}
+
+std::string tailFilesBase(const HistogramConfig& config, PlatformStyle style) {
+  return tailFilesBaseFor(dataFilePath(config, style), style);
 }
 
 }  // namespace histogram

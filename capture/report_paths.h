@@ -2,6 +2,7 @@
 // by one rule.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "capture/config.h"
@@ -14,11 +15,29 @@ namespace histogram {
 // last-resort directory.
 std::string dataFilePath(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
 
-// The data file path with the file name's extension replaced by ".plt"; a data file that is
-// itself named *.plt keeps its name whole, so that the plot file never overwrites it.
-std::string plotFilePath(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
+// A drive's own data file. Drive 1's is dataFilePath(), so that a host of one drive sees the name it
+// set; drive K of 2 or more has "-driveK" put before the file name's extension (appended when it has
+// none), so that drives whose tests end together never write the same files.
+std::string driveDataFilePath(const HistogramConfig& config, std::uint32_t driveNumber,
+                              PlatformStyle style = kNativeStyle);
+
+// The plot file beside a data file: the file name's extension replaced by ".plt"; a data file that
+// is itself named *.plt keeps its name whole, so that the plot file never overwrites it.
+std::string plotFilePathFor(std::string dataPath, PlatformStyle style = kNativeStyle);
 
 // The base name of the tail files: the plot file's path without its ".plt".
+std::string tailFilesBaseFor(const std::string& dataPath, PlatformStyle style = kNativeStyle);
+
+// All of a drive's report paths at once.
+struct ReportPaths {
+  std::string data;
+  std::string plot;
+  std::string tailBase;
+};
+ReportPaths reportPaths(const HistogramConfig& config, std::uint32_t driveNumber, PlatformStyle style = kNativeStyle);
+
+// Drive 1's plot file and tail files' base.
+std::string plotFilePath(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
 std::string tailFilesBase(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
 
 }  // namespace histogram

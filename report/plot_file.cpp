@@ -1,6 +1,5 @@
 #include "plot_file.h"
 
-#include "capture/report_paths.h"
 #include "report/gnuplot_text.h"
 #include "report/plotter.h"
 #include "report/text_file.h"
@@ -121,8 +120,8 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
 }
 
 void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
-                   const ReportStats& stats, std::uint32_t division) {
-  const std::string dataPath = dataFilePath(config);
+                   const ReportStats& stats, std::uint32_t division, const ReportPaths& paths) {
+  const std::string& dataPath = paths.data;
   // A line break would end the quoted name in the plot file, and the rest of it would run as
   // gnuplot's commands: no plot file at all for such a name.
   if (!gnuplotCanQuote(dataPath)) {
@@ -132,7 +131,7 @@ void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& confi
                             withControlsShown(dataPath).c_str());
     return;
   }
-  const std::string plotPath = plotFilePath(config);
+  const std::string& plotPath = paths.plot;
   // The whole text first: running out of memory then leaves no half-written file behind.
   const std::string text = plotFileText(config, view, stats, division, dataPath, kNativeStyle);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "capture/config.h"
+#include "capture/report_paths.h"
 #include "host/trelvane.h"
 #include "report/histogram_view.h"
 #include "report/statistics.h"
@@ -18,8 +19,8 @@ namespace histogram {
 std::string plotFileText(const HistogramConfig& config, const HistogramView& view, const ReportStats& stats,
                          std::uint32_t division, const std::string& dataPath, PlatformStyle style);
 
-// Writes the command file next to the data file, logs the outcome, and starts the plotter on it.
+// Writes the command file next to the drive's data file, logs the outcome, and starts the plotter on it.
 void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
-                   const ReportStats& stats, std::uint32_t division);
+                   const ReportStats& stats, std::uint32_t division, const ReportPaths& paths);
 
 }  // namespace histogram

@@ -8,6 +8,7 @@
 #include "capture/report_files.h"
 #include "capture/report_paths.h"
 #include "report/data_file.h"
+#include "report/drives_table.h"
 #include "report/exceedance_files.h"
 #include "report/histogram_view.h"
 #include "report/plot_file.h"
@@ -46,25 +47,29 @@ void warnOfACoarseResolution(trelvane::DriveContext* context, const HistogramVie
   }
 }
 
-void report(trelvane::DriveContext* context, const HistogramConfig& config, const DriveTiming& drive) {
+void report(trelvane::DriveContext* context, const HistogramConfig& config, DriveTiming& drive) {
   // Everything the report reads of the histograms, before any file is touched: when it cannot
   // be had, the files stay as the test start left them.
   const HistogramView view(drive);
   const ReportStats stats = reportStats(view);
-  const std::string path = dataFilePath(config);
+  // The drive's own files: drives whose tests end together never share one.
+  const ReportPaths paths = reportPaths(config, drive.driveNumber);
   const std::lock_guard<std::mutex> files(reportFilesLock());
-  const std::uint32_t division = writeDataFile(context, config, view, path);
-  if (division == 0) return;
+  const std::uint32_t division = writeDataFile(context, config, view, paths.data);
+  if (division == 0) {
+    updateDrivesTable(context, config, drive, paths.data, nullptr);
+    return;
+  }
   warnOfACoarseResolution(context, view);
-  if (config.createGnuplot) writePlotFile(context, config, view, stats, division);
+  if (config.createGnuplot) writePlotFile(context, config, view, stats, division, paths);
   // The tail's texts whole before any of its files: running out of memory then leaves no
   // half-written file behind.
   const TailReport tail = tailReport(view, stats);
-  const std::string base = tailFilesBase(config);
-  const QosFiles qos = qosFiles(config, view, tail, base);
-  const ExceedanceFiles exceedance = exceedanceFiles(config, view, tail, base);
+  const QosFiles qos = qosFiles(config, view, tail, paths.tailBase);
+  const ExceedanceFiles exceedance = exceedanceFiles(config, view, tail, paths.tailBase);
   writeQosFiles(context, qos);
   writeExceedanceFiles(context, exceedance);
+  updateDrivesTable(context, config, drive, paths.data, &tail);
 }
 
 // The last word when the report itself failed; the host's log must not throw past here either.

@@ -115,8 +115,14 @@ TEST(ModuleHostTest, TimesCommandsOfTwoDrivesThroughTheTable) {
   EXPECT_EQ(second->writeLongTimes->timeUs, 2500000u);
   EXPECT_EQ(second->writeLongTimes->next, nullptr);
   EXPECT_EQ(first->readLongTimes, nullptr);
-  for (const HostedDrive& drive : host.drives) EXPECT_TRUE(drive.eventLog.messages().empty());
+  // Each drive's log names its own data file, and nothing else came.
+  const std::string secondFile = dataFile.substr(0, dataFile.size() - 4) + "-drive2.dat";
+  EXPECT_EQ(host.drives[0].eventLog.messages(),
+            (std::vector<standin::LogMessage>{{trelvane::LOG_INFO, "Histogram report of drive 1 goes to: " + dataFile}}));
+  EXPECT_EQ(host.drives[1].eventLog.messages(),
+            (std::vector<standin::LogMessage>{{trelvane::LOG_INFO, "Histogram report of drive 2 goes to: " + secondFile}}));
   fs::remove(dataFile);
+  fs::remove(secondFile);
 }
 
 TEST_F(ModuleTest, FailuresComeBackThroughTheTable) {

@@ -149,7 +149,8 @@ TEST_F(ReportModule, WritesBothFilesLogsEachStepAndStartsThePlotter) {
             "  " + data + " using 1:3 title '' linestyle 2 \n");
   EXPECT_EQ(gnuplotRenders(plot, folder.root / "render"), "");
 
-  EXPECT_EQ(messagesFrom(0), (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath},
+  EXPECT_EQ(messagesFrom(0), (std::vector<LogMessage>{{LOG_INFO, "Histogram report of drive 1 goes to: " + dataPath},
+                                                      {LOG_INFO, "Histogram Output Logged To: " + dataPath},
                                                       {LOG_INFO, "GNUPlot control file written to: " + plotPath},
                                                       {LOG_INFO, "gnuplot Launched successfully"}}) +
                                  tailMessagesOfTheRun());
@@ -197,7 +198,8 @@ TEST_F(ReportModule, WithoutGnuplotOnlyTheDataFile) {
   ASSERT_EQ(table.onTestStart(&context, config, drive), 0);
   EXPECT_EQ(end(100, 0), "Sampling Division = 1\n");
   EXPECT_EQ(fileContents(dataPath), "");
-  EXPECT_EQ(messagesFrom(0), (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath}}) +
+  EXPECT_EQ(messagesFrom(0), (std::vector<LogMessage>{{LOG_INFO, "Histogram report of drive 1 goes to: " + dataPath},
+                                                      {LOG_INFO, "Histogram Output Logged To: " + dataPath}}) +
                                  tailMessages({}, false, tailBase));
   EXPECT_FALSE(fs::exists(tailBase + ".exceedance.plt"));
   expectNoPlotStage();

@@ -112,7 +112,29 @@ TEST_F(DriveTimingTest, TestStartLeavesAnEmptyDataFileAndZeroedBins) {
   ASSERT_NE(drive->binsOf(histogram::Direction::Writes), nullptr);
   EXPECT_EQ(drive->geometry.binCount, 20000u);
   EXPECT_EQ(reads(19999), 0u);
-  EXPECT_TRUE(eventLog.messages().empty());
+  EXPECT_EQ(eventLog.messages(), (std::vector<LogMessage>{{trelvane::LOG_INFO, "Histogram report of drive 1 goes to: " + dataFile}}));
+}
+
+// Drives are numbered in the order the host registers them, the smallest number that no live
+// record holds; drive 1 keeps the data file's own name, the others mark theirs with their number.
+TEST_F(DriveTimingTest, EachDriveHasANumberAndADataFileOfItsOwn) {
+  HostedDrive& second = addDrive();
+  addDrive();
+  HostedDrive& fourth = addDrive();
+  EXPECT_EQ(drive->driveNumber, 1u);
+  EXPECT_EQ(second.record->driveNumber, 2u);
+  EXPECT_EQ(fourth.record->driveNumber, 4u);
+  // A released number goes to the next record registered, and only then.
+  table.releaseDrive(second.record);
+  second.record = nullptr;
+  EXPECT_EQ(addDrive().record->driveNumber, 2u);
+  EXPECT_EQ(addDrive().record->driveNumber, 5u);
+  ASSERT_EQ(histogram::onTestStart(&fourth.context, config, fourth.record), 0);
+  const std::string fourthFile = dataFile.substr(0, dataFile.size() - 4) + "-drive4.dat";
+  EXPECT_TRUE(fs::exists(fourthFile));
+  EXPECT_EQ(fourth.eventLog.messages(),
+            (std::vector<LogMessage>{{trelvane::LOG_INFO, "Histogram report of drive 4 goes to: " + fourthFile}}));
+  fs::remove(fourthFile);
 }
 
 TEST_F(DriveTimingTest, TestStartFailsWithAnErrorMessageWhenTheDataFileCannotBeOpened) {
@@ -148,7 +170,7 @@ TEST_F(DriveTimingTest, TestStartFailsWithAnErrorMessageWhenTheDataFileCannotBeO
 TEST_F(DriveTimingTest, AFullDiskStillStartsTheTest) {
   set("Datafile Path", "/dev/full");
   EXPECT_EQ(histogram::onTestStart(&context, config, drive), 0);
-  EXPECT_TRUE(eventLog.messages().empty());
+  EXPECT_EQ(eventLog.messages(), (std::vector<LogMessage>{{trelvane::LOG_INFO, "Histogram report of drive 1 goes to: /dev/full"}}));
 }
 #endif
 

@@ -111,8 +111,9 @@ TEST(AllocationFailure, TestStart) {
   long alignedFailures = 0;
   const long injected = failEachAllocationInTurn([&](long nth) {
     Registered host;
-    armed(nth, [&] { return histogram::onTestStart(&host.context, host.config, host.drive); });
-    EXPECT_TRUE(host.eventLog.messages().empty());
+    const int result = armed(nth, [&] { return histogram::onTestStart(&host.context, host.config, host.drive); });
+    // Only a test that starts names its file in the log.
+    EXPECT_EQ(host.eventLog.messages().size(), result == 0 ? 1u : 0u);
     if (failing_allocator::failedAlignment() == histogram::CACHE_LINE_BYTES) ++alignedFailures;
   });
   EXPECT_GE(injected, 3);  // the path and both bin arrays

@@ -1,14 +1,14 @@
-// Sixteen drives end their tests at the same moment, many times over: the data file, the plot
-// file and the tail files they share must each be one drive's complete report, and all the same
-// drive's. And drives
-// start their tests while another writes its report: the start's probe of the shared data file
-// may leave it empty, but never cuts into a report being written.
+// Sixteen drives end their tests at the same moment, many times over: each drive's data file, plot
+// file and tail files must be that drive's complete report, and the table that compares the drives
+// whole. And drives start their tests while another writes its report: their probes never touch
+// the file being written.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -105,30 +105,41 @@ class ConcurrentReports : public ::testing::Test, public ModuleHost {
     testing::internal::GetCapturedStdout();
   }
 
-  // The data file, the plot file, then the tail files.
-  std::vector<std::string> files() const {
+  // Drive k's data file, plot file, then tail files: drive 1's under the plain name, drive K's
+  // marked "-driveK".
+  std::vector<std::string> files(int k = 0) const {
+    const std::string base = k == 0 ? "shared" : "shared-drive" + std::to_string(k + 1);
     std::vector<std::string> contents;
-    for (const char* name : {"shared.dat", "shared.plt", "shared.qos.json", "shared.qos.txt", "shared.exceedance.dat",
-                             "shared.exceedance.plt"}) {
-      contents.push_back(fileContents(folder / name));
+    for (const char* suffix : {".dat", ".plt", ".qos.json", ".qos.txt", ".exceedance.dat", ".exceedance.plt"}) {
+      contents.push_back(fileContents(folder / (base + suffix)));
     }
     return contents;
+  }
+
+  // The drives table, with the times its reports were written taken out.
+  std::vector<std::string> drivesTable() const {
+    const std::regex time("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
+    return {std::regex_replace(fileContents(folder / "shared.drives.txt"), time, "TIME"),
+            std::regex_replace(fileContents(folder / "shared.drives.json"), time, "TIME")};
   }
 
   const fs::path folder = fs::temp_directory_path() / ("concurrent_reports_" + std::to_string(::getpid()));
   ScopedEnv qaxPath{"QAX_PATH", folder.string()};
 };
 
-TEST_F(ConcurrentReports, EachReportIsOneDrivesWholeReport) {
+TEST_F(ConcurrentReports, EachDriveKeepsItsOwnWholeReport) {
   testing::internal::CaptureStdout();
   // Each drive's report on its own, to compare with.
   std::vector<std::vector<std::string>> alone;
   for (int k = 0; k < kDrives; ++k) {
     runTest(k, nullptr);
-    alone.push_back(files());
+    alone.push_back(files(k));
     for (const std::string& file : alone.back()) ASSERT_FALSE(file.empty());
   }
   for (int k = 1; k < kDrives; ++k) ASSERT_NE(alone[k], alone[0]);
+  const std::vector<std::string> table = drivesTable();
+  ASSERT_NE(table[0].find("\n16     written  TIME  " + (folder / "shared-drive16.dat").string() + "\n"), std::string::npos)
+      << table[0];
 
   for (int repetition = 0; repetition < kRepetitions; ++repetition) {
     SCOPED_TRACE(repetition);
@@ -136,11 +147,12 @@ TEST_F(ConcurrentReports, EachReportIsOneDrivesWholeReport) {
     std::vector<std::thread> threads;
     for (int k = 0; k < kDrives; ++k) threads.emplace_back([this, k, &startLine] { runTest(k, &startLine); });
     for (std::thread& thread : threads) thread.join();
-    const auto together = files();
-    bool matched = false;
-    for (const auto& report : alone) matched = matched || report == together;
-    ASSERT_TRUE(matched) << "data file:\n" << together[0] << "\nplot file:\n" << together[1] << "\nQoS table:\n"
-                         << together[3];
+    for (int k = 0; k < kDrives; ++k) {
+      const auto together = files(k);
+      ASSERT_EQ(together, alone[k]) << "drive " << k + 1 << ", data file:\n" << together[0] << "\nplot file:\n"
+                                    << together[1] << "\nQoS table:\n" << together[3];
+    }
+    ASSERT_EQ(drivesTable(), table);
   }
   testing::internal::GetCapturedStdout();
   for (const HostedDrive& drive : drives) {
@@ -179,18 +191,17 @@ TEST_F(ConcurrentReports, ATestStartNeverCutsIntoAReportBeingWritten) {
     startLine.arriveAndWait();
     endTest(0);
     for (std::thread& starter : starters) starter.join();
-    const std::string data = files()[0];
-    ASSERT_EQ(data.find('\0'), std::string::npos) << data.size() << " bytes with NUL bytes";
-    // Empty when a test start came last, and otherwise the report whole.
-    if (!data.empty()) {
-      ASSERT_EQ(data, alone);
-    }
+    // The other drives' probes go to their own files: the report is whole.
+    ASSERT_EQ(files()[0], alone);
   }
-  // Every report whole: no warning, only the data file's and the tail stage's messages.
+  // Every report whole: no warning, only the test start's, the data file's and the tail stage's
+  // messages, and the drives table's.
   for (const standin::LogMessage& message : drives[0].eventLog.messages()) {
     EXPECT_EQ(message.severity, trelvane::LOG_INFO) << message.text;
-    EXPECT_TRUE(message.text.rfind("Histogram Output Logged To: ", 0) == 0 || message.text.rfind("Read: ", 0) == 0 ||
-                message.text.rfind("QoS summary written to: ", 0) == 0)
+    EXPECT_TRUE(message.text.rfind("Histogram report of drive 1 goes to: ", 0) == 0 ||
+                message.text.rfind("Histogram Output Logged To: ", 0) == 0 || message.text.rfind("Read: ", 0) == 0 ||
+                message.text.rfind("QoS summary written to: ", 0) == 0 ||
+                message.text.rfind("Drives table written to: ", 0) == 0)
         << message.text;
   }
 }

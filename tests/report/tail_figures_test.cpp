@@ -187,7 +187,9 @@ void expectExceedanceOfThePlainCount(const histogram::HistogramConfig& config, c
   std::uint64_t last = 0;
   std::uint64_t lastCount = 0;
   const auto expectBlockEnded = [&] {
-    if (block >= 0) EXPECT_EQ(lastCount, 0u) << "block " << block << " ends where no command took as long";
+    if (block >= 0) {
+      EXPECT_EQ(lastCount, 0u) << "block " << block << " ends where no command took as long";
+    }
   };
   const std::uint64_t binsEndUs = std::uint64_t{drive.geometry.binCount} * drive.geometry.resolutionUs;
   while (std::getline(text, line)) {
@@ -211,7 +213,9 @@ void expectExceedanceOfThePlainCount(const histogram::HistogramConfig& config, c
     } else {
       EXPECT_GT(us, last);
       EXPECT_GT(lastCount, 0u);
-      if (us < binsEndUs) EXPECT_EQ(us % drive.geometry.resolutionUs, 0u);
+      if (us < binsEndUs) {
+        EXPECT_EQ(us % drive.geometry.resolutionUs, 0u);
+      }
     }
     last = us;
     lastCount = count;

@@ -1,0 +1,29 @@
+// What a drive's latest report said, kept with the drive's record for the table that compares the
+// drives. The report writes it under the report files' lock; the table reads it under the same lock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace histogram {
+
+// The figures of one direction the drives table shows: the count, and p50, p99, p99.9, p99.99 and
+// the maximum in microseconds, each where there are commands enough for it.
+struct DirectionSummary {
+  static constexpr int kFigures = 5;
+  std::uint64_t count = 0;
+  bool has[kFigures] = {};
+  std::uint64_t us[kFigures] = {};
+};
+
+struct ReportSummary {
+  enum class State { None, Written, Failed };
+  State state = State::None;
+  std::string dataPath;
+  std::string writtenAt;  // UTC, e.g. 2026-12-24T02:45:02Z
+  DirectionSummary reads;
+  DirectionSummary writes;
+  DirectionSummary all;
+};
+
+}  // namespace histogram

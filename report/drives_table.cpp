@@ -1,0 +1,259 @@
+#include "drives_table.h"
+
+#include <algorithm>
+#include <ctime>
+#include <new>
+
+#include "capture/drive_registry.h"
+#include "capture/report_paths.h"
+#include "report/text_file.h"
+#include "report/text_format.h"
+
+namespace histogram {
+
+namespace {
+
+// The figures of DirectionSummary, by their names in the table and in the JSON.
+const char* const kFigureNames[DirectionSummary::kFigures] = {"p50", "p99", "p99.9", "p99.99", "max"};
+// Their places among the tail's percentiles; the maximum is the last figure.
+const int kPercentileOf[DirectionSummary::kFigures - 1] = {0, 2, 3, 4};
+constexpr int kP999 = 2;  // p99.9 among the figures
+
+DirectionSummary directionSummary(const TailFigures& figures) {
+  DirectionSummary summary;
+  summary.count = figures.count;
+  for (int i = 0; i < DirectionSummary::kFigures - 1; ++i) {
+    summary.has[i] = figures.hasPercentile[kPercentileOf[i]];
+    summary.us[i] = figures.percentileUs[kPercentileOf[i]];
+  }
+  summary.has[DirectionSummary::kFigures - 1] = figures.count > 0;
+  summary.us[DirectionSummary::kFigures - 1] = figures.maxUs;
+  return summary;
+}
+
+const char* stateName(ReportSummary::State state) {
+  switch (state) {
+    case ReportSummary::State::Written:
+      return "written";
+    case ReportSummary::State::Failed:
+      return "failed";
+    default:
+      return "none";
+  }
+}
+
+const DirectionSummary& of(const ReportSummary& report, Direction which) {
+  return which == Direction::Reads ? report.reads : which == Direction::Writes ? report.writes : report.all;
+}
+
+// A JSON string: quote, backslash and control characters escaped, and any byte that is not part
+// of valid UTF-8 (a name in a Windows code page) as the code point of the same number, so that
+// the file stays valid JSON whatever the name.
+std::string jsonQuoted(const std::string& text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+    for (std::size_t k = 1; k < length; ++k) {
+      if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) length = 0;
+    }
+    if (length == 1 && byte >= 0x20 && byte != 0x7F) {
+      out += static_cast<char>(byte);
+      ++i;
+    } else if (length > 1) {
+      out.append(text, i, length);
+      i += length;
+    } else {
+      appendFormatted(out, "\\u%04x", static_cast<unsigned>(byte));
+      ++i;
+    }
+  }
+  return out + "\"";
+}
+
+// The slowest drive at p99.9 over all commands, and the median drive, among drives whose written
+// report has that figure; null pointers when none has.
+struct Slowest {
+  const DriveRow* slowest = nullptr;
+  const DriveRow* median = nullptr;
+};
+Slowest slowestAtP999(const std::vector<DriveRow>& rows) {
+  std::vector<const DriveRow*> ranked;
+  for (const DriveRow& row : rows) {
+    if (row.report->state == ReportSummary::State::Written && row.report->all.has[kP999]) ranked.push_back(&row);
+  }
+  if (ranked.empty()) return {};
+  std::stable_sort(ranked.begin(), ranked.end(), [](const DriveRow* a, const DriveRow* b) {
+    return a->report->all.us[kP999] < b->report->all.us[kP999];
+  });
+  return {ranked.back(), ranked[(ranked.size() - 1) / 2]};
+}
+
+double timesMedian(const Slowest& s) {
+  return static_cast<double>(s.slowest->report->all.us[kP999]) / static_cast<double>(s.median->report->all.us[kP999]);
+}
+
+// Left-aligned cells padded to their columns' widths, two blanks apart; numbers right-aligned.
+std::string alignedTable(const std::vector<std::vector<std::string>>& rows, std::size_t leftAligned) {
+  std::vector<std::size_t> widths;
+  for (const auto& row : rows) {
+    if (widths.size() < row.size()) widths.resize(row.size(), 0);
+    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+  }
+  std::string text;
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (c > 0) line += "  ";
+      const std::string padding(widths[c] - row[c].size(), ' ');
+      // The last cell of a row keeps no trailing blanks.
+      line += c >= leftAligned ? padding + row[c] : row[c] + (c + 1 < row.size() ? padding : "");
+    }
+    text += line + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string utcNow() {
+  const std::time_t now = std::time(nullptr);
+  const std::tm* utc = std::gmtime(&now);
+  char buffer[32];
+  if (utc == nullptr || std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", utc) == 0) return "-";
+  return buffer;
+}
+
+ReportSummary reportSummary(const std::string& dataPath, const std::string& writtenAt, const TailReport* tail) {
+  ReportSummary summary;
+  summary.state = tail != nullptr ? ReportSummary::State::Written : ReportSummary::State::Failed;
+  summary.dataPath = dataPath;
+  summary.writtenAt = writtenAt;
+  if (tail != nullptr) {
+    summary.reads = directionSummary(tail->reads);
+    summary.writes = directionSummary(tail->writes);
+    summary.all = directionSummary(tail->all);
+  }
+  return summary;
+}
+
+std::string drivesTableText(const std::vector<DriveRow>& rows) {
+  std::string text =
+      "Latest report of each drive; times in ms. \"-\": too few commands for that percentile.\n\n";
+  std::vector<std::vector<std::string>> reports = {{"drive", "report", "written", "data file"}};
+  for (const DriveRow& row : rows) {
+    const bool any = row.report->state != ReportSummary::State::None;
+    reports.push_back({std::to_string(row.number), stateName(row.report->state), any ? row.report->writtenAt : "-",
+                       any ? row.report->dataPath : "-"});
+  }
+  text += alignedTable(reports, 4);
+  for (const NamedDirection& direction : kEveryDirection) {
+    std::vector<std::vector<std::string>> figures = {{direction.label, "count"}};
+    for (const char* name : kFigureNames) figures[0].push_back(name);
+    for (const DriveRow& row : rows) {
+      std::vector<std::string> cells = {std::to_string(row.number)};
+      if (row.report->state != ReportSummary::State::Written) {
+        cells.push_back(row.report->state == ReportSummary::State::Failed ? "report failed" : "no report");
+      } else {
+        const DirectionSummary& d = of(*row.report, direction.which);
+        cells.push_back(std::to_string(d.count));
+        for (int i = 0; i < DirectionSummary::kFigures; ++i) cells.push_back(d.has[i] ? millisecondsText(d.us[i]) : "-");
+      }
+      figures.push_back(cells);
+    }
+    text += "\n" + alignedTable(figures, 1);
+  }
+  const Slowest s = slowestAtP999(rows);
+  text += "\n";
+  if (s.slowest == nullptr) {
+    text += "Slowest drive at p99.9: none has commands enough for p99.9.\n";
+  } else {
+    text += "Slowest drive at p99.9 of all commands: drive " + std::to_string(s.slowest->number) + ", " +
+            millisecondsText(s.slowest->report->all.us[kP999]) + " ms, ";
+    appendFormatted(text, "%.2f", timesMedian(s));
+    text += " times the median drive's (drive " + std::to_string(s.median->number) + ", " +
+            millisecondsText(s.median->report->all.us[kP999]) + " ms).\n";
+  }
+  return text;
+}
+
+std::string drivesJsonText(const std::vector<DriveRow>& rows) {
+  std::string text = "{\"drives\": [";
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const ReportSummary& report = *rows[r].report;
+    text += r == 0 ? "\n " : ",\n ";
+    text += "{\"drive\": " + std::to_string(rows[r].number) + ", \"report\": \"" + stateName(report.state) + "\"";
+    if (report.state != ReportSummary::State::None) {
+      text += ", \"written\": " + jsonQuoted(report.writtenAt) + ", \"data_file\": " + jsonQuoted(report.dataPath);
+    }
+    if (report.state == ReportSummary::State::Written) {
+      for (const NamedDirection& direction : kEveryDirection) {
+        const DirectionSummary& d = of(report, direction.which);
+        text += ",\n   \"" + std::string(direction.key) + "\": {\"count\": " + std::to_string(d.count);
+        for (int i = 0; i < DirectionSummary::kFigures; ++i) {
+          text += ", \"" + std::string(kFigureNames[i]) + "_ms\": " + (d.has[i] ? millisecondsText(d.us[i]) : "null");
+        }
+        text += "}";
+      }
+    }
+    text += "}";
+  }
+  text += "],\n \"slowest_p99.9\": ";
+  const Slowest s = slowestAtP999(rows);
+  if (s.slowest == nullptr) {
+    text += "null}\n";
+    return text;
+  }
+  text += "{\"drive\": " + std::to_string(s.slowest->number) +
+          ", \"p99.9_ms\": " + millisecondsText(s.slowest->report->all.us[kP999]) +
+          ", \"median_drive\": " + std::to_string(s.median->number) +
+          ", \"median_p99.9_ms\": " + millisecondsText(s.median->report->all.us[kP999]) + ", \"times_median\": ";
+  appendFormatted(text, "%.17g", timesMedian(s));
+  text += "}}\n";
+  return text;
+}
+
+void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& config, DriveTiming& drive,
+                       const std::string& dataPath, const TailReport* tail) noexcept {
+  // A drive alone has no other to compare with: nothing to keep, and no table.
+  if (registeredDriveCount() <= 1) return;
+  try {
+    drive.latestReport = reportSummary(dataPath, utcNow(), tail);
+    std::string table;
+    std::string json;
+    // The rows point into the records: the texts are built with the registry held, so that no
+    // record is released meanwhile.
+    withRegisteredDrives([&](const std::vector<const DriveTiming*>& drives) {
+      std::vector<DriveRow> rows;
+      for (const DriveTiming* registered : drives) rows.push_back({registered->driveNumber, &registered->latestReport});
+      table = drivesTableText(rows);
+      json = drivesJsonText(rows);
+    });
+    const std::string base = tailFilesBase(config);
+    const FileWarnings warnings = {"Could not write the drives table: %s", "Could not write the drives table: %s"};
+    const std::string tablePath = base + ".drives.txt";
+    const std::string jsonPath = base + ".drives.json";
+    const bool tableWritten = writeTextFile(context, tablePath, table, warnings);
+    const bool jsonWritten = writeTextFile(context, jsonPath, json, warnings);
+    if (tableWritten && jsonWritten) {
+      context->eventLog->logf(trelvane::LOG_INFO, "Drives table written to: %s and %s", tablePath.c_str(),
+                              jsonPath.c_str());
+    }
+  } catch (...) {
+    drive.latestReport.state = ReportSummary::State::None;
+    try {
+      context->eventLog->logf(trelvane::LOG_WARNING,
+                              "Could not write the drives table: out of memory; the drive's own report is whole, "
+                              "and the table is written again at the next drive's test end");
+    } catch (...) {
+    }
+  }
+}
+
+}  // namespace histogram
