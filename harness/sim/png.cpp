@@ -27,4 +27,9 @@ std::vector<std::string> pngRenderArguments(const std::string& plotPath, const s
   return {"gnuplot", "-e", "set terminal png size 1000,640; set output " + histogram::gnuplotQuoted(pngPath), plotArgument};
 }
 
+std::string exceedancePngPath(const std::string& pngPath) {
+  const bool named = pngPath.size() > 4 && pngPath.compare(pngPath.size() - 4, 4, ".png") == 0;
+  return (named ? pngPath.substr(0, pngPath.size() - 4) : pngPath) + ".exceedance.png";
+}
+
 }  // namespace sim
