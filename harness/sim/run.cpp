@@ -244,6 +244,19 @@ void drawPngs(const SimOptions& options, const ReportFiles& files, std::vector<F
   }
 }
 
+// A PNG at a name that this run drew nothing at, beside the report this run wrote, would pass for
+// a drawing of it: each one goes, and a note says so.
+std::vector<std::string> removeEarlierPngs(const std::string& png, const ReportFiles& files, const RunResult& result) {
+  std::vector<std::string> notes;
+  for (const std::string& path : {png, exceedancePngPath(png)}) {
+    const std::string& drawn = path == png ? result.pngFile : result.exceedancePngFile;
+    if (!drawn.empty() || isReportFile(path, files) || !removeEarlierPng(path)) continue;
+    notes.push_back("removed " + path + ", a PNG that this run did not draw, so that it is not taken for a drawing of "
+                    "this run's report");
+  }
+  return notes;
+}
+
 }  // namespace
 
 std::string defaultAgentPath() {
@@ -350,8 +363,12 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
     result.plotFile = kept->files.plotFile;
   }
 
-  // 6. The PNG.
-  if (!options.pngPath.empty() && kept != nullptr && failures.empty()) drawPngs(options, kept->files, failures, result);
+  // 6. The PNG: beside the kept report, this run's drawings of it or no PNG at their names.
+  std::vector<std::string> notes;
+  if (!options.pngPath.empty() && kept != nullptr) {
+    if (failures.empty()) drawPngs(options, kept->files, failures, result);
+    notes = removeEarlierPngs(options.pngPath, kept->files, result);
+  }
 
   // The exit status: a stop request first, then what failed, then a drive that made no report as
   // its test was set up.
@@ -386,6 +403,7 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
 
   std::fputs(summaryText(summary).c_str(), err);
   for (const Failure& failure : failures) std::fprintf(err, "trelvane-sim: %s\n", failure.text.c_str());
+  for (const std::string& note : notes) std::fprintf(err, "trelvane-sim: %s\n", note.c_str());
   if (noReport) std::fputs(noReportText(outcomes).c_str(), err);
   std::fflush(err);
 

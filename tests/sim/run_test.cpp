@@ -482,39 +482,91 @@ TEST_F(SimRun, TheSummaryCountsEveryDrivesCommands) {
 
 // Files an earlier run left at the report's names are that run's: only what this run's agent
 // logged writing is drawn or put in the summary.
-TEST_F(SimRun, AnEarlierRunsFilesAreNeitherDrawnNorSummed) {
+TEST_F(SimRun, AnEarlierRunsTailFileIsNotSummed) {
   // An agent that announces a data file and nothing else, beside an earlier run's tail file.
   write("h.qos.json", "{\"count\": 1234}\n");
-  const Ran announced = run({"--synthetic", "--ops", "150", "--set", "Report Path=" + path("h.dat"), "--summary-json",
-                             path("s.json")},
-                            RECORDING_AGENT_PATH);
-  EXPECT_EQ(announced.exitCode, sim::kSuccess) << announced.err;
+  const Ran ran = run({"--synthetic", "--ops", "150", "--set", "Report Path=" + path("h.dat"), "--summary-json",
+                       path("s.json")},
+                      RECORDING_AGENT_PATH);
+  EXPECT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
   EXPECT_TRUE(contains(read(path("s.json")), "\"report\": \"written\", \"dataFile\": " +
                                                  sim::jsonString(path("h.dat")) + "}\n"))
       << read(path("s.json"));
-  fs::remove(path("h.qos.json"));
-
-  if (std::system("command -v gnuplot >/dev/null 2>&1") != 0) GTEST_SKIP() << "gnuplot is not installed";
-  const std::vector<std::string> arguments{"--synthetic", "--ops", "1000", "--set", "Datafile Path=" + path("h.dat"),
-                                           "--png", path("h.png"), "--summary-json", path("s.json")};
-  const Ran healthy = run(arguments);
-  ASSERT_EQ(healthy.exitCode, sim::kSuccess) << healthy.err;
-  ASSERT_TRUE(fs::exists(path("h.exceedance.plt")));
-  const std::string earlierExceedancePng = read(path("h.exceedance.png"));
-
-  // No command counted: the report has no exceedance script, and the earlier one is not drawn.
-  std::vector<std::string> failing = arguments;
-  failing.insert(failing.end(), {"--fail-percent", "100"});
-  const Ran ran = run(failing);
-  EXPECT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
-  EXPECT_EQ(ran.out, "data file: " + path("h.dat") + "\nplot file: " + path("h.plt") + "\npng file:  " +
-                         path("h.png") + "\n");
-  EXPECT_EQ(read(path("h.exceedance.png")), earlierExceedancePng);
-  std::string qos = read(path("h.qos.json"));
-  while (!qos.empty() && qos.back() == '\n') qos.pop_back();
-  EXPECT_TRUE(contains(qos, "\"count\": 0")) << qos;
-  EXPECT_TRUE(contains(read(path("s.json")), ", \"qos\": " + qos + "}\n")) << read(path("s.json"));
 }
+
+#if !defined(_WIN32)
+// After a run that drew both PNGs, a run whose report has less to draw, or that cannot draw, leaves
+// this run's drawings or no PNG at all at their names, and no drawing begun.
+TEST_F(SimRun, AnEarlierRunsPngsNeverPassForThisRuns) {
+  if (std::system("command -v gnuplot >/dev/null 2>&1") != 0) GTEST_SKIP() << "gnuplot is not installed";
+  const fs::path failing = dir / "failing-gnuplot";
+  fs::create_directories(failing);
+  std::ofstream(failing / "gnuplot") << "#!/bin/sh\n"
+                                        "out=$(printf '%s' \"$2\" | /bin/sed -n \"s/.*set output '\\(.*\\)'$/\\1/p\")\n"
+                                        "printf 'half a PNG' > \"$out\"; echo 'fake: out of memory' >&2; exit 1\n";
+  fs::permissions(failing / "gnuplot", fs::perms::owner_all);
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    const char* programs;  // PATH for the second run; null: as it is
+    int exitCode;
+    std::string out;
+    std::string err;  // a line standard error holds
+    bool png;         // this run drew the PNG
+  };
+  const std::string data = path("h.dat");
+  const std::string png = path("h.png");
+  const std::string exceedancePng = path("h.exceedance.png");
+  const std::string removed = ", a PNG that this run did not draw, so that it is not taken for a drawing of this run's "
+                              "report\n";
+  const std::string paths = "data file: " + data + "\nplot file: " + path("h.plt") + "\n";
+  const Case cases[] = {
+      // No command counted: the report has no exceedance script, and the earlier one is not drawn.
+      {"every command failed", {"--fail-percent", "100"}, nullptr, sim::kSuccess, paths + "png file:  " + png + "\n",
+       "trelvane-sim: removed " + exceedancePng + removed, true},
+      {"Create GNUPlot clear", {"--set", "Create GNUPlot=false"}, nullptr, sim::kCallbackFailed,
+       "data file: " + data + "\n", "trelvane-sim: no PNG: the agent wrote no plot file", false},
+      {"no gnuplot", {}, "/nonexistent", sim::kCallbackFailed, paths,
+       "trelvane-sim: cannot run gnuplot to draw " + png + ": it is not on PATH", false},
+      {"gnuplot failed", {}, "failing-gnuplot", sim::kCallbackFailed, paths,
+       "trelvane-sim: gnuplot did not draw " + png + " from " + path("h.plt") + ": fake: out of memory\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> arguments{"--synthetic", "--ops", "1000", "--set", "Datafile Path=" + data,
+                                             "--png", png, "--summary-json", path("s.json")};
+    const Ran healthy = run(arguments);
+    ASSERT_EQ(healthy.exitCode, sim::kSuccess) << healthy.err;
+    ASSERT_TRUE(contains(healthy.out, "exceedance png: " + exceedancePng + "\n")) << healthy.out;
+    const std::string earlierPng = read(png);
+
+    std::vector<std::string> second = arguments;
+    second.insert(second.end(), c.arguments.begin(), c.arguments.end());
+    const char* const programs = std::getenv("PATH");
+    const std::string saved = programs != nullptr ? programs : "";
+    if (c.programs != nullptr) {
+      setenv("PATH", c.programs[0] == '/' ? c.programs : path(c.programs).c_str(), 1);
+    }
+    const Ran ran = run(second);
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(ran.exitCode, c.exitCode) << ran.err;
+    EXPECT_EQ(ran.out, c.out);
+    EXPECT_TRUE(contains(ran.err, c.err)) << ran.err;
+    EXPECT_TRUE(contains(read(path("s.json")), "\"exitStatus\": " + std::to_string(c.exitCode) + ",")) << read(path("s.json"));
+    EXPECT_FALSE(fs::exists(exceedancePng));
+    EXPECT_EQ(fs::exists(png), c.png);
+    if (c.png) {
+      EXPECT_EQ(read(png).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+      EXPECT_NE(read(png), earlierPng);
+    } else {
+      EXPECT_TRUE(contains(ran.err, "trelvane-sim: removed " + png + removed)) << ran.err;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+      EXPECT_FALSE(contains(entry.path().filename().string(), ".part")) << entry.path();
+    }
+  }
+}
+#endif
 
 TEST_F(SimRun, AStopRequestEndsTheTestsAsFinishedAndASecondAbortsThem) {
   struct Case {
