@@ -78,8 +78,9 @@ bool samePath(const std::string& a, const std::string& b) {
   return std::filesystem::weakly_canonical(a, ignored) == std::filesystem::weakly_canonical(b, ignored);
 }
 
-// The files the agent's report will write, by its own path rules; empty when the agent declares
-// no "Datafile Path".
+// The files the agent's report will write, by its own path rules, for the checks before the test,
+// when nothing is written yet; empty when the agent declares no "Datafile Path". After the test
+// the agent's messages name what it wrote.
 struct ReportPaths {
   std::string data;
   std::string plot;
