@@ -154,12 +154,15 @@ bool buildSources(const SimOptions& options, Inputs& inputs, unsigned drives, st
   return true;
 }
 
+// A JSON object's text as the file holds it, with LF line ends: the summary is written in text
+// mode, which gives CR LF on Windows again.
 std::string readSmallFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return "";
   std::ostringstream text;
   text << file.rdbuf();
   std::string content = text.str();
+  content.erase(std::remove(content.begin(), content.end(), '\r'), content.end());
   while (!content.empty() && (content.back() == '\n' || content.back() == ' ')) content.pop_back();
   return !content.empty() && content.front() == '{' && content.back() == '}' ? content : "";
 }

@@ -51,6 +51,12 @@ std::vector<std::string> lines(const std::string& text) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A text file's text with LF line ends, as the Windows build writes CR LF.
+std::string withLf(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
 struct Ran {
   int exitCode;
   std::string out;
@@ -472,12 +478,12 @@ TEST_F(SimRun, TheSummaryCountsEveryDrivesCommands) {
     EXPECT_TRUE(contains(summary, part)) << part << "\n" << summary;
   }
   // The drives share the tail files: what is there is the last drive's, and only its entry holds it.
-  std::string qos = read(path("h.qos.json"));
+  std::string qos = withLf(read(path("h.qos.json")));
   while (!qos.empty() && qos.back() == '\n') qos.pop_back();
   const std::string files = "\"dataFile\": " + sim::jsonString(path("h.dat")) + ", \"plotFile\": " +
                             sim::jsonString(path("h.plt"));
-  EXPECT_TRUE(contains(summary, files + "},\n    {\"drive\": 1, ")) << summary;
-  EXPECT_TRUE(contains(summary, files + ", \"qos\": " + qos + "}\n  ],")) << summary;
+  EXPECT_TRUE(contains(withLf(summary), files + "},\n    {\"drive\": 1, ")) << summary;
+  EXPECT_TRUE(contains(withLf(summary), files + ", \"qos\": " + qos + "}\n  ],")) << summary;
 }
 
 // Files an earlier run left at the report's names are that run's: only what this run's agent
@@ -489,8 +495,8 @@ TEST_F(SimRun, AnEarlierRunsTailFileIsNotSummed) {
                        path("s.json")},
                       RECORDING_AGENT_PATH);
   EXPECT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
-  EXPECT_TRUE(contains(read(path("s.json")), "\"report\": \"written\", \"dataFile\": " +
-                                                 sim::jsonString(path("h.dat")) + "}\n"))
+  EXPECT_TRUE(contains(withLf(read(path("s.json"))), "\"report\": \"written\", \"dataFile\": " +
+                                                         sim::jsonString(path("h.dat")) + "}\n"))
       << read(path("s.json"));
 }
 
