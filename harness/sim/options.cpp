@@ -330,7 +330,8 @@ exit status:
   0    every drive's report was written, and the agent's report warned of nothing
   1    a test, a report, the PNG or the summary failed (one line says which drive and what to do)
   2    the command line, the trace, the target, an option value or a path was refused
-  3    the run was set up to make no report (--test-status not 0, or 100 commands or fewer)
+  3    no report, as the run was set up and the agent logged: --test-status not 0, or fewer than
+       100 commands per drive (the agent reports a test once its operation count reaches 100)
   130  stopped by )" + kStops + R"(: the first ends every test early and keeps the reports,
        the second aborts the tests without a report
 )";

@@ -1,8 +1,5 @@
 #include "outcome.h"
 
-#include "capture/config.h"
-#include "capture/report_paths.h"
-
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +17,25 @@ std::string loggedPath(const std::vector<standin::LogMessage>& log, const std::s
   }
   return path;
 }
+
+// "JSON and TABLE": the two names share the report's base, B.qos.json and B.qos.txt, which tells
+// where the one ends even when a folder's name holds " and ".
+bool splitQosPaths(const std::string& both, std::string& json, std::string& table) {
+  const std::string jsonEnd = ".qos.json";
+  const std::string between = " and ";
+  for (std::size_t at = both.find(jsonEnd + between); at != std::string::npos;
+       at = both.find(jsonEnd + between, at + 1)) {
+    const std::string base = both.substr(0, at);
+    if (both.compare(at + jsonEnd.size() + between.size(), std::string::npos, base + ".qos.txt") == 0) {
+      json = base + jsonEnd;
+      table = base + ".qos.txt";
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* const kTooFewOperations = "OpCount must be >= 100 to create the histogram.";
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -80,8 +96,9 @@ std::string reportState(const SummaryInput& input, std::size_t drive) {
   const DriveResult& result = input.run->drives[drive];
   if (!result.threadStarted) return "not started";
   if (input.run->stopLevel >= 2) return "aborted";
-  if ((*input.outcomes)[drive].reportWritten) return "written";
-  if (!input.reportExpected) return "none";
+  const DriveOutcome& outcome = (*input.outcomes)[drive];
+  if (outcome.reportWritten) return "written";
+  if (!outcome.noReport.empty()) return "none";
   return "failed";
 }
 
@@ -111,23 +128,40 @@ std::string jsonRow(const Row& row, bool realIo) {
 
 }  // namespace
 
+ReportFiles loggedReportFiles(const std::vector<standin::LogMessage>& log) {
+  ReportFiles files;
+  files.dataFile = loggedPath(log, "Histogram Output Logged To: ");
+  files.plotFile = loggedPath(log, "GNUPlot control file written to: ");
+  files.exceedanceScript = loggedPath(log, "Exceedance GNUPlot control file written to: ");
+  const std::string qos = loggedPath(log, "QoS summary written to: ");
+  if (!qos.empty()) splitQosPaths(qos, files.qosJson, files.qosTable);
+  return files;
+}
+
 DriveOutcome judgeDrive(unsigned index, const DriveResult& drive, const std::string& target) {
   DriveOutcome outcome;
   const std::string name = "drive " + std::to_string(index) + ": ";
+  const standin::LogMessage* warning = nullptr;
   for (const standin::LogMessage& entry : drive.log) {
     if (isResolutionHint(entry.text)) continue;
     if (entry.severity == trelvane::LOG_WARNING || entry.severity == trelvane::LOG_ERROR) {
-      outcome.problem = name + "the report failed: the agent logged \"" + entry.text + "\"; " + adviceFor(entry.text);
+      warning = &entry;
       break;
     }
   }
-  outcome.dataFile = loggedPath(drive.log, "Histogram Output Logged To: ");
-  outcome.plotFile = loggedPath(drive.log, "GNUPlot control file written to: ");
-  if (outcome.problem.empty() && outcome.dataFile.empty()) {
+  const ReportFiles files = loggedReportFiles(drive.log);
+  if (files.dataFile.empty() && warning != nullptr && warning->text == kTooFewOperations) {
+    outcome.noReport = "the agent logged \"" + warning->text + "\": the test had " + std::to_string(drive.issued) +
+                       " operations; give at least 100 (--ops, or a longer trace)";
+  } else if (files.dataFile.empty() && warning == nullptr && drive.failure.empty() && drive.testStatus != 0) {
+    outcome.noReport = "the test ended with status " + std::to_string(drive.testStatus) +
+                       " (--test-status), and the agent reports only a test that ends with 0";
+  } else if (warning != nullptr) {
+    outcome.problem = name + "the report failed: the agent logged \"" + warning->text + "\"; " + adviceFor(warning->text);
+  } else if (files.dataFile.empty()) {
     outcome.problem = name + "no report: the agent logged no \"Histogram Output Logged To\" at the end of the test; "
                              "see its messages above";
-  }
-  if (outcome.problem.empty() && drive.io.failed > 0) {
+  } else if (drive.io.failed > 0) {
     const std::string what = drive.io.firstShort ? std::string("a short transfer (did the target shrink?)")
                                                  : transferErrorText(static_cast<std::uint32_t>(drive.io.firstErrno));
     outcome.problem = name + std::to_string(drive.io.failed) + " of " + std::to_string(drive.issued) +
@@ -136,9 +170,9 @@ DriveOutcome judgeDrive(unsigned index, const DriveResult& drive, const std::str
                       "; check the target, and read the report knowing that \"Discard Errors\" decides whether they "
                       "are counted";
   }
-  outcome.reportWritten = !outcome.dataFile.empty() && outcome.problem.empty();
-  if (!outcome.reportWritten) outcome.dataFile.clear(), outcome.plotFile.clear();
-  if (!drive.failure.empty()) outcome.problem = drive.failure;
+  outcome.reportWritten = !files.dataFile.empty() && outcome.problem.empty();
+  if (outcome.reportWritten) outcome.files = files;
+  if (!drive.failure.empty()) outcome.problem = drive.failure, outcome.noReport.clear();
   return outcome;
 }
 
@@ -166,8 +200,8 @@ std::string summaryJson(const SummaryInput& input) {
             jsonRow(rowOf(input.run->drives[i], input.errorsDiscarded), input.realIo) +
             ", \"report\": " + jsonString(reportState(input, i));
     if (outcome.reportWritten) {
-      text += ", \"dataFile\": " + jsonString(outcome.dataFile);
-      if (!outcome.plotFile.empty()) text += ", \"plotFile\": " + jsonString(outcome.plotFile);
+      text += ", \"dataFile\": " + jsonString(outcome.files.dataFile);
+      if (!outcome.files.plotFile.empty()) text += ", \"plotFile\": " + jsonString(outcome.files.plotFile);
     }
     if (i < input.qos.size() && !input.qos[i].empty()) text += ", \"qos\": " + input.qos[i];
     if (!outcome.problem.empty()) text += ", \"problem\": " + jsonString(outcome.problem);
@@ -197,12 +231,6 @@ std::string jsonString(const std::string& text) {
     }
   }
   return out + "\"";
-}
-
-std::string tailFilePath(const std::string& dataFile, const char* suffix) {
-  histogram::HistogramConfig rules;
-  rules.datafilePath = dataFile;
-  return histogram::tailFilesBase(rules) + suffix;
 }
 
 }  // namespace sim

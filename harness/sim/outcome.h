@@ -10,15 +10,30 @@
 
 namespace sim {
 
+// The files a drive's report wrote, each as the agent's event log named it; empty where it
+// logged no such file. Only these are this run's: a file at the same name that the log does not
+// name is an earlier run's.
+struct ReportFiles {
+  std::string dataFile;          // "Histogram Output Logged To: "
+  std::string plotFile;          // "GNUPlot control file written to: "
+  std::string exceedanceScript;  // "Exceedance GNUPlot control file written to: "
+  std::string qosJson;           // "QoS summary written to: JSON and TABLE"
+  std::string qosTable;
+};
+
+ReportFiles loggedReportFiles(const std::vector<standin::LogMessage>& log);
+
 struct DriveOutcome {
   bool reportWritten = false;
-  std::string dataFile;  // from the agent's messages, when the report was written
-  std::string plotFile;
+  ReportFiles files;     // when the report was written
+  std::string noReport;  // why the agent made no report of a test set up to make none; empty otherwise
   std::string problem;   // one line: the drive, what failed and what to do; empty when none
 };
 
-// Judges a drive whose test was meant to leave a report: written, and no warning or error in
-// its event log. `target` names the real I/O target in messages, empty for other modes.
+// Judges a drive's test from what the agent logged: its report written (its data file logged,
+// and no warning or error), no report as the test was set up (an operation count below the
+// agent's 100, a non-zero status), or failed. `target` names the real I/O target in messages,
+// empty for other modes.
 DriveOutcome judgeDrive(unsigned index, const DriveResult& drive, const std::string& target);
 
 struct SummaryInput {
@@ -27,9 +42,8 @@ struct SummaryInput {
   const char* mode = "";
   bool errorsDiscarded = true;
   bool realIo = false;
-  bool reportExpected = true;
   int exitStatus = 0;
-  std::vector<std::string> qos;  // per drive: the raw text of its report's .qos.json, or empty
+  std::vector<std::string> qos;  // per drive: the raw text of the .qos.json its report wrote, or empty
 };
 
 std::string summaryText(const SummaryInput& input);
@@ -37,9 +51,5 @@ std::string summaryJson(const SummaryInput& input);
 
 // A JSON string literal.
 std::string jsonString(const std::string& text);
-
-// Where the agent puts a tail file (".qos.json", ".exceedance.plt", ...) beside a data file, by
-// the agent's own rule.
-std::string tailFilePath(const std::string& dataFile, const char* suffix);
 
 }  // namespace sim

@@ -1,4 +1,4 @@
-// Renders the agent's plot command file to a PNG with gnuplot.
+// Renders the agent's plot command files to PNGs with gnuplot.
 #pragma once
 
 #include <string>
@@ -11,7 +11,17 @@ namespace sim {
 std::vector<std::string> pngRenderArguments(const std::string& plotPath, const std::string& pngPath,
                                             std::string& error);
 
-// Runs gnuplot and waits for it; returns an empty text, or what went wrong and what to do.
+// Where the exceedance plot is drawn beside the PNG: its name without ".png", then ".exceedance.png".
+std::string exceedancePngPath(const std::string& pngPath);
+
+// Draws `plotPath` into `pngPath` with gnuplot and waits for it. gnuplot draws into a new file
+// beside `pngPath` (`pngPath` and ".part"), which takes `pngPath`'s place only once gnuplot has
+// drawn it and ended well; a failure removes it and leaves `pngPath` as it was. Returns an empty
+// text, or what went wrong and what to do.
 std::string renderPng(const std::string& plotPath, const std::string& pngPath);
+
+// Removes a PNG image at `path`, which this run did not draw, so that it is not taken for this
+// run's; a file there that is no PNG image is left. True when one was removed.
+bool removeEarlierPng(const std::string& path);
 
 }  // namespace sim

@@ -1,7 +1,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "png.h"
+#include "png_system.h"
 #include "system_error_text.h"
 
 namespace sim {
@@ -35,16 +35,19 @@ std::string quotedArgument(const std::string& argument) {
 
 }  // namespace
 
-std::string renderPng(const std::string& plotPath, const std::string& pngPath) {
-  std::string error;
-  const std::vector<std::string> arguments = pngRenderArguments(plotPath, pngPath, error);
-  if (arguments.empty()) return error;
+std::string findGnuplot(const std::string& pngPath, std::string& error) {
   std::string program = programOnPath("gnuplot.exe");
   if (program.empty()) program = programOnPath("wgnuplot.exe");
   if (program.empty()) {
-    return "cannot run gnuplot to draw " + pngPath + ": neither gnuplot.exe nor wgnuplot.exe is on PATH; install "
-           "gnuplot and add its bin folder to PATH, or leave out --png";
+    error = "cannot run gnuplot to draw " + pngPath + ": neither gnuplot.exe nor wgnuplot.exe is on PATH; install "
+            "gnuplot and add its bin folder to PATH, or leave out --png";
   }
+  return program;
+}
+
+GnuplotRun runGnuplot(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& pngPath) {
+  GnuplotRun run;
   std::string commandText = quotedArgument(program);
   for (std::size_t i = 1; i < arguments.size(); ++i) commandText += " " + quotedArgument(arguments[i]);
   std::vector<char> commandLine(commandText.begin(), commandText.end());
@@ -54,7 +57,8 @@ std::string renderPng(const std::string& plotPath, const std::string& pngPath) {
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE messagesRead = nullptr, messagesWrite = nullptr;
   if (!CreatePipe(&messagesRead, &messagesWrite, &inherited, 0)) {
-    return "cannot run gnuplot: " + systemErrorText(GetLastError());
+    run.failure = "cannot run gnuplot to draw " + pngPath + ": " + systemErrorText(GetLastError());
+    return run;
   }
   SetHandleInformation(messagesRead, HANDLE_FLAG_INHERIT, 0);
   HANDLE const nothing = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
@@ -65,8 +69,6 @@ std::string renderPng(const std::string& plotPath, const std::string& pngPath) {
   startup.hStdInput = nothing;
   startup.hStdOutput = messagesWrite;
   startup.hStdError = messagesWrite;
-  // Only now that gnuplot is there: an old PNG must not pass for a new one.
-  DeleteFileA(pngPath.c_str());
   PROCESS_INFORMATION child{};
   const BOOL started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                                       nullptr, nullptr, &startup, &child);
@@ -75,32 +77,40 @@ std::string renderPng(const std::string& plotPath, const std::string& pngPath) {
   if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
   if (!started) {
     CloseHandle(messagesRead);
-    return "cannot run " + program + " to draw " + pngPath + ": " + systemErrorText(startError);
+    run.failure = "cannot run " + program + " to draw " + pngPath + ": " + systemErrorText(startError);
+    return run;
   }
   CloseHandle(child.hThread);
-  std::string said;
   char chunk[4096];
   DWORD got = 0;
   while (ReadFile(messagesRead, chunk, sizeof chunk, &got, nullptr) && got > 0) {
-    if (said.size() < 4000) said.append(chunk, got);
+    if (run.said.size() < 4000) run.said.append(chunk, got);
   }
   CloseHandle(messagesRead);
   WaitForSingleObject(child.hProcess, INFINITE);
   DWORD status = 1;
   GetExitCodeProcess(child.hProcess, &status);
   CloseHandle(child.hProcess);
-  WIN32_FILE_ATTRIBUTE_DATA info;
-  const bool drawn = GetFileAttributesExA(pngPath.c_str(), GetFileExInfoStandard, &info) &&
-                     (info.nFileSizeHigh != 0 || info.nFileSizeLow != 0);
-  if (status != 0 || !drawn) {
-    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
-    for (char& c : said) {
-      if (c == '\n' || c == '\r') c = ' ';
-    }
-    return "gnuplot did not draw " + pngPath + " from " + plotPath + ": " +
-           (said.empty() ? "it said nothing (exit status " + std::to_string(status) + ")" : said);
+  run.endedWell = status == 0;
+  run.ending = "exit status " + std::to_string(status);
+  return run;
+}
+
+bool createNewFile(const std::string& path, bool& taken, std::string& error) {
+  HANDLE const file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    taken = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+    error = systemErrorText(code);
+    return false;
   }
-  return "";
+  CloseHandle(file);
+  return true;
+}
+
+std::string replaceFile(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? std::string()
+                                                                           : systemErrorText(GetLastError());
 }
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -77,8 +78,9 @@ bool samePath(const std::string& a, const std::string& b) {
   return std::filesystem::weakly_canonical(a, ignored) == std::filesystem::weakly_canonical(b, ignored);
 }
 
-// The files the agent's report will write, by its own path rules; empty when the agent declares
-// no "Datafile Path".
+// The files the agent's report will write, by its own path rules, for the checks before the test,
+// when nothing is written yet; empty when the agent declares no "Datafile Path". After the test
+// the agent's messages name what it wrote.
 struct ReportPaths {
   std::string data;
   std::string plot;
@@ -93,16 +95,14 @@ ReportPaths reportPaths(const AgentConfig& config) {
 
 // Stage 2b: the files the run will write must not be the ones it reads or must keep.
 std::string checkPaths(const SimOptions& options, const ReportPaths& paths) {
-  const std::string& png = options.pngPath;
-  if (!png.empty()) {
-    if (!paths.data.empty() && samePath(png, paths.data)) {
-      return "--png " + png + " is the agent's data file; give the PNG a name of its own";
-    }
-    if (!paths.plot.empty() && samePath(png, paths.plot)) {
-      return "--png " + png + " is the agent's plot file; give the PNG a name of its own";
-    }
-    if (options.mode == Mode::RealIo && samePath(png, options.target)) {
-      return "--png " + png + " is the target; give the PNG a name of its own";
+  if (!options.pngPath.empty()) {
+    for (const std::string& png : {options.pngPath, exceedancePngPath(options.pngPath)}) {
+      const std::string named =
+          png == options.pngPath ? "--png " + png : "the exceedance PNG " + png + " beside --png " + options.pngPath;
+      const char* const rename = png == options.pngPath ? "; give the PNG a name of its own" : "; give --png another name";
+      if (!paths.data.empty() && samePath(png, paths.data)) return named + " is the agent's data file" + rename;
+      if (!paths.plot.empty() && samePath(png, paths.plot)) return named + " is the agent's plot file" + rename;
+      if (options.mode == Mode::RealIo && samePath(png, options.target)) return named + " is the target" + rename;
     }
   }
   if (options.writeDevice) return "";
@@ -122,15 +122,17 @@ std::string checkPaths(const SimOptions& options, const ReportPaths& paths) {
   return "";
 }
 
-// Why tests set up like these cannot leave a report; empty when they can.
-std::string noReportReason(const SimOptions& options, std::uint64_t commandsPerDrive) {
+// Why tests set up like these will leave no report, said before they run; empty when they will
+// leave one. What the agent then logs decides.
+std::string noReportForecast(const SimOptions& options, std::uint64_t commandsPerDrive) {
   if (options.testStatus != 0) {
     return "the tests end with status " + std::to_string(options.testStatus) +
            " (--test-status), and the agent reports only a test that ends with 0";
   }
-  if (commandsPerDrive <= kWarmUpOps) {
+  if (commandsPerDrive < kWarmUpOps) {
     return "each drive's test has " + std::to_string(commandsPerDrive) +
-           " commands, all of them the agent's warm-up of 100; give more than 100 (--ops, or a longer trace)";
+           " commands, and the agent reports only a test of 100 operations or more; give at least 100 (--ops, or "
+           "a longer trace)";
   }
   return "";
 }
@@ -152,12 +154,15 @@ bool buildSources(const SimOptions& options, Inputs& inputs, unsigned drives, st
   return true;
 }
 
+// A JSON object's text as the file holds it, with LF line ends: the summary is written in text
+// mode, which gives CR LF on Windows again.
 std::string readSmallFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return "";
   std::ostringstream text;
   text << file.rdbuf();
   std::string content = text.str();
+  content.erase(std::remove(content.begin(), content.end(), '\r'), content.end());
   while (!content.empty() && (content.back() == '\n' || content.back() == ' ')) content.pop_back();
   return !content.empty() && content.front() == '{' && content.back() == '}' ? content : "";
 }
@@ -177,6 +182,84 @@ struct Failure {
   int code;
   std::string text;
 };
+
+// Whether a message of a drive after `drive` names `path`.
+bool namedAfter(const TestsRun& run, std::size_t drive, const std::string& path) {
+  for (std::size_t later = drive + 1; later < run.drives.size(); ++later) {
+    for (const standin::LogMessage& entry : run.drives[later].log) {
+      if (entry.text.find(path) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+// The drives that made no report as their tests were set up, and why: one line when every
+// drive's reason is the same.
+std::string noReportText(const std::vector<DriveOutcome>& outcomes) {
+  bool alike = true;
+  for (const DriveOutcome& outcome : outcomes) alike = alike && outcome.noReport == outcomes.front().noReport;
+  if (alike) {
+    return std::string("trelvane-sim: ") + (outcomes.size() == 1 ? "no report" : "no drive made a report") + ": " +
+           outcomes.front().noReport + "\n";
+  }
+  std::string text;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    if (outcomes[i].noReport.empty()) continue;
+    text += "trelvane-sim: drive " + std::to_string(i) + ": no report: " + outcomes[i].noReport + "\n";
+  }
+  return text;
+}
+
+bool isReportFile(const std::string& path, const ReportFiles& files) {
+  for (const std::string* file :
+       {&files.dataFile, &files.plotFile, &files.exceedanceScript, &files.qosJson, &files.qosTable}) {
+    if (!file->empty() && samePath(path, *file)) return true;
+  }
+  return false;
+}
+
+// Stage 6: the PNG of the kept report's plot file, and beside it that of its exceedance script,
+// each only as this run's agent logged writing it; a file at the same name that the log does not
+// name is an earlier run's.
+void drawPngs(const SimOptions& options, const ReportFiles& files, std::vector<Failure>& failures, RunResult& result) {
+  const std::string& png = options.pngPath;
+  if (files.plotFile.empty()) {
+    failures.push_back({kCallbackFailed, "no PNG: the agent wrote no plot file (\"Create GNUPlot\" is off?)"});
+    return;
+  }
+  if (isReportFile(png, files)) {
+    failures.push_back({kBadInput, "--png " + png + " is a file of the agent's report; give the PNG a name of its own"});
+    return;
+  }
+  if (const std::string problem = renderPng(files.plotFile, png); !problem.empty()) {
+    failures.push_back({kCallbackFailed, problem});
+    return;
+  }
+  result.pngFile = png;
+  if (files.exceedanceScript.empty()) return;
+  const std::string exceedancePng = exceedancePngPath(png);
+  if (isReportFile(exceedancePng, files)) {
+    failures.push_back({kBadInput, "the exceedance PNG " + exceedancePng + " is a file of the agent's report; give "
+                                   "--png another name"});
+  } else if (const std::string problem = renderPng(files.exceedanceScript, exceedancePng); !problem.empty()) {
+    failures.push_back({kCallbackFailed, problem});
+  } else {
+    result.exceedancePngFile = exceedancePng;
+  }
+}
+
+// A PNG at a name that this run drew nothing at, beside the report this run wrote, would pass for
+// a drawing of it: each one goes, and a note says so.
+std::vector<std::string> removeEarlierPngs(const std::string& png, const ReportFiles& files, const RunResult& result) {
+  std::vector<std::string> notes;
+  for (const std::string& path : {png, exceedancePngPath(png)}) {
+    const std::string& drawn = path == png ? result.pngFile : result.exceedancePngFile;
+    if (!drawn.empty() || isReportFile(path, files) || !removeEarlierPng(path)) continue;
+    notes.push_back("removed " + path + ", a PNG that this run did not draw, so that it is not taken for a drawing of "
+                    "this run's report");
+  }
+  return notes;
+}
 
 }  // namespace
 
@@ -221,9 +304,8 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
   }
   const ReportPaths paths = reportPaths(*config);
   if (const std::string problem = checkPaths(options, paths); !problem.empty()) return fail(kBadInput, problem);
-  const std::string noReport = noReportReason(options, inputs.commandsPerDrive);
-  if (!noReport.empty()) {
-    std::fprintf(err, "trelvane-sim: this run makes no report: %s\n", noReport.c_str());
+  if (const std::string forecast = noReportForecast(options, inputs.commandsPerDrive); !forecast.empty()) {
+    std::fprintf(err, "trelvane-sim: this run makes no report: %s\n", forecast.c_str());
   }
 
   // The agent's plotter: off unless asked for, through a plotter that draws nothing.
@@ -255,7 +337,7 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
   plotterPath.reset();
   plotter.reset();
 
-  // 5. What happened.
+  // 5. What happened, from what each drive's agent logged.
   const std::string target = options.mode == Mode::RealIo ? options.target : "";
   for (unsigned i = 0; i < run.drives.size(); ++i) {
     const DriveResult& drive = run.drives[i];
@@ -264,10 +346,8 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
       // Said once, by the thread failure.
     } else if (run.stopLevel >= 2) {
       outcome.problem = drive.failure;
-    } else if (noReport.empty()) {
-      outcome = judgeDrive(i, drive, target);
     } else {
-      outcome.problem = drive.failure;
+      outcome = judgeDrive(i, drive, target);
     }
     if (!outcome.problem.empty()) failures.push_back({kCallbackFailed, outcome.problem});
     outcomes.push_back(std::move(outcome));
@@ -278,47 +358,32 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
     failures.push_back({kCallbackFailed, "the tests were aborted by a second interrupt: no drive wrote a report"});
   }
   // The report kept is that of the last drive that wrote one.
-  for (auto outcome = outcomes.rbegin(); outcome != outcomes.rend(); ++outcome) {
-    if (outcome->reportWritten) {
-      result.dataFile = outcome->dataFile;
-      result.plotFile = outcome->plotFile;
-      break;
-    }
+  const DriveOutcome* kept = nullptr;
+  for (auto outcome = outcomes.rbegin(); outcome != outcomes.rend() && kept == nullptr; ++outcome) {
+    if (outcome->reportWritten) kept = &*outcome;
+  }
+  if (kept != nullptr) {
+    result.dataFile = kept->files.dataFile;
+    result.plotFile = kept->files.plotFile;
   }
 
-  // 6. The PNG.
-  if (!options.pngPath.empty() && failures.empty() && noReport.empty() && run.stopLevel < 2) {
-    if (result.plotFile.empty()) {
-      failures.push_back({kCallbackFailed, "no PNG: the agent wrote no plot file (\"Create GNUPlot\" is off?)"});
-    } else if (samePath(options.pngPath, result.dataFile) || samePath(options.pngPath, result.plotFile)) {
-      failures.push_back({kBadInput, "--png " + options.pngPath + " is a file of the agent's report; give the PNG "
-                                     "a name of its own"});
-    } else if (const std::string problem = renderPng(result.plotFile, options.pngPath); !problem.empty()) {
-      failures.push_back({kCallbackFailed, problem});
-    } else {
-      result.pngFile = options.pngPath;
-      // The exceedance plot beside it, when the report wrote its script.
-      const std::string script = tailFilePath(result.dataFile, ".exceedance.plt");
-      if (std::filesystem::exists(script)) {
-        const std::string& png = options.pngPath;
-        const bool named = png.size() > 4 && png.compare(png.size() - 4, 4, ".png") == 0;
-        const std::string exceedancePng = (named ? png.substr(0, png.size() - 4) : png) + ".exceedance.png";
-        if (const std::string failed = renderPng(script, exceedancePng); !failed.empty()) {
-          failures.push_back({kCallbackFailed, failed});
-        } else {
-          result.exceedancePngFile = exceedancePng;
-        }
-      }
-    }
+  // 6. The PNG: beside the kept report, this run's drawings of it or no PNG at their names.
+  std::vector<std::string> notes;
+  if (!options.pngPath.empty() && kept != nullptr) {
+    if (failures.empty()) drawPngs(options, kept->files, failures, result);
+    notes = removeEarlierPngs(options.pngPath, kept->files, result);
   }
 
-  // The exit status: a stop request first, then what failed, then a run that made no report.
+  // The exit status: a stop request first, then what failed, then a drive that made no report as
+  // its test was set up.
+  const bool noReport = std::any_of(outcomes.begin(), outcomes.end(),
+                                    [](const DriveOutcome& outcome) { return !outcome.noReport.empty(); });
   int exitCode = kSuccess;
   if (run.stopLevel > 0 && run.threadFailure.empty()) {
     exitCode = 128 + (run.signal != 0 ? run.signal : 2);
   } else if (!failures.empty()) {
     exitCode = failures.front().code;
-  } else if (!noReport.empty()) {
+  } else if (noReport) {
     exitCode = kNoReport;
   }
 
@@ -328,10 +393,12 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
   summary.mode = modeName(options.mode);
   summary.errorsDiscarded = config->flag("Discard Errors", false);
   summary.realIo = options.mode == Mode::RealIo;
-  summary.reportExpected = noReport.empty();
   summary.exitStatus = exitCode;
-  for (const DriveOutcome& outcome : outcomes) {
-    summary.qos.push_back(outcome.reportWritten ? readSmallFile(tailFilePath(outcome.dataFile, ".qos.json")) : "");
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const std::string& qos = outcomes[i].files.qosJson;
+    // A later drive that wrote (or tried to write) the same file left its own there.
+    const bool kept = !qos.empty() && !namedAfter(run, i, qos);
+    summary.qos.push_back(kept ? readSmallFile(qos) : "");
   }
   if (!options.summaryJson.empty() && !writeFile(options.summaryJson, summaryJson(summary), error)) {
     failures.push_back({kCallbackFailed, error});
@@ -340,12 +407,11 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
 
   std::fputs(summaryText(summary).c_str(), err);
   for (const Failure& failure : failures) std::fprintf(err, "trelvane-sim: %s\n", failure.text.c_str());
-  if (!noReport.empty() && run.stopLevel == 0) {
-    std::fprintf(err, "trelvane-sim: no report, as said before the test: %s\n", noReport.c_str());
-  }
+  for (const std::string& note : notes) std::fprintf(err, "trelvane-sim: %s\n", note.c_str());
+  if (noReport) std::fputs(noReportText(outcomes).c_str(), err);
   std::fflush(err);
 
-  if (noReport.empty() && run.stopLevel < 2) {
+  if (run.stopLevel < 2) {
     if (!result.dataFile.empty()) std::fprintf(out, "data file: %s\n", result.dataFile.c_str());
     if (!result.plotFile.empty()) std::fprintf(out, "plot file: %s\n", result.plotFile.c_str());
     if (!result.pngFile.empty()) std::fprintf(out, "png file:  %s\n", result.pngFile.c_str());

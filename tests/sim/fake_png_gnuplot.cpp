@@ -1,6 +1,6 @@
 // A stand-in for gnuplot.exe that draws nothing: it takes the PNG path out of "set output '...'"
 // as gnuplot reads a single-quoted string, writes a PNG signature there, and writes down its
-// arguments, one a line, in <png>.args. A plot file it cannot open it names as gnuplot does.
+// arguments, one a line, in <plot file>.args. A plot file it cannot open it names as gnuplot does.
 #include <cstdio>
 #include <string>
 
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   if (png == nullptr) return 4;
   std::fwrite("\x89PNG\r\n\x1a\n", 1, 8, png);
   std::fclose(png);
-  std::FILE* arguments = std::fopen((path + ".args").c_str(), "wb");
+  std::FILE* arguments = std::fopen((std::string(argv[3]) + ".args").c_str(), "wb");
   if (arguments == nullptr) return 5;
   for (int i = 1; i < argc; ++i) std::fprintf(arguments, "%s\n", argv[i]);
   return std::fclose(arguments) == 0 ? 0 : 6;

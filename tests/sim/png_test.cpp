@@ -2,15 +2,130 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/scoped_env.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string read(const fs::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  std::ostringstream text;
+  text << stream.rdbuf();
+  return text.str();
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A stand-in gnuplot in `folder` whose shell `body` has the path of "set output '...'" in $out.
+void writeFakeGnuplot(const fs::path& folder, const std::string& body) {
+  fs::create_directories(folder);
+  std::ofstream(folder / "gnuplot", std::ios::binary)
+      << "#!/bin/sh\nPATH=/usr/bin:/bin\nout=$(printf '%s' \"$2\" | sed -n \"s/.*set output '\\(.*\\)'$/\\1/p\")\n"
+      << body << "\n";
+  fs::permissions(folder / "gnuplot", fs::perms::owner_all);
+}
+
+const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
+
+TEST(PngRender, TheDrawingTakesThePngsPlaceOnlyOnceGnuplotHasDrawnItWhole) {
+  struct Case {
+    std::string name;
+    std::string gnuplot;  // the stand-in's shell
+    bool earlier;         // an earlier PNG is there
+    std::string error;    // after "gnuplot did not draw PNG from PLOT: "; empty: drawn
+  };
+  const Case cases[] = {
+      {"drawn over an earlier one", "printf '\\211PNG\\r\\n\\032\\nnew' > \"$out\"", true, ""},
+      {"drawn where none was", "printf '\\211PNG\\r\\n\\032\\nnew' > \"$out\"", false, ""},
+      {"failed partway", "printf '\\211PNG' > \"$out\"; echo 'fake: out of memory' >&2; exit 1", true,
+       "fake: out of memory"},
+      {"failed partway where none was", "printf '\\211PNG' > \"$out\"; echo 'fake: out of memory' >&2; exit 1", false,
+       "fake: out of memory"},
+      {"ended well having drawn nothing", "exit 0", true, "it said nothing (exit status 0)"},
+      {"killed while drawing", "printf '\\211PNG' > \"$out\"; kill -9 $$", true, "it said nothing (killed by a signal)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = makeScratchDir("trelvane-png-test");
+    writeFakeGnuplot(dir / "bin", c.gnuplot);
+    const ScopedEnv path("PATH", (dir / "bin").string());
+    const std::string plot = (dir / "h.plt").string();
+    std::ofstream(plot) << "reset\n";
+    const std::string png = (dir / "h.png").string();
+    if (c.earlier) std::ofstream(png, std::ios::binary) << kSignature << "earlier";
+
+    const std::string error = sim::renderPng(plot, png);
+    if (c.error.empty()) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(read(png), kSignature + "new");
+    } else {
+      EXPECT_EQ(error, "gnuplot did not draw " + png + " from " + plot + ": " + c.error);
+      EXPECT_EQ(fs::exists(png), c.earlier);
+      if (c.earlier) {
+        EXPECT_EQ(read(png), kSignature + "earlier");
+      }
+    }
+    // Nothing drawn halfway is left beside it.
+    EXPECT_EQ(namesIn(dir), (c.error.empty() || c.earlier ? std::vector<std::string>{"bin", "h.plt", "h.png"}
+                                                          : std::vector<std::string>{"bin", "h.plt"}));
+    fs::remove_all(dir);
+  }
+}
+
+TEST(PngRender, ANameBesideThePngThatIsTakenIsLeftToItsOwner) {
+  const fs::path dir = makeScratchDir("trelvane-png-test");
+  writeFakeGnuplot(dir / "bin", "printf '%s\\n' \"$out\" > \"$out\"");
+  const ScopedEnv path("PATH", (dir / "bin").string());
+  const std::string plot = (dir / "h.plt").string();
+  std::ofstream(plot) << "reset\n";
+  const std::string png = (dir / "h.png").string();
+  std::ofstream(png + ".part") << "not ours\n";
+
+  EXPECT_EQ(sim::renderPng(plot, png), "");
+  EXPECT_EQ(read(png), png + ".part1\n");
+  EXPECT_EQ(read(png + ".part"), "not ours\n");
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"bin", "h.plt", "h.png", "h.png.part"}));
+  fs::remove_all(dir);
+}
+
+TEST(PngRender, AnEarlierPngIsRemovedAndAnyOtherFileKept) {
+  const fs::path dir = makeScratchDir("trelvane-png-test");
+  struct Case {
+    std::string name;
+    std::string text;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"a.png", kSignature + "earlier", true},
+      {"b.png", "notes\n", false},
+      {"c.png", kSignature.substr(0, 7), false},
+      {"missing.png", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.name != "missing.png") std::ofstream(dir / c.name, std::ios::binary) << c.text;
+    EXPECT_EQ(sim::removeEarlierPng((dir / c.name).string()), c.removed);
+    EXPECT_EQ(fs::exists(dir / c.name), !c.removed && c.name != "missing.png");
+  }
+  fs::remove_all(dir);
+}
 
 TEST(PngRender, HandsGnuplotThePathsAsDataNeverAsCommands) {
   struct Case {

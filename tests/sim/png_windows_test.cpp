@@ -47,17 +47,35 @@ TEST(PngRender, HandsGnuplotExeEachArgumentWhole) {
     const std::string png = (folder / c.png).string();
     ASSERT_EQ(sim::renderPng(plot, png), "");
     EXPECT_EQ(read(png), std::string("\x89PNG\r\n\x1a\n", 8));
+    // gnuplot draws into a file beside the PNG, which then takes the PNG's place.
     std::string error;
-    const std::vector<std::string> arguments = sim::pngRenderArguments(plot, png, error);
+    const std::vector<std::string> arguments = sim::pngRenderArguments(plot, png + ".part", error);
     std::string expected;
     for (std::size_t i = 1; i < arguments.size(); ++i) expected += arguments[i] + "\n";
-    EXPECT_EQ(read(png + ".args"), expected);
+    EXPECT_EQ(read(plot + ".args"), expected);
+    EXPECT_FALSE(fs::exists(png + ".part"));
   }
-  // What gnuplot said comes back in the message.
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+}
+
+TEST(PngRender, AFailedDrawingLeavesThePngAsItWasAndNothingBesideIt) {
+  const fs::path dir = makeScratchDir("trelvane-png-test");
+  const sim::ScopedEnvironment path("PATH", FAKE_PNG_GNUPLOT_DIR);
   const std::string missing = (dir / "missing.plt").string();
-  const std::string error = sim::renderPng(missing, (dir / "m.png").string());
-  EXPECT_EQ(error, "gnuplot did not draw " + (dir / "m.png").string() + " from " + missing +
-                       ": Cannot load input from '" + missing + "'");
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier);
+    const std::string png = (dir / "m.png").string();
+    if (earlier) std::ofstream(png, std::ios::binary) << "earlier";
+    // What gnuplot said comes back in the message.
+    EXPECT_EQ(sim::renderPng(missing, png),
+              "gnuplot did not draw " + png + " from " + missing + ": Cannot load input from '" + missing + "'");
+    EXPECT_EQ(fs::exists(png), earlier);
+    if (earlier) {
+      EXPECT_EQ(read(png), "earlier");
+    }
+    EXPECT_FALSE(fs::exists(png + ".part"));
+  }
   std::error_code ignored;
   fs::remove_all(dir, ignored);
 }

@@ -1,5 +1,6 @@
 // A stand-in agent that records every call the host makes, for checking the calling order.
-// It can fail a chosen drive's test start or command with a chosen code.
+// It can fail a chosen drive's test start or command with a chosen code, and announces its
+// report as the histogram agent does, without writing one.
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@ struct Config {
   unsigned int failCommandDrive = 1000;
   unsigned int failCommandOp = 0;
   int code = -7;
+  std::string reportPath = "(recorded calls)";
 };
 
 struct Drive {
@@ -40,7 +42,10 @@ int registerConfig(trelvane::ConfigManager* manager) {
   if (const int code = manager->registerConfigData(config, sizeof *config)) return code;
   manager->addU32("Fail Start On Drive", &config->failStartDrive, 0, 1000, "drive whose test start fails");
   manager->addU32("Fail Command On Drive", &config->failCommandDrive, 0, 1000, "drive whose command fails");
-  return manager->addU32("Fail Command At", &config->failCommandOp, 0, 1000000, "operation that fails");
+  if (const int code = manager->addU32("Fail Command At", &config->failCommandOp, 0, 1000000, "operation that fails")) {
+    return code;
+  }
+  return manager->addString("Report Path", &config->reportPath, "the data file its report announces");
 }
 
 int registerDrive(trelvane::DriveThread* thread) {
@@ -70,12 +75,15 @@ int onCommandComplete(trelvane::DriveContext* context, void* config, void* drive
   return settings.failCommandDrive == drive.index && settings.failCommandOp == context->opCount ? settings.code : 0;
 }
 
-void onTestEnd(trelvane::DriveContext* context, void*, void* drive, int testStatus) {
+void onTestEnd(trelvane::DriveContext* context, void* config, void* drive, int testStatus) {
   record("end " + driveName(drive) + " ops " + std::to_string(context->opCount) + " status " +
          std::to_string(testStatus));
-  // A report the host can see was made, as the histogram agent announces its own.
-  if (testStatus == 0 && context->opCount >= 100) {
-    context->eventLog->logf(trelvane::LOG_INFO, "Histogram Output Logged To: %s", "(recorded calls)");
+  // What the histogram agent logs of its report, and only that.
+  if (context->opCount < 100) {
+    context->eventLog->logf(trelvane::LOG_WARNING, "OpCount must be >= 100 to create the histogram.");
+  } else if (testStatus == 0) {
+    context->eventLog->logf(trelvane::LOG_INFO, "Histogram Output Logged To: %s",
+                            static_cast<Config*>(config)->reportPath.c_str());
   }
 }
 

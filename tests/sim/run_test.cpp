@@ -51,6 +51,12 @@ std::vector<std::string> lines(const std::string& text) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A text file's text with LF line ends, as the Windows build writes CR LF.
+std::string withLf(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
 struct Ran {
   int exitCode;
   std::string out;
@@ -391,33 +397,47 @@ TEST_F(SimRun, TheExitStatusSaysWhetherEveryReportWasWritten) {
     std::string name;
     std::vector<std::string> arguments;
     int exitCode;
-    std::string err;  // a line standard error holds
+    std::string report;            // the summary's word for drive 0's report
+    std::vector<std::string> err;  // lines standard error holds
   };
   const std::string data = path("h.dat");
+  const std::string tooFew = "the agent logged \"OpCount must be >= 100 to create the histogram.\": the test had ";
   const Case cases[] = {
-      {"a full device", {"--synthetic", "--set", "Datafile Path=/dev/full"}, sim::kCallbackFailed,
-       "trelvane-sim: drive 0: the report failed: the agent logged \"Could not write histogram data file: /dev/full\"; "
-       "check that the file's folder exists and is writable and its file system has space, or give another --set "
-       "\"Datafile Path=...\"\n"},
+      {"a full device", {"--synthetic", "--set", "Datafile Path=/dev/full"}, sim::kCallbackFailed, "failed",
+       {"trelvane-sim: drive 0: the report failed: the agent logged \"Could not write histogram data file: /dev/full\"; "
+        "check that the file's folder exists and is writable and its file system has space, or give another --set "
+        "\"Datafile Path=...\"\n"}},
       {"a missing folder at the end", {"--synthetic", "--drives", "2", "--set", "Datafile Path=" + data},
-       sim::kSuccess, ""},
-      {"fewer than 100", {"--synthetic", "--ops", "50", "--set", "Datafile Path=" + data}, sim::kNoReport,
-       "trelvane-sim: this run makes no report: each drive's test has 50 commands, all of them the agent's warm-up "
-       "of 100; give more than 100 (--ops, or a longer trace)\n"},
-      {"exactly 100", {"--synthetic", "--ops", "100", "--set", "Datafile Path=" + data}, sim::kNoReport,
-       "each drive's test has 100 commands, all of them the agent's warm-up"},
+       sim::kSuccess, "written", {}},
+      {"fewer than 100", {"--synthetic", "--ops", "50", "--set", "Datafile Path=" + data}, sim::kNoReport, "none",
+       {"trelvane-sim: this run makes no report: each drive's test has 50 commands, and the agent reports only a test "
+        "of 100 operations or more; give at least 100 (--ops, or a longer trace)\n",
+        "trelvane-sim: no report: " + tooFew + "50 operations; give at least 100 (--ops, or a longer trace)\n"}},
+      {"fewer than 100 on every drive", {"--synthetic", "--ops", "99", "--drives", "3", "--set", "Datafile Path=" + data},
+       sim::kNoReport, "none",
+       {"trelvane-sim: no drive made a report: " + tooFew + "99 operations; give at least 100 (--ops, or a longer "
+        "trace)\n"}},
+      // The agent reports a test whose operation count reached 100, though it counts none of them.
+      {"exactly 100", {"--synthetic", "--ops", "100", "--set", "Datafile Path=" + data}, sim::kSuccess, "written",
+       {"[INFO] Histogram Output Logged To: " + data + "\n",
+        "       0          100      100            0 "}},
+      {"a trace of exactly 100", {"--replay", write("hundred.log", readsOf(100)), "--set", "Datafile Path=" + data},
+       sim::kSuccess, "written", {"[INFO] Histogram Output Logged To: " + data + "\n"}},
       {"a short trace", {"--replay", write("avg.log", readsOf(40)), "--set", "Datafile Path=" + data}, sim::kNoReport,
-       "each drive's test has 40 commands"},
+       "none", {"each drive's test has 40 commands", tooFew + "40 operations"}},
       // A drive too fast for the resolution: the report is whole, with the agent's advice.
       {"every command in bin 0", {"--replay", write("quick.csv", readsOf(300, 50000)),
                                   "--set", "Datafile Path=" + data},
-       sim::kSuccess, "[WARNING] 200 of 200 counted reads completed in under 100 us"},
+       sim::kSuccess, "written", {"[WARNING] 200 of 200 counted reads completed in under 100 us"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Ran ran = run(c.arguments);
     EXPECT_EQ(ran.exitCode, c.exitCode) << ran.err;
-    EXPECT_TRUE(contains(ran.err, c.err)) << ran.err;
+    for (const std::string& line : c.err) EXPECT_TRUE(contains(ran.err, line)) << line << "\n" << ran.err;
+    EXPECT_TRUE(contains(ran.err, "  " + c.report + "\n")) << ran.err;
+    // Only a run whose every report was written is announced as one.
+    EXPECT_EQ(contains(ran.err, "makes no report"), c.exitCode == sim::kNoReport) << ran.err;
     // Paths are printed only for a report that was written.
     EXPECT_EQ(ran.out.empty(), c.exitCode != sim::kSuccess) << ran.out;
     fs::remove(data);
@@ -457,7 +477,102 @@ TEST_F(SimRun, TheSummaryCountsEveryDrivesCommands) {
         std::string("\"total\": {\"issued\": 210, \"warmUp\": 200, \"counted\": 6, \"errors\": 4, ")}) {
     EXPECT_TRUE(contains(summary, part)) << part << "\n" << summary;
   }
+  // The drives share the tail files: what is there is the last drive's, and only its entry holds it.
+  std::string qos = withLf(read(path("h.qos.json")));
+  while (!qos.empty() && qos.back() == '\n') qos.pop_back();
+  const std::string files = "\"dataFile\": " + sim::jsonString(path("h.dat")) + ", \"plotFile\": " +
+                            sim::jsonString(path("h.plt"));
+  EXPECT_TRUE(contains(withLf(summary), files + "},\n    {\"drive\": 1, ")) << summary;
+  EXPECT_TRUE(contains(withLf(summary), files + ", \"qos\": " + qos + "}\n  ],")) << summary;
 }
+
+// Files an earlier run left at the report's names are that run's: only what this run's agent
+// logged writing is drawn or put in the summary.
+TEST_F(SimRun, AnEarlierRunsTailFileIsNotSummed) {
+  // An agent that announces a data file and nothing else, beside an earlier run's tail file.
+  write("h.qos.json", "{\"count\": 1234}\n");
+  const Ran ran = run({"--synthetic", "--ops", "150", "--set", "Report Path=" + path("h.dat"), "--summary-json",
+                       path("s.json")},
+                      RECORDING_AGENT_PATH);
+  EXPECT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
+  EXPECT_TRUE(contains(withLf(read(path("s.json"))), "\"report\": \"written\", \"dataFile\": " +
+                                                         sim::jsonString(path("h.dat")) + "}\n"))
+      << read(path("s.json"));
+}
+
+#if !defined(_WIN32)
+// After a run that drew both PNGs, a run whose report has less to draw, or that cannot draw, leaves
+// this run's drawings or no PNG at all at their names, and no drawing begun.
+TEST_F(SimRun, AnEarlierRunsPngsNeverPassForThisRuns) {
+  if (std::system("command -v gnuplot >/dev/null 2>&1") != 0) GTEST_SKIP() << "gnuplot is not installed";
+  const fs::path failing = dir / "failing-gnuplot";
+  fs::create_directories(failing);
+  std::ofstream(failing / "gnuplot") << "#!/bin/sh\n"
+                                        "out=$(printf '%s' \"$2\" | /bin/sed -n \"s/.*set output '\\(.*\\)'$/\\1/p\")\n"
+                                        "printf 'half a PNG' > \"$out\"; echo 'fake: out of memory' >&2; exit 1\n";
+  fs::permissions(failing / "gnuplot", fs::perms::owner_all);
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    const char* programs;  // PATH for the second run; null: as it is
+    int exitCode;
+    std::string out;
+    std::string err;  // a line standard error holds
+    bool png;         // this run drew the PNG
+  };
+  const std::string data = path("h.dat");
+  const std::string png = path("h.png");
+  const std::string exceedancePng = path("h.exceedance.png");
+  const std::string removed = ", a PNG that this run did not draw, so that it is not taken for a drawing of this run's "
+                              "report\n";
+  const std::string paths = "data file: " + data + "\nplot file: " + path("h.plt") + "\n";
+  const Case cases[] = {
+      // No command counted: the report has no exceedance script, and the earlier one is not drawn.
+      {"every command failed", {"--fail-percent", "100"}, nullptr, sim::kSuccess, paths + "png file:  " + png + "\n",
+       "trelvane-sim: removed " + exceedancePng + removed, true},
+      {"Create GNUPlot clear", {"--set", "Create GNUPlot=false"}, nullptr, sim::kCallbackFailed,
+       "data file: " + data + "\n", "trelvane-sim: no PNG: the agent wrote no plot file", false},
+      {"no gnuplot", {}, "/nonexistent", sim::kCallbackFailed, paths,
+       "trelvane-sim: cannot run gnuplot to draw " + png + ": it is not on PATH", false},
+      {"gnuplot failed", {}, "failing-gnuplot", sim::kCallbackFailed, paths,
+       "trelvane-sim: gnuplot did not draw " + png + " from " + path("h.plt") + ": fake: out of memory\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> arguments{"--synthetic", "--ops", "1000", "--set", "Datafile Path=" + data,
+                                             "--png", png, "--summary-json", path("s.json")};
+    const Ran healthy = run(arguments);
+    ASSERT_EQ(healthy.exitCode, sim::kSuccess) << healthy.err;
+    ASSERT_TRUE(contains(healthy.out, "exceedance png: " + exceedancePng + "\n")) << healthy.out;
+    const std::string earlierPng = read(png);
+
+    std::vector<std::string> second = arguments;
+    second.insert(second.end(), c.arguments.begin(), c.arguments.end());
+    const char* const programs = std::getenv("PATH");
+    const std::string saved = programs != nullptr ? programs : "";
+    if (c.programs != nullptr) {
+      setenv("PATH", c.programs[0] == '/' ? c.programs : path(c.programs).c_str(), 1);
+    }
+    const Ran ran = run(second);
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(ran.exitCode, c.exitCode) << ran.err;
+    EXPECT_EQ(ran.out, c.out);
+    EXPECT_TRUE(contains(ran.err, c.err)) << ran.err;
+    EXPECT_TRUE(contains(read(path("s.json")), "\"exitStatus\": " + std::to_string(c.exitCode) + ",")) << read(path("s.json"));
+    EXPECT_FALSE(fs::exists(exceedancePng));
+    EXPECT_EQ(fs::exists(png), c.png);
+    if (c.png) {
+      EXPECT_EQ(read(png).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+      EXPECT_NE(read(png), earlierPng);
+    } else {
+      EXPECT_TRUE(contains(ran.err, "trelvane-sim: removed " + png + removed)) << ran.err;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+      EXPECT_FALSE(contains(entry.path().filename().string(), ".part")) << entry.path();
+    }
+  }
+}
+#endif
 
 TEST_F(SimRun, AStopRequestEndsTheTestsAsFinishedAndASecondAbortsThem) {
   struct Case {
@@ -509,6 +624,7 @@ TEST_F(SimRun, FilesTheRunMustKeepAreRefusedBeforeTheTest) {
     std::string error;
   };
   const std::string target = write("target.bin", std::string(1u << 20, 'T'));
+  const std::string pngTarget = write("t.exceedance.png", std::string(1u << 20, 'T'));
   const std::string data = write("h.dat", "old report\n");
   const Case cases[] = {
       {"png is the data file", {"--synthetic", "--set", "Datafile Path=" + data, "--png", data},
@@ -521,6 +637,15 @@ TEST_F(SimRun, FilesTheRunMustKeepAreRefusedBeforeTheTest) {
       {"data file is the target", {"--target", target, "--region", "1M", "--set", "Datafile Path=" + target},
        "the report's data file " + target + " is the target, which the report would overwrite; give another --set "
        "\"Datafile Path=...\" (or --write-device to allow it)"},
+      // The exceedance plot is drawn beside the PNG.
+      {"exceedance png is the target",
+       {"--target", pngTarget, "--region", "1M", "--set", "Datafile Path=" + data, "--png", path("t.png")},
+       "the exceedance PNG " + pngTarget + " beside --png " + path("t.png") + " is the target; give --png another "
+       "name"},
+      {"exceedance png is the data file",
+       {"--synthetic", "--set", "Datafile Path=" + path("d.exceedance.png"), "--png", path("d.png")},
+       "the exceedance PNG " + path("d.exceedance.png") + " beside --png " + path("d.png") +
+           " is the agent's data file; give --png another name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -529,6 +654,8 @@ TEST_F(SimRun, FilesTheRunMustKeepAreRefusedBeforeTheTest) {
     EXPECT_EQ(ran.err, "trelvane-sim: " + c.error + "\n");
     EXPECT_EQ(read(data), "old report\n");
     EXPECT_EQ(read(target), std::string(1u << 20, 'T'));
+    EXPECT_EQ(read(pngTarget), std::string(1u << 20, 'T'));
+    EXPECT_FALSE(fs::exists(path("d.exceedance.png")));
   }
 }
 
