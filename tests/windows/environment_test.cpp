@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "capture/config.h"
 #include "capture/report_paths.h"
@@ -50,7 +51,8 @@ TEST(WindowsEnvironment, TestStartCreatesTheDefaultDataFileInTheSystemsTemp) {
   InProcessHost host;
   EXPECT_EQ(histogram::dataFilePath(*host.config), expected);
   EXPECT_EQ(histogram::onTestStart(&host.context, host.config, host.drive), 0);
-  EXPECT_TRUE(host.eventLog.messages().empty());
+  EXPECT_EQ(host.eventLog.messages(), (std::vector<standin::LogMessage>{
+                                          {trelvane::LOG_INFO, "Histogram report of drive 1 goes to: " + expected}}));
   EXPECT_NE(GetFileAttributesA(expected.c_str()), INVALID_FILE_ATTRIBUTES);
   std::remove(expected.c_str());
 }
