@@ -19,6 +19,7 @@
 #include "support/fake_gnuplot.h"
 #include "support/gnuplot_check.h"
 #include "support/module_host.h"
+#include "support/plot_header.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -129,15 +130,7 @@ TEST_F(ReportModule, WritesBothFilesLogsEachStepAndStartsThePlotter) {
   const std::string data = "'" + dataPath + "'";
   const std::string plot = fileContents(plotPath);
   EXPECT_EQ(plot,
-            "reset\n"
-            "set title \"Drive Command Time Completion Histogram\"\n"
-            "set xlabel \"Completion Time (ms)\"\n"
-            "set ylabel \"Command Count\"\n"
-            "set grid\n"
-            "set style line 1 lt 1 lw 1\n"
-            "set style line 2 lt 2 lw 1\n"
-            "set style line 3 lt 3 lw 3\n"
-            "set style line 4 lt 4 lw 3\n"
+            std::string(kPosixPlotHeader) +
             "set logscale y\n"
             "set arrow from 69.145,0.85 to 69.145,1.0 linestyle 3\n"
             "set arrow from 446.057,0.85 to 446.057,1.0 linestyle 3\n"

@@ -21,6 +21,7 @@ TEST(TestEndAllocationFailure, EachFailureEndsTheReportWithAWarning) {
   FakeGnuplotFolder folder("test end allocation failure");
   ScopedEnv qaxPath("QAX_PATH", folder.tools.string());
   InProcessHost host;
+  ASSERT_NO_FATAL_FAILURE(host.registerAll());
   // Long enough that no path fits in a string's own small buffer.
   const std::string dataPath = (folder.root / "a data file path of some length" / "run1.dat").string();
   const std::string plotPath = (folder.root / "a data file path of some length" / "run1.plt").string();

@@ -13,6 +13,7 @@
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
 #include "support/module_host.h"
+#include "support/plot_header.h"
 
 namespace {
 
@@ -94,17 +95,7 @@ TEST_F(WindowsReportModule, WritesBothFilesWithCarriageReturnsAndStartsThePlotte
             "            2500.000          .          1\r\n");
 
   const std::string plot = fileContents(plotPath);
-  const std::string header =
-      "reset\r\n"
-      "set terminal windows\r\n"
-      "set title \"Drive Command Time Completion Histogram\"\r\n"
-      "set xlabel \"Completion Time (ms)\"\r\n"
-      "set ylabel \"Command Count\"\r\n"
-      "set grid\r\n"
-      "set style line 1 lt 1 lw 1\r\n"
-      "set style line 2 lt 2 lw 1\r\n"
-      "set style line 3 lt 3 lw 3\r\n"
-      "set style line 4 lt 4 lw 3\r\n";
+  const std::string header = withCrLf(windowsPlotHeader());
   EXPECT_EQ(plot.substr(0, header.size()), header);
   // Every line of the file, not only the header, ends in a carriage return and a line feed.
   for (std::size_t at = plot.find('\n'); at != std::string::npos; at = plot.find('\n', at + 1)) {
