@@ -144,4 +144,34 @@ TEST_F(WindowsReportModule, WhenNoReportIsMadeOrAFileFails) {
   }
 }
 
+// Windows opens "h.plt " as h.plt: the plot file beside it is h.plt.plt, never the data file.
+TEST_F(WindowsReportModule, TrailingBlanksAndDotsNameTheFileWindowsOpens) {
+  const std::string given = (folder.root / "report dir" / "h.plt").string();
+  for (const char* spelling : {" ", "  ", ". "}) {
+    SCOPED_TRACE(std::string("'") + spelling + "'");
+    set("Datafile Path", given + spelling);
+    const std::vector<LogMessage> messages = runTest(252, 0);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], (LogMessage{LOG_INFO, "Histogram Output Logged To: " + given}));
+    EXPECT_EQ(fileContents(given).substr(0, 20), "             100.000");
+    EXPECT_EQ(fileContents(given + ".plt").substr(0, 7), "reset\r\n");
+  }
+}
+
+// A reserved device name is no file: the test does not start, and the message says why.
+TEST_F(WindowsReportModule, ADeviceNameFailsTheTestStart) {
+  for (const std::string name : {"NUL", "nul.dat", "sub\\NUL", "COM1", "aux.dat", "Lpt2.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (folder.root / "report dir").string() + "\\" + name;
+    set("Datafile Path", path);
+    const std::size_t first = eventLog.messages().size();
+    EXPECT_EQ(table.onTestStart(&context, config, drive), trelvane::ERR_FILE_OPEN);
+    EXPECT_EQ(messagesFrom(first),
+              (std::vector<LogMessage>{{trelvane::LOG_ERROR,
+                                        "Histogram: Could not open data file for writing: " + path +
+                                            ": Windows reserves that name for a device, not a file; set \"Datafile "
+                                            "Path\" to another file name"}}));
+  }
+}
+
 }  // namespace
