@@ -91,6 +91,16 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
   try {
     // The drive's own data file: drives whose tests end together never share one.
     path = driveDataFilePath(*config, drive->driveNumber);
+    // A device name is no file: the report would go nowhere, or to a port.
+    if constexpr (kNativeStyle == PlatformStyle::Windows) {
+      if (namesAWindowsDevice(path)) {
+        context->eventLog->logf(trelvane::LOG_ERROR,
+                                "Histogram: Could not open data file for writing: %s: Windows reserves that name for a "
+                                "device, not a file; set \"Datafile Path\" to another file name",
+                                path.c_str());
+        return trelvane::ERR_FILE_OPEN;
+      }
+    }
     // Not while another drive writes its report to the same file.
     const std::lock_guard<std::mutex> files(reportFilesLock());
     std::FILE* probe = std::fopen(path.c_str(), "w");

@@ -1,5 +1,6 @@
 #include "report_paths.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -18,8 +19,50 @@ bool isPlotExtension(const std::string& extension, PlatformStyle style) {
 
 }  // namespace
 
+std::string windowsResolvedPath(const std::string& path) {
+  std::string resolved;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find_first_of("\\/", start), path.size());
+    std::string part = path.substr(start, end - start);
+    // "." and ".." name folders; any other name loses its trailing blanks and dots.
+    if (part.find_first_not_of('.') != std::string::npos) {
+      const std::size_t kept = part.find_last_not_of(". ");
+      part.erase(kept == std::string::npos ? 0 : kept + 1);
+    }
+    resolved += part;
+    if (end == path.size()) break;
+    resolved += path[end];
+    start = end + 1;
+  }
+  return resolved;
+}
+
+bool namesAWindowsDevice(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  std::string name = path.substr(separator == std::string::npos ? 0 : separator + 1);
+  // A device answers to its name with any extension, and Windows drops the blanks before one.
+  name.erase(std::min(name.find('.'), name.size()));
+  const std::size_t kept = name.find_last_not_of(' ');
+  name.erase(kept == std::string::npos ? 0 : kept + 1);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL") return true;
+  if (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "LPT") != 0) return false;
+  const std::string digit = name.substr(3);
+  // 0 to 9, and the superscript 1, 2 and 3 in the ANSI code page or in UTF-8.
+  if (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') return true;
+  for (const char* superscript : {"\xB9", "\xB2", "\xB3", "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"}) {
+    if (digit == superscript) return true;
+  }
+  return false;
+}
+
 std::string dataFilePath(const HistogramConfig& config, PlatformStyle style) {
-  if (!config.datafilePath.empty()) return config.datafilePath;
+  if (!config.datafilePath.empty()) {
+    // The file Windows opens for the name: no plot or tail file can then be the data file under
+    // another spelling of it.
+    return style == PlatformStyle::Windows ? windowsResolvedPath(config.datafilePath) : config.datafilePath;
+  }
   const char* directory = std::getenv("TEMP");
   if (directory == nullptr) directory = std::getenv("TMP");
   const bool windows = style == PlatformStyle::Windows;

@@ -10,8 +10,17 @@
 
 namespace histogram {
 
-// The data file every report of this configuration goes to: "Datafile Path" as it stands, or
-// the file trelvane_histogram.dat in the directory named by TEMP, else TMP, else the style's
+// A path as Windows resolves it: each name of it without its trailing blanks and dots ("h.plt "
+// is the file h.plt). Case is ignored by the rules that compare names.
+std::string windowsResolvedPath(const std::string& path);
+
+// Whether the path's last name is one that Windows reserves for a device (CON, PRN, AUX, NUL,
+// COM0 to COM9, LPT0 to LPT9 and the superscript COM and LPT 1 to 3), in any case, with or without
+// an extension: a file of that name is the device.
+bool namesAWindowsDevice(const std::string& path);
+
+// The data file every report of this configuration goes to: "Datafile Path" as the system resolves
+// it, or the file trelvane_histogram.dat in the directory named by TEMP, else TMP, else the style's
 // last-resort directory.
 std::string dataFilePath(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
 

@@ -99,21 +99,30 @@ double timesMedian(const Slowest& s) {
   return static_cast<double>(s.slowest->report->all.us[kP999]) / static_cast<double>(s.median->report->all.us[kP999]);
 }
 
-// Left-aligned cells padded to their columns' widths, two blanks apart; numbers right-aligned.
+// Cells padded to their columns' widths, two blanks apart: those before `leftAligned` to the left,
+// the rest to the right. A shorter row (a drive without figures) gives no column its width: its
+// last cell is a note that runs on from its first.
 std::string alignedTable(const std::vector<std::vector<std::string>>& rows, std::size_t leftAligned) {
-  std::vector<std::size_t> widths;
+  const std::size_t columns = rows.empty() ? 0 : rows[0].size();
+  std::vector<std::size_t> widths(columns, 0);
   for (const auto& row : rows) {
-    if (widths.size() < row.size()) widths.resize(row.size(), 0);
-    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+    for (std::size_t c = 0; c < row.size() && (row.size() == columns || c == 0); ++c) {
+      widths[c] = std::max(widths[c], row[c].size());
+    }
   }
   std::string text;
   for (const auto& row : rows) {
     std::string line;
     for (std::size_t c = 0; c < row.size(); ++c) {
       if (c > 0) line += "  ";
+      const bool last = c + 1 == row.size();
+      if (row.size() != columns && c > 0) {
+        line += row[c];
+        continue;
+      }
       const std::string padding(widths[c] - row[c].size(), ' ');
       // The last cell of a row keeps no trailing blanks.
-      line += c >= leftAligned ? padding + row[c] : row[c] + (c + 1 < row.size() ? padding : "");
+      line += c >= leftAligned ? padding + row[c] : row[c] + (last ? "" : padding);
     }
     text += line + "\n";
   }

@@ -13,7 +13,10 @@ PlotterCommand plotterCommand(PlatformStyle style, const char* qaxPath, const st
     const std::string program = qaxPath != nullptr ? std::string(qaxPath) + "\\Include\\wgnuplot.exe" : "wgnuplot.exe";
     // Quoted, so that a blank in either path ("C:\Program Files") neither starts another program
     // nor splits the plot path in two. The final "-" keeps the window open once the file is done.
-    command.commandLine = "\"" + program + "\" \"" + plotPath + "\" -";
+    // A relative name beginning with "-" would be taken for an option: the same file below the
+    // current folder.
+    const std::string plotArgument = plotPath.compare(0, 1, "-") == 0 ? ".\\" + plotPath : plotPath;
+    command.commandLine = "\"" + program + "\" \"" + plotArgument + "\" -";
   } else {
     const std::string program = qaxPath != nullptr ? std::string(qaxPath) + "/Include/gnuplot" : "gnuplot";
     // gnuplot takes an argument beginning with "-" for an option: a relative path so named is

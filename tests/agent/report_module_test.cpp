@@ -19,6 +19,7 @@
 #include "support/fake_gnuplot.h"
 #include "support/gnuplot_check.h"
 #include "support/module_host.h"
+#include "support/plot_header.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -129,15 +130,7 @@ TEST_F(ReportModule, WritesBothFilesLogsEachStepAndStartsThePlotter) {
   const std::string data = "'" + dataPath + "'";
   const std::string plot = fileContents(plotPath);
   EXPECT_EQ(plot,
-            "reset\n"
-            "set title \"Drive Command Time Completion Histogram\"\n"
-            "set xlabel \"Completion Time (ms)\"\n"
-            "set ylabel \"Command Count\"\n"
-            "set grid\n"
-            "set style line 1 lt 1 lw 1\n"
-            "set style line 2 lt 2 lw 1\n"
-            "set style line 3 lt 3 lw 3\n"
-            "set style line 4 lt 4 lw 3\n"
+            std::string(kPosixPlotHeader) +
             "set logscale y\n"
             "set arrow from 69.145,0.85 to 69.145,1.0 linestyle 3\n"
             "set arrow from 446.057,0.85 to 446.057,1.0 linestyle 3\n"
@@ -275,6 +268,83 @@ TEST_F(ReportModule, LogscaleXChangesNoFigureOfTheTail) {
   EXPECT_NE(tails[true][0].find("\"min_ms\": 0.000, \"max_ms\": 0.100,\n   \"percentiles_ms\": {\"50\": 0.100, "),
             std::string::npos)
       << tails[true][0];
+}
+
+// Three drives: each writes its own files, and each report rewrites the table that compares them
+// beside drive 1's files; drive 3's data file cannot be written, and its row says so.
+TEST_F(ReportModule, TheDrivesTableComparesEachDrivesLatestReport) {
+  set("Create GNUPlot", "false");
+  HostedDrive& second = addDrive();
+  HostedDrive& third = addDrive();
+  HostedDrive* const all[] = {&drives.front(), &second, &third};
+  const std::string dir = (folder.root / "report dir").string();
+  // Drive 1: 1000 reads of 150 us; drive 2: ten of them of 950 us instead; drive 3: as drive 1.
+  for (int d = 0; d < 3; ++d) {
+    HostedDrive& on = *all[d];
+    ASSERT_EQ(table.onTestStart(&on.context, config, on.record), 0);
+    for (unsigned long long op = 101; op <= 1100; ++op) {
+      const unsigned long long us = d == 1 && op > 1090 ? 950 : 150;
+      ASSERT_EQ(complete(on, op, us * on.record->counterFrequency / 1000000, true), 0);
+    }
+  }
+  fs::create_directory(dir + "/run1-drive3.dat.in-the-way");
+  for (int d = 0; d < 3; ++d) {
+    if (d == 2) {
+      fs::remove(dir + "/run1-drive3.dat");
+      fs::rename(dir + "/run1-drive3.dat.in-the-way", dir + "/run1-drive3.dat");
+    }
+    testing::internal::CaptureStdout();
+    table.onTestEnd(&all[d]->context, config, all[d]->record, 0);
+    testing::internal::GetCapturedStdout();
+  }
+  EXPECT_EQ(all[1]->eventLog.messages().back(),
+            (LogMessage{LOG_INFO, "Drives table written to: " + tailBase + ".drives.txt and " + tailBase + ".drives.json"}));
+  const std::regex time("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
+  EXPECT_EQ(std::regex_replace(fileContents(tailBase + ".drives.txt"), time, "2026-12-24T00:00:00Z"),
+            "Latest report of each drive; times in ms. \"-\": too few commands for that percentile.\n"
+            "\n"
+            "drive  report   written               data file\n"
+            "1      written  2026-12-24T00:00:00Z  " + dir + "/run1.dat\n"
+            "2      written  2026-12-24T00:00:00Z  " + dir + "/run1-drive2.dat\n"
+            "3      failed   2026-12-24T00:00:00Z  " + dir + "/run1-drive3.dat\n"
+            "\n"
+            "Read  count    p50    p99  p99.9  p99.99    max\n"
+            "1      1000  0.200  0.200  0.200       -  0.200\n"
+            "2      1000  0.200  0.200  1.000       -  1.000\n"
+            "3     report failed\n"
+            "\n"
+            "Write  count  p50  p99  p99.9  p99.99  max\n"
+            "1          0    -    -      -       -    -\n"
+            "2          0    -    -      -       -    -\n"
+            "3      report failed\n"
+            "\n"
+            "All  count    p50    p99  p99.9  p99.99    max\n"
+            "1     1000  0.200  0.200  0.200       -  0.200\n"
+            "2     1000  0.200  0.200  1.000       -  1.000\n"
+            "3    report failed\n"
+            "\n"
+            "Slowest drive at p99.9 of all commands: drive 2, 1.000 ms, 5.00 times the median drive's (drive 1, "
+            "0.200 ms).\n");
+  // Each written drive's figures are those of its own QoS file.
+  const std::string json = fileContents(tailBase + ".drives.json");
+  for (const char* drive : {"run1", "run1-drive2"}) {
+    SCOPED_TRACE(drive);
+    const std::string qos = fileContents(dir + "/" + drive + ".qos.json");
+    std::smatch figures;
+    ASSERT_TRUE(std::regex_search(qos, figures, std::regex("\"all\": \\{\"count\": ([0-9]+),.*\"max_ms\": ([0-9.]+),\n"
+                                                           "   \"percentiles_ms\": \\{\"50\": ([0-9.]+), \"90\": [0-9.]+, "
+                                                           "\"99\": ([0-9.]+), \"99.9\": ([0-9.]+)")));
+    const std::string row = "\"all\": {\"count\": " + figures[1].str() + ", \"p50_ms\": " + figures[3].str() +
+                            ", \"p99_ms\": " + figures[4].str() + ", \"p99.9_ms\": " + figures[5].str() +
+                            ", \"p99.99_ms\": null, \"max_ms\": " + figures[2].str() + "}";
+    EXPECT_NE(json.find("\"data_file\": \"" + dir + "/" + drive + ".dat\""), std::string::npos) << json;
+    EXPECT_NE(json.find(row), std::string::npos) << row << "\n" << json;
+  }
+  EXPECT_NE(json.find("{\"drive\": 3, \"report\": \"failed\", \"written\": "), std::string::npos) << json;
+  EXPECT_NE(json.find("\"slowest_p99.9\": {\"drive\": 2, \"p99.9_ms\": 1.000, \"median_drive\": 1, "
+                      "\"median_p99.9_ms\": 0.200, \"times_median\": 5}}\n"),
+            std::string::npos)
+      << json;
 }
 
 TEST_F(ReportModule, AFileThatFailsStopsTheReportThere) {

@@ -35,6 +35,7 @@ std::vector<std::uint64_t> times(const histogram::LongTimeNode* node) {
 class DriveTimingTest : public ::testing::Test, public InProcessHost {
  protected:
   void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(registerAll());
     dataFile = (fs::temp_directory_path() /
                 (uniqueName("drive_timing") + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat"))
                    .string();

@@ -33,6 +33,13 @@ TEST(PlotFilePath, ReplacesOnlyTheFileNamesExtension) {
       {PlatformStyle::Posix, "/data/run1.plt", "/data/run1.plt.plt"},
       {PlatformStyle::Posix, "/data/run1.PLT", "/data/run1.plt"},
       {PlatformStyle::Windows, "C:\\out\\run1.PLT", "C:\\out\\run1.PLT.plt"},
+      // Windows drops trailing blanks and dots: "h.plt " is the file h.plt, whose plot file must
+      // not be h.plt again.
+      {PlatformStyle::Windows, "h.plt ", "h.plt.plt"},
+      {PlatformStyle::Windows, "h.PLT ", "h.PLT.plt"},
+      {PlatformStyle::Windows, "h.Plt  ", "h.Plt.plt"},
+      {PlatformStyle::Windows, "C:\\runs. \\h.dat.", "C:\\runs\\h.plt"},
+      {PlatformStyle::Posix, "h.plt ", "h.plt"},  // an ordinary name on POSIX
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dataPath);
@@ -47,6 +54,56 @@ TEST(PlotFilePath, BesideTheDefaultDataFile) {
   const histogram::HistogramConfig defaults;
   EXPECT_EQ(histogram::plotFilePath(defaults, PlatformStyle::Windows), "/scratch/t.d\\trelvane_histogram.plt");
   EXPECT_EQ(histogram::plotFilePath(defaults, PlatformStyle::Posix), "/scratch/t.d/trelvane_histogram.plt");
+}
+
+// Each drive's data file, and its plot file and tail files from it: drive 1 keeps the plain name.
+TEST(ReportPaths, EachDriveHasFilesOfItsOwn) {
+  const struct {
+    const char* dataPath;
+    PlatformStyle style;
+    unsigned drive;
+    const char* data;
+    const char* plot;
+    const char* tailBase;
+  } cases[] = {
+      {"/data/histogram.dat", PlatformStyle::Posix, 1, "/data/histogram.dat", "/data/histogram.plt", "/data/histogram"},
+      {"/data/histogram.dat", PlatformStyle::Posix, 2, "/data/histogram-drive2.dat", "/data/histogram-drive2.plt",
+       "/data/histogram-drive2"},
+      {"/data/histogram", PlatformStyle::Posix, 3, "/data/histogram-drive3", "/data/histogram-drive3.plt",
+       "/data/histogram-drive3"},
+      {"/my.dir/run", PlatformStyle::Posix, 32, "/my.dir/run-drive32", "/my.dir/run-drive32.plt", "/my.dir/run-drive32"},
+      {"/data/h.plt", PlatformStyle::Posix, 2, "/data/h-drive2.plt", "/data/h-drive2.plt.plt", "/data/h-drive2.plt"},
+      {"C:\\my.dir\\h.dat", PlatformStyle::Windows, 2, "C:\\my.dir\\h-drive2.dat", "C:\\my.dir\\h-drive2.plt",
+       "C:\\my.dir\\h-drive2"},
+      {"C:\\runs\\h.plt ", PlatformStyle::Windows, 4, "C:\\runs\\h-drive4.plt", "C:\\runs\\h-drive4.plt.plt",
+       "C:\\runs\\h-drive4.plt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dataPath << ", drive " << c.drive);
+    histogram::HistogramConfig config;
+    config.datafilePath = c.dataPath;
+    const histogram::ReportPaths paths = histogram::reportPaths(config, c.drive, c.style);
+    EXPECT_EQ(paths.data, c.data);
+    EXPECT_EQ(paths.plot, c.plot);
+    EXPECT_EQ(paths.tailBase, c.tailBase);
+  }
+}
+
+TEST(WindowsDeviceNames, AreTheReservedNamesWithAnyExtensionInAnyCase) {
+  const struct {
+    const char* path;
+    bool device;
+  } cases[] = {
+      {"NUL", true},           {"nul.dat", true},        {"sub\\NUL", true},       {"C:/runs/aux.dat", true},
+      {"COM1", true},          {"com9.txt", true},       {"LPT3.dat.old", true},     {"con", true},
+      {"prn.", true},          {"NUL .dat", true},       {"COM\xB9.dat", true},     {"lpt\xC2\xB2", true},
+      {"COM0", true},          {"nul-drive2.dat", false}, {"NULL.dat", false},       {"COM10", false},
+      {"console.dat", false},  {"NUL\\h.dat", false},   {"h.nul", false},          {"COM", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(histogram::namesAWindowsDevice(c.path), c.device);
+  }
 }
 
 TEST(TailFilesBase, IsThePlotFileWithoutItsExtension) {

@@ -103,14 +103,24 @@ TEST(AllocationFailure, RegisterDrive) {
 }
 
 // A registered configuration and drive, made before any allocation is armed.
-struct Registered : InProcessHost {  // with the scratch data file
-  Registered() { set("Datafile Path", dataFile()); }
+struct Registered : InProcessHost {  // registered, with the scratch data file
+  void registerWithTheScratchFile() {
+    ASSERT_NO_FATAL_FAILURE(registerAll());
+    set("Datafile Path", dataFile());
+  }
+  // Once before the blocks are counted: GoogleTest keeps what its first fatal-failure check allocates.
+  static void warmUp() {
+    Registered host;
+    ASSERT_NO_FATAL_FAILURE(host.registerWithTheScratchFile());
+  }
 };
 
 TEST(AllocationFailure, TestStart) {
+  ASSERT_NO_FATAL_FAILURE(Registered::warmUp());
   long alignedFailures = 0;
   const long injected = failEachAllocationInTurn([&](long nth) {
     Registered host;
+    ASSERT_NO_FATAL_FAILURE(host.registerWithTheScratchFile());
     const int result = armed(nth, [&] { return histogram::onTestStart(&host.context, host.config, host.drive); });
     // Only a test that starts names its file in the log.
     EXPECT_EQ(host.eventLog.messages().size(), result == 0 ? 1u : 0u);
@@ -122,8 +132,10 @@ TEST(AllocationFailure, TestStart) {
 }
 
 TEST(AllocationFailure, LongTimeOfACommand) {
+  ASSERT_NO_FATAL_FAILURE(Registered::warmUp());
   const long injected = failEachAllocationInTurn([](long nth) {
     Registered host;
+    ASSERT_NO_FATAL_FAILURE(host.registerWithTheScratchFile());
     ASSERT_EQ(histogram::onTestStart(&host.context, host.config, host.drive), 0);
     host.hostDrive.variable("ReadDataIsValid") = 1;
     host.context.opCount = 500;

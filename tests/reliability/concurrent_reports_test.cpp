@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -203,6 +204,51 @@ TEST_F(ConcurrentReports, ATestStartNeverCutsIntoAReportBeingWritten) {
                 message.text.rfind("QoS summary written to: ", 0) == 0 ||
                 message.text.rfind("Drives table written to: ", 0) == 0)
         << message.text;
+  }
+}
+
+// Hosts of 2, 4 and 32 drives, all ending their tests at once: drive k's files are its own, its
+// plot file draws its own data file, and the drives table lists every drive.
+TEST(ConcurrentHosts, EveryDriveOfAnyHostKeepsItsOwnReport) {
+  for (const int count : {2, 4, 32}) {
+    SCOPED_TRACE(testing::Message() << count << " drives");
+    ModuleHost host;
+    ASSERT_NO_FATAL_FAILURE(host.registerAll());
+    for (int k = 1; k < count; ++k) host.addDrive();
+    const fs::path folder = fs::temp_directory_path() / ("concurrent_hosts_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    host.set("Datafile Path", (folder / "h.dat").string());
+    host.set("Create GNUPlot", "true");
+    ScopedEnv qaxPath{"QAX_PATH", (folder / "no plotter").string()};
+    StartLine startLine(count);
+    std::vector<std::thread> threads;
+    testing::internal::CaptureStdout();
+    for (int k = 0; k < count; ++k) {
+      threads.emplace_back([&host, &startLine, k] {
+        HostedDrive& drive = host.drives[k];
+        ASSERT_EQ(host.table.onTestStart(&drive.context, host.config, drive.record), 0);
+        // 150 counted reads of (k + 1) * 100 us.
+        for (unsigned long long op = 1; op <= 250; ++op) {
+          ASSERT_EQ(host.complete(drive, op, (k + 1) * 100ull * drive.record->counterFrequency / 1000000, true), 0);
+        }
+        startLine.arriveAndWait();
+        host.table.onTestEnd(&drive.context, host.config, drive.record, 0);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    testing::internal::GetCapturedStdout();
+    const std::string drivesTable = fileContents(folder / "h.drives.txt");
+    for (int k = 0; k < count; ++k) {
+      const std::string name = k == 0 ? "h" : "h-drive" + std::to_string(k + 1);
+      char line[64];
+      std::snprintf(line, sizeof line, "%20.3f  %9d          .\n", (k + 1) * 0.1, 150);
+      EXPECT_EQ(fileContents(folder / (name + ".dat")), line) << name;
+      EXPECT_NE(fileContents(folder / (name + ".plt")).find("'" + (folder / (name + ".dat")).string() + "' using 1:2"),
+                std::string::npos)
+          << name;
+      EXPECT_NE(drivesTable.find("  " + (folder / (name + ".dat")).string() + "\n"), std::string::npos) << name;
+    }
+    fs::remove_all(folder);
   }
 }
 

@@ -54,7 +54,7 @@ TEST(GnuplotValidity, EachPlotFileDrawsItsDataFile) {
 namespace {
 
 // The exceedance script draws its data file on log axes without a word from gnuplot: both
-// directions, combined, one command, a direction without a point, long times only.
+// directions, combined, one command, a direction all in the first bin, long times only, none.
 TEST(GnuplotValidity, EachExceedanceScriptDrawsItsDataFile) {
   const fs::path scratch = fs::temp_directory_path() / uniqueName("gnuplot exceedance test");
   const fs::path dataDir = scratch / "O'Neil runs";
@@ -74,6 +74,8 @@ TEST(GnuplotValidity, EachExceedanceScriptDrawsItsDataFile) {
       {"the first direction without a point", 1000, false, {{0, 5}}, {{3, 2}, {4, 1}}, {}},
       {"every command in bin 0", 100, true, {{0, 9}}, {{0, 1}}, {}},
       {"long times only", 100, false, {}, {}, {2000000, 2000001, 9000000}},
+      {"no command: an empty frame", 100, false, {}, {}, {}},
+      {"combined, no command", 1, true, {}, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -33,11 +33,12 @@ TEST(GroupSize, IsTheOneThePassesFindOnRandomHistograms) {
 }
 
 TEST(GroupSize, NoBinArraysAtAllIsOneGroup) {
-  histogram::DriveTiming drive;
-  drive.geometry.binCount = 20000;
-  const histogram::HistogramView view(drive);
+  HandMadeRecord record(HandMadeRecord::BinCount{20000});
+  record.drive.binsOf(histogram::Direction::Reads) = nullptr;
+  record.drive.binsOf(histogram::Direction::Writes) = nullptr;
+  const histogram::HistogramView view(record.drive);
   EXPECT_EQ(histogram::groupSize(view, 10), 1u);
-  EXPECT_EQ(reference::groupSize(drive, 20000, 10), 1u);
+  EXPECT_EQ(reference::groupSize(record.drive, 20000, 10), 1u);
 }
 
 }  // namespace

@@ -66,11 +66,10 @@ TEST(HistogramView, SumsWrapAsAddingBinByBinDoes) {
   writes[64] = ~std::uint64_t{0} - 1;
   writes[127] = 5;
   writes[128] = 7;
-  histogram::DriveTiming drive;
-  drive.binsOf(histogram::Direction::Reads) = reads.data();
-  drive.binsOf(histogram::Direction::Writes) = writes.data();
-  drive.geometry.binCount = 130;
-  const HistogramView view(drive);
+  HandMadeRecord record(HandMadeRecord::BinCount{130});
+  record.readBins = reads;
+  record.writeBins = writes;
+  const HistogramView view(record.drive);
   const histogram::Bins bins = view.counted();
   EXPECT_EQ(bins.totals().reads, 0u);
   EXPECT_EQ(bins.totals().writes, 10u);

@@ -99,6 +99,7 @@ TEST(FormattedText, NumbersKeepTheirPointInACommaDecimalLocale) {
 class ReportInACommaLocale : public ::testing::Test, public InProcessHost {
  protected:
   void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(registerAll());
     set("Datafile Path", (dir / "run.dat").string());
     set("Sampling Resolution", "3");
     set("Logscale X", "true");

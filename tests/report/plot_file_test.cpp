@@ -29,24 +29,14 @@ TEST(PlotFileText, EachCaseInThePosixStyle) {
     EXPECT_EQ(histogram::plotFileText(record.config, view, histogram::reportStats(view),
                                       histogram::groupSize(view, record.config.maxNumPoints), "/data/run1.dat",
                                       PlatformStyle::Posix),
-              std::string(plot_fixtures::kPosixHeader) + c.body);
+              std::string(kPosixPlotHeader) + c.body);
   }
 }
 
 // The Windows style adds its terminal to the header; the body is the same, with the data path
 // standing inside gnuplot's single quotes, where a quote is doubled and a backslash is plain.
 TEST(PlotFileText, EachCaseInTheWindowsStyleWithAQuoteInThePath) {
-  const std::string windowsHeader =
-      "reset\n"
-      "set terminal windows\n"
-      "set title \"Drive Command Time Completion Histogram\"\n"
-      "set xlabel \"Completion Time (ms)\"\n"
-      "set ylabel \"Command Count\"\n"
-      "set grid\n"
-      "set style line 1 lt 1 lw 1\n"
-      "set style line 2 lt 2 lw 1\n"
-      "set style line 3 lt 3 lw 3\n"
-      "set style line 4 lt 4 lw 3\n";
+  const std::string windowsHeader = windowsPlotHeader();
   for (const plot_fixtures::Case& c : plot_fixtures::cases()) {
     SCOPED_TRACE(c.name);
     const plot_fixtures::Record record(c);

@@ -1,5 +1,6 @@
 // Drives and configurations for the plot file tests: each with the plot file expected for the data
-// file /data/run1.dat in the POSIX style, and loadable by gnuplot with its own data file.
+// file /data/run1.dat in the POSIX style after its header (kPosixPlotHeader), and loadable by
+// gnuplot with its own data file.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 
 #include "capture/config.h"
 #include "capture/drive_timing.h"
+#include "support/hand_made_record.h"
+#include "support/plot_header.h"
 
 namespace plot_fixtures {
 
@@ -25,18 +28,6 @@ struct Case {
   std::vector<std::uint64_t> writeLongUs;
   const char* body;  // the file after the header
 };
-
-// The header of the POSIX style: the Windows style adds "set terminal windows" after "reset".
-inline const char* const kPosixHeader =
-    "reset\n"
-    "set title \"Drive Command Time Completion Histogram\"\n"
-    "set xlabel \"Completion Time (ms)\"\n"
-    "set ylabel \"Command Count\"\n"
-    "set grid\n"
-    "set style line 1 lt 1 lw 1\n"
-    "set style line 2 lt 2 lw 1\n"
-    "set style line 3 lt 3 lw 3\n"
-    "set style line 4 lt 4 lw 3\n";
 
 inline std::vector<std::pair<std::uint32_t, std::uint64_t>> onePerBin(std::uint32_t first, std::uint32_t last) {
   std::vector<std::pair<std::uint32_t, std::uint64_t>> bins;
@@ -182,46 +173,21 @@ inline const std::vector<Case>& cases() {
   return all;
 }
 
-// A configuration and a drive record holding a case's commands.
-class Record {
+// A configuration and a drive record holding a case's commands, its long times listed in the
+// case's order.
+class Record : public HandMadeRecord {
  public:
-  explicit Record(const Case& c)
-      : readBins_(histogram::binCountFor(c.resolutionUs)), writeBins_(histogram::binCountFor(c.resolutionUs)) {
-    config.samplingResolutionUs = c.resolutionUs;
+  explicit Record(const Case& c) : HandMadeRecord(c.resolutionUs) {
     config.combineStats = c.combineStats;
     config.logscaleY = c.logscaleY;
     config.logscaleX = c.logscaleX;
     config.maxNumPoints = c.maxNumPoints;
-    for (const auto& [bin, count] : c.readBins) readBins_[bin] = count;
-    for (const auto& [bin, count] : c.writeBins) writeBins_[bin] = count;
-    drive.binsOf(histogram::Direction::Reads) = readBins_.data();
-    drive.binsOf(histogram::Direction::Writes) = writeBins_.data();
-    drive.geometry = histogram::HistogramGeometry::of(c.resolutionUs, c.logscaleX);
-    drive.readLongTimes = link(readLong_, c.readLongUs);
-    drive.writeLongTimes = link(writeLong_, c.writeLongUs);
+    for (const auto& [bin, count] : c.readBins) readBins[bin] = count;
+    for (const auto& [bin, count] : c.writeBins) writeBins[bin] = count;
+    drive.geometry.logscaleX = c.logscaleX;
+    for (std::size_t i = c.readLongUs.size(); i-- > 0;) longRead(c.readLongUs[i]);
+    for (std::size_t i = c.writeLongUs.size(); i-- > 0;) longWrite(c.writeLongUs[i]);
   }
-  Record(const Record&) = delete;
-  Record& operator=(const Record&) = delete;
-
-  histogram::HistogramConfig config;
-  histogram::DriveTiming drive;
-
- private:
-  static histogram::LongTimeNode* link(std::vector<histogram::LongTimeNode>& nodes,
-                                       const std::vector<std::uint64_t>& timesUs) {
-    nodes.resize(timesUs.size());
-    histogram::LongTimeNode* head = nullptr;
-    for (std::size_t i = nodes.size(); i-- > 0;) {
-      nodes[i] = {timesUs[i], head};
-      head = &nodes[i];
-    }
-    return head;
-  }
-
-  std::vector<std::uint64_t> readBins_;
-  std::vector<std::uint64_t> writeBins_;
-  std::vector<histogram::LongTimeNode> readLong_;
-  std::vector<histogram::LongTimeNode> writeLong_;
 };
 
 }  // namespace plot_fixtures

@@ -41,6 +41,8 @@ TEST(PlotterCommand, BothStyles) {
       // Blanks stay inside the quotes: no C:\Program.exe, and one plot path argument.
       {PlatformStyle::Windows, "C:\\Program Files\\Q", "C:\\my runs\\h.plt", {},
        "\"C:\\Program Files\\Q\\Include\\wgnuplot.exe\" \"C:\\my runs\\h.plt\" -"},
+      // A relative name that gnuplot would take for an option.
+      {PlatformStyle::Windows, nullptr, "-h.plt", {}, "\"wgnuplot.exe\" \".\\-h.plt\" -"},
       {PlatformStyle::Posix, "/opt/q", "/t/h.plt",
        {"/opt/q/Include/gnuplot", "-persist", "/t/h.plt"}, "/opt/q/Include/gnuplot -persist /t/h.plt"},
       {PlatformStyle::Posix, nullptr, "/t/h 1.plt", {"gnuplot", "-persist", "/t/h 1.plt"},

@@ -7,18 +7,16 @@
 #include <vector>
 
 #include "capture/drive_timing.h"
+#include "support/hand_made_record.h"
 
-struct RandomHistogram {
-  std::vector<std::uint64_t> reads;
-  std::vector<std::uint64_t> writes;
-  histogram::DriveTiming drive;
+struct RandomHistogram : HandMadeRecord {
+  std::vector<std::uint64_t>& reads;
+  std::vector<std::uint64_t>& writes;
   std::string shape;
 
-  RandomHistogram(const RandomHistogram&) = delete;
-  RandomHistogram& operator=(const RandomHistogram&) = delete;
-
   // Shape `kind` (any number; it cycles through the shapes) over `binCount` bins.
-  RandomHistogram(std::uint32_t binCount, unsigned kind, std::mt19937_64& random) : reads(binCount), writes(binCount) {
+  RandomHistogram(std::uint32_t binCount, unsigned kind, std::mt19937_64& random)
+      : HandMadeRecord(BinCount{binCount}), reads(readBins), writes(writeBins) {
     const auto anyBin = [&] { return static_cast<std::uint32_t>(random() % binCount); };
     const auto count = [&] { return 1 + random() % 1000; };
     switch (kind % 8) {
@@ -66,9 +64,7 @@ struct RandomHistogram {
         for (int i = 0; i < 50; ++i) writes[anyBin()] = count();
         break;
     }
-    drive.binsOf(histogram::Direction::Reads) = kind % 8 == 7 ? nullptr : reads.data();
-    drive.binsOf(histogram::Direction::Writes) = kind % 8 == 6 ? nullptr : writes.data();
-    drive.geometry.binCount = binCount;
-    drive.geometry.resolutionUs = 1;
+    if (kind % 8 == 7) drive.binsOf(histogram::Direction::Reads) = nullptr;
+    if (kind % 8 == 6) drive.binsOf(histogram::Direction::Writes) = nullptr;
   }
 };

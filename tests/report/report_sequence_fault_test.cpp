@@ -17,10 +17,12 @@ namespace {
 
 using standin::LogMessage;
 
-TEST(TestEndAllocationFailure, EachFailureEndsTheReportWithAWarning) {
+void expectEachFailureEndsTheReportWithAWarning(bool twoDrives) {
   FakeGnuplotFolder folder("test end allocation failure");
   ScopedEnv qaxPath("QAX_PATH", folder.tools.string());
   InProcessHost host;
+  ASSERT_NO_FATAL_FAILURE(host.registerAll());
+  if (twoDrives) host.addDrive();
   // Long enough that no path fits in a string's own small buffer.
   const std::string dataPath = (folder.root / "a data file path of some length" / "run1.dat").string();
   const std::string plotPath = (folder.root / "a data file path of some length" / "run1.plt").string();
@@ -34,7 +36,7 @@ TEST(TestEndAllocationFailure, EachFailureEndsTheReportWithAWarning) {
   ASSERT_EQ(host.complete(151, 2500 * ticksPerMs, true), 0);
   testing::internal::GetCapturedStdout();
 
-  const std::vector<LogMessage> complete = {{trelvane::LOG_INFO, "Histogram Output Logged To: " + dataPath},
+  std::vector<LogMessage> complete = {{trelvane::LOG_INFO, "Histogram Output Logged To: " + dataPath},
                                             {trelvane::LOG_INFO, "GNUPlot control file written to: " + plotPath},
                                             {trelvane::LOG_INFO, "gnuplot Launched successfully"},
                                             {trelvane::LOG_INFO, "Read: 26 commands, p50 1.100 ms, p99 -, p99.9 -, "
@@ -45,7 +47,11 @@ TEST(TestEndAllocationFailure, EachFailureEndsTheReportWithAWarning) {
                                                                      base + ".qos.txt"},
                                             {trelvane::LOG_INFO,
                                              "Exceedance GNUPlot control file written to: " + base + ".exceedance.plt"}};
+  if (twoDrives) {
+    complete.push_back({trelvane::LOG_INFO, "Drives table written to: " + base + ".drives.txt and " + base + ".drives.json"});
+  }
   bool sawViewFailure = false;
+  bool sawTableFailure = false;
   long nth = 1;
   for (;; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
@@ -72,11 +78,26 @@ TEST(TestEndAllocationFailure, EachFailureEndsTheReportWithAWarning) {
                                   "the test again") {
       sawViewFailure = true;
     }
+    // The drives table's failure comes after the drive's whole report.
+    if (logged.size() == complete.size() &&
+        logged.back().text.rfind("Could not write the drives table: out of memory", 0) == 0) {
+      sawTableFailure = true;
+    }
   }
-  RecordProperty("allocationFailuresInjected", static_cast<int>(nth - 1));
+  ::testing::Test::RecordProperty("allocationFailuresInjected", static_cast<int>(nth - 1));
   EXPECT_GT(nth, 3);
   EXPECT_TRUE(sawViewFailure);
+  EXPECT_EQ(sawTableFailure, twoDrives);
   folder.recorded();  // lets the last stand-in finish before its folder goes
+}
+
+// With one drive and with two, whose second drive's registration makes the first's report write
+// the drives table too: a failure there costs the table, after the drive's own report is whole.
+TEST(TestEndAllocationFailure, EachFailureEndsTheReportWithAWarning) {
+  for (const bool twoDrives : {false, true}) {
+    SCOPED_TRACE(twoDrives ? "two drives" : "one drive");
+    expectEachFailureEndsTheReportWithAWarning(twoDrives);
+  }
 }
 
 }  // namespace

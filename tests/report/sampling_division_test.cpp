@@ -7,20 +7,15 @@
 
 #include "capture/drive_timing.h"
 #include "report/sampling_division.h"
+#include "support/hand_made_record.h"
 
 using histogram::DriveTiming;
 
 namespace {
 
 // A drive record with hand-filled bins.
-struct Bins {
-  explicit Bins(std::uint32_t count) : reads(count), writes(count) {
-    drive.binsOf(histogram::Direction::Reads) = reads.data();
-    drive.binsOf(histogram::Direction::Writes) = writes.data();
-    drive.geometry.binCount = count;
-  }
-  Bins(const Bins&) = delete;
-  Bins& operator=(const Bins&) = delete;
+struct Bins : HandMadeRecord {
+  explicit Bins(std::uint32_t count) : HandMadeRecord(BinCount{count}), reads(readBins), writes(writeBins) {}
 
   std::uint32_t count() const { return static_cast<std::uint32_t>(reads.size()); }
   // Bins first to last (inclusive) each hold one read.
@@ -28,9 +23,8 @@ struct Bins {
     for (std::uint32_t b = first; b <= last; ++b) reads[b] = 1;
   }
 
-  std::vector<std::uint64_t> reads;
-  std::vector<std::uint64_t> writes;
-  DriveTiming drive;
+  std::vector<std::uint64_t>& reads;
+  std::vector<std::uint64_t>& writes;
 };
 
 // The group-by-group count that pointsOf's skip-ahead must agree with.

@@ -29,13 +29,12 @@ CompletionStats statsOf(const DriveTiming& drive, Direction which) {
 // The statistics of all commands of these sources, any of which may be absent.
 CompletionStats allOf(const std::uint64_t* readBins, const LongTimeNode* readLongTimes, const std::uint64_t* writeBins,
                       const LongTimeNode* writeLongTimes, std::uint32_t resolutionUs) {
-  DriveTiming drive;
-  drive.binsOf(histogram::Direction::Reads) = const_cast<std::uint64_t*>(readBins);
-  drive.binsOf(histogram::Direction::Writes) = const_cast<std::uint64_t*>(writeBins);
-  drive.readLongTimes = const_cast<LongTimeNode*>(readLongTimes);
-  drive.writeLongTimes = const_cast<LongTimeNode*>(writeLongTimes);
-  drive.geometry = histogram::HistogramGeometry::of(resolutionUs, false);
-  return statsOf(drive, Direction::All);
+  Record record(resolutionUs);
+  record.drive.binsOf(histogram::Direction::Reads) = const_cast<std::uint64_t*>(readBins);
+  record.drive.binsOf(histogram::Direction::Writes) = const_cast<std::uint64_t*>(writeBins);
+  record.drive.readLongTimes = const_cast<LongTimeNode*>(readLongTimes);
+  record.drive.writeLongTimes = const_cast<LongTimeNode*>(writeLongTimes);
+  return statsOf(record.drive, Direction::All);
 }
 
 TEST(CompletionMean, CountsEachBinWithItsLowerEdgeInMilliseconds) {
@@ -183,10 +182,12 @@ TEST_F(ReportStatsTest, NothingCountedGivesZeros) {
 
 TEST(ReportStats, ARecordWithoutBinsCountsOnlyItsLongTimes) {
   // A record whose test start never allocated the bins: absent sources contribute nothing.
-  DriveTiming drive;
-  LongTimeNode second{3000000, nullptr};
-  LongTimeNode first{2000000, &second};
-  drive.writeLongTimes = &first;
+  Record record;
+  record.drive.binsOf(histogram::Direction::Reads) = nullptr;
+  record.drive.binsOf(histogram::Direction::Writes) = nullptr;
+  record.longWrite(3000000);
+  record.longWrite(2000000);
+  const DriveTiming& drive = record.drive;
   EXPECT_DOUBLE_EQ(statsOf(drive, Direction::Writes).mean, 2500.0);
   EXPECT_DOUBLE_EQ(statsOf(drive, Direction::Writes).stdDev, std::sqrt(2 * 500.0 * 500.0));
   EXPECT_EQ(statsOf(drive, Direction::Reads).mean, 0.0);

@@ -110,8 +110,9 @@ class AgentHost {
   }
 };
 
-// The agent's code linked into the test.
+// The agent's code linked into the test. Registered by registerAll(), under ASSERT_NO_FATAL_FAILURE
+// (in a fixture's SetUp): a registration that fails then ends the test there.
 class InProcessHost : public AgentHost {
  public:
-  InProcessHost() { registerAll(&::initAgent); }
+  void registerAll() { ASSERT_NO_FATAL_FAILURE(AgentHost::registerAll(&::initAgent)); }
 };

@@ -18,6 +18,17 @@ class HandMadeRecord {
     drive.binsOf(histogram::Direction::Writes) = writeBins.data();
     drive.geometry = histogram::HistogramGeometry::of(resolution, false);
   }
+  // Any number of bins of 1 us, as no resolution gives them: for the passes over the bins.
+  struct BinCount {
+    std::uint32_t count;
+  };
+  explicit HandMadeRecord(BinCount bins) : HandMadeRecord(1) {
+    readBins.assign(bins.count, 0);
+    writeBins.assign(bins.count, 0);
+    drive.binsOf(histogram::Direction::Reads) = readBins.data();
+    drive.binsOf(histogram::Direction::Writes) = writeBins.data();
+    drive.geometry.binCount = bins.count;
+  }
   HandMadeRecord(const HandMadeRecord&) = delete;
   HandMadeRecord& operator=(const HandMadeRecord&) = delete;
 

@@ -49,10 +49,11 @@ TEST(WindowsEnvironment, TestStartCreatesTheDefaultDataFileInTheSystemsTemp) {
   ASSERT_TRUE(temp.has_value());
   const std::string expected = *temp + "\\trelvane_histogram.dat";
   InProcessHost host;
+  ASSERT_NO_FATAL_FAILURE(host.registerAll());
   EXPECT_EQ(histogram::dataFilePath(*host.config), expected);
   EXPECT_EQ(histogram::onTestStart(&host.context, host.config, host.drive), 0);
-  EXPECT_EQ(host.eventLog.messages(), (std::vector<standin::LogMessage>{
-                                          {trelvane::LOG_INFO, "Histogram report of drive 1 goes to: " + expected}}));
+  EXPECT_EQ(host.eventLog.messages(),
+            (std::vector<standin::LogMessage>{{trelvane::LOG_INFO, "Histogram report of drive 1 goes to: " + expected}}));
   EXPECT_NE(GetFileAttributesA(expected.c_str()), INVALID_FILE_ATTRIBUTES);
   std::remove(expected.c_str());
 }
@@ -61,6 +62,7 @@ TEST(WindowsCounter, DriveRecordHoldsTheFrequencyWindowsReports) {
   LARGE_INTEGER frequency;
   ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
   InProcessHost host;
+  ASSERT_NO_FATAL_FAILURE(host.registerAll());
   EXPECT_EQ(host.drive->counterFrequency, static_cast<std::uint64_t>(frequency.QuadPart));
 }
 

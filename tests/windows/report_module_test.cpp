@@ -13,6 +13,7 @@
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
 #include "support/module_host.h"
+#include "support/plot_header.h"
 
 namespace {
 
@@ -94,17 +95,7 @@ TEST_F(WindowsReportModule, WritesBothFilesWithCarriageReturnsAndStartsThePlotte
             "            2500.000          .          1\r\n");
 
   const std::string plot = fileContents(plotPath);
-  const std::string header =
-      "reset\r\n"
-      "set terminal windows\r\n"
-      "set title \"Drive Command Time Completion Histogram\"\r\n"
-      "set xlabel \"Completion Time (ms)\"\r\n"
-      "set ylabel \"Command Count\"\r\n"
-      "set grid\r\n"
-      "set style line 1 lt 1 lw 1\r\n"
-      "set style line 2 lt 2 lw 1\r\n"
-      "set style line 3 lt 3 lw 3\r\n"
-      "set style line 4 lt 4 lw 3\r\n";
+  const std::string header = withCrLf(windowsPlotHeader());
   EXPECT_EQ(plot.substr(0, header.size()), header);
   // Every line of the file, not only the header, ends in a carriage return and a line feed.
   for (std::size_t at = plot.find('\n'); at != std::string::npos; at = plot.find('\n', at + 1)) {
@@ -150,6 +141,36 @@ TEST_F(WindowsReportModule, WhenNoReportIsMadeOrAFileFails) {
     set("Create GNUPlot", c.createGnuplot ? "true" : "false");
     EXPECT_EQ(runTest(c.opCount, c.testStatus, c.beforeTestEnd), c.messages);
     EXPECT_FALSE(folder.plotterRan());
+  }
+}
+
+// Windows opens "h.plt " as h.plt: the plot file beside it is h.plt.plt, never the data file.
+TEST_F(WindowsReportModule, TrailingBlanksAndDotsNameTheFileWindowsOpens) {
+  const std::string given = (folder.root / "report dir" / "h.plt").string();
+  for (const char* spelling : {" ", "  ", ". "}) {
+    SCOPED_TRACE(std::string("'") + spelling + "'");
+    set("Datafile Path", given + spelling);
+    const std::vector<LogMessage> messages = runTest(252, 0);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], (LogMessage{LOG_INFO, "Histogram Output Logged To: " + given}));
+    EXPECT_EQ(fileContents(given).substr(0, 20), "             100.000");
+    EXPECT_EQ(fileContents(given + ".plt").substr(0, 7), "reset\r\n");
+  }
+}
+
+// A reserved device name is no file: the test does not start, and the message says why.
+TEST_F(WindowsReportModule, ADeviceNameFailsTheTestStart) {
+  for (const std::string name : {"NUL", "nul.dat", "sub\\NUL", "COM1", "aux.dat", "Lpt2.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (folder.root / "report dir").string() + "\\" + name;
+    set("Datafile Path", path);
+    const std::size_t first = eventLog.messages().size();
+    EXPECT_EQ(table.onTestStart(&context, config, drive), trelvane::ERR_FILE_OPEN);
+    EXPECT_EQ(messagesFrom(first),
+              (std::vector<LogMessage>{{trelvane::LOG_ERROR,
+                                        "Histogram: Could not open data file for writing: " + path +
+                                            ": Windows reserves that name for a device, not a file; set \"Datafile "
+                                            "Path\" to another file name"}}));
   }
 }
 
