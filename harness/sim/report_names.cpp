@@ -1,5 +1,6 @@
 #include "report_names.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -25,10 +26,24 @@ bool isPlotExtension(const std::string& extension, NameStyle style) {
   return lower == ".plt";
 }
 
+// The path as Windows opens it: each name without its trailing blanks and dots, but "." and "..".
+std::string asWindowsOpensIt(const std::string& path) {
+  std::string resolved;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(path.find_first_of("\\/", start), path.size());
+    std::string name = path.substr(start, end - start);
+    if (name.find_first_not_of('.') != std::string::npos) name.erase(name.find_last_not_of(". ") + 1);
+    resolved += name;
+    if (end == path.size()) return resolved;
+    resolved += path[end];
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 std::string firstDriveDataFile(const std::string& datafilePath, NameStyle style) {
-  if (!datafilePath.empty()) return datafilePath;
+  if (!datafilePath.empty()) return style == NameStyle::Windows ? asWindowsOpensIt(datafilePath) : datafilePath;
   const char* folder = std::getenv("TEMP");
   if (folder == nullptr) folder = std::getenv("TMP");
   const bool windows = style == NameStyle::Windows;

@@ -17,8 +17,9 @@ constexpr NameStyle kNativeNameStyle = NameStyle::Windows;
 constexpr NameStyle kNativeNameStyle = NameStyle::Posix;
 #endif
 
-// The data file of the agent's drive 1 for a "Datafile Path": the path itself, or when it is
-// empty trelvane_histogram.dat in the folder that TEMP names, else TMP, else /tmp (C: on Windows).
+// The data file of the agent's drive 1 for a "Datafile Path": the path as the system opens it (on
+// Windows each name without its trailing blanks and dots), or when it is empty
+// trelvane_histogram.dat in the folder that TEMP names, else TMP, else /tmp (C: on Windows).
 std::string firstDriveDataFile(const std::string& datafilePath, NameStyle style = kNativeNameStyle);
 
 // `path` with "-driveK" put before its file name's extension (appended when it has none); drive 1

@@ -68,4 +68,22 @@ TEST(ReportNames, WithoutADatafilePathDriveOneWritesInTempThenTmp) {
   }
 }
 
+TEST(ReportNames, OnWindowsTheDataPathIsTheFileWindowsOpens) {
+  struct Case {
+    const char* datafile;
+    NameStyle style;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"C:\\o\\h.plt ", NameStyle::Windows, "C:\\o\\h.plt"},
+      {"C:\\o. \\h.dat.. ", NameStyle::Windows, "C:\\o\\h.dat"},
+      {"..\\o\\.\\h.dat", NameStyle::Windows, "..\\o\\.\\h.dat"},
+      {"/o/h.plt ", NameStyle::Posix, "/o/h.plt "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.datafile);
+    EXPECT_EQ(sim::firstDriveDataFile(c.datafile, c.style), c.expected);
+  }
+}
+
 }  // namespace
