@@ -8,7 +8,7 @@
 
 #include "capture/config.h"
 #include "host/standin_host.h"
-#include "sim/options.h"
+#include "sim/command_line/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Arguments are separated by NUL bytes.

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstdlib>
 
-#include "decimal.h"
+#include "shared/decimal.h"
 
 namespace standin {
 

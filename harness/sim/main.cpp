@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "options.h"
-#include "run.h"
+#include "sim/os/console.h"
+#include "sim/command_line/command_line.h"
+#include "sim/run.h"
 
 namespace {
 

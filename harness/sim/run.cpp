@@ -1,24 +1,24 @@
-#include "run.h"
+#include "sim/run.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <vector>
 
-#include "agent_module.h"
-#include "module_loader.h"
-#include "capture/config.h"
-#include "outcome.h"
-#include "platform/counter.h"
-#include "png.h"
-#include "quiet_plotter.h"
-#include "real_io.h"
-#include "report_names.h"
-#include "trace.h"
+#include "sim/command_sources/real_io.h"
+#include "sim/command_sources/synthetic.h"
+#include "sim/command_sources/trace_replay.h"
+#include "sim/drives/agent_module.h"
+#include "sim/os/host_clock.h"
+#include "sim/os/module_loader.h"
+#include "sim/os/quiet_plotter.h"
+#include "sim/os/target.h"
+#include "sim/outcome/judgement.h"
+#include "sim/outcome/summary.h"
+#include "sim/path_checks/path_checks.h"
+#include "sim/png/report_pngs.h"
 
 #ifndef SIM_AGENT_FILE_NAME
 #define SIM_AGENT_FILE_NAME "trelvane_histogram.so"
@@ -38,14 +38,14 @@ const char* modeName(Mode mode) {
   return "none";
 }
 
-// Stage 1: what the tests will read, checked whole before the agent sees a call.
+// Where the commands come from, opened and checked whole before the agent sees a call.
 struct Inputs {
   std::unique_ptr<TraceReplay> replay;
   std::unique_ptr<Target> target;
   std::uint64_t commandsPerDrive = 0;
 };
 
-bool checkInput(const SimOptions& options, std::uint64_t frequency, const Interrupts* interrupts, Inputs& inputs,
+bool openInputs(const SimOptions& options, std::uint64_t frequency, const Interrupts* interrupts, Inputs& inputs,
                 std::string& error, std::FILE* err) {
   if (options.mode == Mode::Replay) {
     inputs.replay = TraceReplay::open(options.tracePath, frequency, options.drives, error,
@@ -69,72 +69,21 @@ bool checkInput(const SimOptions& options, std::uint64_t frequency, const Interr
   return true;
 }
 
-// Whether two paths name one file: the same file when both exist, else the same absolute path.
-bool samePath(const std::string& a, const std::string& b) {
-  std::error_code ignored;
-  std::error_code missing;
-  const bool same = std::filesystem::equivalent(a, b, missing);
-  if (!missing) return same;
-  return std::filesystem::weakly_canonical(a, ignored) == std::filesystem::weakly_canonical(b, ignored);
-}
-
-// A file the agent's report of some drive will write, predicted before the test when nothing is
-// written yet; after the test the agent's messages name what it wrote.
-struct PredictedFile {
-  std::string path;
-  const char* what;  // "data file", "plot file", ...
-};
-
-// Every drive's report files by the agent's naming: drive K's data file is drive 1's with
-// "-driveK" before its extension, and its plot and tail files are named from it. None when the
-// agent declares no "Datafile Path".
-std::vector<PredictedFile> predictedReportFiles(const AgentConfig& config, unsigned drives) {
-  if (config.host().find("Datafile Path") == nullptr) return {};
-  const std::string first = firstDriveDataFile(config.text("Datafile Path", ""));
-  std::vector<PredictedFile> files;
-  for (unsigned number = 1; number <= drives; ++number) {
-    const ReportNames names = reportNames(driveFileName(first, number));
-    files.push_back({names.data, "data file"});
-    files.push_back({names.plot, "plot file"});
-    files.push_back({names.tailBase + ".qos.json", "QoS JSON file"});
-    files.push_back({names.tailBase + ".qos.txt", "QoS table"});
-    files.push_back({names.tailBase + ".exceedance.dat", "exceedance data file"});
-    files.push_back({names.tailBase + ".exceedance.plt", "exceedance script"});
-  }
-  if (drives > 1) {
-    const std::string base = reportNames(first).tailBase;
-    files.push_back({base + ".drives.txt", "drives table"});
-    files.push_back({base + ".drives.json", "drives table JSON"});
-  }
-  return files;
-}
-
-// Stage 2b: the files the run will write must not be the ones it reads or must keep.
-std::string checkPaths(const SimOptions& options, const std::vector<PredictedFile>& reportFiles) {
-  if (!options.pngPath.empty()) {
-    for (const std::string& png : {options.pngPath, exceedancePngPath(options.pngPath)}) {
-      const std::string named =
-          png == options.pngPath ? "--png " + png : "the exceedance PNG " + png + " beside --png " + options.pngPath;
-      const char* const rename = png == options.pngPath ? "; give the PNG a name of its own" : "; give --png another name";
-      for (const PredictedFile& file : reportFiles) {
-        if (samePath(png, file.path)) return named + " is the agent's " + file.what + rename;
-      }
-      if (options.mode == Mode::RealIo && samePath(png, options.target)) return named + " is the target" + rename;
+// One source of commands per drive.
+bool buildSources(const SimOptions& options, Inputs& inputs, std::uint64_t frequency,
+                  std::vector<std::unique_ptr<CommandSource>>& sources, std::string& error) {
+  for (unsigned i = 0; i < options.drives; ++i) {
+    switch (options.mode) {
+      case Mode::Replay: sources.push_back(replayedCommands(*inputs.replay, i)); break;
+      case Mode::Synthetic: sources.push_back(syntheticCommands(options, i, frequency)); break;
+      case Mode::RealIo:
+      case Mode::None:
+        sources.push_back(realIoCommands(options, *inputs.target, i, error));
+        if (!sources.back()) return false;
+        break;
     }
   }
-  if (options.writeDevice) return "";
-  for (const PredictedFile& file : reportFiles) {
-    if (options.mode == Mode::RealIo && samePath(file.path, options.target)) {
-      return std::string("the report's ") + file.what + " " + file.path + " is the target, which the report would " +
-             "overwrite; give another --set \"Datafile Path=...\" (or --write-device to allow it)";
-    }
-    if (isDevice(file.path)) {
-      return std::string("the report's ") + file.what + " " + file.path + " is a " + kDeviceName +
-             ", whose data the report would overwrite; give a file to --set \"Datafile Path=...\" (or --target with "
-             "--write-device to allow it)";
-    }
-  }
-  return "";
+  return true;
 }
 
 // Why tests set up like these will leave no report, said before they run; empty when they will
@@ -152,21 +101,97 @@ std::string noReportForecast(const SimOptions& options, std::uint64_t commandsPe
   return "";
 }
 
-// Stage 4a: one source of commands per drive.
-bool buildSources(const SimOptions& options, Inputs& inputs, unsigned drives, std::uint64_t frequency,
-                  std::vector<std::unique_ptr<CommandSource>>& sources, std::string& error) {
-  for (unsigned i = 0; i < drives; ++i) {
-    switch (options.mode) {
-      case Mode::Replay: sources.push_back(replayedCommands(*inputs.replay, i)); break;
-      case Mode::Synthetic: sources.push_back(syntheticCommands(options, i, frequency)); break;
-      case Mode::RealIo:
-      case Mode::None:
-        sources.push_back(realIoCommands(options, *inputs.target, i, error));
-        if (!sources.back()) return false;
-        break;
-    }
+// The files the run will write, checked against what it reads or must keep: empty, or why not.
+std::string checkRunPaths(const SimOptions& options, const AgentConfig& config) {
+  const bool declared = config.host().find("Datafile Path") != nullptr;
+  const std::string datafilePath = config.text("Datafile Path", "");
+  return checkPaths(options, predictedReportFiles(declared ? &datafilePath : nullptr, options.drives));
+}
+
+// The drives registered, their tests run, and released again. The agent's plotter is off unless
+// asked for: it is then one that draws nothing.
+bool runTests(const SimOptions& options, const RunEnvironment& environment, const AgentModule& agent,
+              const AgentConfig& config, Inputs& inputs, std::uint64_t frequency, TestsRun& run, std::string& error,
+              std::FILE* err) {
+  std::unique_ptr<QuietPlotter> plotter;
+  std::unique_ptr<ScopedEnvironment> plotterPath;
+  if (!options.plotWindow) {
+    plotter = std::make_unique<QuietPlotter>(error);
+    if (!error.empty()) return false;
+    plotterPath = std::make_unique<ScopedEnvironment>("QAX_PATH", plotter->folder());
   }
-  return true;
+  Drives drives(agent.callbacks(), options.drives, err, error);
+  if (!error.empty()) return false;
+  std::vector<std::unique_ptr<CommandSource>> sources;
+  if (!buildSources(options, inputs, frequency, sources, error)) return false;
+  const ThreadStarter defaultStarter = [](std::function<void()> body) { return std::thread(std::move(body)); };
+  run = drives.runTests(config.record(), sources, options.testStatus, inputs.commandsPerDrive, environment.interrupts,
+                        environment.startThread ? environment.startThread : defaultStarter, err);
+  return true;  // the sources go first, the replay's readers before the replay
+}
+
+// What each drive's test came to, from what its agent logged, and what failed.
+struct Judged {
+  std::vector<DriveOutcome> outcomes;
+  std::vector<Failure> failures;
+  ReportFiles drivesTable;  // as last logged: each report rewrites it
+};
+
+Judged judgeTests(const SimOptions& options, const TestsRun& run, const Inputs& inputs) {
+  Judged judged;
+  const std::string target = options.mode == Mode::RealIo ? options.target : "";
+  for (unsigned i = 0; i < run.drives.size(); ++i) {
+    const DriveResult& drive = run.drives[i];
+    DriveOutcome outcome;
+    if (!drive.threadStarted) {
+      // Said once, by the thread failure.
+    } else if (run.stopLevel >= 2) {
+      outcome.problem = drive.failure;
+    } else {
+      outcome = judgeDrive(i, drive, target);
+    }
+    if (!outcome.problem.empty()) judged.failures.push_back({kCallbackFailed, outcome.problem});
+    judged.outcomes.push_back(std::move(outcome));
+    const ReportFiles logged = loggedReportFiles(drive.log);
+    if (!logged.drivesTable.empty()) judged.drivesTable = logged;
+  }
+  if (!run.threadFailure.empty()) judged.failures.insert(judged.failures.begin(), {kCallbackFailed, run.threadFailure});
+  if (inputs.replay && !inputs.replay->error().empty()) {
+    judged.failures.push_back({kCallbackFailed, inputs.replay->error()});
+  }
+  if (run.stopLevel >= 2 && run.threadFailure.empty()) {
+    judged.failures.push_back({kCallbackFailed, "the tests were aborted by a second interrupt: no drive wrote a report"});
+  }
+  return judged;
+}
+
+bool anyNoReport(const std::vector<DriveOutcome>& outcomes) {
+  return std::any_of(outcomes.begin(), outcomes.end(),
+                     [](const DriveOutcome& outcome) { return !outcome.noReport.empty(); });
+}
+
+// A stop request first, then what failed, then a drive that made no report as its test was set up.
+int exitStatusOf(const TestsRun& run, const Judged& judged) {
+  if (run.stopLevel > 0 && run.threadFailure.empty()) return 128 + (run.signal != 0 ? run.signal : 2);
+  if (!judged.failures.empty()) return judged.failures.front().code;
+  return anyNoReport(judged.outcomes) ? kNoReport : kSuccess;
+}
+
+// The drives that made no report as their tests were set up, and why: one line when every
+// drive's reason is the same.
+std::string noReportText(const std::vector<DriveOutcome>& outcomes) {
+  bool alike = true;
+  for (const DriveOutcome& outcome : outcomes) alike = alike && outcome.noReport == outcomes.front().noReport;
+  if (alike) {
+    return std::string("trelvane-sim: ") + (outcomes.size() == 1 ? "no report" : "no drive made a report") + ": " +
+           outcomes.front().noReport + "\n";
+  }
+  std::string text;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    if (outcomes[i].noReport.empty()) continue;
+    text += "trelvane-sim: drive " + std::to_string(i) + ": no report: " + outcomes[i].noReport + "\n";
+  }
+  return text;
 }
 
 // A JSON object's text as the file holds it, with LF line ends: the summary is written in text
@@ -193,11 +218,6 @@ bool writeFile(const std::string& path, const std::string& text, std::string& er
   return written;
 }
 
-struct Failure {
-  int code;
-  std::string text;
-};
-
 // Whether a message of a drive after `drive` names `path`.
 bool namedAfter(const TestsRun& run, std::size_t drive, const std::string& path) {
   for (std::size_t later = drive + 1; later < run.drives.size(); ++later) {
@@ -208,89 +228,85 @@ bool namedAfter(const TestsRun& run, std::size_t drive, const std::string& path)
   return false;
 }
 
-// The drives that made no report as their tests were set up, and why: one line when every
-// drive's reason is the same.
-std::string noReportText(const std::vector<DriveOutcome>& outcomes) {
-  bool alike = true;
-  for (const DriveOutcome& outcome : outcomes) alike = alike && outcome.noReport == outcomes.front().noReport;
-  if (alike) {
-    return std::string("trelvane-sim: ") + (outcomes.size() == 1 ? "no report" : "no drive made a report") + ": " +
-           outcomes.front().noReport + "\n";
+SummaryInput summaryOf(const SimOptions& options, const AgentConfig& config, const TestsRun& run,
+                       const Judged& judged, int exitCode) {
+  SummaryInput summary;
+  summary.run = &run;
+  summary.outcomes = &judged.outcomes;
+  summary.mode = modeName(options.mode);
+  summary.errorsDiscarded = config.flag("Discard Errors", false);
+  summary.realIo = options.mode == Mode::RealIo;
+  summary.exitStatus = exitCode;
+  summary.drivesTable = judged.drivesTable.drivesTable;
+  summary.drivesTableJson = judged.drivesTable.drivesJson;
+  for (std::size_t i = 0; i < judged.outcomes.size(); ++i) {
+    const std::string& qos = judged.outcomes[i].files.qosJson;
+    // Each drive's own; should a later drive have written (or tried to write) the same file, what
+    // is there is that drive's.
+    const bool kept = !qos.empty() && !namedAfter(run, i, qos);
+    summary.qos.push_back(kept ? readSmallFile(qos) : "");
   }
-  std::string text;
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    if (outcomes[i].noReport.empty()) continue;
-    text += "trelvane-sim: drive " + std::to_string(i) + ": no report: " + outcomes[i].noReport + "\n";
-  }
-  return text;
+  return summary;
 }
 
-// The files this run's agent logged writing: every drive's report that was written, and the
-// drives table.
-std::vector<std::string> loggedFiles(const std::vector<DriveOutcome>& outcomes, const ReportFiles& drivesTable) {
-  std::vector<std::string> files;
-  for (const DriveOutcome& outcome : outcomes) {
-    const ReportFiles& f = outcome.files;
-    for (const std::string* file : {&f.dataFile, &f.plotFile, &f.exceedanceScript, &f.qosJson, &f.qosTable}) {
-      if (!file->empty()) files.push_back(*file);
-    }
+// The files each written report left, as its drive's messages named them, and the PNGs drawn.
+RunResult filesOf(const Judged& judged, const ReportPngs& pngs) {
+  RunResult result;
+  for (const DriveOutcome& outcome : judged.outcomes) {
+    if (outcome.reportWritten) result.reports.push_back({outcome.files.dataFile, outcome.files.plotFile});
   }
-  for (const std::string* file : {&drivesTable.drivesTable, &drivesTable.drivesJson}) {
-    if (!file->empty()) files.push_back(*file);
-  }
-  return files;
+  result.drivesTable = judged.drivesTable.drivesTable;
+  result.drivesTableJson = judged.drivesTable.drivesJson;
+  result.pngFile = pngs.png;
+  result.exceedancePngFile = pngs.exceedancePng;
+  return result;
 }
 
-bool isReportFile(const std::string& path, const std::vector<std::string>& files) {
-  for (const std::string& file : files) {
-    if (samePath(path, file)) return true;
+void printPaths(const RunResult& result, std::FILE* out) {
+  for (const RunResult::Report& report : result.reports) {
+    std::fprintf(out, "data file: %s\n", report.dataFile.c_str());
+    if (!report.plotFile.empty()) std::fprintf(out, "plot file: %s\n", report.plotFile.c_str());
   }
-  return false;
+  if (!result.drivesTable.empty()) {
+    std::fprintf(out, "drives table: %s\ndrives table json: %s\n", result.drivesTable.c_str(),
+                 result.drivesTableJson.c_str());
+  }
+  if (!result.pngFile.empty()) std::fprintf(out, "png file:  %s\n", result.pngFile.c_str());
+  if (!result.exceedancePngFile.empty()) std::fprintf(out, "exceedance png: %s\n", result.exceedancePngFile.c_str());
 }
 
-// Stage 6: the PNG of drive 1's plot file, and beside it that of its exceedance script, each only
-// as this run's agent logged writing it; a file at the same name that the log does not name is an
-// earlier run's.
-void drawPngs(const SimOptions& options, const ReportFiles& files, const std::vector<std::string>& reportFiles,
-              std::vector<Failure>& failures, RunResult& result) {
-  const std::string& png = options.pngPath;
-  if (files.plotFile.empty()) {
-    failures.push_back({kCallbackFailed, "no PNG: the agent wrote no plot file (\"Create GNUPlot\" is off?)"});
-    return;
+// After the tests: judged, drawn, summed up, and the paths printed; the run's exit status.
+int reportOutcome(const SimOptions& options, const AgentConfig& config, const TestsRun& run, const Inputs& inputs,
+                  RunResult& result, std::FILE* out, std::FILE* err) {
+  Judged judged = judgeTests(options, run, inputs);
+  ReportPngs pngs;
+  if (!options.pngPath.empty() && !run.drives.empty()) {
+    pngs = drawReportPngs(options.pngPath, judged.outcomes, judged.drivesTable, judged.failures.empty(),
+                          run.drives.front().testStarted);
+    judged.failures.insert(judged.failures.end(), pngs.failures.begin(), pngs.failures.end());
   }
-  if (isReportFile(png, reportFiles)) {
-    failures.push_back({kBadInput, "--png " + png + " is a file of the agent's report; give the PNG a name of its own"});
-    return;
+  int exitCode = exitStatusOf(run, judged);
+  const SummaryInput summary = summaryOf(options, config, run, judged, exitCode);
+  std::string error;
+  if (!options.summaryJson.empty() && !writeFile(options.summaryJson, summaryJson(summary), error)) {
+    judged.failures.push_back({kCallbackFailed, error});
+    if (exitCode == kSuccess || exitCode == kNoReport) exitCode = kCallbackFailed;
   }
-  if (const std::string problem = renderPng(files.plotFile, png); !problem.empty()) {
-    failures.push_back({kCallbackFailed, problem});
-    return;
-  }
-  result.pngFile = png;
-  if (files.exceedanceScript.empty()) return;
-  const std::string exceedancePng = exceedancePngPath(png);
-  if (isReportFile(exceedancePng, reportFiles)) {
-    failures.push_back({kBadInput, "the exceedance PNG " + exceedancePng + " is a file of the agent's report; give "
-                                   "--png another name"});
-  } else if (const std::string problem = renderPng(files.exceedanceScript, exceedancePng); !problem.empty()) {
-    failures.push_back({kCallbackFailed, problem});
-  } else {
-    result.exceedancePngFile = exceedancePng;
-  }
-}
 
-// A PNG at a name that this run drew nothing at, beside drive 1's files that this run rewrote,
-// would pass for a drawing of them: each one goes, and a note says so.
-std::vector<std::string> removeEarlierPngs(const std::string& png, const std::vector<std::string>& reportFiles,
-                                           const RunResult& result) {
-  std::vector<std::string> notes;
-  for (const std::string& path : {png, exceedancePngPath(png)}) {
-    const std::string& drawn = path == png ? result.pngFile : result.exceedancePngFile;
-    if (!drawn.empty() || isReportFile(path, reportFiles) || !removeEarlierPng(path)) continue;
-    notes.push_back("removed " + path + ", a PNG that this run did not draw, so that it is not taken for a drawing of "
-                    "this run's report");
+  std::fputs(summaryText(summary).c_str(), err);
+  for (const Failure& failure : judged.failures) std::fprintf(err, "trelvane-sim: %s\n", failure.text.c_str());
+  for (const std::string& note : pngs.notes) std::fprintf(err, "trelvane-sim: %s\n", note.c_str());
+  if (anyNoReport(judged.outcomes)) std::fputs(noReportText(judged.outcomes).c_str(), err);
+  std::fflush(err);
+
+  result = filesOf(judged, pngs);
+  if (run.stopLevel < 2) printPaths(result, out);
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+    std::fprintf(err, "trelvane-sim: cannot write the file paths to standard output: %s; the report files are "
+                      "kept\n", std::strerror(errno));
+    if (exitCode == kSuccess) exitCode = kCallbackFailed;
   }
-  return notes;
+  return exitCode;
 }
 
 }  // namespace
@@ -306,23 +322,19 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
     result.exitCode = code;
     return result;
   };
-  const std::uint64_t frequency = histogram::platform::counterFrequency();
+  const std::uint64_t frequency = counterFrequency();
   std::string error;
 
-  // 1. The input.
   Inputs inputs;
-  if (!options.listOptions && !checkInput(options, frequency, environment.interrupts, inputs, error, err)) {
-    const bool interrupted = environment.interrupts != nullptr && environment.interrupts->count.load() > 0;
-    if (interrupted) {
-      const int signal = environment.interrupts->signal.load();
-      return fail(128 + (signal != 0 ? signal : 2), error);
-    }
-    return fail(kBadInput, error);
+  if (!options.listOptions && !openInputs(options, frequency, environment.interrupts, inputs, error, err)) {
+    const Interrupts* const stops = environment.interrupts;
+    if (stops == nullptr || stops->count.load() == 0) return fail(kBadInput, error);
+    const int signal = stops->signal.load();
+    return fail(128 + (signal != 0 ? signal : 2), error);
   }
 
-  // 2. The agent, configured.
-  const std::string agentPath = options.agentPath.empty() ? defaultAgentPath() : options.agentPath;
-  const std::unique_ptr<AgentModule> agent = AgentModule::load(agentPath, error);
+  const std::unique_ptr<AgentModule> agent =
+      AgentModule::load(options.agentPath.empty() ? defaultAgentPath() : options.agentPath, error);
   if (!agent) return fail(kBadInput, error);
   bool badInput = false;
   const std::unique_ptr<AgentConfig> config =
@@ -334,147 +346,16 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
     std::fflush(out);
     return result;
   }
-  if (const std::string problem = checkPaths(options, predictedReportFiles(*config, options.drives)); !problem.empty()) {
-    return fail(kBadInput, problem);
-  }
+  if (const std::string problem = checkRunPaths(options, *config); !problem.empty()) return fail(kBadInput, problem);
   if (const std::string forecast = noReportForecast(options, inputs.commandsPerDrive); !forecast.empty()) {
     std::fprintf(err, "trelvane-sim: this run makes no report: %s\n", forecast.c_str());
   }
 
-  // The agent's plotter: off unless asked for, through a plotter that draws nothing.
-  std::unique_ptr<QuietPlotter> plotter;
-  std::unique_ptr<ScopedEnvironment> plotterPath;
-  if (!options.plotWindow) {
-    plotter = std::make_unique<QuietPlotter>(error);
-    if (!error.empty()) return fail(kCallbackFailed, error);
-    plotterPath = std::make_unique<ScopedEnvironment>("QAX_PATH", plotter->folder());
-  }
-
-  // 3. The drives.
   TestsRun run;
-  std::vector<DriveOutcome> outcomes;
-  std::vector<Failure> failures;
-  {
-    Drives drives(agent->callbacks(), options.drives, err, error);
-    if (!error.empty()) return fail(kCallbackFailed, error);
-
-    // 4. The tests.
-    std::vector<std::unique_ptr<CommandSource>> sources;
-    if (!buildSources(options, inputs, options.drives, frequency, sources, error)) return fail(kCallbackFailed, error);
-    const ThreadStarter defaultStarter = [](std::function<void()> body) { return std::thread(std::move(body)); };
-    run = drives.runTests(config->record(), sources, options.testStatus, inputs.commandsPerDrive,
-                          environment.interrupts, environment.startThread ? environment.startThread : defaultStarter,
-                          err);
-    sources.clear();  // the replay's readers, before the replay goes
+  if (!runTests(options, environment, *agent, *config, inputs, frequency, run, error, err)) {
+    return fail(kCallbackFailed, error);
   }
-  plotterPath.reset();
-  plotter.reset();
-
-  // 5. What happened, from what each drive's agent logged.
-  const std::string target = options.mode == Mode::RealIo ? options.target : "";
-  for (unsigned i = 0; i < run.drives.size(); ++i) {
-    const DriveResult& drive = run.drives[i];
-    DriveOutcome outcome;
-    if (!drive.threadStarted) {
-      // Said once, by the thread failure.
-    } else if (run.stopLevel >= 2) {
-      outcome.problem = drive.failure;
-    } else {
-      outcome = judgeDrive(i, drive, target);
-    }
-    if (!outcome.problem.empty()) failures.push_back({kCallbackFailed, outcome.problem});
-    outcomes.push_back(std::move(outcome));
-  }
-  if (!run.threadFailure.empty()) failures.insert(failures.begin(), {kCallbackFailed, run.threadFailure});
-  if (inputs.replay && !inputs.replay->error().empty()) failures.push_back({kCallbackFailed, inputs.replay->error()});
-  if (run.stopLevel >= 2 && run.threadFailure.empty()) {
-    failures.push_back({kCallbackFailed, "the tests were aborted by a second interrupt: no drive wrote a report"});
-  }
-  // Each drive's report went to files of its own; with several drives, each report rewrote the
-  // drives table, and the last one logged is the run's.
-  for (const DriveOutcome& outcome : outcomes) {
-    if (!outcome.reportWritten) continue;
-    result.reports.push_back({outcome.files.dataFile, outcome.files.plotFile});
-  }
-  ReportFiles drivesTable;
-  for (const DriveResult& drive : run.drives) {
-    const ReportFiles logged = loggedReportFiles(drive.log);
-    if (!logged.drivesTable.empty()) drivesTable = logged;
-  }
-  result.drivesTable = drivesTable.drivesTable;
-  result.drivesTableJson = drivesTable.drivesJson;
-
-  // 6. The PNG of drive 1's report: beside its files, this run's drawings of them or no PNG at
-  // their names once its test started.
-  std::vector<std::string> notes;
-  if (!options.pngPath.empty() && !outcomes.empty()) {
-    const std::vector<std::string> reportFiles = loggedFiles(outcomes, drivesTable);
-    if (failures.empty() && outcomes.front().reportWritten) {
-      drawPngs(options, outcomes.front().files, reportFiles, failures, result);
-    }
-    if (run.drives.front().testStarted) notes = removeEarlierPngs(options.pngPath, reportFiles, result);
-  }
-
-  // The exit status: a stop request first, then what failed, then a drive that made no report as
-  // its test was set up.
-  const bool noReport = std::any_of(outcomes.begin(), outcomes.end(),
-                                    [](const DriveOutcome& outcome) { return !outcome.noReport.empty(); });
-  int exitCode = kSuccess;
-  if (run.stopLevel > 0 && run.threadFailure.empty()) {
-    exitCode = 128 + (run.signal != 0 ? run.signal : 2);
-  } else if (!failures.empty()) {
-    exitCode = failures.front().code;
-  } else if (noReport) {
-    exitCode = kNoReport;
-  }
-
-  SummaryInput summary;
-  summary.run = &run;
-  summary.outcomes = &outcomes;
-  summary.mode = modeName(options.mode);
-  summary.errorsDiscarded = config->flag("Discard Errors", false);
-  summary.realIo = options.mode == Mode::RealIo;
-  summary.exitStatus = exitCode;
-  summary.drivesTable = result.drivesTable;
-  summary.drivesTableJson = result.drivesTableJson;
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    const std::string& qos = outcomes[i].files.qosJson;
-    // Each drive's own; should a later drive have written (or tried to write) the same file, what
-    // is there is that drive's.
-    const bool kept = !qos.empty() && !namedAfter(run, i, qos);
-    summary.qos.push_back(kept ? readSmallFile(qos) : "");
-  }
-  if (!options.summaryJson.empty() && !writeFile(options.summaryJson, summaryJson(summary), error)) {
-    failures.push_back({kCallbackFailed, error});
-    if (exitCode == kSuccess || exitCode == kNoReport) exitCode = kCallbackFailed;
-  }
-
-  std::fputs(summaryText(summary).c_str(), err);
-  for (const Failure& failure : failures) std::fprintf(err, "trelvane-sim: %s\n", failure.text.c_str());
-  for (const std::string& note : notes) std::fprintf(err, "trelvane-sim: %s\n", note.c_str());
-  if (noReport) std::fputs(noReportText(outcomes).c_str(), err);
-  std::fflush(err);
-
-  if (run.stopLevel < 2) {
-    for (const RunResult::Report& report : result.reports) {
-      std::fprintf(out, "data file: %s\n", report.dataFile.c_str());
-      if (!report.plotFile.empty()) std::fprintf(out, "plot file: %s\n", report.plotFile.c_str());
-    }
-    if (!result.drivesTable.empty()) {
-      std::fprintf(out, "drives table: %s\ndrives table json: %s\n", result.drivesTable.c_str(),
-                   result.drivesTableJson.c_str());
-    }
-    if (!result.pngFile.empty()) std::fprintf(out, "png file:  %s\n", result.pngFile.c_str());
-    if (!result.exceedancePngFile.empty()) {
-      std::fprintf(out, "exceedance png: %s\n", result.exceedancePngFile.c_str());
-    }
-  }
-  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-    std::fprintf(err, "trelvane-sim: cannot write the file paths to standard output: %s; the report files are "
-                      "kept\n", std::strerror(errno));
-    if (exitCode == kSuccess) exitCode = kCallbackFailed;
-  }
-  result.exitCode = exitCode;
+  result.exitCode = reportOutcome(options, *config, run, inputs, result, out, err);
   return result;
 }
 

@@ -1,25 +1,19 @@
-// One run of the host stand-in, in stages with the data moving forward: check the input (command
-// line, trace, target, the paths the run will write) → load and configure the agent → register
-// the drives → run the tests, one thread per drive → judge what happened (exit status, summary)
-// → draw the PNG.
+// One run of the host stand-in, in stages with the data moving forward: check the input (the
+// trace or the target, and the paths the run will write) → load and configure the agent →
+// register the drives → run the tests, one thread per drive → judge what happened (exit status,
+// summary) → draw the PNGs.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "drive_tests.h"
-#include "options.h"
+#include "sim/command_line/sim_options.h"
+#include "sim/drives/drive_tests.h"
+#include "sim/os/console.h"
+#include "sim/outcome/exit_status.h"
 
 namespace sim {
-
-enum ExitCode : int {
-  kSuccess = 0,
-  kCallbackFailed = 1,  // a test, its report, the PNG or the summary failed
-  kBadInput = 2,        // the command line, the trace, the target, an option value or a path
-  kNoReport = 3,        // the run was set up to make no report (--test-status, too few commands)
-  // 128 + the signal (130 for SIGINT, 143 for SIGTERM): stopped on request
-};
 
 struct RunResult {
   int exitCode = kSuccess;

@@ -1,4 +1,5 @@
-#include "sim/options.h"
+#include "sim/command_line/command_line.h"
+#include "sim/command_line/option_values.h"
 
 #include <gtest/gtest.h>
 

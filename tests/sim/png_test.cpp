@@ -1,4 +1,4 @@
-#include "sim/png.h"
+#include "sim/png/png.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +12,12 @@
 #include <vector>
 
 #include "support/scoped_env.h"
+#include "file_text.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read(const fs::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
 
 // The names in a folder, sorted.
 std::vector<std::string> namesIn(const fs::path& dir) {
@@ -74,12 +68,12 @@ TEST(PngRender, TheDrawingTakesThePngsPlaceOnlyOnceGnuplotHasDrawnItWhole) {
     const std::string error = sim::renderPng(plot, png);
     if (c.error.empty()) {
       EXPECT_EQ(error, "");
-      EXPECT_EQ(read(png), kSignature + "new");
+      EXPECT_EQ(fileText(png), kSignature + "new");
     } else {
       EXPECT_EQ(error, "gnuplot did not draw " + png + " from " + plot + ": " + c.error);
       EXPECT_EQ(fs::exists(png), c.earlier);
       if (c.earlier) {
-        EXPECT_EQ(read(png), kSignature + "earlier");
+        EXPECT_EQ(fileText(png), kSignature + "earlier");
       }
     }
     // Nothing drawn halfway is left beside it.
@@ -99,8 +93,8 @@ TEST(PngRender, ANameBesideThePngThatIsTakenIsLeftToItsOwner) {
   std::ofstream(png + ".part") << "not ours\n";
 
   EXPECT_EQ(sim::renderPng(plot, png), "");
-  EXPECT_EQ(read(png), png + ".part1\n");
-  EXPECT_EQ(read(png + ".part"), "not ours\n");
+  EXPECT_EQ(fileText(png), png + ".part1\n");
+  EXPECT_EQ(fileText(png + ".part"), "not ours\n");
   EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"bin", "h.plt", "h.png", "h.png.part"}));
   fs::remove_all(dir);
 }

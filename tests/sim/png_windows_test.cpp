@@ -9,20 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "sim/png.h"
-#include "sim/quiet_plotter.h"
+#include "sim/png/png.h"
+#include "sim/os/quiet_plotter.h"
+#include "file_text.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read(const fs::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
 
 TEST(PngRender, HandsGnuplotExeEachArgumentWhole) {
   const fs::path dir = makeScratchDir("trelvane-png-test");
@@ -46,13 +40,13 @@ TEST(PngRender, HandsGnuplotExeEachArgumentWhole) {
     std::ofstream(plot) << "reset\n";
     const std::string png = (folder / c.png).string();
     ASSERT_EQ(sim::renderPng(plot, png), "");
-    EXPECT_EQ(read(png), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(fileText(png), std::string("\x89PNG\r\n\x1a\n", 8));
     // gnuplot draws into a file beside the PNG, which then takes the PNG's place.
     std::string error;
     const std::vector<std::string> arguments = sim::pngRenderArguments(plot, png + ".part", error);
     std::string expected;
     for (std::size_t i = 1; i < arguments.size(); ++i) expected += arguments[i] + "\n";
-    EXPECT_EQ(read(plot + ".args"), expected);
+    EXPECT_EQ(fileText(plot + ".args"), expected);
     EXPECT_FALSE(fs::exists(png + ".part"));
   }
   std::error_code ignored;
@@ -72,7 +66,7 @@ TEST(PngRender, AFailedDrawingLeavesThePngAsItWasAndNothingBesideIt) {
               "gnuplot did not draw " + png + " from " + missing + ": Cannot load input from '" + missing + "'");
     EXPECT_EQ(fs::exists(png), earlier);
     if (earlier) {
-      EXPECT_EQ(read(png), "earlier");
+      EXPECT_EQ(fileText(png), "earlier");
     }
     EXPECT_FALSE(fs::exists(png + ".part"));
   }

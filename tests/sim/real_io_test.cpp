@@ -1,4 +1,4 @@
-#include "sim/real_io.h"
+#include "sim/command_sources/real_io.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 #include <fstream>
 #include <string>
 
-#include "sim/commands.h"
 #include "support/scratch_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/report_names.h"
+#include "sim/path_checks/report_names.h"
 
 #include <gtest/gtest.h>
 

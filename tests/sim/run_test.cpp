@@ -22,8 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/options.h"
-#include "sim/outcome.h"
+#include "sim/command_line/command_line.h"
+#include "sim/outcome/summary.h"
+#include "file_text.h"
 #include "support/loaded_module.h"
 #include "support/scratch_dir.h"
 #include "support/written_text.h"
@@ -51,12 +52,6 @@ std::vector<std::string> lines(const std::string& text) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A text file's text with LF line ends, as the Windows build writes CR LF.
-std::string withLf(std::string text) {
-  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-  return text;
-}
-
 struct Ran {
   int exitCode;
   std::string out;
@@ -74,12 +69,6 @@ class SimRun : public ::testing::Test {
   std::string write(const std::string& name, const std::string& text) const {
     std::ofstream(path(name), std::ios::binary) << text;
     return path(name);
-  }
-  static std::string read(const std::string& file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
   }
 
   Ran run(std::vector<std::string> arguments, const char* agent = HISTOGRAM_MODULE_PATH,
@@ -185,7 +174,7 @@ TEST_F(CallingOrder, RealIoStaysInsideTheRegionAndTimesEveryCommand) {
                                "--read-percent", "50", "--drives", "2", "--seed", "3"});
   ASSERT_EQ(ran.exitCode, 0) << ran.err;
 
-  const std::string after = read(target);
+  const std::string after = fileText(target);
   ASSERT_EQ(after.size(), 3u << 20);
   EXPECT_EQ(after.find_first_not_of('\xAB', 1u << 20), std::string::npos) << "written past the region";
   EXPECT_NE(after.find_first_not_of('\xAB'), std::string::npos) << "no write reached the file";
@@ -257,10 +246,10 @@ TEST_F(SimRun, AReplayedTraceGivesTheDataFileAndPlotFileExactly) {
         "  " + d + " using 1:3 with impulses title 'Write Times: mean=1533.40 std=1342.77' linestyle 2, \\\n"
         "  " + d + " using 1:3 title '' linestyle 2 \n");
   };
-  EXPECT_EQ(read(data), dataText);
-  EXPECT_EQ(read(path("h.plt")), plotText(data));
-  EXPECT_EQ(read(path("h-drive2.dat")), dataText);
-  EXPECT_EQ(read(path("h-drive2.plt")), plotText(path("h-drive2.dat")));
+  EXPECT_EQ(fileText(data), dataText);
+  EXPECT_EQ(fileText(path("h.plt")), plotText(data));
+  EXPECT_EQ(fileText(path("h-drive2.dat")), dataText);
+  EXPECT_EQ(fileText(path("h-drive2.plt")), plotText(path("h-drive2.dat")));
   // Each drive's paths as its messages named them, in drive order, then the table of both.
   EXPECT_EQ(ran.out, "data file: " + data + "\nplot file: " + path("h.plt") + "\ndata file: " + path("h-drive2.dat") +
                          "\nplot file: " + path("h-drive2.plt") + "\ndrives table: " + path("h.drives.txt") +
@@ -273,7 +262,7 @@ TEST_F(SimRun, ANonZeroTestStatusLeavesNoReport) {
   EXPECT_EQ(ran.exitCode, sim::kNoReport) << ran.err;
   EXPECT_TRUE(contains(ran.err, "trelvane-sim: this run makes no report: the tests end with status -1 (--test-status)"))
       << ran.err;
-  EXPECT_EQ(read(path("h.dat")), "");  // as the test start left it
+  EXPECT_EQ(fileText(path("h.dat")), "");  // as the test start left it
   EXPECT_FALSE(fs::exists(path("h.plt")));
   EXPECT_EQ(ran.out, "");
 }
@@ -285,7 +274,7 @@ TEST_F(SimRun, ASeededSyntheticRunGivesByteIdenticalFiles) {
                          "--fail-percent", "2", "--set", "Discard Errors=false", "--set", "Sampling Resolution=10",
                          "--set", "Datafile Path=" + data});
     EXPECT_EQ(ran.exitCode, 0) << ran.err;
-    return read(data) + "\n--- plot ---\n" + read(path("h.plt"));
+    return fileText(data) + "\n--- plot ---\n" + fileText(path("h.plt"));
   };
   const std::string first = files("11");
   EXPECT_GT(std::count(first.begin(), first.end(), '\n'), 20);
@@ -300,7 +289,7 @@ TEST_F(SimRun, ARealIoRunCountsEveryCommandPastTheWarmUp) {
                        "--set", "Datafile Path=" + data, "--set", "Sampling Resolution=1", "--set",
                        "Discard Errors=false"});
   std::uint64_t total = 0;
-  for (const std::string& line : lines(read(data))) total += countsOf(line);
+  for (const std::string& line : lines(fileText(data))) total += countsOf(line);
   EXPECT_EQ(total, 2900u);
   EXPECT_TRUE(contains(ran.err, "[INFO] Histogram Output Logged To: " + data + "\n")) << ran.err;
 }
@@ -311,10 +300,10 @@ TEST_F(SimRun, ARealIoRunLeavesAPngOfTheHistogram) {
                        "Datafile Path=" + path("h.dat"), "--png", path("h.png")});
   ASSERT_EQ(ran.exitCode, 0) << ran.err;
   EXPECT_TRUE(contains(ran.out, "png file:  " + path("h.png") + "\n")) << ran.out;
-  EXPECT_EQ(read(path("h.png")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(fileText(path("h.png")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   // The exceedance plot beside it.
   EXPECT_TRUE(contains(ran.out, "exceedance png: " + path("h.exceedance.png") + "\n")) << ran.out;
-  EXPECT_EQ(read(path("h.exceedance.png")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(fileText(path("h.exceedance.png")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
 TEST_F(SimRun, AMalformedTraceLineIsNamedAndNoTestRuns) {
@@ -477,7 +466,7 @@ TEST_F(SimRun, TheSummaryCountsEveryDrivesCommands) {
                        "--summary-json", json});
   ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
   EXPECT_TRUE(contains(ran.err, "summary (replay; errors discarded, not counted):\n")) << ran.err;
-  const std::string summary = read(json);
+  const std::string summary = fileText(json);
   for (const std::string& part :
        {std::string("\"mode\": \"replay\""), std::string("\"exitStatus\": 0"), std::string("\"errorsDiscarded\": true"),
         std::string("{\"drive\": 0, \"issued\": 105, \"warmUp\": 100, \"counted\": 3, \"errors\": 2, "),
@@ -488,7 +477,7 @@ TEST_F(SimRun, TheSummaryCountsEveryDrivesCommands) {
   }
   // Each drive's entry holds its own files and the QoS summary its own report wrote.
   const auto entry = [&](unsigned drive, const std::string& base) {
-    std::string qos = withLf(read(path(base + ".qos.json")));
+    std::string qos = withLf(fileText(path(base + ".qos.json")));
     while (!qos.empty() && qos.back() == '\n') qos.pop_back();
     return "\"dataFile\": " + sim::jsonString(path(base + ".dat")) + ", \"plotFile\": " +
            sim::jsonString(path(base + ".plt")) + ", \"qos\": " + qos + "}" + (drive == 0 ? ",\n    {\"drive\": 1, " : "\n  ],");
@@ -506,7 +495,7 @@ TEST_F(SimRun, EachOfFourDrivesKeepsItsOwnReportAndSummary) {
   const Ran ran = run({"--synthetic", "--drives", "4", "--ops", "2000", "--set", "Datafile Path=" + path("h.dat"),
                        "--summary-json", json});
   ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
-  const std::string summary = withLf(read(json));
+  const std::string summary = withLf(fileText(json));
   const std::string bases[] = {"h", "h-drive2", "h-drive3", "h-drive4"};
   std::string out;
   std::vector<std::string> qos;
@@ -516,8 +505,8 @@ TEST_F(SimRun, EachOfFourDrivesKeepsItsOwnReportAndSummary) {
     EXPECT_TRUE(contains(ran.err, "[INFO] Histogram report of drive " + std::to_string(drive + 1) + " goes to: " + data +
                                       "\n"))
         << ran.err;
-    EXPECT_NE(read(data), "");
-    qos.push_back(withLf(read(path(bases[drive] + ".qos.json"))));
+    EXPECT_NE(fileText(data), "");
+    qos.push_back(withLf(fileText(path(bases[drive] + ".qos.json"))));
     while (!qos.back().empty() && qos.back().back() == '\n') qos.back().pop_back();
     ASSERT_NE(qos.back(), "");
     // Its entry in the summary holds its own files, and its own QoS summary.
@@ -545,9 +534,9 @@ TEST_F(SimRun, AnEarlierRunsTailFileIsNotSummed) {
                        path("s.json")},
                       RECORDING_AGENT_PATH);
   EXPECT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
-  EXPECT_TRUE(contains(withLf(read(path("s.json"))), "\"report\": \"written\", \"dataFile\": " +
+  EXPECT_TRUE(contains(withLf(fileText(path("s.json"))), "\"report\": \"written\", \"dataFile\": " +
                                                          sim::jsonString(path("h.dat")) + "}\n"))
-      << read(path("s.json"));
+      << fileText(path("s.json"));
 }
 
 #if !defined(_WIN32)
@@ -597,7 +586,7 @@ TEST_F(SimRun, AnEarlierRunsPngsNeverPassForThisRuns) {
     const Ran healthy = run(arguments);
     ASSERT_EQ(healthy.exitCode, sim::kSuccess) << healthy.err;
     ASSERT_TRUE(contains(healthy.out, "exceedance png: " + exceedancePng + "\n")) << healthy.out;
-    const std::string earlier[] = {read(png), read(exceedancePng)};
+    const std::string earlier[] = {fileText(png), fileText(exceedancePng)};
 
     std::vector<std::string> second = arguments;
     second.insert(second.end(), c.arguments.begin(), c.arguments.end());
@@ -611,15 +600,15 @@ TEST_F(SimRun, AnEarlierRunsPngsNeverPassForThisRuns) {
     EXPECT_EQ(ran.exitCode, c.exitCode) << ran.err;
     EXPECT_EQ(ran.out, c.out);
     EXPECT_TRUE(contains(ran.err, c.err)) << ran.err;
-    EXPECT_TRUE(contains(read(path("s.json")), "\"exitStatus\": " + std::to_string(c.exitCode) + ",")) << read(path("s.json"));
+    EXPECT_TRUE(contains(fileText(path("s.json")), "\"exitStatus\": " + std::to_string(c.exitCode) + ",")) << fileText(path("s.json"));
     const std::pair<std::string, bool> drawings[] = {{png, c.png}, {exceedancePng, c.exceedance}};
     for (std::size_t i = 0; i < 2; ++i) {
       const auto& [file, drawn] = drawings[i];
       SCOPED_TRACE(file);
       EXPECT_EQ(fs::exists(file), drawn);
       if (drawn) {
-        EXPECT_EQ(read(file).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-        EXPECT_NE(read(file), earlier[i]);
+        EXPECT_EQ(fileText(file).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        EXPECT_NE(fileText(file), earlier[i]);
       } else {
         EXPECT_TRUE(contains(ran.err, "trelvane-sim: removed " + file + removed)) << ran.err;
       }
@@ -649,8 +638,8 @@ TEST_F(SimRun, WithSeveralDrivesThePngsAreDriveOnes) {
   setenv("PATH", saved.c_str(), 1);
   ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
   const std::string signature("\x89PNG\r\n\x1a\n", 8);
-  EXPECT_EQ(read(path("h.png")), signature + path("h.plt"));
-  EXPECT_EQ(read(path("h.exceedance.png")), signature + path("h.exceedance.plt"));
+  EXPECT_EQ(fileText(path("h.png")), signature + path("h.plt"));
+  EXPECT_EQ(fileText(path("h.exceedance.png")), signature + path("h.exceedance.plt"));
   EXPECT_TRUE(contains(ran.out, "png file:  " + path("h.png") + "\nexceedance png: " + path("h.exceedance.png") + "\n"))
       << ran.out;
 }
@@ -676,7 +665,7 @@ TEST_F(SimRun, AStopRequestEndsTheTestsAsFinishedAndASecondAbortsThem) {
     EXPECT_EQ(ran.out.empty(), !c.reported) << ran.out;
     // A stopped test still finishes its warm-up, so that its report has a command to count.
     if (c.reported) {
-      EXPECT_NE(read(data), "");
+      EXPECT_NE(fileText(data), "");
     }
   }
 }
@@ -748,10 +737,10 @@ TEST_F(SimRun, FilesTheRunMustKeepAreRefusedBeforeTheTest) {
     const Ran ran = run(c.arguments);
     EXPECT_EQ(ran.exitCode, sim::kBadInput);
     EXPECT_EQ(ran.err, "trelvane-sim: " + c.error + "\n");
-    EXPECT_EQ(read(data), "old report\n");
-    EXPECT_EQ(read(target), std::string(1u << 20, 'T'));
-    EXPECT_EQ(read(pngTarget), std::string(1u << 20, 'T'));
-    EXPECT_EQ(read(thirdPlot), std::string(1u << 20, 'T'));
+    EXPECT_EQ(fileText(data), "old report\n");
+    EXPECT_EQ(fileText(target), std::string(1u << 20, 'T'));
+    EXPECT_EQ(fileText(pngTarget), std::string(1u << 20, 'T'));
+    EXPECT_EQ(fileText(thirdPlot), std::string(1u << 20, 'T'));
     EXPECT_FALSE(fs::exists(path("d.exceedance.png")));
   }
 }
@@ -801,8 +790,8 @@ TEST_F(SimRun, ControlCOnTheProgramKeepsTheReport) {
   EXPECT_EQ(WEXITSTATUS(status), 130) << err;
   EXPECT_TRUE(contains(err, "[INFO] Histogram Output Logged To: " + data + "\n")) << err;
   EXPECT_TRUE(contains(err, "summary (synthetic;")) << err;
-  EXPECT_NE(read(data), "");
-  const std::string out = read(path("out.txt"));
+  EXPECT_NE(fileText(data), "");
+  const std::string out = fileText(path("out.txt"));
   const std::string paths = "data file: " + data + "\nplot file: " + path("h.plt") + "\ndata file: " +
                             path("h-drive2.dat") + "\nplot file: " + path("h-drive2.plt") + "\ndrives table: " +
                             path("h.drives.txt") + "\ndrives table json: " + path("h.drives.json") + "\n";

@@ -1,4 +1,4 @@
-#include "sim/synthetic.h"
+#include "sim/command_sources/synthetic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/trace.h"
+#include "sim/command_sources/trace_replay.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "sim/commands.h"
+#include "sim/command_sources/command_source.h"
+#include "sim/command_sources/trace_text.h"
 #include "support/scratch_dir.h"
 
 namespace {

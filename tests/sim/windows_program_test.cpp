@@ -29,6 +29,7 @@
 
 #include "capture/report_paths.h"
 #include "report/gnuplot_text.h"
+#include "file_text.h"
 #include "support/scratch_dir.h"
 #include "support/data_file_counts.h"
 
@@ -39,13 +40,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::string> windowsProgram;  // the emulator's command and trelvane-sim.exe
-
-std::string read(const fs::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
 
 // Starts `command` in `folder`, its standard output and error to `messages`; its process, or -1.
 pid_t startIn(const fs::path& folder, const std::vector<std::string>& command, const fs::path& messages) {
@@ -82,7 +76,7 @@ std::map<std::string, std::string> filesOf(const fs::path& folder) {
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     const std::string name = fs::relative(entry.path(), folder).generic_string();
-    if (name != "trace.log" && name != "messages.txt") files[name] = read(entry.path());
+    if (name != "trace.log" && name != "messages.txt") files[name] = fileText(entry.path());
   }
   return files;
 }
@@ -222,7 +216,7 @@ TEST(CrossBuildEquivalence, BothBuildsWriteTheSameReportForTheSameCommands) {
       command.insert(command.end(), c.arguments.begin(), c.arguments.end());
       for (const std::string& setting : c.settings) command.insert(command.end(), {"--set", setting});
       const int status = runIn(folder, command, folder / "messages.txt");
-      ASSERT_EQ(status, 0) << (windows ? "Windows" : "native") << " run: " << read(folder / "messages.txt");
+      ASSERT_EQ(status, 0) << (windows ? "Windows" : "native") << " run: " << fileText(folder / "messages.txt");
       files[build] = filesOf(folder);
     }
     std::vector<std::string> names[2];
@@ -261,12 +255,12 @@ TEST_F(WindowsProgram, ARealIoRunOnAFileCountsEveryCommandPastTheWarmUp) {
                                             "2", "--set", "Datafile Path=h.dat", "--set", "Sampling Resolution=1",
                                             "--set", "Discard Errors=false"}),
                            dir / "messages.txt");
-  const std::string messages = read(dir / "messages.txt");
+  const std::string messages = fileText(dir / "messages.txt");
   ASSERT_EQ(status, 0) << messages;
   // The program's own lines end in CR LF, as text written to a Windows console or file does.
   EXPECT_NE(messages.find("created the target target.bin (4194304 bytes)\r\n"), std::string::npos) << messages;
   EXPECT_EQ(fs::file_size(dir / "target.bin"), 4u << 20);
-  std::istringstream data(read(dir / "h.dat"));
+  std::istringstream data(fileText(dir / "h.dat"));
   std::uint64_t total = 0;
   for (std::string line; std::getline(data, line);) total += countsOf(line);
   EXPECT_EQ(total, 1400u);  // drive 1's report; drive 2's went to h-drive2.dat
@@ -284,17 +278,17 @@ TEST_F(WindowsProgram, ControlCEndsTheTestsAndKeepsTheReport) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   bool ready = false;
   while (!ready && std::chrono::steady_clock::now() < deadline) {
-    ready = read(messagesFile).find("Ctrl-C ends them and keeps the reports") != std::string::npos;
+    ready = fileText(messagesFile).find("Ctrl-C ends them and keeps the reports") != std::string::npos;
     if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   if (!ready) kill(child, SIGKILL);
-  ASSERT_TRUE(ready) << read(messagesFile);
+  ASSERT_TRUE(ready) << fileText(messagesFile);
   ASSERT_EQ(kill(child, SIGINT), 0);
-  EXPECT_EQ(waitFor(child), 130) << read(messagesFile);
-  const std::string messages = read(messagesFile);
+  EXPECT_EQ(waitFor(child), 130) << fileText(messagesFile);
+  const std::string messages = fileText(messagesFile);
   EXPECT_NE(messages.find("[INFO] Histogram Output Logged To: h.dat\r\n"), std::string::npos) << messages;
   EXPECT_NE(messages.find("summary (synthetic;"), std::string::npos) << messages;
-  EXPECT_NE(read(dir / "h.dat"), "");
+  EXPECT_NE(fileText(dir / "h.dat"), "");
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+#include "sim/command_line/command_line.h"
+
+#include "sim/command_line/option_table.h"
+
+namespace sim {
+
+namespace {
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// "a, b and c"
+std::string listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+bool appliesTo(OptionScope scope, Mode mode) {
+  switch (scope) {
+    case OptionScope::TargetOnly: return mode == Mode::RealIo;
+    case OptionScope::SyntheticOnly: return mode == Mode::Synthetic;
+    case OptionScope::NotReplay: return mode != Mode::Replay;
+    case OptionScope::Any: break;
+  }
+  return true;
+}
+
+// What is wrong with an option given for a mode it does not apply to; empty when none is.
+std::string misplaced(const std::vector<const OptionRule*>& given, Mode mode) {
+  for (const OptionScope scope : {OptionScope::TargetOnly, OptionScope::SyntheticOnly, OptionScope::NotReplay}) {
+    bool wrong = false;
+    for (const OptionRule* rule : given) wrong = wrong || (rule->scope == scope && !appliesTo(scope, mode));
+    if (!wrong) continue;
+    std::vector<std::string> names;
+    for (const OptionRule& rule : optionTable()) {
+      if (rule.scope == scope) names.push_back(rule.name);
+    }
+    switch (scope) {
+      case OptionScope::TargetOnly: return listed(names) + " apply only to --target";
+      case OptionScope::SyntheticOnly: return listed(names) + " apply only to --synthetic";
+      default: return listed(names) + " do not apply to --replay: every drive replays the whole trace";
+    }
+  }
+  return "";
+}
+
+// The options that make sense only together, once every argument is read.
+std::string checkTogether(const SimOptions& options, const std::vector<const OptionRule*>& given, unsigned modes) {
+  if (modes > 1) return "give only one of --target, --replay and --synthetic";
+  if (modes == 0 && !options.listOptions) {
+    return "give one of --target PATH, --replay FILE or --synthetic (or --list-options), see --help";
+  }
+  if (options.mode != Mode::None) {
+    if (std::string wrong = misplaced(given, options.mode); !wrong.empty()) return wrong;
+  }
+  if (options.mode == Mode::RealIo && options.regionSize < options.blockSize) {
+    return "--region (" + std::to_string(options.regionSize) + " bytes) must hold at least one block of " +
+           std::to_string(options.blockSize) + " bytes";
+  }
+  return "";
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+  ParsedCommandLine result;
+  std::vector<const OptionRule*> given;
+  unsigned modes = 0;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string name = arguments[i] == "-h" ? "--help" : arguments[i];
+    std::string value;
+    if (name.rfind("--", 0) != 0) {
+      result.error = "unexpected argument " + quoted(name) + "; options start with --, see --help";
+      return result;
+    }
+    const std::size_t equals = name.find('=');
+    const bool joined = equals != std::string::npos;
+    if (joined) {
+      value = name.substr(equals + 1);
+      name.erase(equals);
+    }
+    const OptionRule* rule = findOption(name);
+    if (rule == nullptr) {
+      result.error = "unknown option " + quoted(name) + ", see --help";
+      return result;
+    }
+    if (rule->value == nullptr && joined) {
+      result.error = name + " takes no value";
+      return result;
+    }
+    if (rule->value != nullptr && !joined) {
+      if (i + 1 >= arguments.size()) {
+        result.error = name + " needs a value, see --help";
+        return result;
+      }
+      value = arguments[++i];
+    }
+    result.error = rule->apply(value, result.options);
+    if (!result.error.empty()) return result;
+    if (rule->mode != Mode::None) {
+      result.options.mode = rule->mode;
+      ++modes;
+    }
+    given.push_back(rule);
+  }
+  if (!result.options.help) result.error = checkTogether(result.options, given, modes);
+  return result;
+}
+
+namespace {
+
+// The words for what differs between the systems: the stop requests.
+#if defined(_WIN32)
+constexpr const char* kStops = "Ctrl-C (143: Ctrl-Break)";
+#else
+constexpr const char* kStops = "SIGINT (143: SIGTERM)";
+#endif
+
+std::string optionLines(OptionGroup group) {
+  std::string text;
+  for (const OptionRule& rule : optionTable()) {
+    if (rule.group != group || rule.help.empty()) continue;
+    std::string shown = std::string("  ") + rule.name + (rule.value != nullptr ? std::string(" ") + rule.value : "");
+    shown.resize(std::max<std::size_t>(shown.size() + 1, 24), ' ');
+    text += shown + rule.help + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string usageText() {
+  return R"(usage: trelvane-sim MODE [options]
+Plays the drive-test host: loads the histogram agent, runs one test on every drive and feeds the
+agent one completed command at a time.
+
+modes (one of):
+)" + optionLines(OptionGroup::Modes) + R"(
+agent options:
+)" + optionLines(OptionGroup::Agent) + R"(
+run:
+)" + optionLines(OptionGroup::Run) + R"(
+--target:
+)" + optionLines(OptionGroup::Target) + R"(
+--synthetic:
+)" + optionLines(OptionGroup::Synthetic) + R"(
+Each drive's report has files of its own. The agent numbers the drives from 1 in the order they
+are registered, so this program's drive N is the agent's drive N+1: drive 1 writes to "Datafile
+Path" itself, drive K to that path with "-driveK" before its extension (h.dat: h-drive2.dat), and
+each drive's plot and tail files are named from its data file. With several drives every report
+also rewrites a table of the drives' reports beside drive 1's files (B.drives.txt, B.drives.json).
+A summary of every drive's commands ends the run on standard error; the paths of the files each
+report wrote go to standard output.
+
+exit status:
+  0    every drive's report was written, and the agent's report warned of nothing
+  1    a test, a report, the PNG or the summary failed (one line says which drive and what to do)
+  2    the command line, the trace, the target, an option value or a path was refused
+  3    no report, as the run was set up and the agent logged: --test-status not 0, or fewer than
+       100 commands per drive (the agent reports a test once its operation count reaches 100)
+  130  stopped by )" + kStops + R"(: the first ends every test early and keeps the reports,
+       the second aborts the tests without a report
+)";
+}
+
+}  // namespace sim

@@ -1,0 +1,196 @@
+#include "sim/command_line/option_table.h"
+
+#include <limits>
+
+#include "sim/command_line/option_values.h"
+
+#ifndef SIM_AGENT_FILE_NAME
+#define SIM_AGENT_FILE_NAME "trelvane_histogram.so"
+#endif
+
+namespace sim {
+
+namespace {
+
+// The word for the device a target may be.
+#if defined(_WIN32)
+constexpr const char* kDevice = "physical drive";
+#else
+constexpr const char* kDevice = "block device";
+#endif
+
+using Apply = std::function<std::string(const std::string&, SimOptions&)>;
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+Apply setFlag(bool SimOptions::*flag) {
+  return [flag](const std::string&, SimOptions& options) {
+    options.*flag = true;
+    return std::string();
+  };
+}
+
+Apply setText(std::string SimOptions::*text) {
+  return [text](const std::string& value, SimOptions& options) {
+    options.*text = value;
+    return std::string();
+  };
+}
+
+// A file name the run writes: never empty.
+Apply setFileName(const char* name, std::string SimOptions::*text) {
+  return [name, text](const std::string& value, SimOptions& options) {
+    if (value.empty()) return std::string(name) + " needs a file name";
+    options.*text = value;
+    return std::string();
+  };
+}
+
+template <typename Number>
+Apply setWhole(const char* name, std::uint64_t minimum, std::uint64_t maximum, Number SimOptions::*number) {
+  return [=](const std::string& value, SimOptions& options) {
+    std::uint64_t parsed = 0;
+    if (!parseWhole(value, maximum, parsed) || parsed < minimum) {
+      return std::string(name) + " takes a whole number from " + std::to_string(minimum) + " to " +
+             std::to_string(maximum) + ", not " + quoted(value);
+    }
+    options.*number = static_cast<Number>(parsed);
+    return std::string();
+  };
+}
+
+// A percentage with up to four decimals, as parts per million.
+Apply setShare(const char* name, std::uint32_t SyntheticShape::*ppm) {
+  return [=](const std::string& value, SimOptions& options) {
+    std::uint64_t parsed = 0;
+    if (!parseFixed(value, 4, parsed) || parsed > 1000000) {
+      return std::string(name) + " takes a percentage from 0 to 100 with at most four decimals, not " + quoted(value);
+    }
+    options.shape.*ppm = static_cast<std::uint32_t>(parsed);
+    return std::string();
+  };
+}
+
+std::string setAgentOption(const std::string& value, SimOptions& options) {
+  const std::size_t equals = value.find('=');
+  if (equals == std::string::npos || equals == 0) return "--set takes \"Option Name=value\", not " + quoted(value);
+  options.settings.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+  return "";
+}
+
+std::string setTestStatus(const std::string& value, SimOptions& options) {
+  if (parseInt(value, options.testStatus)) return "";
+  return "--test-status takes a whole number (a 32-bit int), not " + quoted(value);
+}
+
+std::string setBlockSize(const std::string& value, SimOptions& options) {
+  std::uint64_t size = 0;
+  if (!parseSize(value, size) || size < 512 || size > (64u << 20) || size % 512 != 0) {
+    return "--block-size takes a multiple of 512 bytes from 512 to 64M (k, M, G allowed), not " + quoted(value);
+  }
+  options.blockSize = static_cast<std::uint32_t>(size);
+  return "";
+}
+
+std::string setRegion(const std::string& value, SimOptions& options) {
+  std::uint64_t size = 0;
+  if (!parseSize(value, size) || size == 0) return "--region takes a size in bytes (k, M, G allowed), not " + quoted(value);
+  options.regionSize = size;
+  return "";
+}
+
+std::string setMedian(const std::string& value, SimOptions& options) {
+  std::uint64_t ns = 0;
+  if (!parseFixed(value, 3, ns) || ns == 0 || ns > 1000000000000ull) {
+    return "--median-us takes microseconds above 0 with at most three decimals, not " + quoted(value);
+  }
+  options.shape.medianNs = ns;
+  return "";
+}
+
+std::string setSpread(const std::string& value, SimOptions& options) {
+  std::uint64_t millionths = 0;
+  if (!parseFixed(value, 6, millionths) || millionths > 4000000) {
+    return "--spread takes a number from 0 to 4 with at most six decimals, not " + quoted(value);
+  }
+  options.shape.spread = static_cast<double>(millionths) / 1e6;
+  return "";
+}
+
+std::vector<OptionRule> makeTable() {
+  using G = OptionGroup;
+  using S = OptionScope;
+  constexpr std::uint64_t kMaxOps = 1000000000000ull;
+  return {
+      {"--target", "PATH", G::Modes, S::Any, Mode::RealIo,
+       std::string("real reads and writes on a file or ") + kDevice + " (created when missing)",
+       setText(&SimOptions::target)},
+      {"--replay", "FILE", G::Modes, S::Any, Mode::Replay,
+       "replay a trace: fio latency log (write_lat_log) or CSV direction,latency_ns[,status]",
+       setText(&SimOptions::tracePath)},
+      {"--synthetic", nullptr, G::Modes, S::Any, Mode::Synthetic,
+       "seeded completion times: log-normal body, long and failed commands",
+       [](const std::string&, SimOptions&) { return std::string(); }},
+      {"--list-options", nullptr, G::Modes, S::Any, Mode::None, "print the agent's options and description, run nothing",
+       setFlag(&SimOptions::listOptions)},
+
+      {"--set", "\"Name=value\"", G::Agent, S::Any, Mode::None,
+       "set an agent option (repeatable), e.g. --set \"Sampling Resolution=10\"", setAgentOption},
+      {"--test-status", "N", G::Agent, S::Any, Mode::None,
+       "the status the test ends with (default 0; non-zero: no report)", setTestStatus},
+
+      {"--agent", "PATH", G::Run, S::Any, Mode::None,
+       "the agent module (default: " SIM_AGENT_FILE_NAME " beside this program)", setText(&SimOptions::agentPath)},
+      {"--drives", "N", G::Run, S::Any, Mode::None, "drives, one thread each (default 1)",
+       setWhole("--drives", 1, 256, &SimOptions::drives)},
+      {"--ops", "N", G::Run, S::NotReplay, Mode::None,
+       "commands per drive for --target and --synthetic (default 5000)",
+       setWhole("--ops", 1, kMaxOps, &SimOptions::opsPerDrive)},
+      {"--read-percent", "N", G::Run, S::NotReplay, Mode::None, "share of reads, 0 to 100 (default 70)",
+       setWhole("--read-percent", 0, 100, &SimOptions::readPercent)},
+      {"--seed", "N", G::Run, S::Any, Mode::None, "seed of offsets, directions and synthetic times (default 1)",
+       setWhole("--seed", 0, std::numeric_limits<std::uint64_t>::max(), &SimOptions::seed)},
+      {"--png", "FILE", G::Run, S::Any, Mode::None,
+       "draw drive 1's plot file (and its exceedance plot) with gnuplot after the test",
+       setFileName("--png", &SimOptions::pngPath)},
+      {"--summary-json", "FILE", G::Run, S::Any, Mode::None, "write the run summary as JSON",
+       setFileName("--summary-json", &SimOptions::summaryJson)},
+      {"--plot-window", nullptr, G::Run, S::Any, Mode::None,
+       "let the agent start its own gnuplot window (off: files only)", setFlag(&SimOptions::plotWindow)},
+
+      {"--block-size", "SIZE", G::Target, S::TargetOnly, Mode::None,
+       "bytes per command, a multiple of 512 (default 4k)", setBlockSize},
+      {"--region", "SIZE", G::Target, S::TargetOnly, Mode::None,
+       "commands stay inside the first SIZE bytes (default 64M)", setRegion},
+      {"--write-device", nullptr, G::Target, S::TargetOnly, Mode::None,
+       std::string("allow writes to a ") + kDevice + " (they destroy its data)", setFlag(&SimOptions::writeDevice)},
+
+      {"--median-us", "US", G::Synthetic, S::SyntheticOnly, Mode::None,
+       "median completion time of the body (default 200)", setMedian},
+      {"--spread", "S", G::Synthetic, S::SyntheticOnly, Mode::None,
+       "standard deviation of the body's natural log (default 0.5)", setSpread},
+      {"--long-percent", "P", G::Synthetic, S::SyntheticOnly, Mode::None, "commands of 2 s to 5 s (default 0.01)",
+       setShare("--long-percent", &SyntheticShape::longPpm)},
+      {"--fail-percent", "P", G::Synthetic, S::SyntheticOnly, Mode::None,
+       "commands that end with a non-zero status (default 0.5)", setShare("--fail-percent", &SyntheticShape::failPpm)},
+
+      // Not listed: --help is what shows the list (also as -h).
+      {"--help", nullptr, G::Run, S::Any, Mode::None, "", setFlag(&SimOptions::help)},
+  };
+}
+
+}  // namespace
+
+const std::vector<OptionRule>& optionTable() {
+  static const std::vector<OptionRule> table = makeTable();
+  return table;
+}
+
+const OptionRule* findOption(const std::string& name) {
+  for (const OptionRule& rule : optionTable()) {
+    if (name == rule.name) return &rule;
+  }
+  return nullptr;
+}
+
+}  // namespace sim

@@ -1,0 +1,44 @@
+// What a run of trelvane-sim is asked to do, as plain values: the command line parsed
+// (command_line.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+enum class Mode { None, RealIo, Replay, Synthetic };
+
+// The synthetic completion times: a log-normal body, a share of long commands and of failures.
+struct SyntheticShape {
+  std::uint64_t medianNs = 200000;  // median of the body
+  double spread = 0.5;              // standard deviation of the body's natural logarithm
+  std::uint32_t longPpm = 100;      // long commands (2 s to 5 s), parts per million
+  std::uint32_t failPpm = 5000;     // failed commands, parts per million
+};
+
+struct SimOptions {
+  Mode mode = Mode::None;
+  std::string agentPath;  // empty: the module beside the program
+  std::string target;     // --target
+  std::string tracePath;  // --replay
+  std::vector<std::pair<std::string, std::string>> settings;  // --set, in the order given
+  bool listOptions = false;
+  bool help = false;
+  int testStatus = 0;
+  unsigned drives = 1;
+  std::uint64_t opsPerDrive = 5000;
+  std::uint32_t blockSize = 4096;
+  std::uint64_t regionSize = 64ull << 20;
+  unsigned readPercent = 70;
+  std::uint64_t seed = 1;
+  SyntheticShape shape;
+  std::string pngPath;
+  std::string summaryJson;   // --summary-json: the run summary as JSON
+  bool plotWindow = false;   // let the agent start its own gnuplot window
+  bool writeDevice = false;  // allow writes to a block device
+};
+
+}  // namespace sim

@@ -1,0 +1,188 @@
+#include "sim/command_sources/trace_check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+namespace sim {
+
+namespace {
+
+constexpr std::size_t kChunkBytes = 1u << 20;  // text read at once; also the replay's block
+
+// What checking one stretch of the file found.
+struct StretchCheck {
+  std::vector<TraceChunk> chunks;
+  std::uint64_t lines = 0;
+  std::uint64_t failedLine = 0;  // 1-based within the stretch; 0: none
+  std::string problem;           // of the failed line, or of reading the file
+};
+
+void checkStretch(const PositionalFile& file, std::uint64_t begin, std::uint64_t end, const TraceOpening& opening,
+                  const std::atomic<int>* stop, StretchCheck& result) {
+  std::vector<char> buffer;
+  std::uint64_t offset = begin;
+  while (offset < end) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed) != 0) {
+      result.problem = "interrupted";
+      return;
+    }
+    // Whole lines: a chunk ends after the last line feed it holds, or grows to hold a longer line.
+    std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, end - offset));
+    buffer.resize(length);
+    std::string reason;
+    if (!file.readAt(buffer.data(), length, offset, reason)) {
+      result.problem = "cannot read: " + (reason.empty() ? std::string("the file got shorter") : reason);
+      return;
+    }
+    while (offset + length < end && std::memchr(buffer.data(), '\n', length) == nullptr) {
+      const std::size_t more = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - offset - length));
+      buffer.resize(length + more);
+      if (!file.readAt(buffer.data() + length, more, offset + length, reason)) {
+        result.problem = "cannot read: " + (reason.empty() ? std::string("the file got shorter") : reason);
+        return;
+      }
+      length += more;
+    }
+    if (offset + length < end) {
+      while (buffer[length - 1] != '\n') --length;  // found above, so the loop ends on it
+    }
+    TraceChunk chunk{offset, length, 0};
+    const bool good = forEachLine(std::string_view(buffer.data(), length), offset,
+                                  [&](std::string_view line, std::uint64_t lineOffset) {
+                                    ++result.lines;
+                                    if (opening.hasHeader && lineOffset == opening.headerOffset) return true;
+                                    TraceLine parsed;
+                                    std::string problem =
+                                        readTraceLine(lineText(line, lineOffset), opening.format, parsed);
+                                    if (!problem.empty()) {
+                                      result.failedLine = result.lines;
+                                      result.problem = std::move(problem);
+                                      return false;
+                                    }
+                                    chunk.commands += parsed.isCommand ? 1 : 0;
+                                    return true;
+                                  });
+    if (!good) return;
+    result.chunks.push_back(chunk);
+    offset += length;
+  }
+}
+
+// The first byte of the first line that starts at or after `offset`.
+bool lineStartFrom(const PositionalFile& file, std::uint64_t offset, std::uint64_t size, std::uint64_t& start,
+                   std::string& reason) {
+  if (offset == 0) {
+    start = 0;
+    return true;
+  }
+  char buffer[4096];
+  for (std::uint64_t at = offset - 1; at < size; at += sizeof buffer) {
+    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, size - at));
+    if (!file.readAt(buffer, length, at, reason)) {
+      if (reason.empty()) reason = "the file got shorter";
+      return false;
+    }
+    if (const void* found = std::memchr(buffer, '\n', length)) {
+      start = at + static_cast<std::uint64_t>(static_cast<const char*>(found) - buffer) + 1;
+      return true;
+    }
+  }
+  start = size;
+  return true;
+}
+
+unsigned workerCount(std::uint64_t bytes) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::uint64_t byWork = bytes / (8 * kChunkBytes) + 1;
+  return static_cast<unsigned>(std::min<std::uint64_t>({cores, 8, byWork}));
+}
+
+// The format, from the opening lines: read from the start, more of it while no line gives it.
+bool readFileOpening(const PositionalFile& file, const std::string& path, std::uint64_t size, TraceOpening& opening,
+                     std::string& error) {
+  std::vector<char> head;
+  bool found = false;
+  for (std::uint64_t length = std::min<std::uint64_t>(size, 64 * 1024);; length = std::min(size, length * 4)) {
+    head.resize(static_cast<std::size_t>(length));
+    std::string reason;
+    if (!file.readAt(head.data(), head.size(), 0, reason)) {
+      error = "cannot read the trace " + path + ": " + (reason.empty() ? std::string("it got shorter") : reason);
+      return false;
+    }
+    std::string problem;
+    if (!readOpening(std::string_view(head.data(), head.size()), length == size, opening, problem, found)) {
+      error = path + ":" + problem;
+      return false;
+    }
+    if (found || length == size) break;
+  }
+  if (!found) error = path + ": the trace holds no read or write commands";
+  return found;
+}
+
+// The whole file in stretches of whole lines, checked side by side.
+bool checkStretches(const PositionalFile& file, const std::string& path, std::uint64_t size,
+                    const TraceOpening& opening, const std::atomic<int>* stop, std::vector<StretchCheck>& checks,
+                    std::string& error) {
+  const unsigned workers = workerCount(size);
+  std::vector<std::uint64_t> starts(workers + 1, size);
+  for (unsigned i = 0; i < workers; ++i) {
+    std::string reason;
+    if (!lineStartFrom(file, size * i / workers, size, starts[i], reason)) {
+      error = "cannot read the trace " + path + ": " + reason;
+      return false;
+    }
+  }
+  checks.assign(workers, StretchCheck{});
+  std::vector<std::thread> threads;
+  for (unsigned i = 1; i < workers; ++i) {
+    try {
+      threads.emplace_back(checkStretch, std::cref(file), starts[i], starts[i + 1], std::cref(opening), stop,
+                           std::ref(checks[i]));
+    } catch (const std::system_error&) {
+      checkStretch(file, starts[i], starts[i + 1], opening, stop, checks[i]);  // here, then
+    }
+  }
+  checkStretch(file, starts[0], starts[1], opening, stop, checks[0]);
+  for (std::thread& thread : threads) thread.join();
+  return true;
+}
+
+}  // namespace
+
+bool checkTraceFile(const PositionalFile& file, const std::string& path, std::uint64_t size,
+                    const std::atomic<int>* stop, CheckedTrace& checked, std::string& error) {
+  std::vector<StretchCheck> checks;
+  if (!readFileOpening(file, path, size, checked.opening, error) ||
+      !checkStretches(file, path, size, checked.opening, stop, checks, error)) {
+    return false;
+  }
+  // The first bad line by position wins.
+  std::uint64_t linesBefore = 0;
+  for (const StretchCheck& check : checks) {
+    if (!check.problem.empty()) {
+      if (check.problem == "interrupted") {
+        error = "interrupted while checking the trace " + path;
+      } else if (check.failedLine == 0) {
+        error = "cannot read the trace " + path + ": " + check.problem;
+      } else {
+        error = path + ":" + std::to_string(linesBefore + check.failedLine) + ": " + check.problem;
+      }
+      return false;
+    }
+    linesBefore += check.lines;
+    for (const TraceChunk& chunk : check.chunks) {
+      checked.commands += chunk.commands;
+      checked.chunks.push_back(chunk);
+    }
+  }
+  if (checked.commands == 0) {
+    error = path + ": the trace holds no read or write commands";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,34 @@
+// A trace file checked whole before any test, so that a bad line stops the run before the agent
+// sees a command: its opening, and the runs of whole lines that the replay's blocks then are.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/command_sources/trace_text.h"
+#include "sim/os/positional_file.h"
+
+namespace sim {
+
+// A run of whole lines of the file: what one replay block holds.
+struct TraceChunk {
+  std::uint64_t offset;
+  std::uint64_t length;
+  std::uint64_t commands;
+};
+
+struct CheckedTrace {
+  TraceOpening opening;
+  std::vector<TraceChunk> chunks;
+  std::uint64_t commands = 0;
+};
+
+// Checks the opened file of `size` bytes, named `path` in messages, in stretches side by side;
+// false with `error` set at the first bad line by position ("PATH:LINE: what"), a failed read, a
+// trace without commands, or a stop request (`stop` non-zero).
+bool checkTraceFile(const PositionalFile& file, const std::string& path, std::uint64_t size,
+                    const std::atomic<int>* stop, CheckedTrace& checked, std::string& error);
+
+}  // namespace sim

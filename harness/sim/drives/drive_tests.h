@@ -1,0 +1,78 @@
+// The drives and their tests: registration with the agent, one thread per drive feeding it the
+// drive's commands, the progress line, and the way a stop request ends the tests.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/agent_callbacks.h"
+#include "host/standin_host.h"
+#include "sim/command_sources/command_source.h"
+#include "sim/os/console.h"
+
+namespace sim {
+
+// Starts a drive's thread; throws std::system_error when it cannot, as std::thread does.
+using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+
+// The commands the agent counts only after: the first 100 of a test are its warm-up.
+constexpr std::uint64_t kWarmUpOps = 100;
+
+// What one drive's test did.
+struct DriveResult {
+  bool threadStarted = false;
+  bool testStarted = false;         // onTestStart returned 0
+  bool testEnded = false;           // onTestEnd was called
+  int testStatus = 0;               // the status the test ended with
+  std::uint64_t issued = 0;         // commands handed to the agent
+  std::uint64_t failed = 0;         // of them with a non-zero status
+  std::uint64_t failedCounted = 0;  // of those, past the warm-up
+  double seconds = 0;               // from the first command to the last
+  std::string failure;              // a callback that failed, and how
+  IoTally io;
+  std::vector<standin::LogMessage> log;  // the drive's event log
+};
+
+struct TestsRun {
+  std::vector<DriveResult> drives;
+  std::string threadFailure;  // a drive's thread that could not start
+  int stopLevel = 0;          // 1: ended early on request, 2: aborted
+  int signal = 0;             // the signal that asked, when one did
+  double seconds = 0;         // the whole stage
+};
+
+// The drives registered with the agent, released (in drive order) with this object.
+class Drives {
+ public:
+  // Registers `count` drives; on a failure the ones registered stay, and `error` says which failed.
+  Drives(const trelvane::AgentCallbacks& callbacks, unsigned count, std::FILE* echo, std::string& error);
+  ~Drives();
+  Drives(const Drives&) = delete;
+  Drives& operator=(const Drives&) = delete;
+
+  // Runs one test per drive, each on its own thread with its source's commands; the tests start
+  // together and end one at a time in drive order. `testStatus` is the status a finished test
+  // ends with.
+  // `commandsPerDrive` is for the progress line only.
+  TestsRun runTests(void* configRecord, std::vector<std::unique_ptr<CommandSource>>& sources, int testStatus,
+                    std::uint64_t commandsPerDrive, const Interrupts* interrupts, const ThreadStarter& startThread,
+                    std::FILE* err);
+
+ private:
+  struct Drive;
+  struct Session;
+  void runTest(Session& session, unsigned drive);
+  int feedCommands(Session& session, unsigned drive);
+  std::vector<std::thread> startThreads(Session& session, const ThreadStarter& startThread);
+  void watch(Session& session, unsigned started, std::uint64_t commandsPerDrive, std::FILE* err);
+
+  const trelvane::AgentCallbacks& callbacks_;
+  std::vector<std::unique_ptr<Drive>> drives_;
+};
+
+}  // namespace sim

@@ -1,0 +1,15 @@
+// The counter the host times commands with, read as the host reads it: the monotonic clock in
+// nanoseconds on POSIX, the performance counter on Windows. The agent takes the same counter's
+// frequency from its own platform layer.
+#pragma once
+
+#include <cstdint>
+
+namespace sim {
+
+std::uint64_t counterTicks();
+
+// Ticks per second of that counter.
+std::uint64_t counterFrequency();
+
+}  // namespace sim

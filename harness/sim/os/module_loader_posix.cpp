@@ -1,0 +1,29 @@
+#include "sim/os/module_loader.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace sim::module {
+
+void* open(const std::string& path, std::string& reason) {
+  void* const handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* said = dlerror();
+    reason = said != nullptr ? said : "unknown reason";
+  }
+  return handle;
+}
+
+Symbol symbol(void* handle, const char* name) { return reinterpret_cast<Symbol>(dlsym(handle, name)); }
+
+void close(void* handle) { dlclose(handle); }
+
+std::string programFolder() {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return "";
+  const std::string path(self, static_cast<std::size_t>(length));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+}  // namespace sim::module

@@ -1,0 +1,30 @@
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "sim/os/module_loader.h"
+#include "sim/os/system_error_text.h"
+
+namespace sim::module {
+
+void* open(const std::string& path, std::string& reason) {
+  HMODULE const handle = LoadLibraryA(path.c_str());
+  if (handle == nullptr) reason = systemErrorText(GetLastError());
+  return handle;
+}
+
+Symbol symbol(void* handle, const char* name) {
+  return reinterpret_cast<Symbol>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+
+void close(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+
+std::string programFolder() {
+  char self[MAX_PATH * 4];
+  const DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+  if (length == 0 || length >= sizeof self) return "";
+  const std::string path(self, length);
+  const std::size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+}  // namespace sim::module

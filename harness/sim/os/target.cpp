@@ -1,0 +1,13 @@
+#include "sim/os/target.h"
+
+namespace sim {
+
+bool regionFits(const TargetSettings& settings, std::uint64_t size, std::string& error) {
+  if (size >= settings.regionSize) return true;
+  error = "the target " + settings.path + " holds " + std::to_string(size) + " bytes, fewer than the region of " +
+          std::to_string(settings.regionSize) + "; give a --region of at most " + std::to_string(size) +
+          " or a new file";
+  return false;
+}
+
+}  // namespace sim

@@ -1,0 +1,215 @@
+#include "sim/os/target.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+constexpr std::size_t kAlignment = 4096;
+
+std::string why() { return std::strerror(errno); }
+
+// Writes a new or empty file to the region's size. Written, not just allocated: reads of
+// allocated but unwritten blocks return zeros without reaching the device.
+bool fill(int fd, std::uint64_t size, std::string& error, const std::string& path) {
+  std::vector<unsigned char> chunk(1u << 20);
+  for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<unsigned char>(i * 131 + (i >> 12));
+  for (std::uint64_t done = 0; done < size;) {
+    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - done));
+    const ssize_t written = pwrite(fd, chunk.data(), length, static_cast<off_t>(done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      error = "cannot write the target " + path + " to " + std::to_string(size) + " bytes: " +
+              (written < 0 ? why() : std::string("nothing written")) + "; free some space or give a smaller --region";
+      return false;
+    }
+    done += static_cast<std::uint64_t>(written);
+  }
+  if (fdatasync(fd) != 0) {
+    error = "cannot flush the target " + path + ": " + why();
+    return false;
+  }
+  return true;
+}
+
+int openTarget(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A missing file is created and an empty one filled to the region's size; a directory, a block
+// device that writes are not allowed on, or anything else but a file is refused. `info` is what
+// was there before; `created` says the run made it.
+bool prepare(const TargetSettings& settings, struct stat& info, bool& created, std::string& error,
+             std::string& notes) {
+  const std::string& path = settings.path;
+  if (stat(path.c_str(), &info) != 0) {
+    if (errno != ENOENT) {
+      error = "cannot use the target " + path + ": " + why();
+      return false;
+    }
+    const int fd = openTarget(path, O_RDWR | O_CREAT | O_EXCL);
+    if (fd < 0) {
+      error = "cannot create the target " + path + ": " + why() + "; check that its directory exists and is writable";
+      return false;
+    }
+    const bool filled = fill(fd, settings.regionSize, error, path);
+    close(fd);
+    if (!filled) {
+      unlink(path.c_str());
+      return false;
+    }
+    created = true;
+    notes += "created the target " + path + " (" + std::to_string(settings.regionSize) + " bytes)\n";
+  } else if (S_ISDIR(info.st_mode)) {
+    error = "the target " + path + " is a directory; give a file (created when missing) or a block device";
+    return false;
+  } else if (S_ISBLK(info.st_mode)) {
+    if (settings.writes && !settings.writeDevice) {
+      error = "the target " + path + " is a block device and writes would destroy its data; give --read-percent 100, "
+              "or --write-device to allow the writes";
+      return false;
+    }
+  } else if (!S_ISREG(info.st_mode)) {
+    error = "the target " + path + " is neither a regular file nor a block device";
+    return false;
+  } else if (info.st_size == 0) {
+    // An empty file (from mktemp, say) is taken as one to fill, for reads as for writes.
+    const int fd = openTarget(path, O_WRONLY);
+    if (fd < 0) {
+      error = "cannot fill the empty target " + path + ": " + why() + "; give a file this program may write";
+      return false;
+    }
+    const bool filled = fill(fd, settings.regionSize, error, path);
+    close(fd);
+    if (!filled) return false;
+    notes += "filled the empty target " + path + " (" + std::to_string(settings.regionSize) + " bytes)\n";
+  }
+  return true;
+}
+
+// The target's descriptor, with O_DIRECT where the file system allows it (`direct`); -1 with
+// `error` set.
+int openUnbuffered(const TargetSettings& settings, int access, bool& direct, std::string& error, std::string& notes) {
+  const std::string& path = settings.path;
+  int fd = openTarget(path, access | O_DIRECT);
+  direct = fd >= 0;
+  if (fd < 0 && errno == EINVAL) {
+    fd = openTarget(path, access);
+    if (fd >= 0) {
+      notes += "the file system of " + path + " does not allow O_DIRECT; using buffered I/O, so times include the "
+               "page cache\n";
+    }
+  }
+  if (fd < 0) {
+    error = "cannot open the target " + path + (settings.writes ? " for reading and writing: " : " for reading: ") + why();
+  }
+  return fd;
+}
+
+bool sizeOf(int fd, const struct stat& info, bool created, const std::string& path, std::uint64_t& size,
+            std::string& error) {
+  if (S_ISBLK(info.st_mode) && !created) {
+    if (ioctl(fd, BLKGETSIZE64, &size) == 0) return true;
+    error = "cannot read the size of the block device " + path + ": " + why();
+    return false;
+  }
+  struct stat now {};
+  if (fstat(fd, &now) != 0) {
+    error = "cannot read the size of the target " + path + ": " + why();
+    return false;
+  }
+  size = static_cast<std::uint64_t>(now.st_size);
+  return true;
+}
+
+// O_DIRECT also needs the block size to be a multiple of the device's sector: one read tries it,
+// and the target is opened buffered when it is refused. False with `error` set when that fails.
+bool keepDirectIfAllowed(const TargetSettings& settings, int access, std::intptr_t& handle, bool& direct,
+                         std::string& error, std::string& notes) {
+  void* probe = nullptr;
+  if (posix_memalign(&probe, kAlignment, settings.blockSize) != 0) {
+    error = "out of memory for a block of " + std::to_string(settings.blockSize) + " bytes";
+    return false;
+  }
+  const ssize_t got = pread(static_cast<int>(handle), probe, settings.blockSize, 0);
+  const int probeError = errno;
+  std::free(probe);
+  if (got >= 0 || probeError != EINVAL) return true;
+  close(static_cast<int>(handle));
+  handle = openTarget(settings.path, access);
+  direct = false;
+  if (handle < 0) {
+    error = "cannot open the target " + settings.path + ": " + why();
+    return false;
+  }
+  notes += "O_DIRECT refused a block of " + std::to_string(settings.blockSize) + " bytes on " + settings.path +
+           "; using buffered I/O, so times include the page cache (try a --block-size that is a multiple of the "
+           "device's sector)\n";
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Target> Target::open(const TargetSettings& settings, std::string& error, std::string& notes) {
+  if (settings.path.empty()) {
+    error = "--target needs a path";
+    return nullptr;
+  }
+  struct stat info {};
+  bool created = false;
+  if (!prepare(settings, info, created, error, notes)) return nullptr;
+  const int access = settings.writes ? O_RDWR : O_RDONLY;
+  bool direct = false;
+  const int fd = openUnbuffered(settings, access, direct, error, notes);
+  if (fd < 0) return nullptr;
+  std::unique_ptr<Target> target(new Target(settings, fd, direct));
+  std::uint64_t size = 0;
+  if (!sizeOf(fd, info, created, settings.path, size, error) || !regionFits(settings, size, error)) return nullptr;
+  if (direct && !keepDirectIfAllowed(settings, access, target->handle_, target->direct_, error, notes)) return nullptr;
+  return target;
+}
+
+Target::~Target() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+std::intptr_t Target::openChannel(std::string&) const { return handle_; }
+
+void Target::closeChannel(std::intptr_t) const {}
+
+Transfer Target::transfer(std::intptr_t channel, bool isRead, unsigned char* buffer, std::uint64_t offset) const {
+  const int fd = static_cast<int>(channel);
+  const ssize_t done = isRead ? pread(fd, buffer, settings_.blockSize, static_cast<off_t>(offset))
+                              : pwrite(fd, buffer, settings_.blockSize, static_cast<off_t>(offset));
+  if (done < 0) return {true, errno != 0 ? static_cast<std::uint32_t>(errno) : static_cast<std::uint32_t>(EIO), 0};
+  return {false, 0, static_cast<std::uint32_t>(done)};
+}
+
+std::uint32_t shortTransferStatus() { return EIO; }
+
+bool isDevice(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISBLK(info.st_mode);
+}
+
+const char* const kDeviceName = "block device";
+
+std::string transferErrorText(std::uint32_t status) { return std::strerror(static_cast<int>(status)); }
+
+
+}  // namespace sim

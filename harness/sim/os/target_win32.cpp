@@ -1,0 +1,239 @@
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <winioctl.h>
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "sim/os/target.h"
+#include "sim/os/system_error_text.h"
+
+namespace sim {
+
+namespace {
+
+constexpr std::size_t kAlignment = 4096;
+
+HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+std::string why() { return systemErrorText(GetLastError()); }
+
+OVERLAPPED at(std::uint64_t offset) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(offset);
+  where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return where;
+}
+
+// Writes a new or empty file to the region's size. Written, not just allocated: reads of
+// allocated but unwritten blocks return zeros without reaching the device.
+bool fill(HANDLE file, std::uint64_t size, std::string& error, const std::string& path) {
+  std::vector<unsigned char> chunk(1u << 20);
+  for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<unsigned char>(i * 131 + (i >> 12));
+  for (std::uint64_t done = 0; done < size;) {
+    const DWORD length = static_cast<DWORD>(std::min<std::uint64_t>(chunk.size(), size - done));
+    OVERLAPPED where = at(done);
+    DWORD written = 0;
+    if (!WriteFile(file, chunk.data(), length, &written, &where) || written == 0) {
+      error = "cannot write the target " + path + " to " + std::to_string(size) + " bytes: " +
+              (written == 0 && GetLastError() == ERROR_SUCCESS ? std::string("nothing written") : why()) +
+              "; free some space or give a smaller --region";
+      return false;
+    }
+    done += written;
+  }
+  if (!FlushFileBuffers(file)) {
+    error = "cannot flush the target " + path + ": " + why();
+    return false;
+  }
+  return true;
+}
+
+HANDLE openTarget(const std::string& path, DWORD access, DWORD creation, DWORD flags) {
+  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, creation,
+                     FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
+constexpr DWORD kUnbuffered = FILE_FLAG_NO_BUFFERING | FILE_FLAG_WRITE_THROUGH;
+
+// A missing file is created and an empty one filled to the region's size; a folder is refused,
+// and a device that writes are not allowed on. `created` says the run made the file.
+bool prepare(const TargetSettings& settings, bool device, bool& created, std::string& error, std::string& notes) {
+  const std::string& path = settings.path;
+  if (device) {
+    if (!settings.writes || settings.writeDevice) return true;
+    error = "the target " + path + " is a device and writes would destroy its data; give --read-percent 100, "
+            "or --write-device to allow the writes";
+    return false;
+  }
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info)) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND) {
+      error = "cannot use the target " + path + ": " + systemErrorText(code);
+      return false;
+    }
+    HANDLE const file = openTarget(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, 0);
+    if (file == INVALID_HANDLE_VALUE) {
+      error = "cannot create the target " + path + ": " + why() + "; check that its folder exists and is writable";
+      return false;
+    }
+    const bool filled = fill(file, settings.regionSize, error, path);
+    CloseHandle(file);
+    if (!filled) {
+      DeleteFileA(path.c_str());
+      return false;
+    }
+    created = true;
+    notes += "created the target " + path + " (" + std::to_string(settings.regionSize) + " bytes)\n";
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    error = "the target " + path + " is a folder; give a file (created when missing) or a physical drive";
+    return false;
+  } else if (info.nFileSizeHigh == 0 && info.nFileSizeLow == 0) {
+    // An empty file is taken as one to fill, for reads as for writes.
+    HANDLE const file = openTarget(path, GENERIC_WRITE, OPEN_EXISTING, 0);
+    if (file == INVALID_HANDLE_VALUE) {
+      error = "cannot fill the empty target " + path + ": " + why() + "; give a file this program may write";
+      return false;
+    }
+    const bool filled = fill(file, settings.regionSize, error, path);
+    CloseHandle(file);
+    if (!filled) return false;
+    notes += "filled the empty target " + path + " (" + std::to_string(settings.regionSize) + " bytes)\n";
+  }
+  return true;
+}
+
+// The target's handle, unbuffered where the file system allows it (`direct`); invalid with
+// `error` set.
+HANDLE openUnbuffered(const TargetSettings& settings, DWORD access, bool& direct, std::string& error,
+                      std::string& notes) {
+  const std::string& path = settings.path;
+  HANDLE file = openTarget(path, access, OPEN_EXISTING, kUnbuffered);
+  direct = file != INVALID_HANDLE_VALUE;
+  if (!direct && GetLastError() == ERROR_INVALID_PARAMETER) {
+    file = openTarget(path, access, OPEN_EXISTING, 0);
+    if (file != INVALID_HANDLE_VALUE) {
+      notes += "the file system of " + path + " does not allow unbuffered I/O; using buffered I/O, so times "
+               "include the file cache\n";
+    }
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    error = "cannot open the target " + path + (settings.writes ? " for reading and writing: " : " for reading: ") + why();
+  }
+  return file;
+}
+
+bool sizeOf(HANDLE file, bool device, const std::string& path, std::uint64_t& size, std::string& error) {
+  if (device) {
+    GET_LENGTH_INFORMATION length{};
+    DWORD returned = 0;
+    if (!DeviceIoControl(file, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length, sizeof length, &returned, nullptr)) {
+      error = "cannot read the size of the device " + path + ": " + why();
+      return false;
+    }
+    size = static_cast<std::uint64_t>(length.Length.QuadPart);
+    return true;
+  }
+  LARGE_INTEGER now;
+  if (!GetFileSizeEx(file, &now)) {
+    error = "cannot read the size of the target " + path + ": " + why();
+    return false;
+  }
+  size = static_cast<std::uint64_t>(now.QuadPart);
+  return true;
+}
+
+// Unbuffered I/O also needs the block size to be a multiple of the device's sector: one read
+// tries it, and the target is opened buffered when it is refused. False with `error` set when
+// that fails.
+bool keepDirectIfAllowed(const TargetSettings& settings, DWORD access, std::intptr_t& handle, bool& direct,
+                         std::string& error, std::string& notes) {
+  void* const probe = ::operator new(settings.blockSize, std::align_val_t(kAlignment), std::nothrow);
+  if (probe == nullptr) {
+    error = "out of memory for a block of " + std::to_string(settings.blockSize) + " bytes";
+    return false;
+  }
+  OVERLAPPED where = at(0);
+  DWORD got = 0;
+  const bool read = ReadFile(handleOf(handle), probe, settings.blockSize, &got, &where) != 0;
+  const DWORD probeError = GetLastError();
+  ::operator delete(probe, std::align_val_t(kAlignment));
+  if (read || probeError != ERROR_INVALID_PARAMETER) return true;
+  CloseHandle(handleOf(handle));
+  HANDLE const file = openTarget(settings.path, access, OPEN_EXISTING, 0);
+  handle = reinterpret_cast<std::intptr_t>(file);
+  direct = false;
+  if (file == INVALID_HANDLE_VALUE) {
+    error = "cannot open the target " + settings.path + ": " + why();
+    return false;
+  }
+  notes += "unbuffered I/O refused a block of " + std::to_string(settings.blockSize) + " bytes on " + settings.path +
+           "; using buffered I/O, so times include the file cache (try a --block-size that is a multiple of the "
+           "device's sector)\n";
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Target> Target::open(const TargetSettings& settings, std::string& error, std::string& notes) {
+  if (settings.path.empty()) {
+    error = "--target needs a path";
+    return nullptr;
+  }
+  const bool device = isDevice(settings.path);
+  bool created = false;
+  if (!prepare(settings, device, created, error, notes)) return nullptr;
+  const DWORD access = settings.writes ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  bool direct = false;
+  HANDLE const file = openUnbuffered(settings, access, direct, error, notes);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  std::unique_ptr<Target> target(new Target(settings, reinterpret_cast<std::intptr_t>(file), direct));
+  std::uint64_t size = 0;
+  if (!sizeOf(file, device && !created, settings.path, size, error) || !regionFits(settings, size, error)) {
+    return nullptr;
+  }
+  if (direct && !keepDirectIfAllowed(settings, access, target->handle_, target->direct_, error, notes)) return nullptr;
+  return target;
+}
+
+Target::~Target() {
+  if (handleOf(handle_) != INVALID_HANDLE_VALUE) CloseHandle(handleOf(handle_));
+}
+
+std::intptr_t Target::openChannel(std::string& error) const {
+  const DWORD access = settings_.writes ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  HANDLE const channel = openTarget(settings_.path, access, OPEN_EXISTING, direct_ ? kUnbuffered : 0);
+  if (channel == INVALID_HANDLE_VALUE) {
+    error = "cannot open the target " + settings_.path + " again for its own transfers: " + why();
+    return -1;
+  }
+  return reinterpret_cast<std::intptr_t>(channel);
+}
+
+void Target::closeChannel(std::intptr_t channel) const { CloseHandle(handleOf(channel)); }
+
+Transfer Target::transfer(std::intptr_t channel, bool isRead, unsigned char* buffer, std::uint64_t offset) const {
+  OVERLAPPED where = at(offset);
+  DWORD done = 0;
+  const BOOL moved = isRead ? ReadFile(handleOf(channel), buffer, settings_.blockSize, &done, &where)
+                            : WriteFile(handleOf(channel), buffer, settings_.blockSize, &done, &where);
+  if (!moved) {
+    const DWORD code = GetLastError();
+    // A read at or past the end: nothing moved, as POSIX's pread reports it.
+    if (code == ERROR_HANDLE_EOF) return {false, 0, 0};
+    return {true, code != 0 ? static_cast<std::uint32_t>(code) : shortTransferStatus(), 0};
+  }
+  return {false, 0, static_cast<std::uint32_t>(done)};
+}
+
+std::uint32_t shortTransferStatus() { return ERROR_HANDLE_EOF; }
+
+bool isDevice(const std::string& path) { return path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0; }
+
+const char* const kDeviceName = "device";
+
+std::string transferErrorText(std::uint32_t status) { return systemErrorText(status); }
+
+}  // namespace sim

@@ -1,0 +1,68 @@
+#include "sim/outcome/judgement.h"
+
+#include "sim/os/target.h"
+
+namespace sim {
+
+namespace {
+
+const char* const kTooFewOperations = "OpCount must be >= 100 to create the histogram.";
+
+bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// The report's hint that most commands fell in its first bin: advice on the next run's setting,
+// shown as the agent logged it, while the report itself is whole. A drive too fast for the
+// resolution is no failed run.
+bool isResolutionHint(const std::string& warning) {
+  return contains(warning, "completed in under") && contains(warning, "so the histogram cannot tell their times apart");
+}
+
+// What to do about a warning of the agent's report.
+const char* adviceFor(const std::string& warning) {
+  if (contains(warning, "launch gnuplot")) return "install gnuplot, or leave out --plot-window";
+  if (contains(warning, "memory")) return "free some memory and run again";
+  return "check that the file's folder exists and is writable and its file system has space, "
+         "or give another --set \"Datafile Path=...\"";
+}
+
+}  // namespace
+
+DriveOutcome judgeDrive(unsigned index, const DriveResult& drive, const std::string& target) {
+  DriveOutcome outcome;
+  const std::string name = "drive " + std::to_string(index) + ": ";
+  const standin::LogMessage* warning = nullptr;
+  for (const standin::LogMessage& entry : drive.log) {
+    if (isResolutionHint(entry.text)) continue;
+    if (entry.severity == trelvane::LOG_WARNING || entry.severity == trelvane::LOG_ERROR) {
+      warning = &entry;
+      break;
+    }
+  }
+  const ReportFiles files = loggedReportFiles(drive.log);
+  if (files.dataFile.empty() && warning != nullptr && warning->text == kTooFewOperations) {
+    outcome.noReport = "the agent logged \"" + warning->text + "\": the test had " + std::to_string(drive.issued) +
+                       " operations; give at least 100 (--ops, or a longer trace)";
+  } else if (files.dataFile.empty() && warning == nullptr && drive.failure.empty() && drive.testStatus != 0) {
+    outcome.noReport = "the test ended with status " + std::to_string(drive.testStatus) +
+                       " (--test-status), and the agent reports only a test that ends with 0";
+  } else if (warning != nullptr) {
+    outcome.problem = name + "the report failed: the agent logged \"" + warning->text + "\"; " + adviceFor(warning->text);
+  } else if (files.dataFile.empty()) {
+    outcome.problem = name + "no report: the agent logged no \"Histogram Output Logged To\" at the end of the test; "
+                             "see its messages above";
+  } else if (drive.io.failed > 0) {
+    const std::string what = drive.io.firstShort ? std::string("a short transfer (did the target shrink?)")
+                                                 : transferErrorText(static_cast<std::uint32_t>(drive.io.firstErrno));
+    outcome.problem = name + std::to_string(drive.io.failed) + " of " + std::to_string(drive.issued) +
+                      " commands failed on " + target + ", the first at operation " +
+                      std::to_string(drive.io.firstFailedOp) + ": " + what +
+                      "; check the target, and read the report knowing that \"Discard Errors\" decides whether they "
+                      "are counted";
+  }
+  outcome.reportWritten = !files.dataFile.empty() && outcome.problem.empty();
+  if (outcome.reportWritten) outcome.files = files;
+  if (!drive.failure.empty()) outcome.problem = drive.failure, outcome.noReport.clear();
+  return outcome;
+}
+
+}  // namespace sim

@@ -1,0 +1,27 @@
+// The PNGs of a run: drive 1's plot file and, beside it, its exceedance script, each drawn only as
+// this run's agent logged writing it; and where nothing was drawn, no earlier run's PNG left to
+// pass for this run's.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/outcome/exit_status.h"
+#include "sim/outcome/judgement.h"
+
+namespace sim {
+
+struct ReportPngs {
+  std::string png;            // drawn at --png, or empty
+  std::string exceedancePng;  // drawn beside it, or empty
+  std::vector<Failure> failures;
+  std::vector<std::string> notes;  // earlier PNGs removed
+};
+
+// `outcomes` are every drive's; the first is drive 1's. `draw` clear (another failure came
+// first) draws nothing; `drive1Started` says that drive 1's test ran, so that its data file is
+// this run's.
+ReportPngs drawReportPngs(const std::string& pngPath, const std::vector<DriveOutcome>& outcomes,
+                          const ReportFiles& drivesTable, bool draw, bool drive1Started);
+
+}  // namespace sim
