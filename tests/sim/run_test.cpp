@@ -745,6 +745,21 @@ TEST_F(SimRun, FilesTheRunMustKeepAreRefusedBeforeTheTest) {
   }
 }
 
+TEST_F(SimRun, AnAgentThatIsNoModuleIsNamedInTheError) {
+  const std::string notModule = write("agent.dll", "not a module\n");
+  const Ran ran = run({"--synthetic"}, notModule.c_str());
+  EXPECT_EQ(ran.exitCode, sim::kBadInput);
+  const std::string start = "trelvane-sim: cannot load the agent module " + notModule + ": ";
+  const std::string end = "; build it (scripts/build) or give its path with --agent\n";
+  ASSERT_EQ(ran.err.rfind(start, 0), 0u) << ran.err;
+  ASSERT_GE(ran.err.size(), start.size() + end.size()) << ran.err;
+  EXPECT_EQ(ran.err.substr(ran.err.size() - end.size()), end) << ran.err;
+  // The system's words, with no place of theirs left unfilled.
+  const std::string reason = ran.err.substr(start.size(), ran.err.size() - start.size() - end.size());
+  EXPECT_NE(reason, "");
+  EXPECT_EQ(reason.find('%'), std::string::npos) << reason;
+}
+
 TEST_F(SimRun, AnEmptyTargetIsFilledForReadsToo) {
   const std::string target = write("empty.bin", "");
   const Ran ran = run({"--target", target, "--region", "1M", "--read-percent", "100", "--ops", "300", "--set",

@@ -77,7 +77,7 @@ GnuplotRun runGnuplot(const std::string& program, const std::vector<std::string>
   if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
   if (!started) {
     CloseHandle(messagesRead);
-    run.failure = "cannot run " + program + " to draw " + pngPath + ": " + systemErrorText(startError);
+    run.failure = "cannot run " + program + " to draw " + pngPath + ": " + systemErrorText(startError, program);
     return run;
   }
   CloseHandle(child.hThread);

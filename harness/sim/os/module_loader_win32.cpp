@@ -8,7 +8,7 @@ namespace sim::module {
 
 void* open(const std::string& path, std::string& reason) {
   HMODULE const handle = LoadLibraryA(path.c_str());
-  if (handle == nullptr) reason = systemErrorText(GetLastError());
+  if (handle == nullptr) reason = systemErrorText(GetLastError(), path);
   return handle;
 }
 

@@ -23,7 +23,7 @@ bool PositionalFile::open(const std::string& path, std::string& reason) {
   HANDLE const file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    reason = systemErrorText(GetLastError());
+    reason = systemErrorText(GetLastError(), path);
     return false;
   }
   handle_ = reinterpret_cast<std::intptr_t>(file);
