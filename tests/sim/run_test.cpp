@@ -760,6 +760,34 @@ TEST_F(SimRun, AnAgentThatIsNoModuleIsNamedInTheError) {
   EXPECT_EQ(reason.find('%'), std::string::npos) << reason;
 }
 
+#if defined(_WIN32)
+// Windows opens a name without its trailing blanks and dots and whatever its case: a PNG under
+// another spelling of a report file's name is that file, and is refused before any test.
+TEST_F(SimRun, APngThatWindowsOpensAsAReportFileIsRefusedBeforeTheTest) {
+  struct Case {
+    std::string png;
+    std::string what;
+  };
+  const Case cases[] = {
+      {"H.DAT", "data file"},
+      {"h.dat. ", "data file"},
+      {"h.PLT", "plot file"},
+      {"H.Qos.Json", "QoS JSON file"},
+      {"h-DRIVE2.dat..", "data file"},
+      {"H.drives.TXT", "drives table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.png);
+    const Ran ran = run({"--synthetic", "--drives", "2", "--set", "Datafile Path=" + path("h.dat"), "--png",
+                         path(c.png)});
+    EXPECT_EQ(ran.exitCode, sim::kBadInput);
+    EXPECT_EQ(ran.err, "trelvane-sim: --png " + path(c.png) + " is the agent's " + c.what +
+                           "; give the PNG a name of its own\n");
+    EXPECT_FALSE(fs::exists(path("h.dat")));  // no test started
+  }
+}
+#endif
+
 TEST_F(SimRun, AnEmptyTargetIsFilledForReadsToo) {
   const std::string target = write("empty.bin", "");
   const Ran ran = run({"--target", target, "--region", "1M", "--read-percent", "100", "--ops", "300", "--set",

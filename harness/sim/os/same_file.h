@@ -5,7 +5,13 @@
 
 namespace sim {
 
-// The same file when both exist, else the same absolute path once resolved.
+// The same file when both exist. Else the same name once the system has resolved both: made
+// absolute, and on Windows with each name's trailing blanks and dots dropped and case ignored, as
+// Windows opens them (H.DAT and h.dat. are h.dat).
 bool samePath(const std::string& a, const std::string& b);
+
+// A path as Windows opens it: each name of it without its trailing blanks and dots ("h.plt " is
+// the file h.plt), but "." and "..". A rule of names only, so it holds on any system.
+std::string asWindowsOpensIt(const std::string& path);
 
 }  // namespace sim

@@ -1,8 +1,9 @@
 #include "sim/path_checks/report_names.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+
+#include "sim/os/same_file.h"
 
 namespace sim {
 
@@ -24,20 +25,6 @@ bool isPlotExtension(const std::string& extension, NameStyle style) {
   std::string lower = extension;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return lower == ".plt";
-}
-
-// The path as Windows opens it: each name without its trailing blanks and dots, but "." and "..".
-std::string asWindowsOpensIt(const std::string& path) {
-  std::string resolved;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = std::min(path.find_first_of("\\/", start), path.size());
-    std::string name = path.substr(start, end - start);
-    if (name.find_first_not_of('.') != std::string::npos) name.erase(name.find_last_not_of(". ") + 1);
-    resolved += name;
-    if (end == path.size()) return resolved;
-    resolved += path[end];
-    start = end + 1;
-  }
 }
 
 }  // namespace
