@@ -259,6 +259,11 @@ TEST_F(WindowsProgram, ARealIoRunOnAFileCountsEveryCommandPastTheWarmUp) {
   ASSERT_EQ(status, 0) << messages;
   // The program's own lines end in CR LF, as text written to a Windows console or file does.
   EXPECT_NE(messages.find("created the target target.bin (4194304 bytes)\r\n"), std::string::npos) << messages;
+  // Wine takes FILE_FLAG_NO_BUFFERING and opens the file buffered all the same, and the run says so.
+  EXPECT_NE(messages.find("under Wine the target target.bin is not read and written unbuffered: Wine opens it "
+                          "without O_DIRECT whatever FILE_FLAG_NO_BUFFERING asks, so times include the page cache\r\n"),
+            std::string::npos)
+      << messages;
   EXPECT_EQ(fs::file_size(dir / "target.bin"), 4u << 20);
   std::istringstream data(fileText(dir / "h.dat"));
   std::uint64_t total = 0;

@@ -57,6 +57,12 @@ HANDLE openTarget(const std::string& path, DWORD access, DWORD creation, DWORD f
 
 constexpr DWORD kUnbuffered = FILE_FLAG_NO_BUFFERING | FILE_FLAG_WRITE_THROUGH;
 
+// Wine's own export: the program runs under Wine, not Windows.
+bool runningUnderWine() {
+  HMODULE const ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 // A missing file is created and an empty one filled to the region's size; a folder is refused,
 // and a device that writes are not allowed on. `created` says the run made the file.
 bool prepare(const TargetSettings& settings, bool device, bool& created, std::string& error, std::string& notes) {
@@ -195,6 +201,11 @@ std::unique_ptr<Target> Target::open(const TargetSettings& settings, std::string
     return nullptr;
   }
   if (direct && !keepDirectIfAllowed(settings, access, target->handle_, target->direct_, error, notes)) return nullptr;
+  if (target->direct_ && runningUnderWine()) {
+    // Wine grants the flag and opens the Unix file without O_DIRECT all the same.
+    notes += "under Wine the target " + settings.path + " is not read and written unbuffered: Wine opens it without "
+             "O_DIRECT whatever FILE_FLAG_NO_BUFFERING asks, so times include the page cache\n";
+  }
   return target;
 }
 
