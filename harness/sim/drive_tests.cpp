@@ -17,8 +17,8 @@ using Clock = std::chrono::steady_clock;
 double secondsOf(Clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
 
 // The order of the tests: every drive starts before any ends, and once the progress line is
-// cleared the drives end one at a time in drive order, so that the files all drives share end
-// up holding the last drive's report.
+// cleared the drives end one at a time in drive order, so that a run's messages, and the drives
+// table that each report rewrites, come in the same order every time.
 class TestPhases {
  public:
   explicit TestPhases(unsigned drives) : drives_(drives) {}

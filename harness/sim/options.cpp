@@ -307,7 +307,7 @@ run:
   --ops N               commands per drive for --target and --synthetic (default 5000)
   --read-percent N      share of reads, 0 to 100 (default 70)
   --seed N              seed of offsets, directions and synthetic times (default 1)
-  --png FILE            render the plot file to a PNG with gnuplot after the test
+  --png FILE            draw drive 1's plot file (and its exceedance plot) with gnuplot after the test
   --summary-json FILE   write the run summary as JSON
   --plot-window         let the agent start its own gnuplot window (off: files only)
 
@@ -322,9 +322,13 @@ run:
   --long-percent P      commands of 2 s to 5 s (default 0.01)
   --fail-percent P      commands that end with a non-zero status (default 0.5)
 
-All drives share the agent's one data file path; the drives end their tests one after another in
-drive order, so the report kept is the last drive's. A summary of every drive's commands ends
-the run on standard error; the report's file paths go to standard output.
+Each drive's report has files of its own. The agent numbers the drives from 1 in the order they
+are registered, so this program's drive N is the agent's drive N+1: drive 1 writes to "Datafile
+Path" itself, drive K to that path with "-driveK" before its extension (h.dat: h-drive2.dat), and
+each drive's plot and tail files are named from its data file. With several drives every report
+also rewrites a table of the drives' reports beside drive 1's files (B.drives.txt, B.drives.json).
+A summary of every drive's commands ends the run on standard error; the paths of the files each
+report wrote go to standard output.
 
 exit status:
   0    every drive's report was written, and the agent's report warned of nothing

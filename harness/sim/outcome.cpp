@@ -18,17 +18,17 @@ std::string loggedPath(const std::vector<standin::LogMessage>& log, const std::s
   return path;
 }
 
-// "JSON and TABLE": the two names share the report's base, B.qos.json and B.qos.txt, which tells
-// where the one ends even when a folder's name holds " and ".
-bool splitQosPaths(const std::string& both, std::string& json, std::string& table) {
-  const std::string jsonEnd = ".qos.json";
+// "FIRST and SECOND": the two names share the report's base, B + firstEnd and B + secondEnd,
+// which tells where the one ends even when a folder's name holds " and ".
+bool splitPathPair(const std::string& both, const std::string& firstEnd, const std::string& secondEnd,
+                   std::string& first, std::string& second) {
   const std::string between = " and ";
-  for (std::size_t at = both.find(jsonEnd + between); at != std::string::npos;
-       at = both.find(jsonEnd + between, at + 1)) {
+  for (std::size_t at = both.find(firstEnd + between); at != std::string::npos;
+       at = both.find(firstEnd + between, at + 1)) {
     const std::string base = both.substr(0, at);
-    if (both.compare(at + jsonEnd.size() + between.size(), std::string::npos, base + ".qos.txt") == 0) {
-      json = base + jsonEnd;
-      table = base + ".qos.txt";
+    if (both.compare(at + firstEnd.size() + between.size(), std::string::npos, base + secondEnd) == 0) {
+      first = base + firstEnd;
+      second = base + secondEnd;
       return true;
     }
   }
@@ -134,7 +134,9 @@ ReportFiles loggedReportFiles(const std::vector<standin::LogMessage>& log) {
   files.plotFile = loggedPath(log, "GNUPlot control file written to: ");
   files.exceedanceScript = loggedPath(log, "Exceedance GNUPlot control file written to: ");
   const std::string qos = loggedPath(log, "QoS summary written to: ");
-  if (!qos.empty()) splitQosPaths(qos, files.qosJson, files.qosTable);
+  if (!qos.empty()) splitPathPair(qos, ".qos.json", ".qos.txt", files.qosJson, files.qosTable);
+  const std::string table = loggedPath(log, "Drives table written to: ");
+  if (!table.empty()) splitPathPair(table, ".drives.txt", ".drives.json", files.drivesTable, files.drivesJson);
   return files;
 }
 
@@ -193,7 +195,12 @@ std::string summaryJson(const SummaryInput& input) {
   std::string text = "{\n  \"mode\": " + jsonString(input.mode) +
                      ",\n  \"exitStatus\": " + std::to_string(input.exitStatus) +
                      ",\n  \"errorsDiscarded\": " + (input.errorsDiscarded ? "true" : "false") +
-                     ",\n  \"interrupted\": " + (input.run->stopLevel > 0 ? "true" : "false") + ",\n  \"drives\": [";
+                     ",\n  \"interrupted\": " + (input.run->stopLevel > 0 ? "true" : "false");
+  if (!input.drivesTable.empty()) {
+    text += ",\n  \"drivesTable\": " + jsonString(input.drivesTable) +
+            ",\n  \"drivesTableJson\": " + jsonString(input.drivesTableJson);
+  }
+  text += ",\n  \"drives\": [";
   for (std::size_t i = 0; i < input.run->drives.size(); ++i) {
     const DriveOutcome& outcome = (*input.outcomes)[i];
     text += std::string(i == 0 ? "\n" : ",\n") + "    {\"drive\": " + std::to_string(i) + ", " +

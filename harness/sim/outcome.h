@@ -19,6 +19,8 @@ struct ReportFiles {
   std::string exceedanceScript;  // "Exceedance GNUPlot control file written to: "
   std::string qosJson;           // "QoS summary written to: JSON and TABLE"
   std::string qosTable;
+  std::string drivesTable;       // "Drives table written to: TABLE and JSON", with several drives
+  std::string drivesJson;
 };
 
 ReportFiles loggedReportFiles(const std::vector<standin::LogMessage>& log);
@@ -44,6 +46,8 @@ struct SummaryInput {
   bool realIo = false;
   int exitStatus = 0;
   std::vector<std::string> qos;  // per drive: the raw text of the .qos.json its report wrote, or empty
+  std::string drivesTable;       // the drives table and its JSON as last logged, or empty
+  std::string drivesTableJson;
 };
 
 std::string summaryText(const SummaryInput& input);

@@ -17,7 +17,7 @@
 #include "png.h"
 #include "quiet_plotter.h"
 #include "real_io.h"
-#include "capture/report_paths.h"
+#include "report_names.h"
 #include "trace.h"
 
 #ifndef SIM_AGENT_FILE_NAME
@@ -78,45 +78,60 @@ bool samePath(const std::string& a, const std::string& b) {
   return std::filesystem::weakly_canonical(a, ignored) == std::filesystem::weakly_canonical(b, ignored);
 }
 
-// The files the agent's report will write, by its own path rules, for the checks before the test,
-// when nothing is written yet; empty when the agent declares no "Datafile Path". After the test
-// the agent's messages name what it wrote.
-struct ReportPaths {
-  std::string data;
-  std::string plot;
+// A file the agent's report of some drive will write, predicted before the test when nothing is
+// written yet; after the test the agent's messages name what it wrote.
+struct PredictedFile {
+  std::string path;
+  const char* what;  // "data file", "plot file", ...
 };
 
-ReportPaths reportPaths(const AgentConfig& config) {
+// Every drive's report files by the agent's naming: drive K's data file is drive 1's with
+// "-driveK" before its extension, and its plot and tail files are named from it. None when the
+// agent declares no "Datafile Path".
+std::vector<PredictedFile> predictedReportFiles(const AgentConfig& config, unsigned drives) {
   if (config.host().find("Datafile Path") == nullptr) return {};
-  histogram::HistogramConfig rules;
-  rules.datafilePath = config.text("Datafile Path", "");
-  return {histogram::dataFilePath(rules), histogram::plotFilePath(rules)};
+  const std::string first = firstDriveDataFile(config.text("Datafile Path", ""));
+  std::vector<PredictedFile> files;
+  for (unsigned number = 1; number <= drives; ++number) {
+    const ReportNames names = reportNames(driveFileName(first, number));
+    files.push_back({names.data, "data file"});
+    files.push_back({names.plot, "plot file"});
+    files.push_back({names.tailBase + ".qos.json", "QoS JSON file"});
+    files.push_back({names.tailBase + ".qos.txt", "QoS table"});
+    files.push_back({names.tailBase + ".exceedance.dat", "exceedance data file"});
+    files.push_back({names.tailBase + ".exceedance.plt", "exceedance script"});
+  }
+  if (drives > 1) {
+    const std::string base = reportNames(first).tailBase;
+    files.push_back({base + ".drives.txt", "drives table"});
+    files.push_back({base + ".drives.json", "drives table JSON"});
+  }
+  return files;
 }
 
 // Stage 2b: the files the run will write must not be the ones it reads or must keep.
-std::string checkPaths(const SimOptions& options, const ReportPaths& paths) {
+std::string checkPaths(const SimOptions& options, const std::vector<PredictedFile>& reportFiles) {
   if (!options.pngPath.empty()) {
     for (const std::string& png : {options.pngPath, exceedancePngPath(options.pngPath)}) {
       const std::string named =
           png == options.pngPath ? "--png " + png : "the exceedance PNG " + png + " beside --png " + options.pngPath;
       const char* const rename = png == options.pngPath ? "; give the PNG a name of its own" : "; give --png another name";
-      if (!paths.data.empty() && samePath(png, paths.data)) return named + " is the agent's data file" + rename;
-      if (!paths.plot.empty() && samePath(png, paths.plot)) return named + " is the agent's plot file" + rename;
+      for (const PredictedFile& file : reportFiles) {
+        if (samePath(png, file.path)) return named + " is the agent's " + file.what + rename;
+      }
       if (options.mode == Mode::RealIo && samePath(png, options.target)) return named + " is the target" + rename;
     }
   }
   if (options.writeDevice) return "";
-  for (const std::string* path : {&paths.data, &paths.plot}) {
-    if (path->empty()) continue;
-    const char* what = path == &paths.data ? "data file" : "plot file";
-    if (options.mode == Mode::RealIo && samePath(*path, options.target)) {
-      return std::string("the report's ") + what + " " + *path + " is the target, which the report would " +
+  for (const PredictedFile& file : reportFiles) {
+    if (options.mode == Mode::RealIo && samePath(file.path, options.target)) {
+      return std::string("the report's ") + file.what + " " + file.path + " is the target, which the report would " +
              "overwrite; give another --set \"Datafile Path=...\" (or --write-device to allow it)";
     }
-    if (isDevice(*path)) {
-      return std::string("the report's ") + what + " " + *path + " is a " + kDeviceName + ", whose data the report " +
-             "would overwrite; give a file to --set \"Datafile Path=...\" (or --target with --write-device to " +
-             "allow it)";
+    if (isDevice(file.path)) {
+      return std::string("the report's ") + file.what + " " + file.path + " is a " + kDeviceName +
+             ", whose data the report would overwrite; give a file to --set \"Datafile Path=...\" (or --target with "
+             "--write-device to allow it)";
     }
   }
   return "";
@@ -210,24 +225,40 @@ std::string noReportText(const std::vector<DriveOutcome>& outcomes) {
   return text;
 }
 
-bool isReportFile(const std::string& path, const ReportFiles& files) {
-  for (const std::string* file :
-       {&files.dataFile, &files.plotFile, &files.exceedanceScript, &files.qosJson, &files.qosTable}) {
-    if (!file->empty() && samePath(path, *file)) return true;
+// The files this run's agent logged writing: every drive's report that was written, and the
+// drives table.
+std::vector<std::string> loggedFiles(const std::vector<DriveOutcome>& outcomes, const ReportFiles& drivesTable) {
+  std::vector<std::string> files;
+  for (const DriveOutcome& outcome : outcomes) {
+    const ReportFiles& f = outcome.files;
+    for (const std::string* file : {&f.dataFile, &f.plotFile, &f.exceedanceScript, &f.qosJson, &f.qosTable}) {
+      if (!file->empty()) files.push_back(*file);
+    }
+  }
+  for (const std::string* file : {&drivesTable.drivesTable, &drivesTable.drivesJson}) {
+    if (!file->empty()) files.push_back(*file);
+  }
+  return files;
+}
+
+bool isReportFile(const std::string& path, const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    if (samePath(path, file)) return true;
   }
   return false;
 }
 
-// Stage 6: the PNG of the kept report's plot file, and beside it that of its exceedance script,
-// each only as this run's agent logged writing it; a file at the same name that the log does not
-// name is an earlier run's.
-void drawPngs(const SimOptions& options, const ReportFiles& files, std::vector<Failure>& failures, RunResult& result) {
+// Stage 6: the PNG of drive 1's plot file, and beside it that of its exceedance script, each only
+// as this run's agent logged writing it; a file at the same name that the log does not name is an
+// earlier run's.
+void drawPngs(const SimOptions& options, const ReportFiles& files, const std::vector<std::string>& reportFiles,
+              std::vector<Failure>& failures, RunResult& result) {
   const std::string& png = options.pngPath;
   if (files.plotFile.empty()) {
     failures.push_back({kCallbackFailed, "no PNG: the agent wrote no plot file (\"Create GNUPlot\" is off?)"});
     return;
   }
-  if (isReportFile(png, files)) {
+  if (isReportFile(png, reportFiles)) {
     failures.push_back({kBadInput, "--png " + png + " is a file of the agent's report; give the PNG a name of its own"});
     return;
   }
@@ -238,7 +269,7 @@ void drawPngs(const SimOptions& options, const ReportFiles& files, std::vector<F
   result.pngFile = png;
   if (files.exceedanceScript.empty()) return;
   const std::string exceedancePng = exceedancePngPath(png);
-  if (isReportFile(exceedancePng, files)) {
+  if (isReportFile(exceedancePng, reportFiles)) {
     failures.push_back({kBadInput, "the exceedance PNG " + exceedancePng + " is a file of the agent's report; give "
                                    "--png another name"});
   } else if (const std::string problem = renderPng(files.exceedanceScript, exceedancePng); !problem.empty()) {
@@ -248,13 +279,14 @@ void drawPngs(const SimOptions& options, const ReportFiles& files, std::vector<F
   }
 }
 
-// A PNG at a name that this run drew nothing at, beside the report this run wrote, would pass for
-// a drawing of it: each one goes, and a note says so.
-std::vector<std::string> removeEarlierPngs(const std::string& png, const ReportFiles& files, const RunResult& result) {
+// A PNG at a name that this run drew nothing at, beside drive 1's files that this run rewrote,
+// would pass for a drawing of them: each one goes, and a note says so.
+std::vector<std::string> removeEarlierPngs(const std::string& png, const std::vector<std::string>& reportFiles,
+                                           const RunResult& result) {
   std::vector<std::string> notes;
   for (const std::string& path : {png, exceedancePngPath(png)}) {
     const std::string& drawn = path == png ? result.pngFile : result.exceedancePngFile;
-    if (!drawn.empty() || isReportFile(path, files) || !removeEarlierPng(path)) continue;
+    if (!drawn.empty() || isReportFile(path, reportFiles) || !removeEarlierPng(path)) continue;
     notes.push_back("removed " + path + ", a PNG that this run did not draw, so that it is not taken for a drawing of "
                     "this run's report");
   }
@@ -302,8 +334,9 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
     std::fflush(out);
     return result;
   }
-  const ReportPaths paths = reportPaths(*config);
-  if (const std::string problem = checkPaths(options, paths); !problem.empty()) return fail(kBadInput, problem);
+  if (const std::string problem = checkPaths(options, predictedReportFiles(*config, options.drives)); !problem.empty()) {
+    return fail(kBadInput, problem);
+  }
   if (const std::string forecast = noReportForecast(options, inputs.commandsPerDrive); !forecast.empty()) {
     std::fprintf(err, "trelvane-sim: this run makes no report: %s\n", forecast.c_str());
   }
@@ -357,21 +390,29 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
   if (run.stopLevel >= 2 && run.threadFailure.empty()) {
     failures.push_back({kCallbackFailed, "the tests were aborted by a second interrupt: no drive wrote a report"});
   }
-  // The report kept is that of the last drive that wrote one.
-  const DriveOutcome* kept = nullptr;
-  for (auto outcome = outcomes.rbegin(); outcome != outcomes.rend() && kept == nullptr; ++outcome) {
-    if (outcome->reportWritten) kept = &*outcome;
+  // Each drive's report went to files of its own; with several drives, each report rewrote the
+  // drives table, and the last one logged is the run's.
+  for (const DriveOutcome& outcome : outcomes) {
+    if (!outcome.reportWritten) continue;
+    result.reports.push_back({outcome.files.dataFile, outcome.files.plotFile});
   }
-  if (kept != nullptr) {
-    result.dataFile = kept->files.dataFile;
-    result.plotFile = kept->files.plotFile;
+  ReportFiles drivesTable;
+  for (const DriveResult& drive : run.drives) {
+    const ReportFiles logged = loggedReportFiles(drive.log);
+    if (!logged.drivesTable.empty()) drivesTable = logged;
   }
+  result.drivesTable = drivesTable.drivesTable;
+  result.drivesTableJson = drivesTable.drivesJson;
 
-  // 6. The PNG: beside the kept report, this run's drawings of it or no PNG at their names.
+  // 6. The PNG of drive 1's report: beside its files, this run's drawings of them or no PNG at
+  // their names once its test started.
   std::vector<std::string> notes;
-  if (!options.pngPath.empty() && kept != nullptr) {
-    if (failures.empty()) drawPngs(options, kept->files, failures, result);
-    notes = removeEarlierPngs(options.pngPath, kept->files, result);
+  if (!options.pngPath.empty() && !outcomes.empty()) {
+    const std::vector<std::string> reportFiles = loggedFiles(outcomes, drivesTable);
+    if (failures.empty() && outcomes.front().reportWritten) {
+      drawPngs(options, outcomes.front().files, reportFiles, failures, result);
+    }
+    if (run.drives.front().testStarted) notes = removeEarlierPngs(options.pngPath, reportFiles, result);
   }
 
   // The exit status: a stop request first, then what failed, then a drive that made no report as
@@ -394,9 +435,12 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
   summary.errorsDiscarded = config->flag("Discard Errors", false);
   summary.realIo = options.mode == Mode::RealIo;
   summary.exitStatus = exitCode;
+  summary.drivesTable = result.drivesTable;
+  summary.drivesTableJson = result.drivesTableJson;
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     const std::string& qos = outcomes[i].files.qosJson;
-    // A later drive that wrote (or tried to write) the same file left its own there.
+    // Each drive's own; should a later drive have written (or tried to write) the same file, what
+    // is there is that drive's.
     const bool kept = !qos.empty() && !namedAfter(run, i, qos);
     summary.qos.push_back(kept ? readSmallFile(qos) : "");
   }
@@ -412,8 +456,14 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
   std::fflush(err);
 
   if (run.stopLevel < 2) {
-    if (!result.dataFile.empty()) std::fprintf(out, "data file: %s\n", result.dataFile.c_str());
-    if (!result.plotFile.empty()) std::fprintf(out, "plot file: %s\n", result.plotFile.c_str());
+    for (const RunResult::Report& report : result.reports) {
+      std::fprintf(out, "data file: %s\n", report.dataFile.c_str());
+      if (!report.plotFile.empty()) std::fprintf(out, "plot file: %s\n", report.plotFile.c_str());
+    }
+    if (!result.drivesTable.empty()) {
+      std::fprintf(out, "drives table: %s\ndrives table json: %s\n", result.drivesTable.c_str(),
+                   result.drivesTableJson.c_str());
+    }
     if (!result.pngFile.empty()) std::fprintf(out, "png file:  %s\n", result.pngFile.c_str());
     if (!result.exceedancePngFile.empty()) {
       std::fprintf(out, "exceedance png: %s\n", result.exceedancePngFile.c_str());

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "drive_tests.h"
 #include "options.h"
@@ -22,10 +23,16 @@ enum ExitCode : int {
 
 struct RunResult {
   int exitCode = kSuccess;
-  std::string dataFile;  // where the kept report went, from the agent's messages
-  std::string plotFile;
-  std::string pngFile;
-  std::string exceedancePngFile;  // the exceedance plot drawn beside the PNG
+  // Where each drive's report went that was written, in drive order, from the agent's messages.
+  struct Report {
+    std::string dataFile;
+    std::string plotFile;
+  };
+  std::vector<Report> reports;
+  std::string drivesTable;  // with several drives, the table of their reports, as last logged
+  std::string drivesTableJson;
+  std::string pngFile;            // drive 1's plot drawn
+  std::string exceedancePngFile;  // and its exceedance plot beside it
 };
 
 // What the run takes from the process around it.

@@ -149,8 +149,8 @@ TEST_F(CallingOrder, RegistersRunsEveryDrivesTestAndReleasesInTheOrderTheAgentRe
                                         "complete drive " + d + " op 3 ticks 3000 tag 3 status 0 read 1",
                                         "end drive " + d + " ops 3 status 5"}));
   }
-  // Every drive has started before any ends, and they end in drive order: the last report kept
-  // is the last drive's.
+  // Every drive has started before any ends, and they end in drive order: the drives table that
+  // each report rewrites is the last drive's.
   EXPECT_LT(position(recorded, "start drive 1"), position(recorded, "end drive 0 ops 3 status 5"));
   EXPECT_LT(position(recorded, "start drive 0"), position(recorded, "end drive 0 ops 3 status 5"));
   EXPECT_LT(position(recorded, "end drive 0 ops 3 status 5"), position(recorded, "end drive 1 ops 3 status 5"));
@@ -227,35 +227,44 @@ TEST_F(SimRun, AReplayedTraceGivesTheDataFileAndPlotFileExactly) {
   const Ran ran = run({"--replay", trace, "--drives", "2", "--set", "Datafile Path=" + data});
   ASSERT_EQ(ran.exitCode, 0) << ran.err;
 
-  EXPECT_EQ(read(data), dataFileAsWritten(
-            "               0.000          1          .\n"
-            "               0.200          .          1\n"
-            "               0.900          2          .\n"
-            "            2100.000          .          1\n"
-            "            2500.000          1          1\n"));
-  const std::string d = "'" + data + "'";
-  EXPECT_EQ(read(path("h.plt")), plotFileAsWritten(
-            "reset\n"
-            "set title \"Drive Command Time Completion Histogram\"\n"
-            "set xlabel \"Completion Time (ms)\"\n"
-            "set ylabel \"Command Count\"\n"
-            "set grid\n"
-            "set style line 1 lt 1 lw 1\n"
-            "set style line 2 lt 2 lw 1\n"
-            "set style line 3 lt 3 lw 3\n"
-            "set style line 4 lt 4 lw 3\n"
-            "set logscale y\n"
-            "set arrow from 625.450,0.85 to 625.450,1.0 linestyle 3\n"
-            "set arrow from 1875.150,0.85 to 1875.150,1.0 linestyle 3\n"
-            "set arrow from 1533.400,0.85 to 1533.400,1.0 linestyle 4\n"
-            "set arrow from 2876.168,0.85 to 2876.168,1.0 linestyle 4\n"
-            "set arrow from 190.632,0.85 to 190.632,1.0 linestyle 4\n"
-            "plot [-1.000:] [0.9:]  " + d + " using 1:2 with impulses title 'Read Times: mean=625.45 std=1249.70' linestyle 1, \\\n"
-            "  " + d + " using 1:2 title '' linestyle 1, \\\n"
-            "  " + d + " using 1:3 with impulses title 'Write Times: mean=1533.40 std=1342.77' linestyle 2, \\\n"
-            "  " + d + " using 1:3 title '' linestyle 2 \n"));
-  // Both drives reported to the one path; the messages say so, and the paths are printed.
-  EXPECT_EQ(ran.out, "data file: " + data + "\nplot file: " + path("h.plt") + "\n");
+  // Both drives replay the trace, each into files of its own: the second drive's are marked -drive2.
+  const std::string dataText = dataFileAsWritten(
+      "               0.000          1          .\n"
+      "               0.200          .          1\n"
+      "               0.900          2          .\n"
+      "            2100.000          .          1\n"
+      "            2500.000          1          1\n");
+  const auto plotText = [](const std::string& dataPath) {
+    const std::string d = "'" + dataPath + "'";
+    return plotFileAsWritten(
+        "reset\n"
+        "set title \"Drive Command Time Completion Histogram\"\n"
+        "set xlabel \"Completion Time (ms)\"\n"
+        "set ylabel \"Command Count\"\n"
+        "set grid\n"
+        "set style line 1 lt 1 lw 1\n"
+        "set style line 2 lt 2 lw 1\n"
+        "set style line 3 lt 3 lw 3\n"
+        "set style line 4 lt 4 lw 3\n"
+        "set logscale y\n"
+        "set arrow from 625.450,0.85 to 625.450,1.0 linestyle 3\n"
+        "set arrow from 1875.150,0.85 to 1875.150,1.0 linestyle 3\n"
+        "set arrow from 1533.400,0.85 to 1533.400,1.0 linestyle 4\n"
+        "set arrow from 2876.168,0.85 to 2876.168,1.0 linestyle 4\n"
+        "set arrow from 190.632,0.85 to 190.632,1.0 linestyle 4\n"
+        "plot [-1.000:] [0.9:]  " + d + " using 1:2 with impulses title 'Read Times: mean=625.45 std=1249.70' linestyle 1, \\\n"
+        "  " + d + " using 1:2 title '' linestyle 1, \\\n"
+        "  " + d + " using 1:3 with impulses title 'Write Times: mean=1533.40 std=1342.77' linestyle 2, \\\n"
+        "  " + d + " using 1:3 title '' linestyle 2 \n");
+  };
+  EXPECT_EQ(read(data), dataText);
+  EXPECT_EQ(read(path("h.plt")), plotText(data));
+  EXPECT_EQ(read(path("h-drive2.dat")), dataText);
+  EXPECT_EQ(read(path("h-drive2.plt")), plotText(path("h-drive2.dat")));
+  // Each drive's paths as its messages named them, in drive order, then the table of both.
+  EXPECT_EQ(ran.out, "data file: " + data + "\nplot file: " + path("h.plt") + "\ndata file: " + path("h-drive2.dat") +
+                         "\nplot file: " + path("h-drive2.plt") + "\ndrives table: " + path("h.drives.txt") +
+                         "\ndrives table json: " + path("h.drives.json") + "\n");
 }
 
 TEST_F(SimRun, ANonZeroTestStatusLeavesNoReport) {
@@ -477,13 +486,54 @@ TEST_F(SimRun, TheSummaryCountsEveryDrivesCommands) {
         std::string("\"total\": {\"issued\": 210, \"warmUp\": 200, \"counted\": 6, \"errors\": 4, ")}) {
     EXPECT_TRUE(contains(summary, part)) << part << "\n" << summary;
   }
-  // The drives share the tail files: what is there is the last drive's, and only its entry holds it.
-  std::string qos = withLf(read(path("h.qos.json")));
-  while (!qos.empty() && qos.back() == '\n') qos.pop_back();
-  const std::string files = "\"dataFile\": " + sim::jsonString(path("h.dat")) + ", \"plotFile\": " +
-                            sim::jsonString(path("h.plt"));
-  EXPECT_TRUE(contains(withLf(summary), files + "},\n    {\"drive\": 1, ")) << summary;
-  EXPECT_TRUE(contains(withLf(summary), files + ", \"qos\": " + qos + "}\n  ],")) << summary;
+  // Each drive's entry holds its own files and the QoS summary its own report wrote.
+  const auto entry = [&](unsigned drive, const std::string& base) {
+    std::string qos = withLf(read(path(base + ".qos.json")));
+    while (!qos.empty() && qos.back() == '\n') qos.pop_back();
+    return "\"dataFile\": " + sim::jsonString(path(base + ".dat")) + ", \"plotFile\": " +
+           sim::jsonString(path(base + ".plt")) + ", \"qos\": " + qos + "}" + (drive == 0 ? ",\n    {\"drive\": 1, " : "\n  ],");
+  };
+  EXPECT_TRUE(contains(withLf(summary), entry(0, "h"))) << summary;
+  EXPECT_TRUE(contains(withLf(summary), entry(1, "h-drive2"))) << summary;
+  EXPECT_TRUE(contains(withLf(summary), "\"drivesTable\": " + sim::jsonString(path("h.drives.txt")) +
+                                            ",\n  \"drivesTableJson\": " + sim::jsonString(path("h.drives.json")) +
+                                            ",\n  \"drives\": [\n"))
+      << summary;
+}
+
+TEST_F(SimRun, EachOfFourDrivesKeepsItsOwnReportAndSummary) {
+  const std::string json = path("s.json");
+  const Ran ran = run({"--synthetic", "--drives", "4", "--ops", "2000", "--set", "Datafile Path=" + path("h.dat"),
+                       "--summary-json", json});
+  ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
+  const std::string summary = withLf(read(json));
+  const std::string bases[] = {"h", "h-drive2", "h-drive3", "h-drive4"};
+  std::string out;
+  std::vector<std::string> qos;
+  for (unsigned drive = 0; drive < 4; ++drive) {
+    SCOPED_TRACE(bases[drive]);
+    const std::string data = path(bases[drive] + ".dat");
+    EXPECT_TRUE(contains(ran.err, "[INFO] Histogram report of drive " + std::to_string(drive + 1) + " goes to: " + data +
+                                      "\n"))
+        << ran.err;
+    EXPECT_NE(read(data), "");
+    qos.push_back(withLf(read(path(bases[drive] + ".qos.json"))));
+    while (!qos.back().empty() && qos.back().back() == '\n') qos.back().pop_back();
+    ASSERT_NE(qos.back(), "");
+    // Its entry in the summary holds its own files, and its own QoS summary.
+    EXPECT_TRUE(contains(summary, "{\"drive\": " + std::to_string(drive) + ", ")) << summary;
+    EXPECT_TRUE(contains(summary, "\"report\": \"written\", \"dataFile\": " + sim::jsonString(data) +
+                                      ", \"plotFile\": " + sim::jsonString(path(bases[drive] + ".plt")) +
+                                      ", \"qos\": " + qos.back() + "}"))
+        << summary;
+    out += "data file: " + data + "\nplot file: " + path(bases[drive] + ".plt") + "\n";
+  }
+  // Each drive had commands of its own.
+  for (unsigned a = 0; a < 4; ++a) {
+    for (unsigned b = a + 1; b < 4; ++b) EXPECT_NE(qos[a], qos[b]) << a << " and " << b;
+  }
+  EXPECT_EQ(ran.out, out + "drives table: " + path("h.drives.txt") + "\ndrives table json: " + path("h.drives.json") +
+                         "\n");
 }
 
 // Files an earlier run left at the report's names are that run's: only what this run's agent
@@ -519,6 +569,7 @@ TEST_F(SimRun, AnEarlierRunsPngsNeverPassForThisRuns) {
     std::string out;
     std::string err;  // a line standard error holds
     bool png;         // this run drew the PNG
+    bool exceedance;  // and the exceedance PNG
   };
   const std::string data = path("h.dat");
   const std::string png = path("h.png");
@@ -527,15 +578,17 @@ TEST_F(SimRun, AnEarlierRunsPngsNeverPassForThisRuns) {
                               "report\n";
   const std::string paths = "data file: " + data + "\nplot file: " + path("h.plt") + "\n";
   const Case cases[] = {
-      // No command counted: the report has no exceedance script, and the earlier one is not drawn.
-      {"every command failed", {"--fail-percent", "100"}, nullptr, sim::kSuccess, paths + "png file:  " + png + "\n",
-       "trelvane-sim: removed " + exceedancePng + removed, true},
+      // No command counted: the report's exceedance script draws an empty frame, this run's.
+      {"every command failed", {"--fail-percent", "100"}, nullptr, sim::kSuccess,
+       paths + "png file:  " + png + "\nexceedance png: " + exceedancePng + "\n",
+       "[INFO] Exceedance GNUPlot control file written to: " + path("h.exceedance.plt") + "\n", true, true},
       {"Create GNUPlot clear", {"--set", "Create GNUPlot=false"}, nullptr, sim::kCallbackFailed,
-       "data file: " + data + "\n", "trelvane-sim: no PNG: the agent wrote no plot file", false},
+       "data file: " + data + "\n", "trelvane-sim: no PNG: the agent wrote no plot file", false, false},
       {"no gnuplot", {}, "/nonexistent", sim::kCallbackFailed, paths,
-       "trelvane-sim: cannot run gnuplot to draw " + png + ": it is not on PATH", false},
+       "trelvane-sim: cannot run gnuplot to draw " + png + ": it is not on PATH", false, false},
       {"gnuplot failed", {}, "failing-gnuplot", sim::kCallbackFailed, paths,
-       "trelvane-sim: gnuplot did not draw " + png + " from " + path("h.plt") + ": fake: out of memory\n", false},
+       "trelvane-sim: gnuplot did not draw " + png + " from " + path("h.plt") + ": fake: out of memory\n", false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -544,7 +597,7 @@ TEST_F(SimRun, AnEarlierRunsPngsNeverPassForThisRuns) {
     const Ran healthy = run(arguments);
     ASSERT_EQ(healthy.exitCode, sim::kSuccess) << healthy.err;
     ASSERT_TRUE(contains(healthy.out, "exceedance png: " + exceedancePng + "\n")) << healthy.out;
-    const std::string earlierPng = read(png);
+    const std::string earlier[] = {read(png), read(exceedancePng)};
 
     std::vector<std::string> second = arguments;
     second.insert(second.end(), c.arguments.begin(), c.arguments.end());
@@ -559,18 +612,47 @@ TEST_F(SimRun, AnEarlierRunsPngsNeverPassForThisRuns) {
     EXPECT_EQ(ran.out, c.out);
     EXPECT_TRUE(contains(ran.err, c.err)) << ran.err;
     EXPECT_TRUE(contains(read(path("s.json")), "\"exitStatus\": " + std::to_string(c.exitCode) + ",")) << read(path("s.json"));
-    EXPECT_FALSE(fs::exists(exceedancePng));
-    EXPECT_EQ(fs::exists(png), c.png);
-    if (c.png) {
-      EXPECT_EQ(read(png).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-      EXPECT_NE(read(png), earlierPng);
-    } else {
-      EXPECT_TRUE(contains(ran.err, "trelvane-sim: removed " + png + removed)) << ran.err;
+    const std::pair<std::string, bool> drawings[] = {{png, c.png}, {exceedancePng, c.exceedance}};
+    for (std::size_t i = 0; i < 2; ++i) {
+      const auto& [file, drawn] = drawings[i];
+      SCOPED_TRACE(file);
+      EXPECT_EQ(fs::exists(file), drawn);
+      if (drawn) {
+        EXPECT_EQ(read(file).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        EXPECT_NE(read(file), earlier[i]);
+      } else {
+        EXPECT_TRUE(contains(ran.err, "trelvane-sim: removed " + file + removed)) << ran.err;
+      }
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
       EXPECT_FALSE(contains(entry.path().filename().string(), ".part")) << entry.path();
     }
   }
+}
+#endif
+
+#if !defined(_WIN32)
+// With several drives, --png draws drive 1's plot and exceedance script: a stand-in gnuplot draws
+// the name of the script it was given.
+TEST_F(SimRun, WithSeveralDrivesThePngsAreDriveOnes) {
+  const fs::path programs = dir / "naming-gnuplot";
+  fs::create_directories(programs);
+  std::ofstream(programs / "gnuplot") << "#!/bin/sh\n"
+                                         "out=$(printf '%s' \"$2\" | /bin/sed -n \"s/.*set output '\\(.*\\)'$/\\1/p\")\n"
+                                         "printf '\\211PNG\\r\\n\\032\\n%s' \"$3\" > \"$out\"\n";
+  fs::permissions(programs / "gnuplot", fs::perms::owner_all);
+  const char* const search = std::getenv("PATH");
+  const std::string saved = search != nullptr ? search : "";
+  setenv("PATH", programs.c_str(), 1);
+  const Ran ran = run({"--synthetic", "--drives", "3", "--ops", "500", "--set", "Datafile Path=" + path("h.dat"),
+                       "--png", path("h.png")});
+  setenv("PATH", saved.c_str(), 1);
+  ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
+  const std::string signature("\x89PNG\r\n\x1a\n", 8);
+  EXPECT_EQ(read(path("h.png")), signature + path("h.plt"));
+  EXPECT_EQ(read(path("h.exceedance.png")), signature + path("h.exceedance.plt"));
+  EXPECT_TRUE(contains(ran.out, "png file:  " + path("h.png") + "\nexceedance png: " + path("h.exceedance.png") + "\n"))
+      << ran.out;
 }
 #endif
 
@@ -626,6 +708,7 @@ TEST_F(SimRun, FilesTheRunMustKeepAreRefusedBeforeTheTest) {
   const std::string target = write("target.bin", std::string(1u << 20, 'T'));
   const std::string pngTarget = write("t.exceedance.png", std::string(1u << 20, 'T'));
   const std::string data = write("h.dat", "old report\n");
+  const std::string thirdPlot = write("h-drive3.plt", std::string(1u << 20, 'T'));
   const Case cases[] = {
       {"png is the data file", {"--synthetic", "--set", "Datafile Path=" + data, "--png", data},
        "--png " + data + " is the agent's data file; give the PNG a name of its own"},
@@ -646,6 +729,19 @@ TEST_F(SimRun, FilesTheRunMustKeepAreRefusedBeforeTheTest) {
        {"--synthetic", "--set", "Datafile Path=" + path("d.exceedance.png"), "--png", path("d.png")},
        "the exceedance PNG " + path("d.exceedance.png") + " beside --png " + path("d.png") +
            " is the agent's data file; give --png another name"},
+      // Every drive's files count, by the agent's naming of drive K's.
+      {"png is the second drive's data file",
+       {"--synthetic", "--drives", "2", "--set", "Datafile Path=" + data, "--png", path("h-drive2.dat")},
+       "--png " + path("h-drive2.dat") + " is the agent's data file; give the PNG a name of its own"},
+      {"png is a QoS file", {"--synthetic", "--set", "Datafile Path=" + data, "--png", path("h.qos.json")},
+       "--png " + path("h.qos.json") + " is the agent's QoS JSON file; give the PNG a name of its own"},
+      {"png is the drives table",
+       {"--synthetic", "--drives", "3", "--set", "Datafile Path=" + data, "--png", path("h.drives.txt")},
+       "--png " + path("h.drives.txt") + " is the agent's drives table; give the PNG a name of its own"},
+      {"the third drive's plot file is the target",
+       {"--target", thirdPlot, "--region", "1M", "--drives", "3", "--set", "Datafile Path=" + data},
+       "the report's plot file " + thirdPlot + " is the target, which the report would overwrite; give "
+       "another --set \"Datafile Path=...\" (or --write-device to allow it)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -655,6 +751,7 @@ TEST_F(SimRun, FilesTheRunMustKeepAreRefusedBeforeTheTest) {
     EXPECT_EQ(read(data), "old report\n");
     EXPECT_EQ(read(target), std::string(1u << 20, 'T'));
     EXPECT_EQ(read(pngTarget), std::string(1u << 20, 'T'));
+    EXPECT_EQ(read(thirdPlot), std::string(1u << 20, 'T'));
     EXPECT_FALSE(fs::exists(path("d.exceedance.png")));
   }
 }
@@ -706,7 +803,9 @@ TEST_F(SimRun, ControlCOnTheProgramKeepsTheReport) {
   EXPECT_TRUE(contains(err, "summary (synthetic;")) << err;
   EXPECT_NE(read(data), "");
   const std::string out = read(path("out.txt"));
-  const std::string paths = "data file: " + data + "\nplot file: " + path("h.plt") + "\n";
+  const std::string paths = "data file: " + data + "\nplot file: " + path("h.plt") + "\ndata file: " +
+                            path("h-drive2.dat") + "\nplot file: " + path("h-drive2.plt") + "\ndrives table: " +
+                            path("h.drives.txt") + "\ndrives table json: " + path("h.drives.json") + "\n";
   EXPECT_EQ(out.substr(out.size() - std::min(out.size(), paths.size())), paths) << out;
 }
 #endif

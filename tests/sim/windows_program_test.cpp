@@ -2,7 +2,8 @@
 // comparison: the same traces and seeded runs through trelvane-sim on this system with the native
 // module, and through trelvane-sim.exe with the DLL; every file the report leaves in the run's
 // folder must be the same once the Windows build's own forms are put back (CR LF line ends, "\"
-// in the data file path, the plot header's terminal line), and equal byte for byte otherwise.
+// in the data file paths, the plot header's terminal line) and the times the drives table gives
+// are left out, and equal byte for byte otherwise.
 // Then what only the program shows: real I/O on a file, and Ctrl-C.
 //
 // Run by the Windows suite, with the emulator's command and trelvane-sim.exe after "--":
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -92,20 +94,43 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-// The Windows build's file in the native build's form: only the documented differences undone.
-std::string asNative(std::string text, const std::string& windowsDataPath, const std::string& nativeDataPath) {
+// The time a drives table says each report was written: the two builds run at different times.
+std::string withoutTimes(const std::string& text) {
+  static const std::regex time("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ");
+  return std::regex_replace(text, time, "(time)");
+}
+
+// The Windows build's file `name` in the native build's form: only the documented differences
+// undone, for every drive's data file path, each drive's by the agent's naming of it.
+std::string asNative(std::string text, const std::string& name, unsigned drives, const std::string& windowsDataPath,
+                     const std::string& nativeDataPath) {
   text = replaceAll(text, "\r\n", "\n");
   const std::string terminal = "reset\nset terminal windows\n";
   if (text.compare(0, terminal.size(), terminal) == 0) text.erase(6, terminal.size() - 6);
-  text = replaceAll(text, histogram::gnuplotQuoted(windowsDataPath), histogram::gnuplotQuoted(nativeDataPath));
-  // The exceedance script names its own data file beside the data file, by each build's rule.
-  const auto exceedanceData = [](const std::string& dataPath, histogram::PlatformStyle style) {
-    histogram::HistogramConfig config;
-    config.datafilePath = dataPath;
-    return histogram::gnuplotQuoted(histogram::tailFilesBase(config, style) + ".exceedance.dat");
-  };
-  return replaceAll(text, exceedanceData(windowsDataPath, histogram::PlatformStyle::Windows),
-                    exceedanceData(nativeDataPath, histogram::PlatformStyle::Posix));
+  const bool drivesTable = name.find(".drives.") != std::string::npos;
+  // The last drive first, as no drive's name holds a later one's.
+  for (unsigned drive = drives; drive >= 1; --drive) {
+    histogram::HistogramConfig windowsConfig, nativeConfig;
+    windowsConfig.datafilePath = windowsDataPath;
+    nativeConfig.datafilePath = nativeDataPath;
+    const std::string windowsData = histogram::driveDataFilePath(windowsConfig, drive, histogram::PlatformStyle::Windows);
+    const std::string nativeData = histogram::driveDataFilePath(nativeConfig, drive, histogram::PlatformStyle::Posix);
+    if (drivesTable) {
+      // The table names each drive's data file as it is, and its JSON with "\" escaped.
+      text = replaceAll(text, replaceAll(windowsData, "\\", "\\\\"), nativeData);
+      text = replaceAll(text, windowsData, nativeData);
+      continue;
+    }
+    text = replaceAll(text, histogram::gnuplotQuoted(windowsData), histogram::gnuplotQuoted(nativeData));
+    // The exceedance script names its own data file beside the data file, by each build's rule.
+    text = replaceAll(
+        text,
+        histogram::gnuplotQuoted(histogram::tailFilesBaseFor(windowsData, histogram::PlatformStyle::Windows) +
+                                 ".exceedance.dat"),
+        histogram::gnuplotQuoted(histogram::tailFilesBaseFor(nativeData, histogram::PlatformStyle::Posix) +
+                                 ".exceedance.dat"));
+  }
+  return drivesTable ? withoutTimes(text) : text;
 }
 
 // A trace of `commands` after the warm-up, latencies spread over five decades and not whole
@@ -209,7 +234,8 @@ TEST(CrossBuildEquivalence, BothBuildsWriteTheSameReportForTheSameCommands) {
     for (const auto& [name, text] : files[0]) {
       SCOPED_TRACE(name);
       EXPECT_NE(text, "");
-      EXPECT_EQ(asNative(files[1][name], windowsData, nativeData), text);
+      const bool drivesTable = name.find(".drives.") != std::string::npos;
+      EXPECT_EQ(asNative(files[1][name], name, c.drives, windowsData, nativeData), drivesTable ? withoutTimes(text) : text);
     }
     fs::remove_all(scratch);
   }
@@ -243,7 +269,7 @@ TEST_F(WindowsProgram, ARealIoRunOnAFileCountsEveryCommandPastTheWarmUp) {
   std::istringstream data(read(dir / "h.dat"));
   std::uint64_t total = 0;
   for (std::string line; std::getline(data, line);) total += countsOf(line);
-  EXPECT_EQ(total, 1400u);  // the last drive's report: the drives share the data file
+  EXPECT_EQ(total, 1400u);  // drive 1's report; drive 2's went to h-drive2.dat
 }
 
 // Ctrl-C (here the emulator's SIGINT, which it hands to the console handler as Ctrl-C) ends the
