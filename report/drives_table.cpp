@@ -77,10 +77,10 @@ std::string jsonQuoted(const std::string& text) {
   return out + "\"";
 }
 
-// The slowest drive at p99.9 over all commands, and the median drive, among drives whose written
-// report has that figure; null pointers when none has.
+// The slowest drives at p99.9 over all commands (more than one when they tie), and the median
+// drive, among drives whose written report has that figure; empty when none has.
 struct Slowest {
-  const DriveRow* slowest = nullptr;
+  std::vector<const DriveRow*> slowest;
   const DriveRow* median = nullptr;
 };
 Slowest slowestAtP999(const std::vector<DriveRow>& rows) {
@@ -92,11 +92,28 @@ Slowest slowestAtP999(const std::vector<DriveRow>& rows) {
   std::stable_sort(ranked.begin(), ranked.end(), [](const DriveRow* a, const DriveRow* b) {
     return a->report->all.us[kP999] < b->report->all.us[kP999];
   });
-  return {ranked.back(), ranked[(ranked.size() - 1) / 2]};
+  Slowest s;
+  s.median = ranked[(ranked.size() - 1) / 2];
+  for (const DriveRow* row : ranked) {
+    if (row->report->all.us[kP999] == ranked.back()->report->all.us[kP999]) s.slowest.push_back(row);
+  }
+  return s;
 }
 
+std::uint64_t slowestUs(const Slowest& s) { return s.slowest.front()->report->all.us[kP999]; }
+
 double timesMedian(const Slowest& s) {
-  return static_cast<double>(s.slowest->report->all.us[kP999]) / static_cast<double>(s.median->report->all.us[kP999]);
+  return static_cast<double>(slowestUs(s)) / static_cast<double>(s.median->report->all.us[kP999]);
+}
+
+// "drive 3", or "drives 1, 2 and 3" for a tie.
+std::string drivesNamed(const std::vector<const DriveRow*>& drives) {
+  std::string text = drives.size() == 1 ? "drive " : "drives ";
+  for (std::size_t i = 0; i < drives.size(); ++i) {
+    if (i > 0) text += i + 1 == drives.size() ? " and " : ", ";
+    text += std::to_string(drives[i]->number);
+  }
+  return text;
 }
 
 // Cells padded to their columns' widths, two blanks apart: those before `leftAligned` to the left,
@@ -180,11 +197,11 @@ std::string drivesTableText(const std::vector<DriveRow>& rows) {
   }
   const Slowest s = slowestAtP999(rows);
   text += "\n";
-  if (s.slowest == nullptr) {
+  if (s.slowest.empty()) {
     text += "Slowest drive at p99.9: none has commands enough for p99.9.\n";
   } else {
-    text += "Slowest drive at p99.9 of all commands: drive " + std::to_string(s.slowest->number) + ", " +
-            millisecondsText(s.slowest->report->all.us[kP999]) + " ms, ";
+    text += "Slowest drive at p99.9 of all commands: " + drivesNamed(s.slowest) + ", " + millisecondsText(slowestUs(s)) +
+            " ms, ";
     appendFormatted(text, "%.2f", timesMedian(s));
     text += " times the median drive's (drive " + std::to_string(s.median->number) + ", " +
             millisecondsText(s.median->report->all.us[kP999]) + " ms).\n";
@@ -215,12 +232,13 @@ std::string drivesJsonText(const std::vector<DriveRow>& rows) {
   }
   text += "],\n \"slowest_p99.9\": ";
   const Slowest s = slowestAtP999(rows);
-  if (s.slowest == nullptr) {
+  if (s.slowest.empty()) {
     text += "null}\n";
     return text;
   }
-  text += "{\"drive\": " + std::to_string(s.slowest->number) +
-          ", \"p99.9_ms\": " + millisecondsText(s.slowest->report->all.us[kP999]) +
+  text += "{\"drives\": [";
+  for (std::size_t i = 0; i < s.slowest.size(); ++i) text += (i > 0 ? ", " : "") + std::to_string(s.slowest[i]->number);
+  text += "], \"p99.9_ms\": " + millisecondsText(slowestUs(s)) +
           ", \"median_drive\": " + std::to_string(s.median->number) +
           ", \"median_p99.9_ms\": " + millisecondsText(s.median->report->all.us[kP999]) + ", \"times_median\": ";
   appendFormatted(text, "%.17g", timesMedian(s));

@@ -341,7 +341,7 @@ TEST_F(ReportModule, TheDrivesTableComparesEachDrivesLatestReport) {
     EXPECT_NE(json.find(row), std::string::npos) << row << "\n" << json;
   }
   EXPECT_NE(json.find("{\"drive\": 3, \"report\": \"failed\", \"written\": "), std::string::npos) << json;
-  EXPECT_NE(json.find("\"slowest_p99.9\": {\"drive\": 2, \"p99.9_ms\": 1.000, \"median_drive\": 1, "
+  EXPECT_NE(json.find("\"slowest_p99.9\": {\"drives\": [2], \"p99.9_ms\": 1.000, \"median_drive\": 1, "
                       "\"median_p99.9_ms\": 0.200, \"times_median\": 5}}\n"),
             std::string::npos)
       << json;

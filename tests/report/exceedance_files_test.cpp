@@ -6,22 +6,12 @@
 #include <string>
 
 #include "report/histogram_view.h"
+#include "report/sample_record.h"
 #include "support/hand_made_record.h"
 
 namespace {
 
 using histogram::PlatformStyle;
-
-// Reads at 1.0 (three) and 2.0 ms, writes at 0.5 and 1.5 ms and one of 2.5 s.
-struct SampleRecord : HandMadeRecord {
-  SampleRecord() {
-    readBins[10] = 3;
-    readBins[20] = 1;
-    writeBins[5] = 1;
-    writeBins[15] = 1;
-    longWrite(2500000);
-  }
-};
 
 // Reads in the 1 and 2 ms bins of 1 ms, writes in bin 0 only.
 struct ExceedanceRecord : HandMadeRecord {
@@ -76,15 +66,8 @@ TEST(ExceedancePlot, DrawsEveryDirectionWithACommandOnLogAxesWithTheNinesMarked)
       "set grid\n"
       "set logscale x\n"
       "set logscale y\n";
-  const char* const windowsHeader =
-      "reset\n"
-      "set terminal windows\n"
-      "set title \"Drive Command Time Exceedance\"\n"
-      "set xlabel \"Completion Time (ms)\"\n"
-      "set ylabel \"Fraction of Commands Taking at Least That Long\"\n"
-      "set grid\n"
-      "set logscale x\n"
-      "set logscale y\n";
+  // The Windows style adds its terminal after "reset".
+  const std::string windowsHeader = "reset\nset terminal windows\n" + std::string(posixHeader).substr(6);
   SampleRecord sample;
   sample.readBins[30] = 200;
   ExceedanceRecord firstBinWrites;
@@ -97,7 +80,7 @@ TEST(ExceedancePlot, DrawsEveryDirectionWithACommandOnLogAxesWithTheNinesMarked)
     const char* name;
     const HandMadeRecord& record;
     PlatformStyle style;
-    const char* header;
+    std::string header;
     const char* body;
   } cases[] = {
       {"both directions", sample, PlatformStyle::Posix, posixHeader,

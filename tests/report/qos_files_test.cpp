@@ -6,20 +6,9 @@
 #include <string>
 
 #include "report/histogram_view.h"
-#include "support/hand_made_record.h"
+#include "report/sample_record.h"
 
 namespace {
-
-// Reads at 1.0 (three) and 2.0 ms, writes at 0.5 and 1.5 ms and one of 2.5 s.
-struct SampleRecord : HandMadeRecord {
-  SampleRecord() {
-    readBins[10] = 3;
-    readBins[20] = 1;
-    writeBins[5] = 1;
-    writeBins[15] = 1;
-    longWrite(2500000);
-  }
-};
 
 TEST(QosJson, HoldsEachDirectionAndBoth) {
   const SampleRecord record;
