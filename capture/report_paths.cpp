@@ -49,8 +49,9 @@ bool namesAWindowsDevice(const std::string& path) {
   if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL") return true;
   if (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "LPT") != 0) return false;
   const std::string digit = name.substr(3);
-  // 0 to 9, and the superscript 1, 2 and 3 in the ANSI code page or in UTF-8.
-  if (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') return true;
+  // 1 to 9, and the superscript 1, 2 and 3 in the ANSI code page or in UTF-8. COM0 and LPT0 are
+  // ordinary names: Windows opens files of those names.
+  if (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') return true;
   for (const char* superscript : {"\xB9", "\xB2", "\xB3", "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"}) {
     if (digit == superscript) return true;
   }

@@ -15,7 +15,7 @@ namespace histogram {
 std::string windowsResolvedPath(const std::string& path);
 
 // Whether the path's last name is one that Windows reserves for a device (CON, PRN, AUX, NUL,
-// COM0 to COM9, LPT0 to LPT9 and the superscript COM and LPT 1 to 3), in any case, with or without
+// COM1 to COM9, LPT1 to LPT9 and the superscript COM and LPT 1 to 3), in any case, with or without
 // an extension: a file of that name is the device.
 bool namesAWindowsDevice(const std::string& path);
 

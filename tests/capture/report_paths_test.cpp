@@ -97,8 +97,9 @@ TEST(WindowsDeviceNames, AreTheReservedNamesWithAnyExtensionInAnyCase) {
       {"NUL", true},           {"nul.dat", true},        {"sub\\NUL", true},       {"C:/runs/aux.dat", true},
       {"COM1", true},          {"com9.txt", true},       {"LPT3.dat.old", true},     {"con", true},
       {"prn.", true},          {"NUL .dat", true},       {"COM\xB9.dat", true},     {"lpt\xC2\xB2", true},
-      {"COM0", true},          {"nul-drive2.dat", false}, {"NULL.dat", false},       {"COM10", false},
+      {"COM0", false},         {"nul-drive2.dat", false}, {"NULL.dat", false},       {"COM10", false},
       {"console.dat", false},  {"NUL\\h.dat", false},   {"h.nul", false},          {"COM", false},
+      {"lpt0.dat", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
