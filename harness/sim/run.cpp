@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "sim/drives/agent_module.h"
 #include "sim/os/host_clock.h"
 #include "sim/os/module_loader.h"
+#include "sim/os/path_kind.h"
 #include "sim/os/quiet_plotter.h"
 #include "sim/os/target.h"
 #include "sim/outcome/judgement.h"
@@ -38,6 +40,18 @@ const char* modeName(Mode mode) {
   return "none";
 }
 
+// A target to be made or filled before the test may take a while (--region 8G): said first.
+void announceTargetFill(const SimOptions& options, std::FILE* err) {
+  std::error_code ignored;
+  const PathKind kind = pathKind(options.target);
+  if (kind != PathKind::Missing && (kind != PathKind::Regular || std::filesystem::file_size(options.target, ignored) != 0)) {
+    return;
+  }
+  std::fprintf(err, "trelvane-sim: writing the target %s to %llu bytes before the test; Ctrl-C stops it\n",
+               options.target.c_str(), static_cast<unsigned long long>(options.regionSize));
+  std::fflush(err);
+}
+
 // Where the commands come from, opened and checked whole before the agent sees a call.
 struct Inputs {
   std::unique_ptr<TraceReplay> replay;
@@ -57,9 +71,11 @@ bool openInputs(const SimOptions& options, std::uint64_t frequency, const Interr
     inputs.commandsPerDrive = inputs.replay->commandCount();
   } else if (options.mode == Mode::RealIo) {
     std::string notes;
-    inputs.target = Target::open({options.target, options.regionSize, options.blockSize, options.readPercent < 100,
-                                  options.writeDevice},
-                                 error, notes);
+    announceTargetFill(options, err);
+    TargetSettings settings{options.target, options.regionSize, options.blockSize, options.readPercent < 100,
+                            options.writeDevice};
+    settings.stop = interrupts != nullptr ? &interrupts->count : nullptr;
+    inputs.target = Target::open(settings, error, notes);
     if (!notes.empty()) std::fputs(notes.c_str(), err);
     if (!inputs.target) return false;
     inputs.commandsPerDrive = options.opsPerDrive;
@@ -101,11 +117,16 @@ std::string noReportForecast(const SimOptions& options, std::uint64_t commandsPe
   return "";
 }
 
-// The files the run will write, checked against what it reads or must keep: empty, or why not.
-std::string checkRunPaths(const SimOptions& options, const AgentConfig& config) {
+// The files the run will write, checked against what it reads or drives and against each other,
+// and what its drawing asks of the report: empty, or why not.
+std::string checkRunPaths(const SimOptions& options, const AgentConfig& config, const std::string& agentPath) {
   const bool declared = config.host().find("Datafile Path") != nullptr;
   const std::string datafilePath = config.text("Datafile Path", "");
-  return checkPaths(options, predictedReportFiles(declared ? &datafilePath : nullptr, options.drives));
+  const std::vector<PredictedFile> files = predictedReportFiles(declared ? &datafilePath : nullptr, options.drives);
+  if (std::string clash = checkPaths(writtenPaths(options, files), readPaths(options, agentPath)); !clash.empty()) {
+    return clash;
+  }
+  return checkDrawing(options, config.flag("Create GNUPlot", true), datafilePath);
 }
 
 // The drives registered, their tests run, and released again. The agent's plotter is off unless
@@ -325,16 +346,8 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
   const std::uint64_t frequency = counterFrequency();
   std::string error;
 
-  Inputs inputs;
-  if (!options.listOptions && !openInputs(options, frequency, environment.interrupts, inputs, error, err)) {
-    const Interrupts* const stops = environment.interrupts;
-    if (stops == nullptr || stops->count.load() == 0) return fail(kBadInput, error);
-    const int signal = stops->signal.load();
-    return fail(128 + (signal != 0 ? signal : 2), error);
-  }
-
-  const std::unique_ptr<AgentModule> agent =
-      AgentModule::load(options.agentPath.empty() ? defaultAgentPath() : options.agentPath, error);
+  const std::string agentPath = options.agentPath.empty() ? defaultAgentPath() : options.agentPath;
+  const std::unique_ptr<AgentModule> agent = AgentModule::load(agentPath, error);
   if (!agent) return fail(kBadInput, error);
   bool badInput = false;
   const std::unique_ptr<AgentConfig> config =
@@ -346,7 +359,24 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
     std::fflush(out);
     return result;
   }
-  if (const std::string problem = checkRunPaths(options, *config); !problem.empty()) return fail(kBadInput, problem);
+  // Before the trace is read or the target made: nothing is touched that the run must not write.
+  if (const std::string problem = checkRunPaths(options, *config, agentPath); !problem.empty()) {
+    return fail(kBadInput, problem);
+  }
+
+  // A stop request before the tests start ends the run there: no test, and every report of an
+  // earlier run left as it was.
+  const Interrupts* const stops = environment.interrupts;
+  const auto stopped = [&] { return stops != nullptr && stops->count.load() != 0; };
+  const auto stopStatus = [&] {
+    const int signal = stops->signal.load();
+    return 128 + (signal != 0 ? signal : 2);
+  };
+  Inputs inputs;
+  if (!openInputs(options, frequency, stops, inputs, error, err)) {
+    return fail(stopped() ? stopStatus() : kBadInput, error);
+  }
+  if (stopped()) return fail(stopStatus(), "interrupted before the tests started; no test was run");
   if (const std::string forecast = noReportForecast(options, inputs.commandsPerDrive); !forecast.empty()) {
     std::fprintf(err, "trelvane-sim: this run makes no report: %s\n", forecast.c_str());
   }

@@ -25,6 +25,7 @@
 #include "sim/command_line/command_line.h"
 #include "sim/outcome/summary.h"
 #include "file_text.h"
+#include "sim_run_fixture.h"
 #include "support/loaded_module.h"
 #include "support/scratch_dir.h"
 #include "support/written_text.h"
@@ -33,57 +34,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
-  std::fclose(file);
-  return text;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) result.push_back(line);
-  return result;
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-struct Ran {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-class SimRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = makeScratchDir("trelvane-sim-test");
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::string path(const std::string& name) const { return (dir / name).string(); }
-  std::string write(const std::string& name, const std::string& text) const {
-    std::ofstream(path(name), std::ios::binary) << text;
-    return path(name);
-  }
-
-  Ran run(std::vector<std::string> arguments, const char* agent = HISTOGRAM_MODULE_PATH,
-          const sim::RunEnvironment& environment = {}) const {
-    arguments.insert(arguments.begin(), {"--agent", agent});
-    const sim::ParsedCommandLine parsed = sim::parseCommandLine(arguments);
-    EXPECT_EQ(parsed.error, "");
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    const int exitCode = sim::runSimulation(parsed.options, out, err, environment).exitCode;
-    return {exitCode, readAll(out), readAll(err)};
-  }
-
-  fs::path dir;
-};
 
 // The recording agent, kept loaded by the test so that its record outlives the run's dlclose.
 class CallingOrder : public SimRun {
@@ -401,10 +351,6 @@ TEST_F(SimRun, TheExitStatusSaysWhetherEveryReportWasWritten) {
   const std::string data = path("h.dat");
   const std::string tooFew = "the agent logged \"OpCount must be >= 100 to create the histogram.\": the test had ";
   const Case cases[] = {
-      {"a full device", {"--synthetic", "--set", "Datafile Path=/dev/full"}, sim::kCallbackFailed, "failed",
-       {"trelvane-sim: drive 0: the report failed: the agent logged \"Could not write histogram data file: /dev/full\"; "
-        "check that the file's folder exists and is writable and its file system has space, or give another --set "
-        "\"Datafile Path=...\"\n"}},
       {"a missing folder at the end", {"--synthetic", "--drives", "2", "--set", "Datafile Path=" + data},
        sim::kSuccess, "written", {}},
       {"fewer than 100", {"--synthetic", "--ops", "50", "--set", "Datafile Path=" + data}, sim::kNoReport, "none",
@@ -571,8 +517,6 @@ TEST_F(SimRun, AnEarlierRunsPngsNeverPassForThisRuns) {
       {"every command failed", {"--fail-percent", "100"}, nullptr, sim::kSuccess,
        paths + "png file:  " + png + "\nexceedance png: " + exceedancePng + "\n",
        "[INFO] Exceedance GNUPlot control file written to: " + path("h.exceedance.plt") + "\n", true, true},
-      {"Create GNUPlot clear", {"--set", "Create GNUPlot=false"}, nullptr, sim::kCallbackFailed,
-       "data file: " + data + "\n", "trelvane-sim: no PNG: the agent wrote no plot file", false, false},
       {"no gnuplot", {}, "/nonexistent", sim::kCallbackFailed, paths,
        "trelvane-sim: cannot run gnuplot to draw " + png + ": it is not on PATH", false, false},
       {"gnuplot failed", {}, "failing-gnuplot", sim::kCallbackFailed, paths,
@@ -653,10 +597,14 @@ TEST_F(SimRun, AStopRequestEndsTheTestsAsFinishedAndASecondAbortsThem) {
   for (const Case c : {Case{1, true}, Case{2, false}}) {
     SCOPED_TRACE(c.requests);
     sim::Interrupts interrupts;
-    interrupts.count = c.requests;
-    interrupts.signal = 15;
     sim::RunEnvironment environment;
     environment.interrupts = &interrupts;
+    // The requests come once the set-up is done, as the drives' threads start.
+    environment.startThread = [&](std::function<void()> body) {
+      interrupts.signal = 15;
+      interrupts.count = c.requests;
+      return std::thread(std::move(body));
+    };
     const std::string data = path("h" + std::to_string(c.requests) + ".dat");
     const Ran ran = run({"--synthetic", "--ops", "1000000000000", "--set", "Datafile Path=" + data},
                         HISTOGRAM_MODULE_PATH, environment);
@@ -667,6 +615,44 @@ TEST_F(SimRun, AStopRequestEndsTheTestsAsFinishedAndASecondAbortsThem) {
     if (c.reported) {
       EXPECT_NE(fileText(data), "");
     }
+  }
+}
+
+// A stop request during the set-up (the trace checked, the target made) ends the run there: no
+// test, and an earlier report left as it was.
+TEST_F(SimRun, AStopRequestBeforeTheTestsRunsNoTestAndKeepsTheLastReport) {
+  const std::string data = write("h.dat", "the last report\n");
+  const std::string trace = write("t.csv", readsOf(300));
+  const std::string emptyTarget = write("empty.bin", "");
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"a trace", {"--replay", trace}, "trelvane-sim: interrupted while checking the trace " + trace},
+      {"a target to make", {"--target", path("new.bin"), "--region", "64M"},
+       "trelvane-sim: interrupted while writing the target " + path("new.bin") + " to 67108864 bytes; no test was run\n"},
+      {"an empty target to fill", {"--target", emptyTarget, "--region", "64M"},
+       "trelvane-sim: interrupted while writing the target " + emptyTarget + " to 67108864 bytes; no test was run\n"},
+      {"seeded times", {"--synthetic"}, "trelvane-sim: interrupted before the tests started; no test was run\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Interrupts interrupts;
+    interrupts.count = 1;
+    interrupts.signal = 2;
+    sim::RunEnvironment environment;
+    environment.interrupts = &interrupts;
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--set", "Datafile Path=" + data});
+    const Ran ran = run(arguments, HISTOGRAM_MODULE_PATH, environment);
+    EXPECT_EQ(ran.exitCode, 130);
+    EXPECT_TRUE(contains(withLf(ran.err), c.said)) << ran.err;
+    EXPECT_FALSE(contains(ran.err, "Histogram")) << ran.err;  // the agent saw no test
+    EXPECT_EQ(fileText(data), "the last report\n");
+    EXPECT_FALSE(fs::exists(path("new.bin")));
+    EXPECT_EQ(fileText(emptyTarget), "");
   }
 }
 
@@ -688,63 +674,6 @@ TEST_F(SimRun, ADriveThreadThatCannotStartEndsTheOthersTestsAndFailsTheRun) {
   EXPECT_EQ(ran.out, "");
 }
 
-TEST_F(SimRun, FilesTheRunMustKeepAreRefusedBeforeTheTest) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> arguments;
-    std::string error;
-  };
-  const std::string target = write("target.bin", std::string(1u << 20, 'T'));
-  const std::string pngTarget = write("t.exceedance.png", std::string(1u << 20, 'T'));
-  const std::string data = write("h.dat", "old report\n");
-  const std::string thirdPlot = write("h-drive3.plt", std::string(1u << 20, 'T'));
-  const Case cases[] = {
-      {"png is the data file", {"--synthetic", "--set", "Datafile Path=" + data, "--png", data},
-       "--png " + data + " is the agent's data file; give the PNG a name of its own"},
-      {"png is the plot file", {"--synthetic", "--set", "Datafile Path=" + data, "--png", path("h.plt")},
-       "--png " + path("h.plt") + " is the agent's plot file; give the PNG a name of its own"},
-      {"png is the target",
-       {"--target", target, "--region", "1M", "--set", "Datafile Path=" + data, "--png", target},
-       "--png " + target + " is the target; give the PNG a name of its own"},
-      {"data file is the target", {"--target", target, "--region", "1M", "--set", "Datafile Path=" + target},
-       "the report's data file " + target + " is the target, which the report would overwrite; give another --set "
-       "\"Datafile Path=...\" (or --write-device to allow it)"},
-      // The exceedance plot is drawn beside the PNG.
-      {"exceedance png is the target",
-       {"--target", pngTarget, "--region", "1M", "--set", "Datafile Path=" + data, "--png", path("t.png")},
-       "the exceedance PNG " + pngTarget + " beside --png " + path("t.png") + " is the target; give --png another "
-       "name"},
-      {"exceedance png is the data file",
-       {"--synthetic", "--set", "Datafile Path=" + path("d.exceedance.png"), "--png", path("d.png")},
-       "the exceedance PNG " + path("d.exceedance.png") + " beside --png " + path("d.png") +
-           " is the agent's data file; give --png another name"},
-      // Every drive's files count, by the agent's naming of drive K's.
-      {"png is the second drive's data file",
-       {"--synthetic", "--drives", "2", "--set", "Datafile Path=" + data, "--png", path("h-drive2.dat")},
-       "--png " + path("h-drive2.dat") + " is the agent's data file; give the PNG a name of its own"},
-      {"png is a QoS file", {"--synthetic", "--set", "Datafile Path=" + data, "--png", path("h.qos.json")},
-       "--png " + path("h.qos.json") + " is the agent's QoS JSON file; give the PNG a name of its own"},
-      {"png is the drives table",
-       {"--synthetic", "--drives", "3", "--set", "Datafile Path=" + data, "--png", path("h.drives.txt")},
-       "--png " + path("h.drives.txt") + " is the agent's drives table; give the PNG a name of its own"},
-      {"the third drive's plot file is the target",
-       {"--target", thirdPlot, "--region", "1M", "--drives", "3", "--set", "Datafile Path=" + data},
-       "the report's plot file " + thirdPlot + " is the target, which the report would overwrite; give "
-       "another --set \"Datafile Path=...\" (or --write-device to allow it)"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Ran ran = run(c.arguments);
-    EXPECT_EQ(ran.exitCode, sim::kBadInput);
-    EXPECT_EQ(ran.err, "trelvane-sim: " + c.error + "\n");
-    EXPECT_EQ(fileText(data), "old report\n");
-    EXPECT_EQ(fileText(target), std::string(1u << 20, 'T'));
-    EXPECT_EQ(fileText(pngTarget), std::string(1u << 20, 'T'));
-    EXPECT_EQ(fileText(thirdPlot), std::string(1u << 20, 'T'));
-    EXPECT_FALSE(fs::exists(path("d.exceedance.png")));
-  }
-}
-
 TEST_F(SimRun, AnAgentThatIsNoModuleIsNamedInTheError) {
   const std::string notModule = write("agent.dll", "not a module\n");
   const Ran ran = run({"--synthetic"}, notModule.c_str());
@@ -759,34 +688,6 @@ TEST_F(SimRun, AnAgentThatIsNoModuleIsNamedInTheError) {
   EXPECT_NE(reason, "");
   EXPECT_EQ(reason.find('%'), std::string::npos) << reason;
 }
-
-#if defined(_WIN32)
-// Windows opens a name without its trailing blanks and dots and whatever its case: a PNG under
-// another spelling of a report file's name is that file, and is refused before any test.
-TEST_F(SimRun, APngThatWindowsOpensAsAReportFileIsRefusedBeforeTheTest) {
-  struct Case {
-    std::string png;
-    std::string what;
-  };
-  const Case cases[] = {
-      {"H.DAT", "data file"},
-      {"h.dat. ", "data file"},
-      {"h.PLT", "plot file"},
-      {"H.Qos.Json", "QoS JSON file"},
-      {"h-DRIVE2.dat..", "data file"},
-      {"H.drives.TXT", "drives table"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.png);
-    const Ran ran = run({"--synthetic", "--drives", "2", "--set", "Datafile Path=" + path("h.dat"), "--png",
-                         path(c.png)});
-    EXPECT_EQ(ran.exitCode, sim::kBadInput);
-    EXPECT_EQ(ran.err, "trelvane-sim: --png " + path(c.png) + " is the agent's " + c.what +
-                           "; give the PNG a name of its own\n");
-    EXPECT_FALSE(fs::exists(path("h.dat")));  // no test started
-  }
-}
-#endif
 
 TEST_F(SimRun, AnEmptyTargetIsFilledForReadsToo) {
   const std::string target = write("empty.bin", "");

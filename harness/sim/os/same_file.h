@@ -14,4 +14,9 @@ bool samePath(const std::string& a, const std::string& b);
 // the file h.plt), but "." and "..". A rule of names only, so it holds on any system.
 std::string asWindowsOpensIt(const std::string& path);
 
+// Whether the last name of `path` is one that Windows reserves for a device: CON, PRN, AUX, NUL,
+// COM0 to COM9, LPT0 to LPT9 and COM or LPT with a superscript 1, 2 or 3, in any case, with or
+// without an extension and trailing blanks and dots (nul.txt, sub\Com1 .log). A rule of names only.
+bool isWindowsDeviceName(const std::string& path);
+
 }  // namespace sim
