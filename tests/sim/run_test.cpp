@@ -6,6 +6,7 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -699,6 +700,116 @@ TEST_F(SimRun, AnEmptyTargetIsFilledForReadsToo) {
 }
 
 #if !defined(_WIN32)
+// trelvane-sim itself in a child process, its standard error read through a pipe.
+struct Program {
+  pid_t pid = -1;
+  int err = -1;
+  std::string said;  // standard error so far
+};
+
+Program startProgram(const std::vector<std::string>& arguments, const std::string& outPath) {
+  int errPipe[2];
+  Program program;
+  if (pipe(errPipe) != 0) return program;
+  std::vector<std::string> all{SIM_PROGRAM_PATH, "--agent", HISTOGRAM_MODULE_PATH};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : all) argv.push_back(&argument[0]);
+  argv.push_back(nullptr);
+  program.pid = fork();
+  if (program.pid == 0) {
+    dup2(errPipe[1], STDERR_FILENO);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, STDOUT_FILENO);
+    execv(SIM_PROGRAM_PATH, argv.data());
+    _exit(127);
+  }
+  close(errPipe[1]);
+  program.err = errPipe[0];
+  return program;
+}
+
+// Reads standard error until it holds `mark` (true) or ends (false).
+bool readUntil(Program& program, const std::string& mark) {
+  char chunk[4096];
+  while (!contains(program.said, mark)) {
+    const ssize_t got = ::read(program.err, chunk, sizeof chunk);
+    if (got <= 0) return false;
+    program.said.append(chunk, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+// The program's exit status once it ends, reading the rest of standard error. A generous bound
+// (a minute) only keeps a hung program from hanging the suite: it is then killed, and the status
+// is -1.
+int finish(Program& program) {
+  const int flags = fcntl(program.err, F_GETFL);
+  fcntl(program.err, F_SETFL, flags | O_NONBLOCK);
+  char chunk[4096];
+  int status = 0;
+  for (int waited = 0;; ++waited) {
+    for (ssize_t got; (got = ::read(program.err, chunk, sizeof chunk)) > 0;) {
+      program.said.append(chunk, static_cast<std::size_t>(got));
+    }
+    const pid_t ended = waitpid(program.pid, &status, WNOHANG);
+    if (ended == program.pid) break;
+    if (waited == 6000) {
+      kill(program.pid, SIGKILL);
+      waitpid(program.pid, &status, 0);
+      close(program.err);
+      return -1;
+    }
+    usleep(10000);
+  }
+  for (ssize_t got; (got = ::read(program.err, chunk, sizeof chunk)) > 0;) program.said.append(chunk, static_cast<std::size_t>(got));
+  close(program.err);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A FIFO with no writer as the trace is refused at once, not waited on.
+TEST_F(SimRun, AFifoTraceIsRefusedWithoutWaitingForAWriter) {
+  const std::string fifo = path("trace.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string data = write("h.dat", "the last report\n");
+  Program program = startProgram({"--replay", fifo, "--set", "Datafile Path=" + data}, path("out.txt"));
+  ASSERT_GT(program.pid, 0);
+  const int status = finish(program);
+  EXPECT_EQ(status, sim::kBadInput) << program.said;
+  EXPECT_EQ(program.said, "trelvane-sim: the trace " + fifo + " is not a regular file; give a trace file to --replay "
+                          "(it is read twice); no test was run\n");
+  EXPECT_EQ(fileText(data), "the last report\n");
+}
+
+// Ctrl-C while a large target is being written stops the writing and the run, with no test: the
+// last report stays as it was.
+TEST_F(SimRun, ControlCWhileTheTargetIsMadeStopsTheRunAndKeepsTheLastReport) {
+  const std::string data = write("h.dat", "the last report\n");
+  const std::string target = path("new.bin");
+  Program program = startProgram({"--target", target, "--region", "1G", "--set", "Datafile Path=" + data},
+                                 path("out.txt"));
+  ASSERT_GT(program.pid, 0);
+  ASSERT_TRUE(readUntil(program, "Ctrl-C stops it\n")) << program.said;
+  EXPECT_TRUE(contains(program.said, "trelvane-sim: writing the target " + target +
+                                         " to 1073741824 bytes before the test; Ctrl-C stops it\n"))
+      << program.said;
+  kill(program.pid, SIGINT);
+  EXPECT_EQ(finish(program), 130) << program.said;
+  // Stopped while writing, the target it began is removed; had it been written already, the run
+  // stops before the tests all the same.
+  const bool whileWriting = contains(program.said, "trelvane-sim: interrupted while writing the target " + target +
+                                                       " to 1073741824 bytes; no test was run\n");
+  EXPECT_TRUE(whileWriting ||
+              contains(program.said, "trelvane-sim: interrupted before the tests started; no test was run\n"))
+      << program.said;
+  if (whileWriting) {
+    EXPECT_FALSE(fs::exists(target));
+  }
+  EXPECT_FALSE(contains(program.said, "Histogram")) << program.said;
+  EXPECT_EQ(fileText(data), "the last report\n");
+  EXPECT_EQ(fileText(path("out.txt")), "");
+}
+
 // trelvane-sim itself, as a script would run it.
 TEST_F(SimRun, ControlCOnTheProgramKeepsTheReport) {
   const std::string data = path("h.dat");
