@@ -166,8 +166,6 @@ Judged judgeTests(const SimOptions& options, const TestsRun& run, const Inputs& 
     DriveOutcome outcome;
     if (!drive.threadStarted) {
       // Said once, by the thread failure.
-    } else if (run.stopLevel >= 2) {
-      outcome.problem = drive.failure;
     } else {
       outcome = judgeDrive(i, drive, target);
     }
@@ -181,7 +179,14 @@ Judged judgeTests(const SimOptions& options, const TestsRun& run, const Inputs& 
     judged.failures.push_back({kCallbackFailed, inputs.replay->error()});
   }
   if (run.stopLevel >= 2 && run.threadFailure.empty()) {
-    judged.failures.push_back({kCallbackFailed, "the tests were aborted by a second interrupt: no drive wrote a report"});
+    // Each drive as its agent logged: those that ended before the second request have their reports.
+    const std::size_t written = static_cast<std::size_t>(std::count_if(
+        judged.outcomes.begin(), judged.outcomes.end(), [](const DriveOutcome& outcome) { return outcome.reportWritten; }));
+    judged.failures.push_back(
+        {kCallbackFailed, "the tests were aborted by a second interrupt: " +
+                              (written == 0 ? std::string("no drive wrote a report")
+                                            : std::to_string(written) + " of " + std::to_string(judged.outcomes.size()) +
+                                                  " drives wrote their reports before it")});
   }
   return judged;
 }
@@ -250,14 +255,16 @@ bool namedAfter(const TestsRun& run, std::size_t drive, const std::string& path)
 }
 
 SummaryInput summaryOf(const SimOptions& options, const AgentConfig& config, const TestsRun& run,
-                       const Judged& judged, int exitCode) {
+                       const Inputs& inputs, const Judged& judged, int exitCode) {
   SummaryInput summary;
   summary.run = &run;
   summary.outcomes = &judged.outcomes;
   summary.mode = modeName(options.mode);
   summary.errorsDiscarded = config.flag("Discard Errors", false);
   summary.realIo = options.mode == Mode::RealIo;
+  summary.trace = inputs.replay ? &inputs.replay->facts() : nullptr;
   summary.exitStatus = exitCode;
+  for (const Failure& failure : judged.failures) summary.failures.push_back(failure.text);
   summary.drivesTable = judged.drivesTable.drivesTable;
   summary.drivesTableJson = judged.drivesTable.drivesJson;
   for (std::size_t i = 0; i < judged.outcomes.size(); ++i) {
@@ -296,7 +303,9 @@ void printPaths(const RunResult& result, std::FILE* out) {
   if (!result.exceedancePngFile.empty()) std::fprintf(out, "exceedance png: %s\n", result.exceedancePngFile.c_str());
 }
 
-// After the tests: judged, drawn, summed up, and the paths printed; the run's exit status.
+// After the tests: judged, drawn, the paths printed, summed up; the run's exit status. The paths
+// go first and standard error is checked before the summary JSON is written, so that its exit
+// status is the one the run ends with.
 int reportOutcome(const SimOptions& options, const AgentConfig& config, const TestsRun& run, const Inputs& inputs,
                   RunResult& result, std::FILE* out, std::FILE* err) {
   Judged judged = judgeTests(options, run, inputs);
@@ -307,25 +316,33 @@ int reportOutcome(const SimOptions& options, const AgentConfig& config, const Te
     judged.failures.insert(judged.failures.end(), pngs.failures.begin(), pngs.failures.end());
   }
   int exitCode = exitStatusOf(run, judged);
-  const SummaryInput summary = summaryOf(options, config, run, judged, exitCode);
-  std::string error;
-  if (!options.summaryJson.empty() && !writeFile(options.summaryJson, summaryJson(summary), error)) {
-    judged.failures.push_back({kCallbackFailed, error});
+  const auto failed = [&](const std::string& text) {
+    judged.failures.push_back({kCallbackFailed, text});
     if (exitCode == kSuccess || exitCode == kNoReport) exitCode = kCallbackFailed;
+  };
+
+  result = filesOf(judged, pngs);
+  printPaths(result, out);
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+    failed(std::string("cannot write the file paths to standard output: ") + std::strerror(errno) +
+           "; the report files are kept");
   }
 
-  std::fputs(summaryText(summary).c_str(), err);
+  std::fputs(summaryText(summaryOf(options, config, run, inputs, judged, exitCode)).c_str(), err);
   for (const Failure& failure : judged.failures) std::fprintf(err, "trelvane-sim: %s\n", failure.text.c_str());
   for (const std::string& note : pngs.notes) std::fprintf(err, "trelvane-sim: %s\n", note.c_str());
   if (anyNoReport(judged.outcomes)) std::fputs(noReportText(judged.outcomes).c_str(), err);
-  std::fflush(err);
+  // A closed or full standard error cannot say so itself: the exit status and the summary JSON do.
+  if (std::fflush(err) != 0 || std::ferror(err) != 0) {
+    failed(std::string("cannot write the messages and the summary to standard error: ") + std::strerror(errno));
+  }
 
-  result = filesOf(judged, pngs);
-  if (run.stopLevel < 2) printPaths(result, out);
-  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-    std::fprintf(err, "trelvane-sim: cannot write the file paths to standard output: %s; the report files are "
-                      "kept\n", std::strerror(errno));
-    if (exitCode == kSuccess) exitCode = kCallbackFailed;
+  std::string error;
+  if (!options.summaryJson.empty() &&
+      !writeFile(options.summaryJson, summaryJson(summaryOf(options, config, run, inputs, judged, exitCode)), error)) {
+    failed(error);
+    std::fprintf(err, "trelvane-sim: %s\n", error.c_str());
+    std::fflush(err);
   }
   return exitCode;
 }

@@ -81,9 +81,7 @@ std::string checkPaths(const std::vector<RunPath>& written, const std::vector<Ru
     for (const RunPath& other : read) {
       if (samePath(path.path, other.path)) return path.subject + " is " + other.object + "; " + path.advice;
     }
-    for (std::size_t j = i + 1; j < written.size(); ++j) {
-      if (samePath(path.path, written[j].path)) return path.subject + " is " + written[j].object + "; " + path.advice;
-    }
+    // Before the written paths are compared: every name of a device is that one device.
     const PathKind kind = pathKind(path.path);
     if (kind != PathKind::Missing && kind != PathKind::Regular) {
       return path.subject + " is " + pathKindName(kind) + ", not a file: the run writes only regular files or new " +
@@ -91,6 +89,9 @@ std::string checkPaths(const std::vector<RunPath>& written, const std::vector<Ru
     }
     if (kind == PathKind::Missing && path.programsOwn && pathKind(folderOf(path.path)) != PathKind::Directory) {
       return path.subject + ": its folder " + folderOf(path.path) + " does not exist; make it, or " + path.advice;
+    }
+    for (std::size_t j = i + 1; j < written.size(); ++j) {
+      if (samePath(path.path, written[j].path)) return path.subject + " is " + written[j].object + "; " + path.advice;
     }
   }
   return "";
