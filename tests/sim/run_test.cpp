@@ -118,6 +118,73 @@ TEST_F(CallingOrder, AFailedCommandEndsThatDrivesTestWithItsCode) {
   EXPECT_EQ(drive.back(), "end drive 0 ops 2 status -7");
 }
 
+// After a second interrupt each drive is judged from what its agent logged: a drive that ended
+// before it has its report, one that had not is aborted.
+namespace secondInterrupt {
+sim::Interrupts* interrupts = nullptr;
+void afterDriveZeroEnds(unsigned drive) {
+  if (drive == 0 && interrupts != nullptr) {
+    interrupts->signal = 2;
+    interrupts->count = 2;
+  }
+}
+}  // namespace secondInterrupt
+
+TEST_F(CallingOrder, ASecondInterruptKeepsTheReportsWrittenBeforeIt) {
+  const auto setHook = module.symbol<void (*)(void (*)(unsigned))>("setAfterTestEnd");
+  ASSERT_NE(setHook, nullptr);
+  sim::Interrupts interrupts;
+  secondInterrupt::interrupts = &interrupts;
+  setHook(&secondInterrupt::afterDriveZeroEnds);
+  sim::RunEnvironment environment;
+  environment.interrupts = &interrupts;
+  const std::string data = path("h.dat");
+  std::string trace;
+  for (int i = 0; i < 150; ++i) trace += "r,1000\n";
+  const Ran ran = run({"--replay", write("t.csv", trace), "--drives", "3", "--set", "Report Path=" + data, "--summary-json", path("s.json")},
+                      RECORDING_AGENT_PATH, environment);
+  setHook(nullptr);
+  secondInterrupt::interrupts = nullptr;
+  EXPECT_EQ(ran.exitCode, 130) << ran.err;
+  EXPECT_EQ(ofDrive(calls(), 1).back(), "end drive 1 ops 150 status -1");
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: interrupted again: the tests that have not ended end without a report\n"))
+      << ran.err;
+  EXPECT_TRUE(contains(ran.err, "summary (replay; errors counted; cut short by SIGINT, then aborted by a second):\n"))
+      << ran.err;
+  const std::vector<std::string> rows = lines(ran.err);
+  const auto reportOf = [&](const std::string& drive) {
+    for (const std::string& row : rows) {
+      if (row.rfind("  " + std::string(6 - drive.size(), ' ') + drive + " ", 0) == 0) return row.substr(row.rfind(' ') + 1);
+    }
+    return std::string("(no row)");
+  };
+  EXPECT_EQ(reportOf("0"), "written") << ran.err;
+  EXPECT_EQ(reportOf("1"), "aborted") << ran.err;
+  EXPECT_EQ(reportOf("2"), "aborted") << ran.err;
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: drive 1: no report: a second interrupt aborted its test before its "
+                                "report was written\n"))
+      << ran.err;
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: the tests were aborted by a second interrupt: 1 of 3 drives wrote their "
+                                "reports before it\n"))
+      << ran.err;
+  EXPECT_EQ(ran.out, "data file: " + data + "\n");
+  const std::string summary = fileText(path("s.json"));
+  EXPECT_TRUE(contains(summary, "\"interrupted\": true,\n  \"interruptedBy\": \"SIGINT\",\n  \"aborted\": true,")) << summary;
+  EXPECT_TRUE(contains(summary, "\"report\": \"written\", \"dataFile\": " + sim::jsonString(data))) << summary;
+}
+
+// A drive whose report the agent warned about has failed, with the agent's words and advice.
+TEST_F(CallingOrder, AReportTheAgentWarnedAboutFailsTheRun) {
+  const Ran ran = runRecorded({"--synthetic", "--ops", "200", "--set",
+                               "Report Warning=Could not write histogram data file: /o/h.dat"});
+  EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: drive 0: the report failed: the agent logged \"Could not write "
+                                "histogram data file: /o/h.dat\"; check that the file's folder exists and is writable "
+                                "and its file system has space, or give another --set \"Datafile Path=...\"\n"))
+      << ran.err;
+  EXPECT_EQ(ran.out, "");
+}
+
 TEST_F(CallingOrder, RealIoStaysInsideTheRegionAndTimesEveryCommand) {
   // A file larger than the region, marked so that any write past the region shows.
   const std::string target = write("target.bin", std::string(3u << 20, '\xAB'));
@@ -437,6 +504,132 @@ TEST_F(SimRun, TheSummaryCountsEveryDrivesCommands) {
       << summary;
 }
 
+// The summary's counts against the agent's own QoS file: the warm-up, and past it what "Discard
+// Errors" leaves out and status 0xFFFFFFFF, which the agent never counts.
+TEST_F(SimRun, TheSummaryCountsWhatTheAgentCounted) {
+  std::string trace;
+  for (int i = 0; i < 100; ++i) trace += i % 10 == 0 ? "r,300000,7\n" : "r,300000\n";  // 10 failed in the warm-up
+  for (int i = 0; i < 50; ++i) trace += "w,300000\n";
+  for (int i = 0; i < 4; ++i) trace += "r,300000,0xFFFFFFFF\n";
+  for (int i = 0; i < 6; ++i) trace += "r,300000,5\n";
+  const std::string tracePath = write("t.csv", trace);
+  struct Case {
+    const char* discard;
+    std::uint64_t counted;
+  };
+  for (const Case c : {Case{"true", 50}, Case{"false", 56}}) {
+    SCOPED_TRACE(c.discard);
+    const Ran ran = run({"--replay", tracePath, "--set", "Datafile Path=" + path("h.dat"), "--set",
+                         std::string("Discard Errors=") + c.discard, "--summary-json", path("s.json")});
+    ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
+    const std::string qos = fileText(path("h.qos.json"));
+    EXPECT_TRUE(contains(qos, "\"all\": {\"count\": " + std::to_string(c.counted) + ",")) << qos;
+    EXPECT_TRUE(contains(fileText(path("s.json")), "{\"drive\": 0, \"issued\": 160, \"warmUp\": 100, \"counted\": " +
+                                                       std::to_string(c.counted) + ", \"errors\": 10, "))
+        << fileText(path("s.json"));
+    EXPECT_TRUE(contains(ran.err, "       0          160      100           " + std::to_string(c.counted) +
+                                      "       10 "))
+        << ran.err;
+  }
+}
+
+// A replay's seconds and rates are its own speed, named so; a fio log's own time span and rate
+// come from its time stamps, and its lines of other directions are counted by direction.
+TEST_F(SimRun, AReplaysSummaryNamesItsSpeedAndTheTracesOwn) {
+  std::string trace = "# fio latency log\n";
+  for (int i = 0; i < 150; ++i) trace += std::to_string(1000 + i * 2000 / 149) + ", 300000, " + (i % 2 ? "1" : "0") + ", 4096, 0\n";
+  trace += "1500, 9000, 2, 4096, 0\n1600, 9000, 2, 4096, 0\n1700, 9000, 3, 0, 0\n1800, 100, 7, 4096, 0\n";
+  const Ran ran = run({"--replay", write("lat.log", trace), "--set", "Datafile Path=" + path("h.dat"),
+                       "--summary-json", path("s.json")});
+  ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "   drive       issued  warm-up      counted   errors   replay s   replayed/s  report\n"))
+      << ran.err;
+  EXPECT_TRUE(contains(ran.err, "  the table's seconds and commands/s are the replay's own speed; the trace's time stamps "
+                                "span 2.000 s from its first command to its last, 75.0 commands/s\n"
+                                "  skipped: the trace's lines of neither reads nor writes, 2 trim (direction 2), "
+                                "1 sync (direction 3) and 1 unknown (direction 7)\n"))
+      << ran.err;
+  const std::string summary = fileText(path("s.json"));
+  EXPECT_TRUE(contains(withLf(summary), "\n  \"trace\": {\"commands\": 150, \"timeSpanSeconds\": 2.000, "
+                                        "\"commandsPerSecond\": 75.0, \"skippedLines\": [{\"direction\": 2, "
+                                        "\"kind\": \"trim\", \"lines\": 2}, {\"direction\": 3, \"kind\": \"sync\", "
+                                        "\"lines\": 1}, {\"direction\": 7, \"kind\": \"unknown\", \"lines\": 1}]},\n"))
+      << summary;
+  EXPECT_TRUE(contains(summary, ", \"errors\": 0, \"replaySeconds\": ")) << summary;
+  EXPECT_TRUE(contains(summary, ", \"replayCommandsPerSecond\": ")) << summary;
+  EXPECT_FALSE(contains(summary, "\"seconds\"")) << summary;
+}
+
+TEST(SummaryJson, StringsAreJsonWhateverTheirBytes) {
+  struct Case {
+    std::string text;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"/o/h.dat", "\"/o/h.dat\""},
+      {"a\"b\\c\n\t\x01\x7f", "\"a\\\"b\\\\c\\n\\t\\u0001\\u007f\""},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},  // UTF-8 as it is
+      // Bytes that are no UTF-8, each escaped as a lone low surrogate.
+      {"h\xFF.dat", "\"h\\udcff.dat\""},
+      {"\xC3", "\"\\udcc3\""},                       // a cut sequence
+      {"\xC0\xAF", "\"\\udcc0\\udcaf\""},            // an overlong form
+      {"\xED\xA0\x80", "\"\\udced\\udca0\\udc80\""},  // a surrogate
+      {"\xF4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},  // above U+10FFFF
+      {"\x80\xC3\xA9", "\"\\udc80\xC3\xA9\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(sim::jsonString(c.text), c.json);
+  }
+}
+
+#if !defined(_WIN32)
+// What the summary JSON says is what the run ends with, also when standard output or standard
+// error cannot be written.
+TEST_F(SimRun, TheSummarysExitStatusIsTheRunsWhenItsOutputFails) {
+  struct Case {
+    std::string name;
+    bool outFull;
+    bool errFull;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"standard output full", true, false, "cannot write the file paths to standard output: No space left on device; "
+                                            "the report files are kept"},
+      {"standard error full", false, true, "cannot write the messages and the summary to standard error: No space "
+                                           "left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const sim::ParsedCommandLine parsed = sim::parseCommandLine(
+        {"--agent", HISTOGRAM_MODULE_PATH, "--synthetic", "--ops", "500", "--set", "Datafile Path=" + path("h.dat"),
+         "--summary-json", path("s.json")});
+    ASSERT_EQ(parsed.error, "");
+    std::FILE* out = c.outFull ? std::fopen("/dev/full", "w") : std::tmpfile();
+    std::FILE* err = c.errFull ? std::fopen("/dev/full", "w") : std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(err, nullptr);
+    const int exitCode = sim::runSimulation(parsed.options, out, err).exitCode;
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_EQ(exitCode, sim::kCallbackFailed);
+    const std::string summary = fileText(path("s.json"));
+    EXPECT_TRUE(contains(summary, "\"exitStatus\": 1,")) << summary;
+    EXPECT_TRUE(contains(summary, "\"failures\": [" + sim::jsonString(c.failure) + "]")) << summary;
+  }
+}
+
+// A path that is no UTF-8 keeps the summary JSON valid.
+TEST_F(SimRun, ASummaryOfAPathThatIsNoUtf8IsJson) {
+  const std::string data = path("h\xFF.dat");
+  const Ran ran = run({"--synthetic", "--ops", "200", "--set", "Datafile Path=" + data, "--summary-json", path("s.json")});
+  ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
+  const std::string summary = fileText(path("s.json"));
+  EXPECT_TRUE(contains(summary, "\"dataFile\": \"" + path("h") + "\\udcff.dat\"")) << summary;
+  EXPECT_FALSE(contains(summary, "\xFF")) << summary;
+}
+#endif
+
 TEST_F(SimRun, EachOfFourDrivesKeepsItsOwnReportAndSummary) {
   const std::string json = path("s.json");
   const Ran ran = run({"--synthetic", "--drives", "4", "--ops", "2000", "--set", "Datafile Path=" + path("h.dat"),
@@ -611,6 +804,17 @@ TEST_F(SimRun, AStopRequestEndsTheTestsAsFinishedAndASecondAbortsThem) {
                         HISTOGRAM_MODULE_PATH, environment);
     EXPECT_EQ(ran.exitCode, 143) << ran.err;
     EXPECT_EQ(contains(ran.err, "[INFO] Histogram Output Logged To: " + data + "\n"), c.reported) << ran.err;
+    // Said, though the drives stop at once.
+    EXPECT_TRUE(contains(ran.err, "trelvane-sim: interrupted: every drive's test ends now and keeps its report; "
+                                  "interrupt again to abort without a report\n"))
+        << ran.err;
+    EXPECT_EQ(contains(ran.err, "trelvane-sim: interrupted again: the tests that have not ended end without a "
+                                "report\n"),
+              c.requests == 2)
+        << ran.err;
+    EXPECT_TRUE(contains(ran.err, std::string("summary (synthetic; errors discarded, not counted; cut short by SIGTERM") +
+                                      (c.requests == 2 ? ", then aborted by a second):\n" : "):\n")))
+        << ran.err;
     EXPECT_EQ(ran.out.empty(), !c.reported) << ran.out;
     // A stopped test still finishes its warm-up, so that its report has a command to count.
     if (c.reported) {
