@@ -100,7 +100,7 @@ TEST_F(CallingOrder, AFailedTestStartRunsNoCommandsOnThatDriveAndFailsTheRun) {
   const std::string trace = write("t.csv", "r,1000\nw,2000\n");
   const Ran ran = runRecorded({"--replay", trace, "--drives", "2", "--set", "Fail Start On Drive=1"});
   EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
-  EXPECT_TRUE(contains(ran.err, "test start failed on drive 1: -7\n")) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "test start failed on drive 1: -7; see the agent's messages above\n")) << ran.err;
   const std::vector<std::string> recorded = calls();
   EXPECT_EQ(ofDrive(recorded, 1), (std::vector<std::string>{"start drive 1"}));
   EXPECT_EQ(ofDrive(recorded, 0).size(), 4u);  // start, two commands, end
@@ -339,7 +339,10 @@ TEST_F(SimRun, ATestStartFailureNamesTheDriveAndCode) {
   const Ran ran = run({"--replay", trace, "--set", "Datafile Path=" + data});
   EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
   EXPECT_TRUE(contains(ran.err, "[ERROR] Histogram: Could not open data file for writing: " + data + "\n")) << ran.err;
-  EXPECT_TRUE(contains(ran.err, "trelvane-sim: test start failed on drive 0: -1052\n")) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: test start failed on drive 0: -1052: the agent cannot open its data file "
+                                "for writing (its message above names it); check that the folder of \"Datafile Path\" "
+                                "exists and is writable, or give another --set \"Datafile Path=...\"\n"))
+      << ran.err;
 }
 
 TEST_F(SimRun, OptionValuesAreCheckedAgainstTheAgentsDeclarations) {
@@ -389,7 +392,12 @@ TEST_F(SimRun, AnUnusableTargetIsAClearError) {
   const Case cases[] = {
       {path(""), {}, "the target " + path("") + " is a directory"},
       {path("no/such/dir/t.bin"), {}, "cannot create the target " + path("no/such/dir/t.bin")},
-      {write("small.bin", std::string(4096, 'x')), {"--region", "1M"}, "holds 4096 bytes, fewer than the region"},
+      {write("small.bin", std::string(4096, 'x')), {"--region", "1M"},
+       "holds 4096 bytes, fewer than the region of 1048576; give a --region of at most 4096 or a new file"},
+      // Less than a block: no --region would do.
+      {write("tiny.bin", "abc"), {}, "the target " + path("tiny.bin") + " holds 3 bytes, less than one block of 4096 "
+                                     "bytes (--block-size); give a larger file, or a new one, which is made at the "
+                                     "region's size\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -892,6 +900,17 @@ TEST_F(SimRun, AnAgentThatIsNoModuleIsNamedInTheError) {
   const std::string reason = ran.err.substr(start.size(), ran.err.size() - start.size() - end.size());
   EXPECT_NE(reason, "");
   EXPECT_EQ(reason.find('%'), std::string::npos) << reason;
+}
+
+// A module named without a folder is the one in the current folder, as for any other file.
+TEST_F(SimRun, AnAgentNamedWithoutAFolderIsTheOneInTheCurrentFolder) {
+  fs::copy_file(HISTOGRAM_MODULE_PATH, dir / "myagent.module");
+  const fs::path caller = fs::current_path();
+  fs::current_path(dir);
+  const Ran ran = run({"--list-options"}, "myagent.module");
+  fs::current_path(caller);
+  EXPECT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
+  EXPECT_EQ(ran.out.rfind("agent myagent.module\n", 0), 0u) << ran.out;
 }
 
 TEST_F(SimRun, AnEmptyTargetIsFilledForReadsToo) {

@@ -60,6 +60,19 @@ std::string failedCall(const char* what, unsigned drive, int code) {
   return std::string(what) + " failed on drive " + std::to_string(drive) + ": " + std::to_string(code);
 }
 
+// What a failed test start's code means, and what to do.
+std::string testStartAdvice(int code) {
+  switch (code) {
+    case -1052:  // the agent's ERR_FILE_OPEN
+      return ": the agent cannot open its data file for writing (its message above names it); check that the "
+             "folder of \"Datafile Path\" exists and is writable, or give another --set \"Datafile Path=...\"";
+    case -1002:  // the agent's ERR_NO_MEMORY
+      return ": the agent ran out of memory for the drive's histograms; free some memory, or give a coarser --set "
+             "\"Sampling Resolution=...\" (fewer bins)";
+    default: return "; see the agent's messages above";
+  }
+}
+
 constexpr int kAbortedStatus = -1;
 
 // The status that the agent leaves out of its histograms whatever "Discard Errors" says.
@@ -119,7 +132,7 @@ void Drives::runTest(Session& session, unsigned i) {
   trelvane::DriveContext& context = drive.context;
   const int started = callbacks_.onTestStart(&context, session.configRecord, drive.record);
   result.testStarted = started == 0;
-  if (started != 0) result.failure = failedCall("test start", i, started);
+  if (started != 0) result.failure = failedCall("test start", i, started) + testStartAdvice(started);
   session.phases.started();
   const Clock::time_point begin = Clock::now();
   int endStatus = started == 0 ? feedCommands(session, i) : session.testStatus;
