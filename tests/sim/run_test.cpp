@@ -34,8 +34,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // The recording agent, kept loaded by the test so that its record outlives the run's dlclose.
 class CallingOrder : public SimRun {
  protected:

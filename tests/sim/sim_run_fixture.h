@@ -15,11 +15,9 @@
 #include "sim/run.h"
 #include "support/scratch_dir.h"
 
-namespace {
-
 namespace fs = std::filesystem;
 
-std::string readAll(std::FILE* file) {
+inline std::string readAll(std::FILE* file) {
   std::string text;
   std::rewind(file);
   char chunk[4096];
@@ -28,14 +26,14 @@ std::string readAll(std::FILE* file) {
   return text;
 }
 
-std::vector<std::string> lines(const std::string& text) {
+inline std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
   std::istringstream stream(text);
   for (std::string line; std::getline(stream, line);) result.push_back(line);
   return result;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 struct Ran {
   int exitCode;
@@ -69,5 +67,3 @@ class SimRun : public ::testing::Test {
 
   fs::path dir;
 };
-
-}  // namespace

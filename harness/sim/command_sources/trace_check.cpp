@@ -112,12 +112,16 @@ unsigned workerCount(std::uint64_t bytes) {
 // the one before left undecided, so that blank and comment lines before the first command cost
 // nothing however many; a window grows only to hold one longer line.
 bool readFileOpening(const PositionalFile& file, const std::string& path, std::uint64_t size, TraceOpening& opening,
-                     std::string& error) {
+                     const std::atomic<int>* stop, std::string& error) {
   std::vector<char> head;
   bool found = false;
   OpeningScan scan;
   std::uint64_t window = 64 * 1024;
   while (!found && scan.base < size) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed) != 0) {
+      error = "interrupted while checking the trace " + path;
+      return false;
+    }
     const std::uint64_t length = std::min(window, size - scan.base);
     head.resize(static_cast<std::size_t>(length));
     std::string reason;
@@ -172,7 +176,7 @@ bool checkStretches(const PositionalFile& file, const std::string& path, std::ui
 bool checkTraceFile(const PositionalFile& file, const std::string& path, std::uint64_t size,
                     const std::atomic<int>* stop, CheckedTrace& checked, std::string& error) {
   std::vector<StretchCheck> checks;
-  if (!readFileOpening(file, path, size, checked.opening, error) ||
+  if (!readFileOpening(file, path, size, checked.opening, stop, error) ||
       !checkStretches(file, path, size, checked.opening, stop, checks, error)) {
     return false;
   }
