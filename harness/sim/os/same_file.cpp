@@ -18,6 +18,8 @@ std::string asWindowsOpensIt(const std::string& path) {
   }
 }
 
+bool samePath(const std::string& a, const std::string& b) { return fileKey(a) == fileKey(b); }
+
 bool isWindowsDeviceName(const std::string& path) {
   const std::size_t separator = path.find_last_of("\\/:");
   std::string name = asWindowsOpensIt(path.substr(separator == std::string::npos ? 0 : separator + 1));

@@ -5,9 +5,14 @@
 
 namespace sim {
 
-// The same file when both exist. Else the same name once the system has resolved both: made
-// absolute, and on Windows with each name's trailing blanks and dots dropped and case ignored, as
-// Windows opens them (H.DAT and h.dat. are h.dat).
+// A text that two paths share exactly when they name one file: the file's identity when it exists
+// (its device and inode; on Windows its volume and file index), else its name once the system has
+// resolved it: made absolute, links and ".." resolved on POSIX; on Windows each name's trailing
+// blanks and dots dropped and case ignored, as Windows opens them (H.DAT and h.dat. are h.dat).
+// Made once a path, so that many paths are compared in one pass.
+std::string fileKey(const std::string& path);
+
+// Whether two paths name one file: their keys are the same.
 bool samePath(const std::string& a, const std::string& b);
 
 // A path as Windows opens it: each name of it without its trailing blanks and dots ("h.plt " is

@@ -1,6 +1,7 @@
 #include "sim/path_checks/path_checks.h"
 
 #include <filesystem>
+#include <unordered_map>
 
 #include "sim/os/path_kind.h"
 #include "sim/os/same_file.h"
@@ -76,10 +77,19 @@ std::string folderOf(const std::string& path) {
 }  // namespace
 
 std::string checkPaths(const std::vector<RunPath>& written, const std::vector<RunPath>& read) {
+  // Each path's key made once: hundreds of drives' files are compared in one pass.
+  std::vector<std::string> readKeys;
+  for (const RunPath& path : read) readKeys.push_back(fileKey(path.path));
+  std::vector<std::string> keys;
+  std::unordered_map<std::string, std::vector<std::size_t>> withKey;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    keys.push_back(fileKey(written[i].path));
+    withKey[keys.back()].push_back(i);
+  }
   for (std::size_t i = 0; i < written.size(); ++i) {
     const RunPath& path = written[i];
-    for (const RunPath& other : read) {
-      if (samePath(path.path, other.path)) return path.subject + " is " + other.object + "; " + path.advice;
+    for (std::size_t r = 0; r < read.size(); ++r) {
+      if (keys[i] == readKeys[r]) return path.subject + " is " + read[r].object + "; " + path.advice;
     }
     // Before the written paths are compared: every name of a device is that one device.
     const PathKind kind = pathKind(path.path);
@@ -90,9 +100,9 @@ std::string checkPaths(const std::vector<RunPath>& written, const std::vector<Ru
     if (kind == PathKind::Missing && path.programsOwn && pathKind(folderOf(path.path)) != PathKind::Directory) {
       return path.subject + ": its folder " + folderOf(path.path) + " does not exist; make it, or " + path.advice;
     }
-    for (std::size_t j = i + 1; j < written.size(); ++j) {
-      if (samePath(path.path, written[j].path)) return path.subject + " is " + written[j].object + "; " + path.advice;
-    }
+    // The first of the paths with its key is named, with the next: an earlier one would have been.
+    const std::vector<std::size_t>& same = withKey[keys[i]];
+    if (same.size() > 1 && same.front() == i) return path.subject + " is " + written[same[1]].object + "; " + path.advice;
   }
   return "";
 }
