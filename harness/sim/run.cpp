@@ -145,6 +145,11 @@ bool runTests(const SimOptions& options, const RunEnvironment& environment, cons
   if (!error.empty()) return false;
   std::vector<std::unique_ptr<CommandSource>> sources;
   if (!buildSources(options, inputs, frequency, sources, error)) return false;
+  // The last moment a stop request leaves every earlier report as it was.
+  if (environment.interrupts != nullptr && environment.interrupts->count.load() != 0) {
+    error = "interrupted before the tests started; no test was run";
+    return false;
+  }
   const ThreadStarter defaultStarter = [](std::function<void()> body) { return std::thread(std::move(body)); };
   run = drives.runTests(config.record(), sources, options.testStatus, inputs.commandsPerDrive, environment.interrupts,
                         environment.startThread ? environment.startThread : defaultStarter, err);
@@ -400,7 +405,7 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
 
   TestsRun run;
   if (!runTests(options, environment, *agent, *config, inputs, frequency, run, error, err)) {
-    return fail(kCallbackFailed, error);
+    return fail(stopped() ? stopStatus() : kCallbackFailed, error);
   }
   result.exitCode = reportOutcome(options, *config, run, inputs, result, out, err);
   return result;
