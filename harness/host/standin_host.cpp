@@ -95,7 +95,10 @@ std::vector<LogMessage> HostEventLog::messages() const {
 
 void HostEventLog::add(int severity, std::string text) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (echo_ != nullptr) std::fprintf(echo_, "[%s] %s\n", severityName(severity), text.c_str());
+  if (echo_ != nullptr) {
+    if (beforeEcho_ != nullptr) beforeEcho_(beforeEchoContext_);
+    std::fprintf(echo_, "[%s] %s\n", severityName(severity), text.c_str());
+  }
   messages_.push_back({severity, std::move(text)});
 }
 

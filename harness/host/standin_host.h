@@ -111,8 +111,13 @@ struct LogMessage {
 
 class TRELVANE_HOST_API HostEventLog : public trelvane::EventLog {
  public:
-  // Also writes each message to `stream` as "[INFO] text", "[WARNING] text" or "[ERROR] text".
-  void echoTo(std::FILE* stream) { echo_ = stream; }
+  // Also writes each message to `stream` as "[INFO] text", "[WARNING] text" or "[ERROR] text",
+  // calling `beforeEcho(context)` first when given (to clear a progress line on a terminal, say).
+  void echoTo(std::FILE* stream, void (*beforeEcho)(void*) = nullptr, void* context = nullptr) {
+    echo_ = stream;
+    beforeEcho_ = beforeEcho;
+    beforeEchoContext_ = context;
+  }
   std::vector<LogMessage> messages() const;
   void add(int severity, std::string text);
 
@@ -120,6 +125,8 @@ class TRELVANE_HOST_API HostEventLog : public trelvane::EventLog {
   mutable std::mutex mutex_;
   std::vector<LogMessage> messages_;
   std::FILE* echo_ = nullptr;
+  void (*beforeEcho_)(void*) = nullptr;
+  void* beforeEchoContext_ = nullptr;
 };
 
 TRELVANE_HOST_API const char* severityName(int severity);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "sim/drives/agent_module.h"
 #include "sim/os/host_clock.h"
 #include "sim/os/module_loader.h"
+#include "sim/os/path_kind.h"
 #include "sim/os/quiet_plotter.h"
 #include "sim/os/target.h"
 #include "sim/outcome/judgement.h"
@@ -38,6 +40,18 @@ const char* modeName(Mode mode) {
   return "none";
 }
 
+// A target to be made or filled before the test may take a while (--region 8G): said first.
+void announceTargetFill(const SimOptions& options, std::FILE* err) {
+  std::error_code ignored;
+  const PathKind kind = pathKind(options.target);
+  if (kind != PathKind::Missing && (kind != PathKind::Regular || std::filesystem::file_size(options.target, ignored) != 0)) {
+    return;
+  }
+  std::fprintf(err, "trelvane-sim: writing the target %s to %llu bytes before the test; Ctrl-C stops it\n",
+               options.target.c_str(), static_cast<unsigned long long>(options.regionSize));
+  std::fflush(err);
+}
+
 // Where the commands come from, opened and checked whole before the agent sees a call.
 struct Inputs {
   std::unique_ptr<TraceReplay> replay;
@@ -57,9 +71,11 @@ bool openInputs(const SimOptions& options, std::uint64_t frequency, const Interr
     inputs.commandsPerDrive = inputs.replay->commandCount();
   } else if (options.mode == Mode::RealIo) {
     std::string notes;
-    inputs.target = Target::open({options.target, options.regionSize, options.blockSize, options.readPercent < 100,
-                                  options.writeDevice},
-                                 error, notes);
+    announceTargetFill(options, err);
+    TargetSettings settings{options.target, options.regionSize, options.blockSize, options.readPercent < 100,
+                            options.writeDevice};
+    settings.stop = interrupts != nullptr ? &interrupts->count : nullptr;
+    inputs.target = Target::open(settings, error, notes);
     if (!notes.empty()) std::fputs(notes.c_str(), err);
     if (!inputs.target) return false;
     inputs.commandsPerDrive = options.opsPerDrive;
@@ -101,11 +117,16 @@ std::string noReportForecast(const SimOptions& options, std::uint64_t commandsPe
   return "";
 }
 
-// The files the run will write, checked against what it reads or must keep: empty, or why not.
-std::string checkRunPaths(const SimOptions& options, const AgentConfig& config) {
+// The files the run will write, checked against what it reads or drives and against each other,
+// and what its drawing asks of the report: empty, or why not.
+std::string checkRunPaths(const SimOptions& options, const AgentConfig& config, const std::string& agentPath) {
   const bool declared = config.host().find("Datafile Path") != nullptr;
   const std::string datafilePath = config.text("Datafile Path", "");
-  return checkPaths(options, predictedReportFiles(declared ? &datafilePath : nullptr, options.drives));
+  const std::vector<PredictedFile> files = predictedReportFiles(declared ? &datafilePath : nullptr, options.drives);
+  if (std::string clash = checkPaths(writtenPaths(options, files), readPaths(options, agentPath)); !clash.empty()) {
+    return clash;
+  }
+  return checkDrawing(options, config.flag("Create GNUPlot", true), datafilePath);
 }
 
 // The drives registered, their tests run, and released again. The agent's plotter is off unless
@@ -124,6 +145,11 @@ bool runTests(const SimOptions& options, const RunEnvironment& environment, cons
   if (!error.empty()) return false;
   std::vector<std::unique_ptr<CommandSource>> sources;
   if (!buildSources(options, inputs, frequency, sources, error)) return false;
+  // The last moment a stop request leaves every earlier report as it was.
+  if (environment.interrupts != nullptr && environment.interrupts->count.load() != 0) {
+    error = "interrupted before the tests started; no test was run";
+    return false;
+  }
   const ThreadStarter defaultStarter = [](std::function<void()> body) { return std::thread(std::move(body)); };
   run = drives.runTests(config.record(), sources, options.testStatus, inputs.commandsPerDrive, environment.interrupts,
                         environment.startThread ? environment.startThread : defaultStarter, err);
@@ -145,8 +171,6 @@ Judged judgeTests(const SimOptions& options, const TestsRun& run, const Inputs& 
     DriveOutcome outcome;
     if (!drive.threadStarted) {
       // Said once, by the thread failure.
-    } else if (run.stopLevel >= 2) {
-      outcome.problem = drive.failure;
     } else {
       outcome = judgeDrive(i, drive, target);
     }
@@ -160,7 +184,14 @@ Judged judgeTests(const SimOptions& options, const TestsRun& run, const Inputs& 
     judged.failures.push_back({kCallbackFailed, inputs.replay->error()});
   }
   if (run.stopLevel >= 2 && run.threadFailure.empty()) {
-    judged.failures.push_back({kCallbackFailed, "the tests were aborted by a second interrupt: no drive wrote a report"});
+    // Each drive as its agent logged: those that ended before the second request have their reports.
+    const std::size_t written = static_cast<std::size_t>(std::count_if(
+        judged.outcomes.begin(), judged.outcomes.end(), [](const DriveOutcome& outcome) { return outcome.reportWritten; }));
+    judged.failures.push_back(
+        {kCallbackFailed, "the tests were aborted by a second interrupt: " +
+                              (written == 0 ? std::string("no drive wrote a report")
+                                            : std::to_string(written) + " of " + std::to_string(judged.outcomes.size()) +
+                                                  " drives wrote their reports before it")});
   }
   return judged;
 }
@@ -229,14 +260,16 @@ bool namedAfter(const TestsRun& run, std::size_t drive, const std::string& path)
 }
 
 SummaryInput summaryOf(const SimOptions& options, const AgentConfig& config, const TestsRun& run,
-                       const Judged& judged, int exitCode) {
+                       const Inputs& inputs, const Judged& judged, int exitCode) {
   SummaryInput summary;
   summary.run = &run;
   summary.outcomes = &judged.outcomes;
   summary.mode = modeName(options.mode);
   summary.errorsDiscarded = config.flag("Discard Errors", false);
   summary.realIo = options.mode == Mode::RealIo;
+  summary.trace = inputs.replay ? &inputs.replay->facts() : nullptr;
   summary.exitStatus = exitCode;
+  for (const Failure& failure : judged.failures) summary.failures.push_back(failure.text);
   summary.drivesTable = judged.drivesTable.drivesTable;
   summary.drivesTableJson = judged.drivesTable.drivesJson;
   for (std::size_t i = 0; i < judged.outcomes.size(); ++i) {
@@ -275,7 +308,9 @@ void printPaths(const RunResult& result, std::FILE* out) {
   if (!result.exceedancePngFile.empty()) std::fprintf(out, "exceedance png: %s\n", result.exceedancePngFile.c_str());
 }
 
-// After the tests: judged, drawn, summed up, and the paths printed; the run's exit status.
+// After the tests: judged, drawn, the paths printed, summed up; the run's exit status. The paths
+// go first and standard error is checked before the summary JSON is written, so that its exit
+// status is the one the run ends with.
 int reportOutcome(const SimOptions& options, const AgentConfig& config, const TestsRun& run, const Inputs& inputs,
                   RunResult& result, std::FILE* out, std::FILE* err) {
   Judged judged = judgeTests(options, run, inputs);
@@ -286,25 +321,33 @@ int reportOutcome(const SimOptions& options, const AgentConfig& config, const Te
     judged.failures.insert(judged.failures.end(), pngs.failures.begin(), pngs.failures.end());
   }
   int exitCode = exitStatusOf(run, judged);
-  const SummaryInput summary = summaryOf(options, config, run, judged, exitCode);
-  std::string error;
-  if (!options.summaryJson.empty() && !writeFile(options.summaryJson, summaryJson(summary), error)) {
-    judged.failures.push_back({kCallbackFailed, error});
+  const auto failed = [&](const std::string& text) {
+    judged.failures.push_back({kCallbackFailed, text});
     if (exitCode == kSuccess || exitCode == kNoReport) exitCode = kCallbackFailed;
+  };
+
+  result = filesOf(judged, pngs);
+  printPaths(result, out);
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+    failed(std::string("cannot write the file paths to standard output: ") + std::strerror(errno) +
+           "; the report files are kept");
   }
 
-  std::fputs(summaryText(summary).c_str(), err);
+  std::fputs(summaryText(summaryOf(options, config, run, inputs, judged, exitCode)).c_str(), err);
   for (const Failure& failure : judged.failures) std::fprintf(err, "trelvane-sim: %s\n", failure.text.c_str());
   for (const std::string& note : pngs.notes) std::fprintf(err, "trelvane-sim: %s\n", note.c_str());
   if (anyNoReport(judged.outcomes)) std::fputs(noReportText(judged.outcomes).c_str(), err);
-  std::fflush(err);
+  // A closed or full standard error cannot say so itself: the exit status and the summary JSON do.
+  if (std::fflush(err) != 0 || std::ferror(err) != 0) {
+    failed(std::string("cannot write the messages and the summary to standard error: ") + std::strerror(errno));
+  }
 
-  result = filesOf(judged, pngs);
-  if (run.stopLevel < 2) printPaths(result, out);
-  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-    std::fprintf(err, "trelvane-sim: cannot write the file paths to standard output: %s; the report files are "
-                      "kept\n", std::strerror(errno));
-    if (exitCode == kSuccess) exitCode = kCallbackFailed;
+  std::string error;
+  if (!options.summaryJson.empty() &&
+      !writeFile(options.summaryJson, summaryJson(summaryOf(options, config, run, inputs, judged, exitCode)), error)) {
+    failed(error);
+    std::fprintf(err, "trelvane-sim: %s\n", error.c_str());
+    std::fflush(err);
   }
   return exitCode;
 }
@@ -325,16 +368,8 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
   const std::uint64_t frequency = counterFrequency();
   std::string error;
 
-  Inputs inputs;
-  if (!options.listOptions && !openInputs(options, frequency, environment.interrupts, inputs, error, err)) {
-    const Interrupts* const stops = environment.interrupts;
-    if (stops == nullptr || stops->count.load() == 0) return fail(kBadInput, error);
-    const int signal = stops->signal.load();
-    return fail(128 + (signal != 0 ? signal : 2), error);
-  }
-
-  const std::unique_ptr<AgentModule> agent =
-      AgentModule::load(options.agentPath.empty() ? defaultAgentPath() : options.agentPath, error);
+  const std::string agentPath = options.agentPath.empty() ? defaultAgentPath() : options.agentPath;
+  const std::unique_ptr<AgentModule> agent = AgentModule::load(agentPath, error);
   if (!agent) return fail(kBadInput, error);
   bool badInput = false;
   const std::unique_ptr<AgentConfig> config =
@@ -346,14 +381,31 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
     std::fflush(out);
     return result;
   }
-  if (const std::string problem = checkRunPaths(options, *config); !problem.empty()) return fail(kBadInput, problem);
+  // Before the trace is read or the target made: nothing is touched that the run must not write.
+  if (const std::string problem = checkRunPaths(options, *config, agentPath); !problem.empty()) {
+    return fail(kBadInput, problem);
+  }
+
+  // A stop request before the tests start ends the run there: no test, and every report of an
+  // earlier run left as it was.
+  const Interrupts* const stops = environment.interrupts;
+  const auto stopped = [&] { return stops != nullptr && stops->count.load() != 0; };
+  const auto stopStatus = [&] {
+    const int signal = stops->signal.load();
+    return 128 + (signal != 0 ? signal : 2);
+  };
+  Inputs inputs;
+  if (!openInputs(options, frequency, stops, inputs, error, err)) {
+    return fail(stopped() ? stopStatus() : kBadInput, error);
+  }
+  if (stopped()) return fail(stopStatus(), "interrupted before the tests started; no test was run");
   if (const std::string forecast = noReportForecast(options, inputs.commandsPerDrive); !forecast.empty()) {
     std::fprintf(err, "trelvane-sim: this run makes no report: %s\n", forecast.c_str());
   }
 
   TestsRun run;
   if (!runTests(options, environment, *agent, *config, inputs, frequency, run, error, err)) {
-    return fail(kCallbackFailed, error);
+    return fail(stopped() ? stopStatus() : kCallbackFailed, error);
   }
   result.exitCode = reportOutcome(options, *config, run, inputs, result, out, err);
   return result;

@@ -1,7 +1,8 @@
-// One run of the host stand-in, in stages with the data moving forward: check the input (the
-// trace or the target, and the paths the run will write) → load and configure the agent →
-// register the drives → run the tests, one thread per drive → judge what happened (exit status,
-// summary) → draw the PNGs.
+// One run of the host stand-in, in stages with the data moving forward: load and configure the
+// agent (whose "Datafile Path" names the report's files) → check every path the run will write
+// against what it reads or drives and against the others → check the trace or make the target →
+// register the drives → run the tests, one thread per drive → judge what happened, draw the PNGs,
+// print the paths, sum up (text, then JSON with the exit status the run ends with).
 #pragma once
 
 #include <cstdio>

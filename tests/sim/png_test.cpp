@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include <cstdlib>
@@ -96,6 +98,40 @@ TEST(PngRender, ANameBesideThePngThatIsTakenIsLeftToItsOwner) {
   EXPECT_EQ(fileText(png), png + ".part1\n");
   EXPECT_EQ(fileText(png + ".part"), "not ours\n");
   EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"bin", "h.plt", "h.png", "h.png.part"}));
+  fs::remove_all(dir);
+}
+
+// Only a regular file or a new name takes a drawing: a FIFO, a device or a folder at the PNG's
+// name is left as it is, and a symbolic link is drawn through, the file it names replaced.
+TEST(PngRender, WhatIsNoRegularFileIsNeverReplacedAndALinkIsDrawnThrough) {
+  const fs::path dir = makeScratchDir("trelvane-png-test");
+  writeFakeGnuplot(dir / "bin", "printf '\\211PNG\\r\\n\\032\\nnew' > \"$out\"");
+  const ScopedEnv path("PATH", (dir / "bin").string());
+  const std::string plot = (dir / "h.plt").string();
+  std::ofstream(plot) << "reset\n";
+  ASSERT_EQ(mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+  fs::create_directories(dir / "folder.png");
+  struct Case {
+    std::string png;
+    std::string kind;
+  };
+  for (const Case& c : {Case{(dir / "fifo.png").string(), "a FIFO"}, Case{(dir / "folder.png").string(), "a folder"},
+                        Case{"/dev/null", "a device"}}) {
+    SCOPED_TRACE(c.png);
+    EXPECT_EQ(sim::renderPng(plot, c.png), "cannot draw " + c.png + ": it is " + c.kind + ", not a file, and is left "
+                                           "as it is; give --png a file name");
+    EXPECT_FALSE(sim::removeEarlierPng(c.png));
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo.png"));
+  EXPECT_TRUE(fs::is_directory(dir / "folder.png"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  std::ofstream(dir / "drawn.png", std::ios::binary) << kSignature << "earlier";
+  fs::create_symlink(dir / "drawn.png", dir / "link.png");
+  EXPECT_EQ(sim::renderPng(plot, (dir / "link.png").string()), "");
+  EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+  EXPECT_EQ(fileText(dir / "drawn.png"), kSignature + "new");
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"bin", "drawn.png", "fifo.png", "folder.png", "h.plt", "link.png"}));
   fs::remove_all(dir);
 }
 

@@ -18,7 +18,11 @@ struct Config {
   unsigned int failCommandOp = 0;
   int code = -7;
   std::string reportPath = "(recorded calls)";
+  std::string reportWarning;  // logged as a warning in place of the report, when not empty
 };
+
+// Called after each drive's test end, when the test sets it: what happens between two drives' ends.
+void (*afterTestEnd)(unsigned drive) = nullptr;
 
 struct Drive {
   unsigned index;
@@ -43,6 +47,9 @@ int registerConfig(trelvane::ConfigManager* manager) {
   manager->addU32("Fail Start On Drive", &config->failStartDrive, 0, 1000, "drive whose test start fails");
   manager->addU32("Fail Command On Drive", &config->failCommandDrive, 0, 1000, "drive whose command fails");
   if (const int code = manager->addU32("Fail Command At", &config->failCommandOp, 0, 1000000, "operation that fails")) {
+    return code;
+  }
+  if (const int code = manager->addString("Report Warning", &config->reportWarning, "a warning in place of the report")) {
     return code;
   }
   return manager->addString("Report Path", &config->reportPath, "the data file its report announces");
@@ -81,10 +88,13 @@ void onTestEnd(trelvane::DriveContext* context, void* config, void* drive, int t
   // What the histogram agent logs of its report, and only that.
   if (context->opCount < 100) {
     context->eventLog->logf(trelvane::LOG_WARNING, "OpCount must be >= 100 to create the histogram.");
+  } else if (!static_cast<Config*>(config)->reportWarning.empty()) {
+    context->eventLog->logf(trelvane::LOG_WARNING, "%s", static_cast<Config*>(config)->reportWarning.c_str());
   } else if (testStatus == 0) {
     context->eventLog->logf(trelvane::LOG_INFO, "Histogram Output Logged To: %s",
                             static_cast<Config*>(config)->reportPath.c_str());
   }
+  if (afterTestEnd != nullptr) afterTestEnd(static_cast<Drive*>(drive)->index);
 }
 
 void releaseDrive(void* drive) {
@@ -100,6 +110,8 @@ void releaseConfig(void* config) {
 const char* description() { return "records calls"; }
 
 }  // namespace
+
+extern "C" TRELVANE_EXPORT void setAfterTestEnd(void (*hook)(unsigned drive)) { afterTestEnd = hook; }
 
 extern "C" TRELVANE_AGENT_API int initAgent(trelvane::AgentCallbacks* table) {
   record("initAgent");

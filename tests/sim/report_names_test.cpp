@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "sim/os/same_file.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -83,6 +84,25 @@ TEST(ReportNames, OnWindowsTheDataPathIsTheFileWindowsOpens) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.datafile);
     EXPECT_EQ(sim::firstDriveDataFile(c.datafile, c.style), c.expected);
+  }
+}
+
+// Windows reserves some names for devices, whatever their case and extension: a PNG or a summary
+// named so would go to the device.
+TEST(ReportNames, WindowsDeviceNamesAreKnownByTheirLastName) {
+  struct Case {
+    const char* path;
+    bool device;
+  };
+  const Case cases[] = {
+      {"NUL", true},          {"nul.txt", true},       {"C:\\o\\Com1 .log", true}, {"sub/aux", true},
+      {"LPT9.png", true},     {"com\xB9.dat", true},  {"COM\xC2\xB2", true},       {"con. ", true},
+      {"C:NUL", true},        {"nul\\h.dat", false},  {"null", false},            {"COM10", false},
+      {"LPT", false},         {"console.txt", false},   {"h.nul", false},           {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(sim::isWindowsDeviceName(c.path), c.device);
   }
 }
 

@@ -6,6 +6,7 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -25,65 +26,13 @@
 #include "sim/command_line/command_line.h"
 #include "sim/outcome/summary.h"
 #include "file_text.h"
+#include "sim_run_fixture.h"
 #include "support/loaded_module.h"
 #include "support/scratch_dir.h"
 #include "support/written_text.h"
 #include "support/data_file_counts.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string readAll(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
-  std::fclose(file);
-  return text;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) result.push_back(line);
-  return result;
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-struct Ran {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-class SimRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = makeScratchDir("trelvane-sim-test");
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::string path(const std::string& name) const { return (dir / name).string(); }
-  std::string write(const std::string& name, const std::string& text) const {
-    std::ofstream(path(name), std::ios::binary) << text;
-    return path(name);
-  }
-
-  Ran run(std::vector<std::string> arguments, const char* agent = HISTOGRAM_MODULE_PATH,
-          const sim::RunEnvironment& environment = {}) const {
-    arguments.insert(arguments.begin(), {"--agent", agent});
-    const sim::ParsedCommandLine parsed = sim::parseCommandLine(arguments);
-    EXPECT_EQ(parsed.error, "");
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    const int exitCode = sim::runSimulation(parsed.options, out, err, environment).exitCode;
-    return {exitCode, readAll(out), readAll(err)};
-  }
-
-  fs::path dir;
-};
 
 // The recording agent, kept loaded by the test so that its record outlives the run's dlclose.
 class CallingOrder : public SimRun {
@@ -149,7 +98,7 @@ TEST_F(CallingOrder, AFailedTestStartRunsNoCommandsOnThatDriveAndFailsTheRun) {
   const std::string trace = write("t.csv", "r,1000\nw,2000\n");
   const Ran ran = runRecorded({"--replay", trace, "--drives", "2", "--set", "Fail Start On Drive=1"});
   EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
-  EXPECT_TRUE(contains(ran.err, "test start failed on drive 1: -7\n")) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "test start failed on drive 1: -7; see the agent's messages above\n")) << ran.err;
   const std::vector<std::string> recorded = calls();
   EXPECT_EQ(ofDrive(recorded, 1), (std::vector<std::string>{"start drive 1"}));
   EXPECT_EQ(ofDrive(recorded, 0).size(), 4u);  // start, two commands, end
@@ -165,6 +114,73 @@ TEST_F(CallingOrder, AFailedCommandEndsThatDrivesTestWithItsCode) {
   const std::vector<std::string> drive = ofDrive(calls(), 0);
   ASSERT_EQ(drive.size(), 4u);
   EXPECT_EQ(drive.back(), "end drive 0 ops 2 status -7");
+}
+
+// After a second interrupt each drive is judged from what its agent logged: a drive that ended
+// before it has its report, one that had not is aborted.
+namespace secondInterrupt {
+sim::Interrupts* interrupts = nullptr;
+void afterDriveZeroEnds(unsigned drive) {
+  if (drive == 0 && interrupts != nullptr) {
+    interrupts->signal = 2;
+    interrupts->count = 2;
+  }
+}
+}  // namespace secondInterrupt
+
+TEST_F(CallingOrder, ASecondInterruptKeepsTheReportsWrittenBeforeIt) {
+  const auto setHook = module.symbol<void (*)(void (*)(unsigned))>("setAfterTestEnd");
+  ASSERT_NE(setHook, nullptr);
+  sim::Interrupts interrupts;
+  secondInterrupt::interrupts = &interrupts;
+  setHook(&secondInterrupt::afterDriveZeroEnds);
+  sim::RunEnvironment environment;
+  environment.interrupts = &interrupts;
+  const std::string data = path("h.dat");
+  std::string trace;
+  for (int i = 0; i < 150; ++i) trace += "r,1000\n";
+  const Ran ran = run({"--replay", write("t.csv", trace), "--drives", "3", "--set", "Report Path=" + data, "--summary-json", path("s.json")},
+                      RECORDING_AGENT_PATH, environment);
+  setHook(nullptr);
+  secondInterrupt::interrupts = nullptr;
+  EXPECT_EQ(ran.exitCode, 130) << ran.err;
+  EXPECT_EQ(ofDrive(calls(), 1).back(), "end drive 1 ops 150 status -1");
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: interrupted again: the tests that have not ended end without a report\n"))
+      << ran.err;
+  EXPECT_TRUE(contains(ran.err, "summary (replay; errors counted; cut short by SIGINT, then aborted by a second):\n"))
+      << ran.err;
+  const std::vector<std::string> rows = lines(ran.err);
+  const auto reportOf = [&](const std::string& drive) {
+    for (const std::string& row : rows) {
+      if (row.rfind("  " + std::string(6 - drive.size(), ' ') + drive + " ", 0) == 0) return row.substr(row.rfind(' ') + 1);
+    }
+    return std::string("(no row)");
+  };
+  EXPECT_EQ(reportOf("0"), "written") << ran.err;
+  EXPECT_EQ(reportOf("1"), "aborted") << ran.err;
+  EXPECT_EQ(reportOf("2"), "aborted") << ran.err;
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: drive 1: no report: a second interrupt aborted its test before its "
+                                "report was written\n"))
+      << ran.err;
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: the tests were aborted by a second interrupt: 1 of 3 drives wrote their "
+                                "reports before it\n"))
+      << ran.err;
+  EXPECT_EQ(ran.out, "data file: " + data + "\n");
+  const std::string summary = fileText(path("s.json"));
+  EXPECT_TRUE(contains(summary, "\"interrupted\": true,\n  \"interruptedBy\": \"SIGINT\",\n  \"aborted\": true,")) << summary;
+  EXPECT_TRUE(contains(summary, "\"report\": \"written\", \"dataFile\": " + sim::jsonString(data))) << summary;
+}
+
+// A drive whose report the agent warned about has failed, with the agent's words and advice.
+TEST_F(CallingOrder, AReportTheAgentWarnedAboutFailsTheRun) {
+  const Ran ran = runRecorded({"--synthetic", "--ops", "200", "--set",
+                               "Report Warning=Could not write histogram data file: /o/h.dat"});
+  EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: drive 0: the report failed: the agent logged \"Could not write "
+                                "histogram data file: /o/h.dat\"; check that the file's folder exists and is writable "
+                                "and its file system has space, or give another --set \"Datafile Path=...\"\n"))
+      << ran.err;
+  EXPECT_EQ(ran.out, "");
 }
 
 TEST_F(CallingOrder, RealIoStaysInsideTheRegionAndTimesEveryCommand) {
@@ -321,7 +337,10 @@ TEST_F(SimRun, ATestStartFailureNamesTheDriveAndCode) {
   const Ran ran = run({"--replay", trace, "--set", "Datafile Path=" + data});
   EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
   EXPECT_TRUE(contains(ran.err, "[ERROR] Histogram: Could not open data file for writing: " + data + "\n")) << ran.err;
-  EXPECT_TRUE(contains(ran.err, "trelvane-sim: test start failed on drive 0: -1052\n")) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: test start failed on drive 0: -1052: the agent cannot open its data file "
+                                "for writing (its message above names it); check that the folder of \"Datafile Path\" "
+                                "exists and is writable, or give another --set \"Datafile Path=...\"\n"))
+      << ran.err;
 }
 
 TEST_F(SimRun, OptionValuesAreCheckedAgainstTheAgentsDeclarations) {
@@ -371,7 +390,12 @@ TEST_F(SimRun, AnUnusableTargetIsAClearError) {
   const Case cases[] = {
       {path(""), {}, "the target " + path("") + " is a directory"},
       {path("no/such/dir/t.bin"), {}, "cannot create the target " + path("no/such/dir/t.bin")},
-      {write("small.bin", std::string(4096, 'x')), {"--region", "1M"}, "holds 4096 bytes, fewer than the region"},
+      {write("small.bin", std::string(4096, 'x')), {"--region", "1M"},
+       "holds 4096 bytes, fewer than the region of 1048576; give a --region of at most 4096 or a new file"},
+      // Less than a block: no --region would do.
+      {write("tiny.bin", "abc"), {}, "the target " + path("tiny.bin") + " holds 3 bytes, less than one block of 4096 "
+                                     "bytes (--block-size); give a larger file, or a new one, which is made at the "
+                                     "region's size\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -401,10 +425,6 @@ TEST_F(SimRun, TheExitStatusSaysWhetherEveryReportWasWritten) {
   const std::string data = path("h.dat");
   const std::string tooFew = "the agent logged \"OpCount must be >= 100 to create the histogram.\": the test had ";
   const Case cases[] = {
-      {"a full device", {"--synthetic", "--set", "Datafile Path=/dev/full"}, sim::kCallbackFailed, "failed",
-       {"trelvane-sim: drive 0: the report failed: the agent logged \"Could not write histogram data file: /dev/full\"; "
-        "check that the file's folder exists and is writable and its file system has space, or give another --set "
-        "\"Datafile Path=...\"\n"}},
       {"a missing folder at the end", {"--synthetic", "--drives", "2", "--set", "Datafile Path=" + data},
        sim::kSuccess, "written", {}},
       {"fewer than 100", {"--synthetic", "--ops", "50", "--set", "Datafile Path=" + data}, sim::kNoReport, "none",
@@ -490,6 +510,132 @@ TEST_F(SimRun, TheSummaryCountsEveryDrivesCommands) {
       << summary;
 }
 
+// The summary's counts against the agent's own QoS file: the warm-up, and past it what "Discard
+// Errors" leaves out and status 0xFFFFFFFF, which the agent never counts.
+TEST_F(SimRun, TheSummaryCountsWhatTheAgentCounted) {
+  std::string trace;
+  for (int i = 0; i < 100; ++i) trace += i % 10 == 0 ? "r,300000,7\n" : "r,300000\n";  // 10 failed in the warm-up
+  for (int i = 0; i < 50; ++i) trace += "w,300000\n";
+  for (int i = 0; i < 4; ++i) trace += "r,300000,0xFFFFFFFF\n";
+  for (int i = 0; i < 6; ++i) trace += "r,300000,5\n";
+  const std::string tracePath = write("t.csv", trace);
+  struct Case {
+    const char* discard;
+    std::uint64_t counted;
+  };
+  for (const Case c : {Case{"true", 50}, Case{"false", 56}}) {
+    SCOPED_TRACE(c.discard);
+    const Ran ran = run({"--replay", tracePath, "--set", "Datafile Path=" + path("h.dat"), "--set",
+                         std::string("Discard Errors=") + c.discard, "--summary-json", path("s.json")});
+    ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
+    const std::string qos = fileText(path("h.qos.json"));
+    EXPECT_TRUE(contains(qos, "\"all\": {\"count\": " + std::to_string(c.counted) + ",")) << qos;
+    EXPECT_TRUE(contains(fileText(path("s.json")), "{\"drive\": 0, \"issued\": 160, \"warmUp\": 100, \"counted\": " +
+                                                       std::to_string(c.counted) + ", \"errors\": 10, "))
+        << fileText(path("s.json"));
+    EXPECT_TRUE(contains(ran.err, "       0          160      100           " + std::to_string(c.counted) +
+                                      "       10 "))
+        << ran.err;
+  }
+}
+
+// A replay's seconds and rates are its own speed, named so; a fio log's own time span and rate
+// come from its time stamps, and its lines of other directions are counted by direction.
+TEST_F(SimRun, AReplaysSummaryNamesItsSpeedAndTheTracesOwn) {
+  std::string trace = "# fio latency log\n";
+  for (int i = 0; i < 150; ++i) trace += std::to_string(1000 + i * 2000 / 149) + ", 300000, " + (i % 2 ? "1" : "0") + ", 4096, 0\n";
+  trace += "1500, 9000, 2, 4096, 0\n1600, 9000, 2, 4096, 0\n1700, 9000, 3, 0, 0\n1800, 100, 7, 4096, 0\n";
+  const Ran ran = run({"--replay", write("lat.log", trace), "--set", "Datafile Path=" + path("h.dat"),
+                       "--summary-json", path("s.json")});
+  ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "   drive       issued  warm-up      counted   errors   replay s   replayed/s  report\n"))
+      << ran.err;
+  EXPECT_TRUE(contains(ran.err, "  the table's seconds and commands/s are the replay's own speed; the trace's time stamps "
+                                "span 2.000 s from its first command to its last, 75.0 commands/s\n"
+                                "  skipped: the trace's lines of neither reads nor writes, 2 trim (direction 2), "
+                                "1 sync (direction 3) and 1 unknown (direction 7)\n"))
+      << ran.err;
+  const std::string summary = fileText(path("s.json"));
+  EXPECT_TRUE(contains(withLf(summary), "\n  \"trace\": {\"commands\": 150, \"timeSpanSeconds\": 2.000, "
+                                        "\"commandsPerSecond\": 75.0, \"skippedLines\": [{\"direction\": 2, "
+                                        "\"kind\": \"trim\", \"lines\": 2}, {\"direction\": 3, \"kind\": \"sync\", "
+                                        "\"lines\": 1}, {\"direction\": 7, \"kind\": \"unknown\", \"lines\": 1}]},\n"))
+      << summary;
+  EXPECT_TRUE(contains(summary, ", \"errors\": 0, \"replaySeconds\": ")) << summary;
+  EXPECT_TRUE(contains(summary, ", \"replayCommandsPerSecond\": ")) << summary;
+  EXPECT_FALSE(contains(summary, "\"seconds\"")) << summary;
+}
+
+TEST(SummaryJson, StringsAreJsonWhateverTheirBytes) {
+  struct Case {
+    std::string text;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"/o/h.dat", "\"/o/h.dat\""},
+      {"a\"b\\c\n\t\x01\x7f", "\"a\\\"b\\\\c\\n\\t\\u0001\\u007f\""},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},  // UTF-8 as it is
+      // Bytes that are no UTF-8, each escaped as a lone low surrogate.
+      {"h\xFF.dat", "\"h\\udcff.dat\""},
+      {"\xC3", "\"\\udcc3\""},                       // a cut sequence
+      {"\xC0\xAF", "\"\\udcc0\\udcaf\""},            // an overlong form
+      {"\xED\xA0\x80", "\"\\udced\\udca0\\udc80\""},  // a surrogate
+      {"\xF4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},  // above U+10FFFF
+      {"\x80\xC3\xA9", "\"\\udc80\xC3\xA9\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(sim::jsonString(c.text), c.json);
+  }
+}
+
+#if !defined(_WIN32)
+// What the summary JSON says is what the run ends with, also when standard output or standard
+// error cannot be written.
+TEST_F(SimRun, TheSummarysExitStatusIsTheRunsWhenItsOutputFails) {
+  struct Case {
+    std::string name;
+    bool outFull;
+    bool errFull;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"standard output full", true, false, "cannot write the file paths to standard output: No space left on device; "
+                                            "the report files are kept"},
+      {"standard error full", false, true, "cannot write the messages and the summary to standard error: No space "
+                                           "left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const sim::ParsedCommandLine parsed = sim::parseCommandLine(
+        {"--agent", HISTOGRAM_MODULE_PATH, "--synthetic", "--ops", "500", "--set", "Datafile Path=" + path("h.dat"),
+         "--summary-json", path("s.json")});
+    ASSERT_EQ(parsed.error, "");
+    std::FILE* out = c.outFull ? std::fopen("/dev/full", "w") : std::tmpfile();
+    std::FILE* err = c.errFull ? std::fopen("/dev/full", "w") : std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(err, nullptr);
+    const int exitCode = sim::runSimulation(parsed.options, out, err).exitCode;
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_EQ(exitCode, sim::kCallbackFailed);
+    const std::string summary = fileText(path("s.json"));
+    EXPECT_TRUE(contains(summary, "\"exitStatus\": 1,")) << summary;
+    EXPECT_TRUE(contains(summary, "\"failures\": [" + sim::jsonString(c.failure) + "]")) << summary;
+  }
+}
+
+// A path that is no UTF-8 keeps the summary JSON valid.
+TEST_F(SimRun, ASummaryOfAPathThatIsNoUtf8IsJson) {
+  const std::string data = path("h\xFF.dat");
+  const Ran ran = run({"--synthetic", "--ops", "200", "--set", "Datafile Path=" + data, "--summary-json", path("s.json")});
+  ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
+  const std::string summary = fileText(path("s.json"));
+  EXPECT_TRUE(contains(summary, "\"dataFile\": \"" + path("h") + "\\udcff.dat\"")) << summary;
+  EXPECT_FALSE(contains(summary, "\xFF")) << summary;
+}
+#endif
+
 TEST_F(SimRun, EachOfFourDrivesKeepsItsOwnReportAndSummary) {
   const std::string json = path("s.json");
   const Ran ran = run({"--synthetic", "--drives", "4", "--ops", "2000", "--set", "Datafile Path=" + path("h.dat"),
@@ -571,8 +717,6 @@ TEST_F(SimRun, AnEarlierRunsPngsNeverPassForThisRuns) {
       {"every command failed", {"--fail-percent", "100"}, nullptr, sim::kSuccess,
        paths + "png file:  " + png + "\nexceedance png: " + exceedancePng + "\n",
        "[INFO] Exceedance GNUPlot control file written to: " + path("h.exceedance.plt") + "\n", true, true},
-      {"Create GNUPlot clear", {"--set", "Create GNUPlot=false"}, nullptr, sim::kCallbackFailed,
-       "data file: " + data + "\n", "trelvane-sim: no PNG: the agent wrote no plot file", false, false},
       {"no gnuplot", {}, "/nonexistent", sim::kCallbackFailed, paths,
        "trelvane-sim: cannot run gnuplot to draw " + png + ": it is not on PATH", false, false},
       {"gnuplot failed", {}, "failing-gnuplot", sim::kCallbackFailed, paths,
@@ -653,20 +797,73 @@ TEST_F(SimRun, AStopRequestEndsTheTestsAsFinishedAndASecondAbortsThem) {
   for (const Case c : {Case{1, true}, Case{2, false}}) {
     SCOPED_TRACE(c.requests);
     sim::Interrupts interrupts;
-    interrupts.count = c.requests;
-    interrupts.signal = 15;
     sim::RunEnvironment environment;
     environment.interrupts = &interrupts;
+    // The requests come once the set-up is done, as the drives' threads start.
+    environment.startThread = [&](std::function<void()> body) {
+      interrupts.signal = 15;
+      interrupts.count = c.requests;
+      return std::thread(std::move(body));
+    };
     const std::string data = path("h" + std::to_string(c.requests) + ".dat");
     const Ran ran = run({"--synthetic", "--ops", "1000000000000", "--set", "Datafile Path=" + data},
                         HISTOGRAM_MODULE_PATH, environment);
     EXPECT_EQ(ran.exitCode, 143) << ran.err;
     EXPECT_EQ(contains(ran.err, "[INFO] Histogram Output Logged To: " + data + "\n"), c.reported) << ran.err;
+    // Said, though the drives stop at once.
+    EXPECT_TRUE(contains(ran.err, "trelvane-sim: interrupted: every drive's test ends now and keeps its report; "
+                                  "interrupt again to abort without a report\n"))
+        << ran.err;
+    EXPECT_EQ(contains(ran.err, "trelvane-sim: interrupted again: the tests that have not ended end without a "
+                                "report\n"),
+              c.requests == 2)
+        << ran.err;
+    EXPECT_TRUE(contains(ran.err, std::string("summary (synthetic; errors discarded, not counted; cut short by SIGTERM") +
+                                      (c.requests == 2 ? ", then aborted by a second):\n" : "):\n")))
+        << ran.err;
     EXPECT_EQ(ran.out.empty(), !c.reported) << ran.out;
     // A stopped test still finishes its warm-up, so that its report has a command to count.
     if (c.reported) {
       EXPECT_NE(fileText(data), "");
     }
+  }
+}
+
+// A stop request during the set-up (the trace checked, the target made) ends the run there: no
+// test, and an earlier report left as it was.
+TEST_F(SimRun, AStopRequestBeforeTheTestsRunsNoTestAndKeepsTheLastReport) {
+  const std::string data = write("h.dat", "the last report\n");
+  const std::string trace = write("t.csv", readsOf(300));
+  const std::string emptyTarget = write("empty.bin", "");
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"a trace", {"--replay", trace}, "trelvane-sim: interrupted while checking the trace " + trace},
+      {"a target to make", {"--target", path("new.bin"), "--region", "64M"},
+       "trelvane-sim: interrupted while writing the target " + path("new.bin") + " to 67108864 bytes; no test was run\n"},
+      {"an empty target to fill", {"--target", emptyTarget, "--region", "64M"},
+       "trelvane-sim: interrupted while writing the target " + emptyTarget + " to 67108864 bytes; no test was run\n"},
+      {"seeded times", {"--synthetic"}, "trelvane-sim: interrupted before the tests started; no test was run\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Interrupts interrupts;
+    interrupts.count = 1;
+    interrupts.signal = 2;
+    sim::RunEnvironment environment;
+    environment.interrupts = &interrupts;
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--set", "Datafile Path=" + data});
+    const Ran ran = run(arguments, HISTOGRAM_MODULE_PATH, environment);
+    EXPECT_EQ(ran.exitCode, 130);
+    EXPECT_TRUE(contains(withLf(ran.err), c.said)) << ran.err;
+    EXPECT_FALSE(contains(ran.err, "Histogram")) << ran.err;  // the agent saw no test
+    EXPECT_EQ(fileText(data), "the last report\n");
+    EXPECT_FALSE(fs::exists(path("new.bin")));
+    EXPECT_EQ(fileText(emptyTarget), "");
   }
 }
 
@@ -688,63 +885,6 @@ TEST_F(SimRun, ADriveThreadThatCannotStartEndsTheOthersTestsAndFailsTheRun) {
   EXPECT_EQ(ran.out, "");
 }
 
-TEST_F(SimRun, FilesTheRunMustKeepAreRefusedBeforeTheTest) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> arguments;
-    std::string error;
-  };
-  const std::string target = write("target.bin", std::string(1u << 20, 'T'));
-  const std::string pngTarget = write("t.exceedance.png", std::string(1u << 20, 'T'));
-  const std::string data = write("h.dat", "old report\n");
-  const std::string thirdPlot = write("h-drive3.plt", std::string(1u << 20, 'T'));
-  const Case cases[] = {
-      {"png is the data file", {"--synthetic", "--set", "Datafile Path=" + data, "--png", data},
-       "--png " + data + " is the agent's data file; give the PNG a name of its own"},
-      {"png is the plot file", {"--synthetic", "--set", "Datafile Path=" + data, "--png", path("h.plt")},
-       "--png " + path("h.plt") + " is the agent's plot file; give the PNG a name of its own"},
-      {"png is the target",
-       {"--target", target, "--region", "1M", "--set", "Datafile Path=" + data, "--png", target},
-       "--png " + target + " is the target; give the PNG a name of its own"},
-      {"data file is the target", {"--target", target, "--region", "1M", "--set", "Datafile Path=" + target},
-       "the report's data file " + target + " is the target, which the report would overwrite; give another --set "
-       "\"Datafile Path=...\" (or --write-device to allow it)"},
-      // The exceedance plot is drawn beside the PNG.
-      {"exceedance png is the target",
-       {"--target", pngTarget, "--region", "1M", "--set", "Datafile Path=" + data, "--png", path("t.png")},
-       "the exceedance PNG " + pngTarget + " beside --png " + path("t.png") + " is the target; give --png another "
-       "name"},
-      {"exceedance png is the data file",
-       {"--synthetic", "--set", "Datafile Path=" + path("d.exceedance.png"), "--png", path("d.png")},
-       "the exceedance PNG " + path("d.exceedance.png") + " beside --png " + path("d.png") +
-           " is the agent's data file; give --png another name"},
-      // Every drive's files count, by the agent's naming of drive K's.
-      {"png is the second drive's data file",
-       {"--synthetic", "--drives", "2", "--set", "Datafile Path=" + data, "--png", path("h-drive2.dat")},
-       "--png " + path("h-drive2.dat") + " is the agent's data file; give the PNG a name of its own"},
-      {"png is a QoS file", {"--synthetic", "--set", "Datafile Path=" + data, "--png", path("h.qos.json")},
-       "--png " + path("h.qos.json") + " is the agent's QoS JSON file; give the PNG a name of its own"},
-      {"png is the drives table",
-       {"--synthetic", "--drives", "3", "--set", "Datafile Path=" + data, "--png", path("h.drives.txt")},
-       "--png " + path("h.drives.txt") + " is the agent's drives table; give the PNG a name of its own"},
-      {"the third drive's plot file is the target",
-       {"--target", thirdPlot, "--region", "1M", "--drives", "3", "--set", "Datafile Path=" + data},
-       "the report's plot file " + thirdPlot + " is the target, which the report would overwrite; give "
-       "another --set \"Datafile Path=...\" (or --write-device to allow it)"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Ran ran = run(c.arguments);
-    EXPECT_EQ(ran.exitCode, sim::kBadInput);
-    EXPECT_EQ(ran.err, "trelvane-sim: " + c.error + "\n");
-    EXPECT_EQ(fileText(data), "old report\n");
-    EXPECT_EQ(fileText(target), std::string(1u << 20, 'T'));
-    EXPECT_EQ(fileText(pngTarget), std::string(1u << 20, 'T'));
-    EXPECT_EQ(fileText(thirdPlot), std::string(1u << 20, 'T'));
-    EXPECT_FALSE(fs::exists(path("d.exceedance.png")));
-  }
-}
-
 TEST_F(SimRun, AnAgentThatIsNoModuleIsNamedInTheError) {
   const std::string notModule = write("agent.dll", "not a module\n");
   const Ran ran = run({"--synthetic"}, notModule.c_str());
@@ -760,33 +900,16 @@ TEST_F(SimRun, AnAgentThatIsNoModuleIsNamedInTheError) {
   EXPECT_EQ(reason.find('%'), std::string::npos) << reason;
 }
 
-#if defined(_WIN32)
-// Windows opens a name without its trailing blanks and dots and whatever its case: a PNG under
-// another spelling of a report file's name is that file, and is refused before any test.
-TEST_F(SimRun, APngThatWindowsOpensAsAReportFileIsRefusedBeforeTheTest) {
-  struct Case {
-    std::string png;
-    std::string what;
-  };
-  const Case cases[] = {
-      {"H.DAT", "data file"},
-      {"h.dat. ", "data file"},
-      {"h.PLT", "plot file"},
-      {"H.Qos.Json", "QoS JSON file"},
-      {"h-DRIVE2.dat..", "data file"},
-      {"H.drives.TXT", "drives table"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.png);
-    const Ran ran = run({"--synthetic", "--drives", "2", "--set", "Datafile Path=" + path("h.dat"), "--png",
-                         path(c.png)});
-    EXPECT_EQ(ran.exitCode, sim::kBadInput);
-    EXPECT_EQ(ran.err, "trelvane-sim: --png " + path(c.png) + " is the agent's " + c.what +
-                           "; give the PNG a name of its own\n");
-    EXPECT_FALSE(fs::exists(path("h.dat")));  // no test started
-  }
+// A module named without a folder is the one in the current folder, as for any other file.
+TEST_F(SimRun, AnAgentNamedWithoutAFolderIsTheOneInTheCurrentFolder) {
+  fs::copy_file(HISTOGRAM_MODULE_PATH, dir / "myagent.module");
+  const fs::path caller = fs::current_path();
+  fs::current_path(dir);
+  const Ran ran = run({"--list-options"}, "myagent.module");
+  fs::current_path(caller);
+  EXPECT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
+  EXPECT_EQ(ran.out.rfind("agent myagent.module\n", 0), 0u) << ran.out;
 }
-#endif
 
 TEST_F(SimRun, AnEmptyTargetIsFilledForReadsToo) {
   const std::string target = write("empty.bin", "");
@@ -798,6 +921,116 @@ TEST_F(SimRun, AnEmptyTargetIsFilledForReadsToo) {
 }
 
 #if !defined(_WIN32)
+// trelvane-sim itself in a child process, its standard error read through a pipe.
+struct Program {
+  pid_t pid = -1;
+  int err = -1;
+  std::string said;  // standard error so far
+};
+
+Program startProgram(const std::vector<std::string>& arguments, const std::string& outPath) {
+  int errPipe[2];
+  Program program;
+  if (pipe(errPipe) != 0) return program;
+  std::vector<std::string> all{SIM_PROGRAM_PATH, "--agent", HISTOGRAM_MODULE_PATH};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : all) argv.push_back(&argument[0]);
+  argv.push_back(nullptr);
+  program.pid = fork();
+  if (program.pid == 0) {
+    dup2(errPipe[1], STDERR_FILENO);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, STDOUT_FILENO);
+    execv(SIM_PROGRAM_PATH, argv.data());
+    _exit(127);
+  }
+  close(errPipe[1]);
+  program.err = errPipe[0];
+  return program;
+}
+
+// Reads standard error until it holds `mark` (true) or ends (false).
+bool readUntil(Program& program, const std::string& mark) {
+  char chunk[4096];
+  while (!contains(program.said, mark)) {
+    const ssize_t got = ::read(program.err, chunk, sizeof chunk);
+    if (got <= 0) return false;
+    program.said.append(chunk, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+// The program's exit status once it ends, reading the rest of standard error. A generous bound
+// (a minute) only keeps a hung program from hanging the suite: it is then killed, and the status
+// is -1.
+int finish(Program& program) {
+  const int flags = fcntl(program.err, F_GETFL);
+  fcntl(program.err, F_SETFL, flags | O_NONBLOCK);
+  char chunk[4096];
+  int status = 0;
+  for (int waited = 0;; ++waited) {
+    for (ssize_t got; (got = ::read(program.err, chunk, sizeof chunk)) > 0;) {
+      program.said.append(chunk, static_cast<std::size_t>(got));
+    }
+    const pid_t ended = waitpid(program.pid, &status, WNOHANG);
+    if (ended == program.pid) break;
+    if (waited == 6000) {
+      kill(program.pid, SIGKILL);
+      waitpid(program.pid, &status, 0);
+      close(program.err);
+      return -1;
+    }
+    usleep(10000);
+  }
+  for (ssize_t got; (got = ::read(program.err, chunk, sizeof chunk)) > 0;) program.said.append(chunk, static_cast<std::size_t>(got));
+  close(program.err);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A FIFO with no writer as the trace is refused at once, not waited on.
+TEST_F(SimRun, AFifoTraceIsRefusedWithoutWaitingForAWriter) {
+  const std::string fifo = path("trace.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string data = write("h.dat", "the last report\n");
+  Program program = startProgram({"--replay", fifo, "--set", "Datafile Path=" + data}, path("out.txt"));
+  ASSERT_GT(program.pid, 0);
+  const int status = finish(program);
+  EXPECT_EQ(status, sim::kBadInput) << program.said;
+  EXPECT_EQ(program.said, "trelvane-sim: the trace " + fifo + " is not a regular file; give a trace file to --replay "
+                          "(it is read twice); no test was run\n");
+  EXPECT_EQ(fileText(data), "the last report\n");
+}
+
+// Ctrl-C while a large target is being written stops the writing and the run, with no test: the
+// last report stays as it was.
+TEST_F(SimRun, ControlCWhileTheTargetIsMadeStopsTheRunAndKeepsTheLastReport) {
+  const std::string data = write("h.dat", "the last report\n");
+  const std::string target = path("new.bin");
+  Program program = startProgram({"--target", target, "--region", "1G", "--set", "Datafile Path=" + data},
+                                 path("out.txt"));
+  ASSERT_GT(program.pid, 0);
+  ASSERT_TRUE(readUntil(program, "Ctrl-C stops it\n")) << program.said;
+  EXPECT_TRUE(contains(program.said, "trelvane-sim: writing the target " + target +
+                                         " to 1073741824 bytes before the test; Ctrl-C stops it\n"))
+      << program.said;
+  kill(program.pid, SIGINT);
+  EXPECT_EQ(finish(program), 130) << program.said;
+  // Stopped while writing, the target it began is removed; had it been written already, the run
+  // stops before the tests all the same.
+  const bool whileWriting = contains(program.said, "trelvane-sim: interrupted while writing the target " + target +
+                                                       " to 1073741824 bytes; no test was run\n");
+  EXPECT_TRUE(whileWriting ||
+              contains(program.said, "trelvane-sim: interrupted before the tests started; no test was run\n"))
+      << program.said;
+  if (whileWriting) {
+    EXPECT_FALSE(fs::exists(target));
+  }
+  EXPECT_FALSE(contains(program.said, "Histogram")) << program.said;
+  EXPECT_EQ(fileText(data), "the last report\n");
+  EXPECT_EQ(fileText(path("out.txt")), "");
+}
+
 // trelvane-sim itself, as a script would run it.
 TEST_F(SimRun, ControlCOnTheProgramKeepsTheReport) {
   const std::string data = path("h.dat");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -81,6 +82,12 @@ TEST(TraceLines, RejectMalformedLinesSayingWhatIsWrong) {
       {"r,100,0x", TraceFormat::Csv, "the status \"0x\""},
       {"r,100,0xg", TraceFormat::Csv, "the status \"0xg\""},
       {"r,100,-1", TraceFormat::Csv, "the status \"-1\""},
+      // One line a window of log_avg_msec, with block size 0: a mean, not a command.
+      {"1000, 950000, 0, 0, 0", TraceFormat::FioLatencyLog,
+       "a read or write of block size 0: this fio log was written with log_avg_msec, one line a window holding the "
+       "mean latency of that window's commands, not one line a command; log every command (write_lat_log without "
+       "log_avg_msec) to replay it"},
+      {"1000, 950000, 1, 0, 0, 0", TraceFormat::FioLatencyLog, "written with log_avg_msec"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -241,6 +248,61 @@ TEST_F(TraceFile, ABadLineFarIntoTheFileIsNamedByItsNumber) {
   std::string error;
   EXPECT_EQ(sim::TraceReplay::open(path, 1000000000, 1, error), nullptr);
   EXPECT_EQ(error, path + ":" + std::to_string(line) + ": the latency field \"x\" is not a whole number");
+}
+
+// Blank and comment lines before the first command, many windows of them, change nothing: the
+// format, the header and a bad line's number are found as in a short file.
+TEST_F(TraceFile, ManyLinesBeforeTheFirstCommandAreReadThrough) {
+  struct Case {
+    std::string name;
+    std::string opening;  // after the lines to skip
+    std::uint64_t commands;
+    std::string error;  // with the line number after the skipped lines
+  };
+  const std::size_t skipped = 300000;  // about 1.5 MB, many times the first window
+  const Case cases[] = {
+      {"a CSV header", "direction,latency_ns,status\nr,10,0\nw,20,0\n", 2, ""},
+      {"fio lines", "0, 5, 0, 4096, 0\n1, 6, 1, 4096, 0\n", 2, ""},
+      {"a bad first line", "x,10\n", 0, "1: neither a fio latency log line"},
+      {"no commands", "", 0, "the trace holds no read or write commands"},
+  };
+  std::string blanks;
+  for (std::size_t i = 0; i < skipped; ++i) blanks += i % 3 == 0 ? "# a comment\n" : i % 3 == 1 ? "\n" : "  \t \r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write(blanks + c.opening);
+    std::string error;
+    const std::unique_ptr<sim::TraceReplay> replay = sim::TraceReplay::open(path, 1000000000, 1, error);
+    if (c.error.empty()) {
+      ASSERT_NE(replay, nullptr) << error;
+      EXPECT_EQ(replay->commandCount(), c.commands);
+    } else if (c.error[0] == '1') {
+      EXPECT_EQ(error.rfind(path + ":" + std::to_string(skipped + 1) + c.error.substr(1), 0), 0u) << error;
+    } else {
+      EXPECT_EQ(error, path + ": " + c.error);
+    }
+  }
+}
+
+// What the check finds beyond the commands: a fio log's lines of other directions by direction,
+// and the span of the commands' time stamps.
+TEST_F(TraceFile, TheCheckCountsSkippedLinesAndTheTimeStampsSpan) {
+  const std::string path = write("# fio\n2500, 10, 0, 4096, 0\n1000, 10, 2, 4096, 0\n1200, 20, 1, 4096, 0\n"
+                                 "900, 10, 9, 4096, 0\n4000, 30, 2, 4096, 0\n3200, 5, 0, 512, 0\n");
+  std::string error;
+  const std::unique_ptr<sim::TraceReplay> replay = sim::TraceReplay::open(path, 1000000000, 1, error);
+  ASSERT_NE(replay, nullptr) << error;
+  const sim::TraceFacts& facts = replay->facts();
+  EXPECT_EQ(facts.commands, 3u);
+  EXPECT_EQ(facts.skipped, (std::map<std::uint64_t, std::uint64_t>{{2, 2}, {9, 1}}));
+  EXPECT_TRUE(facts.timed);
+  EXPECT_EQ(facts.firstMs, 1200u);  // of the commands only
+  EXPECT_EQ(facts.lastMs, 3200u);
+  const std::string csv = write("r,10\nw,20\n");
+  const std::unique_ptr<sim::TraceReplay> plain = sim::TraceReplay::open(csv, 1000000000, 1, error);
+  ASSERT_NE(plain, nullptr) << error;
+  EXPECT_FALSE(plain->facts().timed);
+  EXPECT_TRUE(plain->facts().skipped.empty());
 }
 
 TEST_F(TraceFile, ADriveThatStopsEarlyHoldsNobodyBack) {

@@ -162,7 +162,7 @@ exit status:
   3    no report, as the run was set up and the agent logged: --test-status not 0, or fewer than
        100 commands per drive (the agent reports a test once its operation count reaches 100)
   130  stopped by )" + kStops + R"(: the first ends every test early and keeps the reports,
-       the second aborts the tests without a report
+       the second aborts the tests not yet ended without a report
 )";
 }
 

@@ -14,10 +14,17 @@ constexpr std::size_t kChunkBytes = 1u << 20;  // text read at once; also the re
 // What checking one stretch of the file found.
 struct StretchCheck {
   std::vector<TraceChunk> chunks;
+  TraceFacts facts;
   std::uint64_t lines = 0;
   std::uint64_t failedLine = 0;  // 1-based within the stretch; 0: none
   std::string problem;           // of the failed line, or of reading the file
 };
+
+void noteTime(TraceFacts& facts, std::uint64_t timeMs) {
+  facts.firstMs = facts.timed ? std::min(facts.firstMs, timeMs) : timeMs;
+  facts.lastMs = facts.timed ? std::max(facts.lastMs, timeMs) : timeMs;
+  facts.timed = true;
+}
 
 void checkStretch(const PositionalFile& file, std::uint64_t begin, std::uint64_t end, const TraceOpening& opening,
                   const std::atomic<int>* stop, StretchCheck& result) {
@@ -62,6 +69,8 @@ void checkStretch(const PositionalFile& file, std::uint64_t begin, std::uint64_t
                                       return false;
                                     }
                                     chunk.commands += parsed.isCommand ? 1 : 0;
+                                    if (parsed.otherDirection) ++result.facts.skipped[parsed.direction];
+                                    if (parsed.isCommand && parsed.isFio) noteTime(result.facts, parsed.timeMs);
                                     return true;
                                   });
     if (!good) return;
@@ -99,24 +108,36 @@ unsigned workerCount(std::uint64_t bytes) {
   return static_cast<unsigned>(std::min<std::uint64_t>({cores, 8, byWork}));
 }
 
-// The format, from the opening lines: read from the start, more of it while no line gives it.
+// The format, from the opening lines: read in windows from the start, each from the first line
+// the one before left undecided, so that blank and comment lines before the first command cost
+// nothing however many; a window grows only to hold one longer line.
 bool readFileOpening(const PositionalFile& file, const std::string& path, std::uint64_t size, TraceOpening& opening,
-                     std::string& error) {
+                     const std::atomic<int>* stop, std::string& error) {
   std::vector<char> head;
   bool found = false;
-  for (std::uint64_t length = std::min<std::uint64_t>(size, 64 * 1024);; length = std::min(size, length * 4)) {
+  OpeningScan scan;
+  std::uint64_t window = 64 * 1024;
+  while (!found && scan.base < size) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed) != 0) {
+      error = "interrupted while checking the trace " + path;
+      return false;
+    }
+    const std::uint64_t length = std::min(window, size - scan.base);
     head.resize(static_cast<std::size_t>(length));
     std::string reason;
-    if (!file.readAt(head.data(), head.size(), 0, reason)) {
+    if (!file.readAt(head.data(), head.size(), scan.base, reason)) {
       error = "cannot read the trace " + path + ": " + (reason.empty() ? std::string("it got shorter") : reason);
       return false;
     }
+    const bool complete = scan.base + length == size;
+    const std::uint64_t before = scan.base;
     std::string problem;
-    if (!readOpening(std::string_view(head.data(), head.size()), length == size, opening, problem, found)) {
+    if (!readOpening(std::string_view(head.data(), head.size()), complete, opening, problem, found, &scan)) {
       error = path + ":" + problem;
       return false;
     }
-    if (found || length == size) break;
+    if (complete) break;
+    if (scan.base == before) window *= 2;
   }
   if (!found) error = path + ": the trace holds no read or write commands";
   return found;
@@ -155,7 +176,7 @@ bool checkStretches(const PositionalFile& file, const std::string& path, std::ui
 bool checkTraceFile(const PositionalFile& file, const std::string& path, std::uint64_t size,
                     const std::atomic<int>* stop, CheckedTrace& checked, std::string& error) {
   std::vector<StretchCheck> checks;
-  if (!readFileOpening(file, path, size, checked.opening, error) ||
+  if (!readFileOpening(file, path, size, checked.opening, stop, error) ||
       !checkStretches(file, path, size, checked.opening, stop, checks, error)) {
     return false;
   }
@@ -173,11 +194,17 @@ bool checkTraceFile(const PositionalFile& file, const std::string& path, std::ui
       return false;
     }
     linesBefore += check.lines;
+    for (const auto& [direction, lines] : check.facts.skipped) checked.facts.skipped[direction] += lines;
+    if (check.facts.timed) {
+      noteTime(checked.facts, check.facts.firstMs);
+      noteTime(checked.facts, check.facts.lastMs);
+    }
     for (const TraceChunk& chunk : check.chunks) {
       checked.commands += chunk.commands;
       checked.chunks.push_back(chunk);
     }
   }
+  checked.facts.commands = checked.commands;
   if (checked.commands == 0) {
     error = path + ": the trace holds no read or write commands";
     return false;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,20 @@ struct TraceChunk {
   std::uint64_t commands;
 };
 
+// What the check found of the trace beyond its commands, for the summary.
+struct TraceFacts {
+  std::uint64_t commands = 0;
+  std::map<std::uint64_t, std::uint64_t> skipped;  // fio lines of neither reads nor writes, by direction
+  bool timed = false;                              // the lines carry time stamps (a fio log)
+  std::uint64_t firstMs = 0;                       // the earliest and latest time stamp of a command
+  std::uint64_t lastMs = 0;
+};
+
 struct CheckedTrace {
   TraceOpening opening;
   std::vector<TraceChunk> chunks;
   std::uint64_t commands = 0;
+  TraceFacts facts;
 };
 
 // Checks the opened file of `size` bytes, named `path` in messages, in stretches side by side;

@@ -56,6 +56,12 @@ std::string shown(std::string_view text) { return "\"" + std::string(text.substr
 
 constexpr std::uint64_t kMaxLatencyNs = std::numeric_limits<std::uint64_t>::max();
 
+// fio writes a read or write of block size 0 only for an averaging window.
+const char* const kAveragedLine =
+    "a read or write of block size 0: this fio log was written with log_avg_msec, one line a window holding the "
+    "mean latency of that window's commands, not one line a command; log every command (write_lat_log without "
+    "log_avg_msec) to replay it";
+
 }  // namespace
 
 std::string parseTraceLine(std::string_view line, TraceFormat format, TraceLine& out) {
@@ -75,10 +81,18 @@ std::string parseTraceLine(std::string_view line, TraceFormat format, TraceLine&
         return std::string("the ") + names[i] + " field " + shown(fields[i]) + " is not a whole number";
       }
     }
-    std::uint64_t direction = 0;
+    std::uint64_t direction = 0, blockSize = 0;
     parseDecimal(fields[2], kMaxLatencyNs, direction);
-    // Trims, syncs and any other direction are not reads or writes: skipped.
-    if (direction > 1) return "";
+    parseDecimal(fields[3], kMaxLatencyNs, blockSize);
+    out.isFio = true;
+    out.direction = direction;
+    parseDecimal(fields[0], kMaxLatencyNs, out.timeMs);
+    // Trims, syncs and any other direction are not reads or writes: skipped, and counted.
+    if (direction > 1) {
+      out.otherDirection = true;
+      return "";
+    }
+    if (blockSize == 0) return kAveragedLine;
     out.isCommand = true;
     out.isRead = direction == 0;
     parseDecimal(fields[1], kMaxLatencyNs, out.latencyNs);
@@ -172,7 +186,14 @@ bool fastTraceLine(std::string_view line, TraceFormat format, TraceLine& out) {
     } while (more);
     if (count < 4) return false;
     out = TraceLine{};
-    if (fields[2] > 1) return true;  // neither read nor write: skipped
+    out.isFio = true;
+    out.timeMs = fields[0];
+    out.direction = fields[2];
+    if (fields[2] > 1) {  // neither read nor write: skipped
+      out.otherDirection = true;
+      return true;
+    }
+    if (fields[3] == 0) return false;  // an averaging window: the full parser says so
     out.isCommand = true;
     out.isRead = fields[2] == 0;
     out.latencyNs = fields[1];
@@ -208,6 +229,11 @@ std::string notATraceLine(std::string_view line) {
 }
 
 bool isSkippableLine(std::string_view line) { return isSkippable(line); }
+
+const char* fioDirectionName(std::uint64_t direction) {
+  static const char* const names[] = {"read", "write", "trim", "sync", "datasync", "sync_file_range"};
+  return direction < sizeof names / sizeof names[0] ? names[direction] : "unknown";
+}
 
 std::string_view trimmedLine(std::string_view line) { return trim(line); }
 

@@ -19,7 +19,17 @@ struct TraceLine {
   bool isRead = false;
   std::uint32_t status = 0;
   std::uint64_t latencyNs = 0;
+  // A fio log line: its time stamp (ms since the job started) and direction; a direction other
+  // than 0 (read) and 1 (write), such as 2 (trim), is a line skipped.
+  bool isFio = false;
+  bool otherDirection = false;
+  std::uint64_t timeMs = 0;
+  std::uint64_t direction = 0;
 };
+
+// fio's name for a direction of its logs: "read", "write", "trim", "sync", ...; "unknown" for
+// one it does not have.
+const char* fioDirectionName(std::uint64_t direction);
 
 // Parses one line of a known format into `out`; returns an empty text, or what is wrong.
 std::string parseTraceLine(std::string_view line, TraceFormat format, TraceLine& out);

@@ -108,6 +108,8 @@ TraceReplay::~TraceReplay() = default;
 
 std::uint64_t TraceReplay::commandCount() const { return state_->trace.commands; }
 
+const TraceFacts& TraceReplay::facts() const { return state_->trace.facts; }
+
 std::string TraceReplay::error() const {
   std::lock_guard<std::mutex> lock(state_->mutex);
   return state_->error;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sim/command_sources/command_source.h"
+#include "sim/command_sources/trace_check.h"
 
 namespace sim {
 
@@ -25,6 +26,8 @@ class TraceReplay {
   TraceReplay& operator=(const TraceReplay&) = delete;
 
   std::uint64_t commandCount() const;
+  // What the check found of the trace: its lines skipped, the span of its time stamps.
+  const TraceFacts& facts() const;
 
   // One drive's way through the trace. Every drive's reader must read to the end, or be
   // destroyed, for the others to go on.

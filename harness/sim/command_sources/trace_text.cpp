@@ -10,12 +10,16 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-bool readOpening(std::string_view text, bool complete, TraceOpening& opening, std::string& error, bool& found) {
+bool readOpening(std::string_view text, bool complete, TraceOpening& opening, std::string& error, bool& found,
+                 OpeningScan* scan) {
   found = false;
-  std::size_t offset = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
-  for (std::size_t number = 1; offset < text.size(); ++number) {
+  const std::uint64_t base = scan != nullptr ? scan->base : 0;
+  std::size_t number = scan != nullptr ? scan->lineNumber : 1;
+  std::size_t offset = base == 0 && text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+  std::size_t decided = 0;  // the bytes of the whole lines read
+  for (; offset < text.size(); ++number) {
     const std::size_t end = text.find('\n', offset);
-    if (end == std::string_view::npos && !complete) return true;
+    if (end == std::string_view::npos && !complete) break;
     const std::string_view line = text.substr(offset, end == std::string_view::npos ? std::string_view::npos : end - offset);
     if (!isSkippableLine(line)) {
       found = true;
@@ -27,7 +31,8 @@ bool readOpening(std::string_view text, bool complete, TraceOpening& opening, st
       if (isCsvHeader(line)) {
         opening.format = TraceFormat::Csv;
         opening.hasHeader = true;
-        opening.headerOffset = number == 1 ? 0 : offset;  // where the line starts, before any mark
+        // Where the line starts, before any mark.
+        opening.headerOffset = number == 1 ? 0 : base + offset;
         return true;
       }
       if (!detectTraceFormat(trimmedLine(line), opening.format)) {
@@ -36,8 +41,17 @@ bool readOpening(std::string_view text, bool complete, TraceOpening& opening, st
       }
       return true;
     }
-    if (end == std::string_view::npos) break;
+    if (end == std::string_view::npos) {
+      decided = text.size();
+      ++number;
+      break;
+    }
     offset = end + 1;
+    decided = offset;
+  }
+  if (scan != nullptr) {
+    scan->base = base + decided;
+    scan->lineNumber = number;
   }
   return true;
 }

@@ -21,10 +21,18 @@ struct TraceOpening {
   bool hasHeader = false;
 };
 
+// Where a window of a file's text starts: its byte offset and the number of its first line.
+struct OpeningScan {
+  std::uint64_t base = 0;
+  std::size_t lineNumber = 1;
+};
+
 // Reads the opening from the lines at the start of `text`; false with `error` ("LINE: what") set
 // when the first such line is of neither format. `found` is clear when no such line comes within
-// `text`; with `complete` clear, more text may then hold it.
-bool readOpening(std::string_view text, bool complete, TraceOpening& opening, std::string& error, bool& found);
+// `text`; with `complete` clear, more text may then hold it. With `scan`, `text` is the window of
+// the file that it names, and it is moved past the whole lines read when none decided.
+bool readOpening(std::string_view text, bool complete, TraceOpening& opening, std::string& error, bool& found,
+                 OpeningScan* scan = nullptr);
 
 // Calls `each(line, offset)` for every line of `text`, which starts at byte `base` of its file;
 // the line is without its line feed.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <system_error>
 
 #include "sim/drives/test_phases.h"
@@ -15,14 +16,21 @@ using Clock = std::chrono::steady_clock;
 
 double secondsOf(Clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
 
+}  // namespace
+
 // A line on a terminal that shows how far the tests are, redrawn in place; cleared before any
-// other message.
-class Progress {
+// other message, the agent's messages from the drives' threads included.
+class Drives::Progress {
  public:
-  Progress(std::FILE* err, std::uint64_t total) : err_(err), total_(total), shown_(isTerminal(err)) {}
+  Progress(std::FILE* err, bool shown) : err_(err), shown_(shown && isTerminal(err)) {}
+  void start(std::uint64_t total) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    total_ = total;
+  }
   void update(std::uint64_t done, Clock::duration elapsed) {
     // Only a run that lasts is worth a progress line.
     if (!shown_ || elapsed < std::chrono::seconds(1)) return;
+    std::lock_guard<std::mutex> lock(mutex_);
     const double seconds = secondsOf(elapsed);
     std::fprintf(err_, "\r\033[K%llu of %llu commands (%llu%%), %.0f commands/s",
                  static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
@@ -32,22 +40,43 @@ class Progress {
     drawn_ = true;
   }
   void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (drawn_) std::fprintf(err_, "\r\033[K");
     drawn_ = false;
   }
+  static void clearBeforeEcho(void* progress) { static_cast<Progress*>(progress)->clear(); }
 
  private:
+  std::mutex mutex_;
   std::FILE* err_;
-  std::uint64_t total_;
+  std::uint64_t total_ = 0;
   bool shown_;
   bool drawn_ = false;
 };
+
+namespace {
 
 std::string failedCall(const char* what, unsigned drive, int code) {
   return std::string(what) + " failed on drive " + std::to_string(drive) + ": " + std::to_string(code);
 }
 
+// What a failed test start's code means, and what to do.
+std::string testStartAdvice(int code) {
+  switch (code) {
+    case -1052:  // the agent's ERR_FILE_OPEN
+      return ": the agent cannot open its data file for writing (its message above names it); check that the "
+             "folder of \"Datafile Path\" exists and is writable, or give another --set \"Datafile Path=...\"";
+    case -1002:  // the agent's ERR_NO_MEMORY
+      return ": the agent ran out of memory for the drive's histograms; free some memory, or give a coarser --set "
+             "\"Sampling Resolution=...\" (fewer bins)";
+    default: return "; see the agent's messages above";
+  }
+}
+
 constexpr int kAbortedStatus = -1;
+
+// The status that the agent leaves out of its histograms whatever "Discard Errors" says.
+constexpr std::uint32_t kNeverCountedStatus = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -60,10 +89,10 @@ struct Drives::Drive {
 };
 
 Drives::Drives(const trelvane::AgentCallbacks& callbacks, unsigned count, std::FILE* echo, std::string& error)
-    : callbacks_(callbacks) {
+    : callbacks_(callbacks), progress_(std::make_unique<Progress>(echo, echo != nullptr)) {
   for (unsigned i = 0; i < count; ++i) {
     auto drive = std::make_unique<Drive>();
-    drive->log.echoTo(echo);
+    drive->log.echoTo(echo, &Progress::clearBeforeEcho, progress_.get());
     drive->context.eventLog = &drive->log;
     if (const int code = callbacks.registerDrive(&drive->host)) {
       error = failedCall("drive registration", i, code);
@@ -103,7 +132,7 @@ void Drives::runTest(Session& session, unsigned i) {
   trelvane::DriveContext& context = drive.context;
   const int started = callbacks_.onTestStart(&context, session.configRecord, drive.record);
   result.testStarted = started == 0;
-  if (started != 0) result.failure = failedCall("test start", i, started);
+  if (started != 0) result.failure = failedCall("test start", i, started) + testStartAdvice(started);
   session.phases.started();
   const Clock::time_point begin = Clock::now();
   int endStatus = started == 0 ? feedCommands(session, i) : session.testStatus;
@@ -111,7 +140,10 @@ void Drives::runTest(Session& session, unsigned i) {
   result.io = session.sources[i]->tally();
   session.phases.fed();
   session.phases.waitToEnd(i);
-  if (session.stopLevel() >= 2 && endStatus == 0) endStatus = kAbortedStatus;
+  if (session.stopLevel() >= 2 && endStatus == 0) {
+    endStatus = kAbortedStatus;
+    result.aborted = started == 0;
+  }
   if (started == 0) {
     callbacks_.onTestEnd(&context, session.configRecord, drive.record, endStatus);
     result.testEnded = true;
@@ -149,6 +181,7 @@ int Drives::feedCommands(Session& session, unsigned i) {
       if (command.status != 0) {
         ++result.failed;
         result.failedCounted += op > kWarmUpOps ? 1 : 0;
+        result.neverCounted += op > kWarmUpOps && command.status == kNeverCountedStatus ? 1 : 0;
       }
       if (const int code = callbacks_.onCommandComplete(&context, session.configRecord, drive.record)) {
         result.failure = failedCall("command completion", i, code) + " (operation " + std::to_string(op) + ")";
@@ -185,36 +218,59 @@ std::vector<std::thread> Drives::startThreads(Session& session, const ThreadStar
   return threads;
 }
 
+namespace {
+
+// What a stop request does, said once for each as it is noticed (after the progress line is
+// cleared): `ending` tells a request that came while the reports were being written.
+void announceStop(int level, int& noticed, bool ending, std::FILE* err) {
+  for (int said = noticed + 1; said <= level; ++said) {
+    if (said == 1) {
+      std::fputs(ending ? "trelvane-sim: interrupted while the reports were written: each test that has not ended "
+                          "ends now and keeps its report; interrupt again to abort without a report\n"
+                        : "trelvane-sim: interrupted: every drive's test ends now and keeps its report; interrupt "
+                          "again to abort without a report\n",
+                 err);
+    } else {
+      std::fputs("trelvane-sim: interrupted again: the tests that have not ended end without a report\n", err);
+    }
+  }
+  if (level > noticed) std::fflush(err);
+  noticed = std::max(noticed, level);
+}
+
+}  // namespace
+
 // The main thread while the drives feed their commands: the line that says the tests run, what a
-// stop request does, and the progress line.
-void Drives::watch(Session& session, unsigned started, std::uint64_t commandsPerDrive, std::FILE* err) {
+// stop request does, and the progress line. The stop requests said, as `noticed`.
+int Drives::watch(Session& session, unsigned started, std::uint64_t commandsPerDrive, std::FILE* err) {
   const Clock::time_point begin = Clock::now();
-  Progress progress(err, commandsPerDrive * drives_.size());
+  Progress& progress = *progress_;
+  progress.start(commandsPerDrive * drives_.size());
   bool announced = false;
   int noticed = 0;
-  while (!session.phases.waitFed(std::chrono::milliseconds(100))) {
+  const bool stopsSaid = session.run.threadFailure.empty();
+  for (bool fed = false; !fed;) {
+    fed = session.phases.waitFed(std::chrono::milliseconds(100));
     if (!announced && session.phases.waitStarted(std::chrono::milliseconds(0))) {
+      progress.clear();
       std::fprintf(err, "trelvane-sim: the tests run on %u drive%s; Ctrl-C ends them and keeps the reports\n",
                    started, started == 1 ? "" : "s");
       std::fflush(err);
       announced = true;
     }
-    const int level = session.stopLevel();
-    if (level > noticed && session.run.threadFailure.empty()) {
+    // Also once the drives are done, since a stop request ends them at once.
+    if (stopsSaid && session.stopLevel() > noticed) {
       progress.clear();
-      std::fputs(level == 1 ? "trelvane-sim: interrupted: every drive's test ends now and keeps its report; "
-                              "interrupt again to abort without a report\n"
-                            : "trelvane-sim: interrupted again: the tests end without a report\n",
-                 err);
-      std::fflush(err);
-      noticed = level;
+      announceStop(session.stopLevel(), noticed, false, err);
     }
+    if (fed) break;
     std::uint64_t done = 0;
     for (unsigned i = 0; i < started; ++i) done += drives_[i]->completed.load(std::memory_order_relaxed);
     progress.update(done, Clock::now() - begin);
   }
   progress.clear();
   std::fflush(err);
+  return stopsSaid ? noticed : 2;
 }
 
 TestsRun Drives::runTests(void* configRecord, std::vector<std::unique_ptr<CommandSource>>& sources, int testStatus,
@@ -226,11 +282,12 @@ TestsRun Drives::runTests(void* configRecord, std::vector<std::unique_ptr<Comman
   Session session{configRecord, sources, testStatus, interrupts, run, TestPhases(count)};
   const Clock::time_point begin = Clock::now();
   std::vector<std::thread> threads = startThreads(session, startThread);
-  watch(session, static_cast<unsigned>(threads.size()), commandsPerDrive, err);
+  int noticed = watch(session, static_cast<unsigned>(threads.size()), commandsPerDrive, err);
   session.phases.allowEnds();
   for (std::thread& thread : threads) thread.join();
   run.seconds = secondsOf(Clock::now() - begin);
   run.stopLevel = session.stopLevel();
+  announceStop(run.stopLevel, noticed, true, err);
   if (interrupts != nullptr) run.signal = interrupts->signal.load();
   for (unsigned i = 0; i < count; ++i) run.drives[i].log = drives_[i]->log.messages();
   return run;

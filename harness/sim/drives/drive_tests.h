@@ -32,6 +32,9 @@ struct DriveResult {
   std::uint64_t issued = 0;         // commands handed to the agent
   std::uint64_t failed = 0;         // of them with a non-zero status
   std::uint64_t failedCounted = 0;  // of those, past the warm-up
+  std::uint64_t neverCounted = 0;   // of those, with status 0xFFFFFFFF: the agent never counts one,
+                                    // whatever "Discard Errors" says
+  bool aborted = false;             // a second stop request ended its test without a report
   double seconds = 0;               // from the first command to the last
   std::string failure;              // a callback that failed, and how
   IoTally io;
@@ -66,12 +69,14 @@ class Drives {
  private:
   struct Drive;
   struct Session;
+  class Progress;
   void runTest(Session& session, unsigned drive);
   int feedCommands(Session& session, unsigned drive);
   std::vector<std::thread> startThreads(Session& session, const ThreadStarter& startThread);
-  void watch(Session& session, unsigned started, std::uint64_t commandsPerDrive, std::FILE* err);
+  int watch(Session& session, unsigned started, std::uint64_t commandsPerDrive, std::FILE* err);
 
   const trelvane::AgentCallbacks& callbacks_;
+  std::unique_ptr<Progress> progress_;  // before the drives, whose logs clear it
   std::vector<std::unique_ptr<Drive>> drives_;
 };
 

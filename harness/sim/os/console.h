@@ -8,7 +8,7 @@
 namespace sim {
 
 // Counted by the stop-request handlers (lock-free, so safe there): the first request ends every
-// drive's test as a finished one, the second aborts the tests without a report.
+// drive's test as a finished one, the second aborts the tests not yet ended without a report.
 struct Interrupts {
   std::atomic<int> count{0};
   std::atomic<int> signal{0};  // the last one

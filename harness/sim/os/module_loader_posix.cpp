@@ -6,7 +6,9 @@
 namespace sim::module {
 
 void* open(const std::string& path, std::string& reason) {
-  void* const handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A name without a slash would be looked for on the library path, not in the current folder.
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  void* const handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* said = dlerror();
     reason = said != nullptr ? said : "unknown reason";

@@ -7,7 +7,12 @@
 namespace sim::module {
 
 void* open(const std::string& path, std::string& reason) {
-  HMODULE const handle = LoadLibraryA(path.c_str());
+  // Made absolute: a relative name would be looked for by the program search (the program's folder
+  // first), not in the current folder.
+  char full[MAX_PATH * 4];
+  const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  const std::string file = length > 0 && length < sizeof full ? std::string(full, length) : path;
+  HMODULE const handle = LoadLibraryA(file.c_str());
   if (handle == nullptr) reason = systemErrorText(GetLastError(), path);
   return handle;
 }

@@ -19,15 +19,19 @@ PositionalFile::~PositionalFile() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
+// Without blocking: a FIFO with no writer would hold open() for ever, deaf to a stop request.
+// What was opened is then told apart by describe(); reads of a regular file never block anyway.
 bool PositionalFile::open(const std::string& path, std::string& reason) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     reason = why();
     return false;
   }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   handle_ = fd;
   return true;
 }

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -5,12 +7,15 @@
 
 namespace sim {
 
-bool samePath(const std::string& a, const std::string& b) {
+std::string fileKey(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) {
+    return "file " + std::to_string(static_cast<unsigned long long>(info.st_dev)) + ":" +
+           std::to_string(static_cast<unsigned long long>(info.st_ino));
+  }
+  // Made absolute first, so that a relative name of a file yet to be made meets an absolute one.
   std::error_code ignored;
-  std::error_code missing;
-  const bool same = std::filesystem::equivalent(a, b, missing);
-  if (!missing) return same;
-  return std::filesystem::weakly_canonical(a, ignored) == std::filesystem::weakly_canonical(b, ignored);
+  return "name " + std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored).string();
 }
 
 }  // namespace sim

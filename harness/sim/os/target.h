@@ -2,6 +2,7 @@
 // system does it (target_posix.cpp, target_win32.cpp); the rest is shared (target.cpp).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@ struct TargetSettings {
   std::uint32_t blockSize;
   bool writes;        // some commands write
   bool writeDevice;   // writes to a block device are allowed
+  const std::atomic<int>* stop = nullptr;  // non-zero: a stop request, which ends making the target
 };
 
 // What one transfer did: the bytes moved, or the system's error code.

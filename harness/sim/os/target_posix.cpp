@@ -22,10 +22,15 @@ std::string why() { return std::strerror(errno); }
 
 // Writes a new or empty file to the region's size. Written, not just allocated: reads of
 // allocated but unwritten blocks return zeros without reaching the device.
-bool fill(int fd, std::uint64_t size, std::string& error, const std::string& path) {
+// A stop request ends it within a chunk, as failed.
+bool fill(int fd, std::uint64_t size, std::string& error, const std::string& path, const std::atomic<int>* stop) {
   std::vector<unsigned char> chunk(1u << 20);
   for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<unsigned char>(i * 131 + (i >> 12));
   for (std::uint64_t done = 0; done < size;) {
+    if (stop != nullptr && stop->load() != 0) {
+      error = "interrupted while writing the target " + path + " to " + std::to_string(size) + " bytes; no test was run";
+      return false;
+    }
     const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - done));
     const ssize_t written = pwrite(fd, chunk.data(), length, static_cast<off_t>(done));
     if (written < 0 && errno == EINTR) continue;
@@ -67,7 +72,7 @@ bool prepare(const TargetSettings& settings, struct stat& info, bool& created, s
       error = "cannot create the target " + path + ": " + why() + "; check that its directory exists and is writable";
       return false;
     }
-    const bool filled = fill(fd, settings.regionSize, error, path);
+    const bool filled = fill(fd, settings.regionSize, error, path, settings.stop);
     close(fd);
     if (!filled) {
       unlink(path.c_str());
@@ -94,7 +99,8 @@ bool prepare(const TargetSettings& settings, struct stat& info, bool& created, s
       error = "cannot fill the empty target " + path + ": " + why() + "; give a file this program may write";
       return false;
     }
-    const bool filled = fill(fd, settings.regionSize, error, path);
+    const bool filled = fill(fd, settings.regionSize, error, path, settings.stop);
+    if (!filled && ftruncate(fd, 0) != 0) error += " (and it could not be emptied again: " + why() + ")";
     close(fd);
     if (!filled) return false;
     notes += "filled the empty target " + path + " (" + std::to_string(settings.regionSize) + " bytes)\n";

@@ -28,10 +28,15 @@ OVERLAPPED at(std::uint64_t offset) {
 
 // Writes a new or empty file to the region's size. Written, not just allocated: reads of
 // allocated but unwritten blocks return zeros without reaching the device.
-bool fill(HANDLE file, std::uint64_t size, std::string& error, const std::string& path) {
+// A stop request ends it within a chunk, as failed.
+bool fill(HANDLE file, std::uint64_t size, std::string& error, const std::string& path, const std::atomic<int>* stop) {
   std::vector<unsigned char> chunk(1u << 20);
   for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<unsigned char>(i * 131 + (i >> 12));
   for (std::uint64_t done = 0; done < size;) {
+    if (stop != nullptr && stop->load() != 0) {
+      error = "interrupted while writing the target " + path + " to " + std::to_string(size) + " bytes; no test was run";
+      return false;
+    }
     const DWORD length = static_cast<DWORD>(std::min<std::uint64_t>(chunk.size(), size - done));
     OVERLAPPED where = at(done);
     DWORD written = 0;
@@ -85,7 +90,7 @@ bool prepare(const TargetSettings& settings, bool device, bool& created, std::st
       error = "cannot create the target " + path + ": " + why() + "; check that its folder exists and is writable";
       return false;
     }
-    const bool filled = fill(file, settings.regionSize, error, path);
+    const bool filled = fill(file, settings.regionSize, error, path, settings.stop);
     CloseHandle(file);
     if (!filled) {
       DeleteFileA(path.c_str());
@@ -103,7 +108,11 @@ bool prepare(const TargetSettings& settings, bool device, bool& created, std::st
       error = "cannot fill the empty target " + path + ": " + why() + "; give a file this program may write";
       return false;
     }
-    const bool filled = fill(file, settings.regionSize, error, path);
+    const bool filled = fill(file, settings.regionSize, error, path, settings.stop);
+    LARGE_INTEGER start{};
+    if (!filled && (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file))) {
+      error += " (and it could not be emptied again: " + why() + ")";
+    }
     CloseHandle(file);
     if (!filled) return false;
     notes += "filled the empty target " + path + " (" + std::to_string(settings.regionSize) + " bytes)\n";

@@ -39,7 +39,9 @@ DriveOutcome judgeDrive(unsigned index, const DriveResult& drive, const std::str
     }
   }
   const ReportFiles files = loggedReportFiles(drive.log);
-  if (files.dataFile.empty() && warning != nullptr && warning->text == kTooFewOperations) {
+  if (files.dataFile.empty() && drive.aborted) {
+    outcome.problem = name + "no report: a second interrupt aborted its test before its report was written";
+  } else if (files.dataFile.empty() && warning != nullptr && warning->text == kTooFewOperations) {
     outcome.noReport = "the agent logged \"" + warning->text + "\": the test had " + std::to_string(drive.issued) +
                        " operations; give at least 100 (--ops, or a longer trace)";
   } else if (files.dataFile.empty() && warning == nullptr && drive.failure.empty() && drive.testStatus != 0) {

@@ -17,12 +17,14 @@ struct Row {
   double seconds = 0;
 };
 
+// As the agent counts: nothing of the warm-up, and past it no failed command when "Discard
+// Errors" is set, and never one of status 0xFFFFFFFF. The errors are those past the warm-up.
 Row rowOf(const DriveResult& drive, bool discarded) {
   Row row;
   row.issued = drive.issued;
   row.warmUp = drive.issued < kWarmUpOps ? drive.issued : kWarmUpOps;
-  row.errors = drive.failed;
-  row.counted = drive.issued - row.warmUp - (discarded ? drive.failedCounted : 0);
+  row.errors = drive.failedCounted;
+  row.counted = drive.issued - row.warmUp - (discarded ? drive.failedCounted : drive.neverCounted);
   row.bytes = drive.io.bytes;
   row.seconds = drive.seconds;
   return row;
@@ -46,12 +48,21 @@ double perSecond(double amount, double seconds) { return seconds > 0 ? amount / 
 
 std::string reportState(const SummaryInput& input, std::size_t drive) {
   const DriveResult& result = input.run->drives[drive];
-  if (!result.threadStarted) return "not started";
-  if (input.run->stopLevel >= 2) return "aborted";
   const DriveOutcome& outcome = (*input.outcomes)[drive];
+  if (!result.threadStarted) return "not started";
   if (outcome.reportWritten) return "written";
+  if (result.aborted) return "aborted";
   if (!outcome.noReport.empty()) return "none";
   return "failed";
+}
+
+// The request that stopped the run, in the system's words.
+std::string stopName(int signal) {
+#if defined(_WIN32)
+  return signal == 15 ? "Ctrl-Break" : "Ctrl-C";
+#else
+  return signal == 15 ? "SIGTERM" : "SIGINT";
+#endif
 }
 
 std::string textRow(const std::string& name, const Row& row, bool realIo, const std::string& report) {
@@ -66,11 +77,12 @@ std::string textRow(const std::string& name, const Row& row, bool realIo, const 
   return text + "\n";
 }
 
-std::string jsonRow(const Row& row, bool realIo) {
+std::string jsonRow(const Row& row, bool realIo, bool replay) {
   std::string text = "\"issued\": " + std::to_string(row.issued) + ", \"warmUp\": " + std::to_string(row.warmUp) +
                      ", \"counted\": " + std::to_string(row.counted) + ", \"errors\": " + std::to_string(row.errors) +
-                     ", \"seconds\": " + format("%.6f", row.seconds) +
-                     ", \"commandsPerSecond\": " + format("%.1f", perSecond(static_cast<double>(row.issued), row.seconds));
+                     (replay ? ", \"replaySeconds\": " : ", \"seconds\": ") + format("%.6f", row.seconds) +
+                     (replay ? ", \"replayCommandsPerSecond\": " : ", \"commandsPerSecond\": ") +
+                     format("%.1f", perSecond(static_cast<double>(row.issued), row.seconds));
   if (realIo) {
     text += ", \"bytes\": " + std::to_string(row.bytes) + ", \"megabytesPerSecond\": " +
             format("%.3f", perSecond(static_cast<double>(row.bytes) / 1e6, row.seconds));
@@ -78,35 +90,98 @@ std::string jsonRow(const Row& row, bool realIo) {
   return text;
 }
 
+double spanSeconds(const TraceFacts& trace) { return static_cast<double>(trace.lastMs - trace.firstMs) / 1000.0; }
+
+// "12 trim (direction 2) and 3 unknown (direction 9)"
+std::string skippedText(const TraceFacts& trace) {
+  std::string text;
+  std::size_t i = 0;
+  for (const auto& [direction, lines] : trace.skipped) {
+    if (++i > 1) text += i == trace.skipped.size() ? " and " : ", ";
+    text += std::to_string(lines) + " " + fioDirectionName(direction) + " (direction " + std::to_string(direction) + ")";
+  }
+  return text;
+}
+
+std::string traceText(const TraceFacts& trace) {
+  std::string text = "  the table's seconds and commands/s are the replay's own speed";
+  if (trace.timed) {
+    const double span = spanSeconds(trace);
+    text += "; the trace's time stamps span " + format("%.3f", span) + " s from its first command to its last";
+    if (span > 0) text += ", " + format("%.1f", static_cast<double>(trace.commands) / span) + " commands/s";
+  }
+  text += "\n";
+  if (!trace.skipped.empty()) {
+    text += "  skipped: the trace's lines of neither reads nor writes, " + skippedText(trace) + "\n";
+  }
+  return text;
+}
+
+std::string traceJson(const TraceFacts& trace) {
+  std::string text = "{\"commands\": " + std::to_string(trace.commands);
+  if (trace.timed) {
+    const double span = spanSeconds(trace);
+    text += ", \"timeSpanSeconds\": " + format("%.3f", span);
+    if (span > 0) text += ", \"commandsPerSecond\": " + format("%.1f", static_cast<double>(trace.commands) / span);
+  }
+  text += ", \"skippedLines\": [";
+  std::size_t i = 0;
+  for (const auto& [direction, lines] : trace.skipped) {
+    text += std::string(i++ == 0 ? "" : ", ") + "{\"direction\": " + std::to_string(direction) + ", \"kind\": " +
+            jsonString(fioDirectionName(direction)) + ", \"lines\": " + std::to_string(lines) + "}";
+  }
+  return text + "]}";
+}
+
 }  // namespace
 
 std::string summaryText(const SummaryInput& input) {
+  const TestsRun& run = *input.run;
+  std::string stopped;
+  if (run.stopLevel > 0 && run.threadFailure.empty()) {
+    stopped = "; cut short by " + stopName(run.signal) + (run.stopLevel >= 2 ? ", then aborted by a second" : "");
+  }
   std::string text = std::string("summary (") + input.mode + "; errors " +
-                     (input.errorsDiscarded ? "discarded, not counted" : "counted") + "):\n";
-  text += std::string("   drive       issued  warm-up      counted   errors    seconds   commands/s") +
+                     (input.errorsDiscarded ? "discarded, not counted" : "counted") + stopped + "):\n";
+  text += std::string("   drive       issued  warm-up      counted   errors") +
+          (input.trace != nullptr ? "   replay s   replayed/s" : "    seconds   commands/s") +
           (input.realIo ? "       MB/s" : "") + "  report\n";
-  for (std::size_t i = 0; i < input.run->drives.size(); ++i) {
-    text += textRow(std::to_string(i), rowOf(input.run->drives[i], input.errorsDiscarded), input.realIo,
+  for (std::size_t i = 0; i < run.drives.size(); ++i) {
+    text += textRow(std::to_string(i), rowOf(run.drives[i], input.errorsDiscarded), input.realIo,
                     reportState(input, i));
   }
-  if (input.run->drives.size() > 1) text += textRow("total", totalOf(input), input.realIo, "");
+  if (run.drives.size() > 1) text += textRow("total", totalOf(input), input.realIo, "");
+  if (input.trace != nullptr) text += traceText(*input.trace);
   return text;
 }
 
 std::string summaryJson(const SummaryInput& input) {
+  const TestsRun& run = *input.run;
+  const bool replay = input.trace != nullptr;
+  const bool stopped = run.stopLevel > 0 && run.threadFailure.empty();
   std::string text = "{\n  \"mode\": " + jsonString(input.mode) +
                      ",\n  \"exitStatus\": " + std::to_string(input.exitStatus) +
                      ",\n  \"errorsDiscarded\": " + (input.errorsDiscarded ? "true" : "false") +
-                     ",\n  \"interrupted\": " + (input.run->stopLevel > 0 ? "true" : "false");
+                     ",\n  \"interrupted\": " + (stopped ? "true" : "false");
+  if (stopped) {
+    text += ",\n  \"interruptedBy\": " + jsonString(stopName(run.signal)) +
+            ",\n  \"aborted\": " + (run.stopLevel >= 2 ? "true" : "false");
+  }
+  if (!input.failures.empty()) {
+    text += ",\n  \"failures\": [";
+    for (std::size_t i = 0; i < input.failures.size(); ++i) text += (i == 0 ? "" : ", ") + jsonString(input.failures[i]);
+    text += "]";
+  }
+  if (replay) text += ",\n  \"trace\": " + traceJson(*input.trace);
   if (!input.drivesTable.empty()) {
     text += ",\n  \"drivesTable\": " + jsonString(input.drivesTable) +
             ",\n  \"drivesTableJson\": " + jsonString(input.drivesTableJson);
   }
   text += ",\n  \"drives\": [";
-  for (std::size_t i = 0; i < input.run->drives.size(); ++i) {
+  for (std::size_t i = 0; i < run.drives.size(); ++i) {
     const DriveOutcome& outcome = (*input.outcomes)[i];
     text += std::string(i == 0 ? "\n" : ",\n") + "    {\"drive\": " + std::to_string(i) + ", " +
-            jsonRow(rowOf(input.run->drives[i], input.errorsDiscarded), input.realIo) +
+            jsonRow(rowOf(run.drives[i], input.errorsDiscarded), input.realIo, replay) +
             ", \"report\": " + jsonString(reportState(input, i));
     if (outcome.reportWritten) {
       text += ", \"dataFile\": " + jsonString(outcome.files.dataFile);
@@ -116,13 +191,56 @@ std::string summaryJson(const SummaryInput& input) {
     if (!outcome.problem.empty()) text += ", \"problem\": " + jsonString(outcome.problem);
     text += "}";
   }
-  text += "\n  ],\n  \"total\": {" + jsonRow(totalOf(input), input.realIo) + "}\n}\n";
+  text += "\n  ],\n  \"total\": {" + jsonRow(totalOf(input), input.realIo, replay) + "}\n}\n";
   return text;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence at `at`: 1 to 4, or 0 when the bytes there are none (a stray
+// continuation byte, an overlong form, a surrogate, a code point above U+10FFFF, a cut sequence).
+std::size_t utf8Length(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned low = 0x80, high = 0xBF;  // the bounds of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  else if (lead == 0xE0) length = 3, low = 0xA0;
+  else if (lead >= 0xE1 && lead <= 0xEC) length = 3;
+  else if (lead == 0xED) length = 3, high = 0x9F;
+  else if (lead >= 0xEE && lead <= 0xEF) length = 3;
+  else if (lead == 0xF0) length = 4, low = 0x90;
+  else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
+  else if (lead == 0xF4) length = 4, high = 0x8F;
+  else return 0;
+  if (at + length > text.size()) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
 std::string jsonString(const std::string& text) {
   std::string out = "\"";
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    const std::size_t length = utf8Length(text, at);
+    char escaped[8];
+    if (length == 0) {
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", 0xDC00u + static_cast<unsigned char>(c));
+      out += escaped;
+      ++at;
+      continue;
+    }
+    if (length > 1) {
+      out.append(text, at, length);
+      at += length;
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -130,14 +248,14 @@ std::string jsonString(const std::string& text) {
       case '\t': out += "\\t"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
           std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
           out += escaped;
         } else {
           out += c;
         }
     }
+    ++at;
   }
   return out + "\"";
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/command_sources/trace_check.h"
 #include "sim/drives/drive_tests.h"
 #include "sim/outcome/judgement.h"
 
@@ -16,16 +17,21 @@ struct SummaryInput {
   const char* mode = "";
   bool errorsDiscarded = true;
   bool realIo = false;
+  // A replay: the seconds and rates are the replay's own speed, and the trace's own facts.
+  const TraceFacts* trace = nullptr;
   int exitStatus = 0;
   std::vector<std::string> qos;  // per drive: the raw text of the .qos.json its report wrote, or empty
   std::string drivesTable;       // the drives table and its JSON as last logged, or empty
   std::string drivesTableJson;
+  std::vector<std::string> failures;  // what failed, as the lines on standard error say it
 };
 
 std::string summaryText(const SummaryInput& input);
 std::string summaryJson(const SummaryInput& input);
 
-// A JSON string literal.
+// A JSON string literal. A byte that is no part of UTF-8 becomes the escape of a lone low
+// surrogate, \udc80 to \udcff (as Python's "surrogateescape" reads such bytes), so that the text
+// stays JSON and the byte can be told back.
 std::string jsonString(const std::string& text);
 
 }  // namespace sim

@@ -1,7 +1,10 @@
 #include "sim/path_checks/path_checks.h"
 
+#include <filesystem>
+#include <unordered_map>
+
+#include "sim/os/path_kind.h"
 #include "sim/os/same_file.h"
-#include "sim/os/target.h"
 #include "sim/path_checks/report_names.h"
 
 namespace sim {
@@ -27,29 +30,107 @@ std::vector<PredictedFile> predictedReportFiles(const std::string* datafilePath,
   return files;
 }
 
-std::string checkPaths(const SimOptions& options, const std::vector<PredictedFile>& reportFiles) {
+std::vector<RunPath> writtenPaths(const SimOptions& options, const std::vector<PredictedFile>& reportFiles) {
+  std::vector<RunPath> paths;
   if (!options.pngPath.empty()) {
-    for (const std::string& png : {options.pngPath, exceedancePngPath(options.pngPath)}) {
-      const std::string named =
-          png == options.pngPath ? "--png " + png : "the exceedance PNG " + png + " beside --png " + options.pngPath;
-      const char* const rename = png == options.pngPath ? "; give the PNG a name of its own" : "; give --png another name";
-      for (const PredictedFile& file : reportFiles) {
-        if (samePath(png, file.path)) return named + " is the agent's " + file.what + rename;
-      }
-      if (options.mode == Mode::RealIo && samePath(png, options.target)) return named + " is the target" + rename;
-    }
+    const std::string& png = options.pngPath;
+    const std::string exceedance = exceedancePngPath(png);
+    paths.push_back({png, "--png " + png, "the PNG " + png + " (--png)", "give the PNG a name of its own", true});
+    paths.push_back({exceedance, "the exceedance PNG " + exceedance + " beside --png " + png,
+                     "the exceedance PNG " + exceedance + " beside --png " + png, "give --png another name", true});
   }
-  if (options.writeDevice) return "";
+  if (!options.summaryJson.empty()) {
+    const std::string& summary = options.summaryJson;
+    paths.push_back({summary, "--summary-json " + summary, "the summary " + summary + " (--summary-json)",
+                     "give the summary a name of its own", true});
+  }
   for (const PredictedFile& file : reportFiles) {
-    if (options.mode == Mode::RealIo && samePath(file.path, options.target)) {
-      return std::string("the report's ") + file.what + " " + file.path + " is the target, which the report would " +
-             "overwrite; give another --set \"Datafile Path=...\" (or --write-device to allow it)";
+    paths.push_back({file.path, std::string("the report's ") + file.what + " " + file.path,
+                     std::string("the agent's ") + file.what + " " + file.path,
+                     "give another --set \"Datafile Path=...\""});
+  }
+  return paths;
+}
+
+std::vector<RunPath> readPaths(const SimOptions& options, const std::string& agentPath) {
+  std::vector<RunPath> paths;
+  if (options.mode == Mode::Replay) {
+    paths.push_back({options.tracePath, "", "the trace " + options.tracePath + " (--replay), which the run reads", ""});
+  }
+  if (options.mode == Mode::RealIo) {
+    paths.push_back({options.target, "", "the target " + options.target + " (--target), which the run reads and "
+                                          "writes only inside its region", ""});
+  }
+  if (!agentPath.empty()) {
+    paths.push_back({agentPath, "", "the agent module " + agentPath + ", which the run loads", ""});
+  }
+  return paths;
+}
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+}  // namespace
+
+std::string checkPaths(const std::vector<RunPath>& written, const std::vector<RunPath>& read) {
+  // Each path's key made once: hundreds of drives' files are compared in one pass.
+  std::vector<std::string> readKeys;
+  for (const RunPath& path : read) readKeys.push_back(fileKey(path.path));
+  std::vector<std::string> keys;
+  std::unordered_map<std::string, std::vector<std::size_t>> withKey;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    keys.push_back(fileKey(written[i].path));
+    withKey[keys.back()].push_back(i);
+  }
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const RunPath& path = written[i];
+    for (std::size_t r = 0; r < read.size(); ++r) {
+      if (keys[i] == readKeys[r]) return path.subject + " is " + read[r].object + "; " + path.advice;
     }
-    if (isDevice(file.path)) {
-      return std::string("the report's ") + file.what + " " + file.path + " is a " + kDeviceName +
-             ", whose data the report would overwrite; give a file to --set \"Datafile Path=...\" (or --target with "
-             "--write-device to allow it)";
+    // Before the written paths are compared: every name of a device is that one device.
+    const PathKind kind = pathKind(path.path);
+    if (kind != PathKind::Missing && kind != PathKind::Regular) {
+      return path.subject + " is " + pathKindName(kind) + ", not a file: the run writes only regular files or new " +
+             "names; " + path.advice;
     }
+    if (kind == PathKind::Missing && path.programsOwn && pathKind(folderOf(path.path)) != PathKind::Directory) {
+      return path.subject + ": its folder " + folderOf(path.path) + " does not exist; make it, or " + path.advice;
+    }
+    // The first of the paths with its key is named, with the next: an earlier one would have been.
+    const std::vector<std::size_t>& same = withKey[keys[i]];
+    if (same.size() > 1 && same.front() == i) return path.subject + " is " + written[same[1]].object + "; " + path.advice;
+  }
+  return "";
+}
+
+namespace {
+
+bool hasControlCharacter(const std::string& text) {
+  for (const unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string checkDrawing(const SimOptions& options, bool reportWritesPlot, const std::string& datafilePath) {
+  if (options.pngPath.empty()) return "";
+  if (!reportWritesPlot) {
+    return "--png draws the report's plot file, and \"Create GNUPlot\" is false, so the report writes none; leave "
+           "out --png, or --set \"Create GNUPlot=true\"";
+  }
+  if (hasControlCharacter(options.pngPath)) {
+    return "--png: the PNG path holds a control character (a line break, say), which gnuplot cannot be given; give "
+           "--png a plain file name";
+  }
+  if (hasControlCharacter(datafilePath)) {
+    return "\"Datafile Path\" holds a control character (a line break, say), which the plot file that --png draws "
+           "cannot hand to gnuplot; give --set \"Datafile Path=...\" a plain file name, or leave out --png";
   }
   return "";
 }

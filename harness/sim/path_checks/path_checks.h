@@ -1,6 +1,7 @@
-// Before any test: the files the run will write must not be the ones it reads or must keep. The
-// PNGs must not be a file of any drive's report or the target, and no report file may be the
-// target or a device.
+// Before any test: every path the run writes (each drive's report files, the PNGs, the summary)
+// is checked against every path it reads or drives (the trace, the target, the agent module) and
+// against the others, by the names the system resolves; and each must be a regular file or a new
+// name, never a device, a FIFO or a folder.
 #pragma once
 
 #include <string>
@@ -22,7 +23,29 @@ struct PredictedFile {
 // beside drive 1's files.
 std::vector<PredictedFile> predictedReportFiles(const std::string* datafilePath, unsigned drives);
 
-// What the run must not write, with what to do; empty when every path may be written.
-std::string checkPaths(const SimOptions& options, const std::vector<PredictedFile>& reportFiles);
+// A path the run touches, with the words that name it in a message.
+struct RunPath {
+  std::string path;
+  std::string subject;  // as the subject of a message: "--png /o/h.png"
+  std::string object;   // as its object: "the PNG /o/h.png (--png)"
+  std::string advice;   // what to do when the run may not write it: "give the PNG a name of its own"
+  bool programsOwn = false;  // a file of the program's own (a PNG, the summary), not of the agent's report
+};
+
+// What the run writes, in the order the messages take them: the PNGs, the summary, then every
+// drive's report files.
+std::vector<RunPath> writtenPaths(const SimOptions& options, const std::vector<PredictedFile>& reportFiles);
+// What the run reads or drives: the trace, the target, the agent module.
+std::vector<RunPath> readPaths(const SimOptions& options, const std::string& agentPath);
+
+// The first path of `written` that is one of `read` or of the others written, that is something
+// but a regular file, or (for the program's own files, the PNGs and the summary) whose folder is
+// missing: one line naming both paths and what to do; empty when every path may be written.
+std::string checkPaths(const std::vector<RunPath>& written, const std::vector<RunPath>& read);
+
+// What the run's own options ask that its report cannot give, known before the test: a PNG of a
+// report that writes no plot file, a path that gnuplot cannot be handed. Empty, or why and what
+// to do.
+std::string checkDrawing(const SimOptions& options, bool reportWritesPlot, const std::string& datafilePath);
 
 }  // namespace sim

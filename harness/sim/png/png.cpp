@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sim/os/gnuplot_process.h"
+#include "sim/os/path_kind.h"
 
 namespace sim {
 
@@ -81,9 +82,21 @@ std::vector<std::string> pngRenderArguments(const std::string& plotPath, const s
   return {"gnuplot", "-e", "set terminal png size 1000,640; set output " + gnuplotQuoted(pngPath), plotArgument};
 }
 
-std::string renderPng(const std::string& plotPath, const std::string& pngPath) {
+// Only a regular file, or a new name, takes a drawing: a device, a FIFO or a folder at the PNG's
+// name is never replaced.
+std::string notReplaceable(const std::string& pngPath) {
+  const PathKind kind = pathKind(pngPath);
+  if (kind == PathKind::Missing || kind == PathKind::Regular) return "";
+  return "cannot draw " + pngPath + ": it is " + pathKindName(kind) + ", not a file, and is left as it is; give --png "
+         "a file name";
+}
+
+std::string renderPng(const std::string& plotPath, const std::string& requestedPng) {
   std::string error;
+  // Through a symbolic link to the file it names, which the drawing replaces; the link stays.
+  const std::string pngPath = throughLinks(requestedPng);
   if (pngRenderArguments(plotPath, pngPath, error).empty()) return error;
+  if (std::string refused = notReplaceable(pngPath); !refused.empty()) return refused;
   // Nothing is made before gnuplot is found.
   const std::string program = findGnuplot(pngPath, error);
   if (program.empty()) return error;
@@ -97,6 +110,7 @@ std::string renderPng(const std::string& plotPath, const std::string& pngPath) {
     problem = "gnuplot did not draw " + pngPath + " from " + plotPath + ": " +
               (said.empty() ? "it said nothing (" + run.ending + ")" : said);
   }
+  if (problem.empty()) problem = notReplaceable(pngPath);  // made so while gnuplot drew
   if (problem.empty()) {
     if (const std::string failed = replaceFile(drawing, pngPath); !failed.empty()) {
       problem = "cannot put the drawing " + drawing + " in the place of " + pngPath + ": " + failed +
@@ -109,7 +123,9 @@ std::string renderPng(const std::string& plotPath, const std::string& pngPath) {
 
 bool removeEarlierPng(const std::string& path) {
   const std::string signature(kPngSignature, sizeof kPngSignature - 1);
-  return opening(path, signature.size()) == signature && std::remove(path.c_str()) == 0;
+  // Read only when a regular file: a FIFO would hold the open, a device is no earlier PNG.
+  return pathKind(path) == PathKind::Regular && opening(path, signature.size()) == signature &&
+         std::remove(path.c_str()) == 0;
 }
 
 }  // namespace sim

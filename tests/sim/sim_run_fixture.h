@@ -1,0 +1,69 @@
+// A fixture that runs trelvane-sim's core as its main does, in a scratch folder of the test's own,
+// with what the run wrote to standard output and standard error.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/command_line/command_line.h"
+#include "sim/run.h"
+#include "support/scratch_dir.h"
+
+namespace fs = std::filesystem;
+
+inline std::string readAll(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
+  std::fclose(file);
+  return text;
+}
+
+inline std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) result.push_back(line);
+  return result;
+}
+
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+struct Ran {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+class SimRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = makeScratchDir("trelvane-sim-test");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  std::string write(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name), std::ios::binary) << text;
+    return path(name);
+  }
+
+  Ran run(std::vector<std::string> arguments, const char* agent = HISTOGRAM_MODULE_PATH,
+          const sim::RunEnvironment& environment = {}) const {
+    arguments.insert(arguments.begin(), {"--agent", agent});
+    const sim::ParsedCommandLine parsed = sim::parseCommandLine(arguments);
+    EXPECT_EQ(parsed.error, "");
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int exitCode = sim::runSimulation(parsed.options, out, err, environment).exitCode;
+    return {exitCode, readAll(out), readAll(err)};
+  }
+
+  fs::path dir;
+};
