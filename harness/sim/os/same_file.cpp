@@ -29,10 +29,11 @@ bool isWindowsDeviceName(const std::string& path) {
   if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL") return true;
   if (name.size() < 4 || (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "LPT") != 0)) return false;
   const std::string number = name.substr(3);
-  // A digit, or a superscript 1, 2 or 3 in the ANSI code page (Windows-1252) or in UTF-8.
+  // 1 to 9 (COM0 and LPT0 are files), or a superscript 1, 2 or 3 in the ANSI code page
+  // (Windows-1252) or in UTF-8.
   if (number.size() == 1) {
     const unsigned char c = static_cast<unsigned char>(number[0]);
-    return (c >= '0' && c <= '9') || c == 0xB9 || c == 0xB2 || c == 0xB3;
+    return (c >= '1' && c <= '9') || c == 0xB9 || c == 0xB2 || c == 0xB3;
   }
   return number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
 }
