@@ -139,6 +139,7 @@ void releaseDrive(DriveTiming* drive) noexcept {
   for (std::uint64_t* bins : drive->bins) deleteBins(bins);
   freeList(drive->readLongTimes);
   freeList(drive->writeLongTimes);
+  releaseTimeline(drive->timeline);
   delete drive;
 }
 

@@ -34,10 +34,7 @@ class BucketReader {
 
 class HistogramLog {
  public:
-  HistogramLog() = default;
-  HistogramLog(const HistogramLog&) = delete;
-  HistogramLog& operator=(const HistogramLog&) = delete;
-  ~HistogramLog() { clear(); }
+  // Freed by clear() alone: it lives in the drive record, which is freed by hand.
 
   // Frees every window: the log of a new test.
   void clear() noexcept;

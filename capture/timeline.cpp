@@ -236,8 +236,6 @@ std::uint64_t windowPercentileNs(const WindowFigures& figures, int percentile, s
   return std::min(bucketUpperNs(bucket), maxNs);
 }
 
-Timeline::~Timeline() { releaseTimeline(*this); }
-
 std::uint64_t Timeline::windowCount() const {
   std::uint64_t windows = idleRun + (hasFinalRow ? 1 : 0);
   for (const TimelineRowChunk* chunk = firstChunk; chunk != nullptr; chunk = chunk->next) {

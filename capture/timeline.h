@@ -93,12 +93,9 @@ struct ExactSums {
 enum class TimelineEnd { Running, OutOfMemory, TooLong };
 
 // What the per-command path does not touch: the clock, the kept windows, the sums.
+// Part of the drive record, which is freed by hand (releaseDrive): releaseTimeline() frees what it
+// holds. A copy of a record (the tests' plotted copies) shares the blocks and never frees them.
 struct Timeline {
-  Timeline() = default;
-  Timeline(const Timeline&) = delete;
-  Timeline& operator=(const Timeline&) = delete;
-  ~Timeline();
-
   CounterReader counter;
   bool combined = false;  // "Combine Stats" as the test started: the rows hold all commands in lane 0
   bool started = false;   // the first counted command has read the counter
