@@ -161,10 +161,20 @@ int recordByDivision(DriveTiming& drive, Direction side, std::uint64_t ticks) no
 }
 
 int recordSlowly(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept {
+  const bool quick = timelineTakesQuickly(drive, ticks);
+  // The counter first when the command spends the budget: it goes to the window of that reading.
+  spendBudget(drive, side, ticks, quick);
   const int result = recordByDivision(drive, static_cast<Direction>(side), ticks);
   // A command the histogram could not keep is in no figure of the report.
-  if (result == 0) countInTimelineSlowly(drive, side, ticks);
+  if (result == 0) countInWindow(drive, side, ticks, quick);
   return result;
+}
+
+int recordAtReading(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept {
+  readClock(drive);
+  ++drive.bins[side][drive.indexer.quickBin(ticks)];
+  countInWindow(drive, side, ticks, true);
+  return 0;
 }
 
 }  // namespace histogram

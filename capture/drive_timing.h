@@ -113,6 +113,10 @@ int recordByDivision(DriveTiming& drive, Direction side, std::uint64_t ticks) no
 // tick, or one beyond the quick range. Kept out of line so that the common path stays small.
 int recordSlowly(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept;
 
+// Counts a command of the quick range whose ticks spent its side's budget: the counter is read
+// first, so that the command goes to the window of that reading.
+int recordAtReading(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept;
+
 // Runs once per completed command: constant time, no lock, no allocation but a long time's node;
 // now and then (a side's budget spent) the counter is read, and at a window's edge the window
 // closed.
@@ -126,15 +130,15 @@ inline int onCommandComplete(trelvane::DriveContext* context, HistogramConfig* c
   const std::uint64_t ticks = context->commandTicks;
   // (A command of no tick wraps past the range.)
   if (ticks - 1 >= drive->quickLast[s]) return recordSlowly(*drive, s, ticks);
+  // The ticks go into the exact sum when the counter is next read, as the budget they spent.
+  drive->budget[s] -= static_cast<std::int64_t>(ticks);
+  if (drive->budget[s] < 0) return recordAtReading(*drive, s, ticks);
   // Reads and writes mix at random: indexed pointers, where a jump would often be mispredicted.
   ++drive->bins[s][drive->indexer.quickBin(ticks)];
   // Below 2^26 here: converted as a signed count, which takes one instruction.
   ++drive->windowBuckets[kQuickBucketsBelow + quickBucketOf(static_cast<double>(static_cast<std::int64_t>(ticks)) *
                                                             drive->nsPerTick)][s];
   drive->squares[s] += ticks * ticks;
-  // The ticks go into the exact sum when the counter is next read, as the budget they spent.
-  drive->budget[s] -= static_cast<std::int64_t>(ticks);
-  if (drive->budget[s] < 0) return readClock(*drive);
   return 0;
 }
 

@@ -303,11 +303,26 @@ int readClock(DriveTiming& drive) noexcept {
   return 0;
 }
 
-void countInTimelineSlowly(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept {
+bool timelineTakesQuickly(const DriveTiming& drive, std::uint64_t ticks) noexcept {
+  return ticks > 0 && ticks < drive.timeline.quickTicksEnd;
+}
+
+void spendBudget(DriveTiming& drive, unsigned side, std::uint64_t ticks, bool quick) noexcept {
   Timeline& t = drive.timeline;
   std::uint64_t units = ticks;
-  if (ticks > 0 && ticks < t.quickTicksEnd) {
-    // On the quick range (the longest of its window so far), as the per-command path counts it.
+  if (!quick) {
+    // Its sums go in exactly (countInWindow): the budget it spends is no part of them.
+    units = std::max<std::uint64_t>(std::min(ticks, kMaxBudget), 1);
+    t.slowUnits[side] += units;
+  }
+  drive.budget[side] -= static_cast<std::int64_t>(units);
+  if (drive.budget[side] < 0 || units == kMaxBudget) readClock(drive);
+}
+
+void countInWindow(DriveTiming& drive, unsigned side, std::uint64_t ticks, bool quick) noexcept {
+  Timeline& t = drive.timeline;
+  if (quick) {
+    // As the per-command path counts it.
     ++countAt(drive, static_cast<int>(quickBucketOf(static_cast<double>(static_cast<std::int64_t>(ticks)) * drive.nsPerTick)), side);
     drive.squares[side] += ticks * ticks;
   } else {
@@ -317,17 +332,11 @@ void countInTimelineSlowly(DriveTiming& drive, unsigned side, std::uint64_t tick
     ++countAt(drive, ns < 64 ? static_cast<int>(quickBucketOf(static_cast<double>(ns) + 0.5)) : static_cast<int>(bucketOfNs(ns)), side);
     addTo(t.sums[side].ticks, 2, ticks);
     addSquare(t.sums[side].squares, ticks);
-    // Its budget spent as the per-command path would, but that its sums went in already: at least a
-    // tick, so that commands of no tick still move the clock on; a long one reads it at once.
-    units = std::max<std::uint64_t>(std::min(ticks, kMaxBudget), 1);
-    t.slowUnits[side] += units;
   }
   if (ticks > drive.windowMax[side]) {
     drive.windowMax[side] = ticks;
     setQuickRange(drive, side);
   }
-  drive.budget[side] -= static_cast<std::int64_t>(units);
-  if (drive.budget[side] < 0 || units == kMaxBudget) readClock(drive);
 }
 
 void finishTimeline(DriveTiming& drive) noexcept {

@@ -136,9 +136,16 @@ struct Timeline {
 void startTimeline(DriveTiming& drive, bool combined) noexcept;
 // Reads the counter: the per-command path's budget of one side is spent.
 int readClock(DriveTiming& drive) noexcept;
-// The timeline's part of a command of side `side` (its sideIndex()) that the per-command path
-// leaves to the slow one.
-void countInTimelineSlowly(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept;
+// Whether a command of `ticks` is one the per-command path could take: its exact sums then go in as
+// the budget it spends, and its bucket comes from its time as a double.
+bool timelineTakesQuickly(const DriveTiming& drive, std::uint64_t ticks) noexcept;
+// The budget spent by a command that the per-command path leaves (at least a unit, so that commands
+// of no tick still move the clock on; a long one reads it at once), and the counter read when it
+// is spent.
+void spendBudget(DriveTiming& drive, unsigned side, std::uint64_t ticks, bool quick) noexcept;
+// A command of side `side` (its sideIndex()) counted in the open window, its longest kept; `quick`
+// as timelineTakesQuickly() said, else its exact sums added here.
+void countInWindow(DriveTiming& drive, unsigned side, std::uint64_t ticks, bool quick) noexcept;
 // At the test's end: the counter read once more, the windows up to it closed, the last one cut
 // at it. The sums are whole after this.
 void finishTimeline(DriveTiming& drive) noexcept;
