@@ -175,31 +175,38 @@ void closeWindow(DriveTiming& drive, bool final) {
 
 // Each side's budget spent since the last reading goes into its exact sums (less what commands
 // whose sums went in exactly spent), and its squares.
-void foldSums(DriveTiming& drive, std::uint64_t spent[2]) {
+void foldSums(DriveTiming& drive) {
   Timeline& t = drive.timeline;
   for (unsigned s = 0; s < 2; ++s) {
-    spent[s] = static_cast<std::uint64_t>(t.budgetSet[s] - drive.budget[s]);
-    addTo(t.sums[s].ticks, 2, spent[s] - t.slowUnits[s]);
+    const std::uint64_t spent = static_cast<std::uint64_t>(t.foldMark[s] - drive.budget[s]);
+    addTo(t.sums[s].ticks, 2, spent - t.slowUnits[s]);
     addTo(t.sums[s].squares, 3, drive.squares[s]);
+    t.foldMark[s] = drive.budget[s];
     t.slowUnits[s] = 0;
     drive.squares[s] = 0;
   }
 }
 
-// Each side's next budget: the command time it spent over the last interval, scaled to a quarter
-// millisecond of the counter.
-void setBudgets(DriveTiming& drive, const std::uint64_t spent[2], std::uint64_t step) {
+// The next budget of each side that spent its own: the command time it spent since its budget was
+// set, scaled to a quarter millisecond of the counter. A side's budget is its own pace's: a reading
+// that the other side's budget asked for leaves it be (it would find it barely spent, and set the
+// next one near nothing). `all`: every side, at the first reading or when the timeline ended.
+void setBudgets(DriveTiming& drive, bool all) {
   Timeline& t = drive.timeline;
   const std::uint64_t interval = std::max<std::uint64_t>(drive.counterFrequency / kReadingsPerSecond, 1);
   const std::uint64_t ceiling = std::min(interval * kBudgetCeilingReadings, kMaxBudget);
   for (unsigned s = 0; s < 2; ++s) {
+    if (!all && drive.budget[s] >= 0) continue;
+    const std::uint64_t spent = static_cast<std::uint64_t>(t.budgetSet[s] - drive.budget[s]);
+    const std::uint64_t took = t.elapsed - t.budgetSetAt[s];
     std::uint64_t next = ceiling;
     if (t.end == TimelineEnd::Running) {
       // A counter that stood still gives no pace: the budget doubles, and readings grow rarer.
-      next = step == 0 ? 2 * static_cast<std::uint64_t>(t.budgetSet[s]) + 1 : mulDivFloor(spent[s], interval, step);
+      next = took == 0 ? 2 * static_cast<std::uint64_t>(t.budgetSet[s]) + 1 : mulDivFloor(spent, interval, took);
       next = std::min(next, ceiling);
     }
-    t.budgetSet[s] = drive.budget[s] = static_cast<std::int64_t>(next);
+    t.budgetSet[s] = t.foldMark[s] = drive.budget[s] = static_cast<std::int64_t>(next);
+    t.budgetSetAt[s] = t.elapsed;
   }
 }
 
@@ -211,12 +218,15 @@ void advance(DriveTiming& drive, std::uint64_t step) {
   while (t.end == TimelineEnd::Running && t.window < reached) closeWindow(drive, false);
 }
 
-// The counter now, as a step from the last reading: 0 for a reading below it.
+// The counter now, as a step from the last reading: 0 for a reading below it, which stands still
+// until the counter passes the last reading again (a step is taken modulo 2^64, so that a counter
+// that wraps runs on).
 std::uint64_t stepToNow(Timeline& t) {
   const std::uint64_t now = t.counter.read(t.counter.state);
   const std::uint64_t step = now - t.lastReading;
+  if ((step >> 63) != 0) return 0;
   t.lastReading = now;
-  return (step >> 63) != 0 ? 0 : step;
+  return step;
 }
 
 }  // namespace
@@ -281,7 +291,8 @@ void startTimeline(DriveTiming& drive, bool combined) noexcept {
     drive.squares[s] = 0;
     setQuickRange(drive, s);
     // The first counted command spends it and reads the counter: the timeline's start.
-    drive.budget[s] = t.budgetSet[s] = 0;
+    drive.budget[s] = t.budgetSet[s] = t.foldMark[s] = 0;
+    t.budgetSetAt[s] = 0;
     t.slowUnits[s] = 0;
     t.sums[s] = ExactSums{};
   }
@@ -289,17 +300,17 @@ void startTimeline(DriveTiming& drive, bool combined) noexcept {
 
 int readClock(DriveTiming& drive) noexcept {
   Timeline& t = drive.timeline;
-  std::uint64_t spent[2];
-  foldSums(drive, spent);
+  foldSums(drive);
   if (!t.started) {
     t.started = true;
     t.lastReading = t.counter.read(t.counter.state);
-    setBudgets(drive, spent, 0);
+    setBudgets(drive, true);
     return 0;
   }
   const std::uint64_t step = stepToNow(t);
-  if (t.end == TimelineEnd::Running) advance(drive, step);
-  setBudgets(drive, spent, step);
+  const bool wasRunning = t.end == TimelineEnd::Running;
+  if (wasRunning) advance(drive, step);
+  setBudgets(drive, wasRunning && t.end != TimelineEnd::Running);
   return 0;
 }
 
@@ -343,8 +354,7 @@ void finishTimeline(DriveTiming& drive) noexcept {
   Timeline& t = drive.timeline;
   if (t.finished) return;
   t.finished = true;
-  std::uint64_t spent[2];
-  foldSums(drive, spent);
+  foldSums(drive);
   if (!t.started) return;
   const std::uint64_t step = stepToNow(t);
   if (t.end != TimelineEnd::Running) return;

@@ -8,7 +8,7 @@
 // counter costs more than all else the agent does for a command, so the agent reads it itself,
 // and rarely: each direction has a budget of command ticks that its commands spend, and the one
 // that spends its budget reads the counter. The budget is the command time that direction spent
-// in a quarter of a millisecond of the counter over the last reading's interval (the commands in
+// in a quarter of a millisecond of the counter since its last budget was set (its commands in
 // flight on average, times 0.25 ms), so a reading comes about every quarter millisecond while the
 // drive's pace holds, whatever its queue depth and latency: at a fixed queue depth a drive that
 // slows spends the same command time a second. A window's edge is found at the first reading past
@@ -106,6 +106,8 @@ struct Timeline {
   std::uint64_t elapsed = 0;         // counter ticks since the first counted command
   std::uint64_t window = 0;          // the open window's number
   std::int64_t budgetSet[2] = {};    // each side's budget as last set
+  std::uint64_t budgetSetAt[2] = {}; // and the counter's time since the first reading then
+  std::int64_t foldMark[2] = {};     // each side's budget when its spending last went into the sums
   std::uint64_t slowUnits[2] = {};   // budget spent by commands whose sums went in exactly
   std::uint64_t quickTicksEnd = 0;   // the per-command path takes commands below this many ticks
   ExactSums sums[2];
