@@ -207,9 +207,9 @@ std::string timelinePlotText(const HistogramConfig& config, const DriveTiming& d
     text += data;
     appendFormatted(text, " using 1:($%d/$2) with steps linewidth 2 linecolor rgb \"%s\" title ", count, kFigureColours[k][0]);
     text += gnuplotQuoted(std::string(lanes[k].label) + " IOPS");
-    text += "\n";
   }
   text +=
+      "\n"
       "set xlabel \"Seconds From the Test's Start\"\n"
       "set format x \"%g\"\n"
       "set ylabel \"Completion Time (ms)\"\n"

@@ -14,6 +14,7 @@
 #include "capture/percentiles.h"
 #include "capture/timeline.h"
 #include "support/agent_host.h"
+#include "support/test_counter.h"
 #include "support/unique_name.h"
 
 namespace {
@@ -25,19 +26,6 @@ struct Command {
   std::uint64_t at;  // the counter while it completes
   std::uint64_t ticks;
   bool read;
-};
-
-// The counter as the test sets it, and where the agent read it: after `index` commands had come in
-// (a reading during command k's call has index k).
-struct TestCounter {
-  std::uint64_t now = 0;
-  std::size_t index = 0;
-  std::vector<std::pair<std::size_t, std::uint64_t>> readings;
-  static std::uint64_t read(void* state) {
-    auto& counter = *static_cast<TestCounter*>(state);
-    counter.readings.emplace_back(counter.index, counter.now);
-    return counter.now;
-  }
 };
 
 // One direction's figures of one window, in nanoseconds.
