@@ -74,8 +74,11 @@ struct alignas(CACHE_LINE_BYTES) DriveTiming {
   // side's at its sideIndex().
   std::uint64_t quickLast[2] = {};  // commands of 1 to this many ticks take the per-command path
   double nsPerTick = 0.0;           // for the window's bucket of a command
-  std::uint64_t squares[2] = {};    // squared ticks since the counter was last read
-  std::int64_t budget[2] = {};      // ticks to spend before the counter is read again
+  // Each side's squared ticks since the counter was last read, and the ticks it may spend before the
+  // counter is read again, in kTimelineStripes stripes (at lane()): successive commands of a side
+  // add to different words, so that a call need not wait for the last one's sum to be stored.
+  std::uint64_t squares[2 * kTimelineStripes] = {};
+  std::int64_t budget[2 * kTimelineStripes] = {};
   std::uint64_t windowMax[2] = {};  // the open window's longest command, in ticks
   // What its latest report said, for the table that compares the drives; on lines of its own, as
   // other drives' test ends read it.
@@ -122,23 +125,25 @@ int recordAtReading(DriveTiming& drive, unsigned side, std::uint64_t ticks) noex
 // closed.
 inline int onCommandComplete(trelvane::DriveContext* context, HistogramConfig* config,
                              DriveTiming* drive) noexcept {
-  if (context->opCount <= WARMUP_OPS) return 0;
+  const unsigned long long opCount = context->opCount;
+  if (opCount <= WARMUP_OPS) return 0;
   const unsigned int status = *drive->lastStatusByte;
   // All bits set is never a time worth keeping, whatever "Discard Errors" says.
   if (status != 0 && (config->discardErrors || status == 0xFFFFFFFFu)) return 0;
   const unsigned s = sideIndex(directionOf(*drive->readDataIsValid != 0));
+  const std::size_t lane = timelineLane(s, opCount);
   const std::uint64_t ticks = context->commandTicks;
   // (A command of no tick wraps past the range.)
   if (ticks - 1 >= drive->quickLast[s]) return recordSlowly(*drive, s, ticks);
   // The ticks go into the exact sum when the counter is next read, as the budget they spent.
-  drive->budget[s] -= static_cast<std::int64_t>(ticks);
-  if (drive->budget[s] < 0) return recordAtReading(*drive, s, ticks);
+  drive->budget[lane] -= static_cast<std::int64_t>(ticks);
+  if (drive->budget[lane] < 0) return recordAtReading(*drive, s, ticks);
   // Reads and writes mix at random: indexed pointers, where a jump would often be mispredicted.
   ++drive->bins[s][drive->indexer.quickBin(ticks)];
   // Below 2^26 here: converted as a signed count, which takes one instruction.
   ++drive->windowBuckets[kQuickBucketsBelow + quickBucketOf(static_cast<double>(static_cast<std::int64_t>(ticks)) *
                                                             drive->nsPerTick)][s];
-  drive->squares[s] += ticks * ticks;
+  drive->squares[lane] += ticks * ticks;
   return 0;
 }
 

@@ -20,8 +20,10 @@ constexpr std::uint64_t kNsPerSecond = 1000000000u;
 // stays below kMaxBudget: an interval's squares then add up in 64 bits.
 constexpr std::uint64_t kQuickTicksEnd = std::uint64_t{1} << 26;
 constexpr std::uint64_t kMaxBudget = std::uint64_t{1} << 36;
-// A reading about every quarter millisecond at a steady pace.
-constexpr std::uint64_t kReadingsPerSecond = 4000;
+// Each stripe's budget is the side's command time in an eighth of a millisecond: at a steady pace
+// the first of its stripes to spend it reads the counter within half a millisecond (all four
+// nearly spent), most often within a quarter.
+constexpr std::uint64_t kReadingsPerSecond = 8000;
 // The budget's ceiling, in readings' worth at one command in flight: enough for any queue depth a
 // drive has, low enough that a counter standing still (the budget doubling at each reading) soon
 // stops doubling.
@@ -178,12 +180,16 @@ void closeWindow(DriveTiming& drive, bool final) {
 void foldSums(DriveTiming& drive) {
   Timeline& t = drive.timeline;
   for (unsigned s = 0; s < 2; ++s) {
-    const std::uint64_t spent = static_cast<std::uint64_t>(t.foldMark[s] - drive.budget[s]);
+    std::uint64_t spent = 0;
+    for (unsigned k = 0; k < kTimelineStripes; ++k) {
+      const std::size_t lane = s + 2 * k;
+      spent += static_cast<std::uint64_t>(t.foldMark[lane] - drive.budget[lane]);
+      t.foldMark[lane] = drive.budget[lane];
+      addTo(t.sums[s].squares, 3, drive.squares[lane]);
+      drive.squares[lane] = 0;
+    }
     addTo(t.sums[s].ticks, 2, spent - t.slowUnits[s]);
-    addTo(t.sums[s].squares, 3, drive.squares[s]);
-    t.foldMark[s] = drive.budget[s];
     t.slowUnits[s] = 0;
-    drive.squares[s] = 0;
   }
 }
 
@@ -196,8 +202,13 @@ void setBudgets(DriveTiming& drive, bool all) {
   const std::uint64_t interval = std::max<std::uint64_t>(drive.counterFrequency / kReadingsPerSecond, 1);
   const std::uint64_t ceiling = std::min(interval * kBudgetCeilingReadings, kMaxBudget);
   for (unsigned s = 0; s < 2; ++s) {
-    if (!all && drive.budget[s] >= 0) continue;
-    const std::uint64_t spent = static_cast<std::uint64_t>(t.budgetSet[s] - drive.budget[s]);
+    bool spentOne = all;
+    std::uint64_t spent = 0;
+    for (unsigned k = 0; k < kTimelineStripes; ++k) {
+      spentOne = spentOne || drive.budget[s + 2 * k] < 0;
+      spent += static_cast<std::uint64_t>(t.budgetSet[s] - drive.budget[s + 2 * k]);
+    }
+    if (!spentOne) continue;
     const std::uint64_t took = t.elapsed - t.budgetSetAt[s];
     std::uint64_t next = ceiling;
     if (t.end == TimelineEnd::Running) {
@@ -205,7 +216,9 @@ void setBudgets(DriveTiming& drive, bool all) {
       next = took == 0 ? 2 * static_cast<std::uint64_t>(t.budgetSet[s]) + 1 : mulDivFloor(spent, interval, took);
       next = std::min(next, ceiling);
     }
-    t.budgetSet[s] = t.foldMark[s] = drive.budget[s] = static_cast<std::int64_t>(next);
+    // Each stripe's: one that a side's commands take more often than the others reads it sooner.
+    t.budgetSet[s] = static_cast<std::int64_t>(next);
+    for (unsigned k = 0; k < kTimelineStripes; ++k) t.foldMark[s + 2 * k] = drive.budget[s + 2 * k] = t.budgetSet[s];
     t.budgetSetAt[s] = t.elapsed;
   }
 }
@@ -286,12 +299,15 @@ void startTimeline(DriveTiming& drive, bool combined) noexcept {
   drive.nsPerTick = static_cast<double>(kNsPerSecond) / static_cast<double>(drive.counterFrequency);
   t.quickTicksEnd = drive.counterFrequency > 16 * kNsPerSecond ? 0 : std::min(drive.indexer.quickTicks(), kQuickTicksEnd);
   std::memset(drive.windowBuckets, 0, sizeof drive.windowBuckets);
+  for (std::size_t lane = 0; lane < 2 * kTimelineStripes; ++lane) {
+    // The first counted command spends its budget and reads the counter: the timeline's start.
+    drive.squares[lane] = 0;
+    drive.budget[lane] = t.foldMark[lane] = 0;
+  }
   for (unsigned s = 0; s < 2; ++s) {
     drive.windowMax[s] = 0;
-    drive.squares[s] = 0;
     setQuickRange(drive, s);
-    // The first counted command spends it and reads the counter: the timeline's start.
-    drive.budget[s] = t.budgetSet[s] = t.foldMark[s] = 0;
+    t.budgetSet[s] = 0;
     t.budgetSetAt[s] = 0;
     t.slowUnits[s] = 0;
     t.sums[s] = ExactSums{};
@@ -326,7 +342,7 @@ void spendBudget(DriveTiming& drive, unsigned side, std::uint64_t ticks, bool qu
     units = std::max<std::uint64_t>(std::min(ticks, kMaxBudget), 1);
     t.slowUnits[side] += units;
   }
-  drive.budget[side] -= static_cast<std::int64_t>(units);
+  drive.budget[side] -= static_cast<std::int64_t>(units);  // the first stripe's
   if (drive.budget[side] < 0 || units == kMaxBudget) readClock(drive);
 }
 
@@ -335,7 +351,7 @@ void countInWindow(DriveTiming& drive, unsigned side, std::uint64_t ticks, bool 
   if (quick) {
     // As the per-command path counts it.
     ++countAt(drive, static_cast<int>(quickBucketOf(static_cast<double>(static_cast<std::int64_t>(ticks)) * drive.nsPerTick)), side);
-    drive.squares[side] += ticks * ticks;
+    drive.squares[side] += ticks * ticks;  // the first stripe's
   } else {
     const std::uint64_t ns = mulDivFloor(ticks, kNsPerSecond, drive.counterFrequency);
     // Below 64 ns a window's buckets count by quick index until it closes (half a nanosecond more

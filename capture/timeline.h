@@ -7,16 +7,23 @@
 // The clock. The host hands the agent each command's ticks, never the time, and reading the
 // counter costs more than all else the agent does for a command, so the agent reads it itself,
 // and rarely: each direction has a budget of command ticks that its commands spend, and the one
-// that spends its budget reads the counter. The budget is the command time that direction spent
-// in a quarter of a millisecond of the counter since its last budget was set (its commands in
-// flight on average, times 0.25 ms), so a reading comes about every quarter millisecond while the
-// drive's pace holds, whatever its queue depth and latency: at a fixed queue depth a drive that
-// slows spends the same command time a second. A window's edge is found at the first reading past
-// it, so the commands of at most one interval (0.25 ms at a steady pace; 1 ms when the pace drops
-// to a quarter at once) go to the window before their own, and a command longer than the budget
-// (at one command in flight, one of 0.25 ms) reads the counter itself: a long command that ends
-// past a window's edge is counted after it, and the window closes on time. A counter that steps
-// back is taken as standing still; one that wraps past 2^64 runs on (the difference of two
+// that spends its budget reads the counter. The budget is the command time that direction spent in
+// an eighth of a millisecond of the counter since its budget was last set (its commands in flight
+// on average, times 0.125 ms), so readings keep to the drive's pace whatever its queue depth and
+// latency: at a fixed queue depth a drive that slows spends the same command time a second. Each
+// direction's budget is kept in four stripes, a command's chosen by the host's operation count, each
+// with the whole budget: successive commands then add to different words (a call never waits for
+// the one before to store its sum), and the first stripe spent reads the counter, at a steady pace
+// within half a millisecond, most often within a quarter. The budget spent is the commands' exact
+// sum of ticks: nothing more to add per command. A window's edge is found at the first reading past
+// it: the commands since the reading before go to the window before. A command longer than its
+// stripe's budget (at one command in flight, one of 0.125 ms) reads the counter itself before it is
+// counted: a long command that ends past a window's edge is counted after it, and the windows
+// before it close on time. What no scheme without a reading per command can see is a pause: the
+// first commands after one, up to a budget's worth at the pace before it, go to the window the
+// pause began in; and when the pace drops at once, the edge is late by the budget at the old pace
+// (at a quarter of the queue depth, up to 2 ms). A reading below the last one stands still until
+// the counter passes it again; a counter that wraps past 2^64 runs on (the difference of two
 // readings is taken modulo 2^64).
 //
 // Closing a window (its figures, a row, its second added to the log, its buckets cleared) happens
@@ -36,6 +43,13 @@
 namespace histogram {
 
 struct DriveTiming;
+
+// Each side's budget and squares are kept in this many stripes, a command's chosen by its operation
+// count: lane s + 2 k for side s (its sideIndex()) and stripe k.
+constexpr unsigned kTimelineStripes = 4;
+constexpr std::size_t timelineLane(unsigned side, unsigned long long opCount) {
+  return side + 2 * static_cast<std::size_t>(opCount & (kTimelineStripes - 1));
+}
 
 // The percentiles of a window: p50, p99, p99.9.
 constexpr int kWindowPercentiles = 3;
@@ -105,9 +119,9 @@ struct Timeline {
   std::uint64_t lastReading = 0;
   std::uint64_t elapsed = 0;         // counter ticks since the first counted command
   std::uint64_t window = 0;          // the open window's number
-  std::int64_t budgetSet[2] = {};    // each side's budget as last set
+  std::int64_t budgetSet[2] = {};    // each side's budget of a stripe as last set
   std::uint64_t budgetSetAt[2] = {}; // and the counter's time since the first reading then
-  std::int64_t foldMark[2] = {};     // each side's budget when its spending last went into the sums
+  std::int64_t foldMark[2 * kTimelineStripes] = {};  // each lane's budget when its spending last went into the sums
   std::uint64_t slowUnits[2] = {};   // budget spent by commands whose sums went in exactly
   std::uint64_t quickTicksEnd = 0;   // the per-command path takes commands below this many ticks
   ExactSums sums[2];
