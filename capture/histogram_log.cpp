@@ -171,6 +171,9 @@ bool HistogramLog::mergeOnePair() noexcept {
   if (!encodeWindow(a.reads, b.reads, a.writes, b.writes, pair.bytes, pair.size)) return false;
   release(first.bytes);
   release(second.bytes);
+  // Until the pairing ends, the slots of pairs made and not yet refilled hold nothing.
+  first = Window{};
+  second = Window{};
   windows_[merged_] = pair;
   if (++merged_ * 2 == pairEnd_) {
     // Every pair made: the windows of the new length follow them.

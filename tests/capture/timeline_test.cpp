@@ -315,6 +315,27 @@ TEST_F(TimelineWindows, ADayKeepsEveryWindowAndAtMost3600InTheLog) {
   expectTheReference(commands);
 }
 
+// Long idle runs, readings 30 s apart: the log's windows are merged while idle seconds come in runs
+// of thirty at once, and every command stays in it.
+TEST_F(TimelineWindows, IdleRunsMergeTheLogToo) {
+  const std::uint64_t s = kMHz10;
+  std::vector<Command> commands;
+  for (std::uint64_t i = 0; i < 1000; ++i) commands.push_back({i * 30 * s, 700 + i, i % 3 != 0});
+  ASSERT_NO_FATAL_FAILURE(run(s, commands, 30000 * s));
+  EXPECT_EQ(drive->timeline.windowCount(), 30000u);
+  const histogram::HistogramLog& log = drive->timeline.log;
+  EXPECT_LE(log.windowCount(), histogram::kMaxLogWindows);
+  EXPECT_EQ(log.windowSeconds(), 16u);
+  std::uint64_t logged = 0;
+  for (std::size_t i = 0; i < log.windowCount(); ++i) {
+    for (const Direction side : {Direction::Reads, Direction::Writes}) {
+      log.forEachBucket(i, side, [&](unsigned, std::uint64_t count) { logged += count; });
+    }
+  }
+  EXPECT_EQ(logged, commands.size());
+  expectTheReference(commands);
+}
+
 // The exact sums: every counted command's ticks and squared ticks, on the quick path and off it.
 TEST_F(TimelineWindows, TheExactSumsHoldEveryCountedCommand) {
   const std::uint64_t s = kMHz10;

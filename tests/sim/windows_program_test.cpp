@@ -105,6 +105,12 @@ std::string withoutCounterFigures(const std::string& text) {
   return kept;
 }
 
+// The QoS table's exact mean and deviation, which round apart for the same reason.
+std::string withoutExactColumns(const std::string& text) {
+  static const std::regex row("(^|\n)(Read|Write|All)( +[0-9]+) +[0-9.]+ +[0-9.]+");
+  return std::regex_replace(text, row, "$1$2$3 (exact) (exact)");
+}
+
 // Files of the real time of the run, which two runs never share.
 bool ofTheRealTime(const std::string& name) {
   for (const char* suffix : {".timeline.dat", ".timeline.plt", ".clat_hist.log"}) {
@@ -250,6 +256,11 @@ TEST(CrossBuildEquivalence, BothBuildsWriteTheSameReportForTheSameCommands) {
       EXPECT_NE(text, "");
       const bool drivesTable = name.find(".drives.") != std::string::npos;
       if (ofTheRealTime(name)) continue;
+      if (name.find(".qos.txt") != std::string::npos) {
+        EXPECT_EQ(withoutExactColumns(asNative(files[1][name], name, c.drives, windowsData, nativeData)),
+                  withoutExactColumns(text));
+        continue;
+      }
       if (name.find(".qos.json") != std::string::npos) {
         EXPECT_EQ(withoutCounterFigures(asNative(files[1][name], name, c.drives, windowsData, nativeData)),
                   withoutCounterFigures(text));
