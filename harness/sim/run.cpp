@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "sim/command_sources/paced_replay.h"
 #include "sim/command_sources/real_io.h"
 #include "sim/command_sources/synthetic.h"
 #include "sim/command_sources/trace_replay.h"
@@ -69,6 +70,14 @@ bool openInputs(const SimOptions& options, std::uint64_t frequency, const Interr
       return false;
     }
     inputs.commandsPerDrive = inputs.replay->commandCount();
+    if (options.pace && !inputs.replay->facts().timed) {
+      error = "--pace replays a trace at the pace of its time stamps, and line " +
+              std::to_string(inputs.replay->facts().untimedLine) + " of the trace " + options.tracePath +
+              " has none (a CSV line carries its time stamp in milliseconds as a fourth field: "
+              "direction,latency_ns,status,time_ms); give every command a time stamp, or replay without --pace; "
+              "no test was run";
+      return false;
+    }
   } else if (options.mode == Mode::RealIo) {
     std::string notes;
     announceTargetFill(options, err);
@@ -86,11 +95,16 @@ bool openInputs(const SimOptions& options, std::uint64_t frequency, const Interr
 }
 
 // One source of commands per drive.
-bool buildSources(const SimOptions& options, Inputs& inputs, std::uint64_t frequency,
+bool buildSources(const SimOptions& options, Inputs& inputs, std::uint64_t frequency, const Interrupts* interrupts,
                   std::vector<std::unique_ptr<CommandSource>>& sources, std::string& error) {
+  // A stop request ends the pacing: the rest of the warm-up goes at once.
+  const auto stopped = [interrupts] { return interrupts != nullptr && interrupts->count.load() != 0; };
   for (unsigned i = 0; i < options.drives; ++i) {
     switch (options.mode) {
-      case Mode::Replay: sources.push_back(replayedCommands(*inputs.replay, i)); break;
+      case Mode::Replay:
+        sources.push_back(replayedCommands(*inputs.replay, i));
+        if (options.pace) sources.back() = pacedCommands(std::move(sources.back()), stopped);
+        break;
       case Mode::Synthetic: sources.push_back(syntheticCommands(options, i, frequency)); break;
       case Mode::RealIo:
       case Mode::None:
@@ -144,7 +158,7 @@ bool runTests(const SimOptions& options, const RunEnvironment& environment, cons
   Drives drives(agent.callbacks(), options.drives, err, error);
   if (!error.empty()) return false;
   std::vector<std::unique_ptr<CommandSource>> sources;
-  if (!buildSources(options, inputs, frequency, sources, error)) return false;
+  if (!buildSources(options, inputs, frequency, environment.interrupts, sources, error)) return false;
   // The last moment a stop request leaves every earlier report as it was.
   if (environment.interrupts != nullptr && environment.interrupts->count.load() != 0) {
     error = "interrupted before the tests started; no test was run";
@@ -278,6 +292,7 @@ SummaryInput summaryOf(const SimOptions& options, const AgentConfig& config, con
     // is there is that drive's.
     const bool kept = !qos.empty() && !namedAfter(run, i, qos);
     summary.qos.push_back(kept ? readSmallFile(qos) : "");
+    summary.timeline.push_back(jsonMember(summary.qos.back(), "timeline"));
   }
   return summary;
 }
@@ -292,6 +307,7 @@ RunResult filesOf(const Judged& judged, const ReportPngs& pngs) {
   result.drivesTableJson = judged.drivesTable.drivesJson;
   result.pngFile = pngs.png;
   result.exceedancePngFile = pngs.exceedancePng;
+  result.timelinePngFile = pngs.timelinePng;
   return result;
 }
 
@@ -306,6 +322,7 @@ void printPaths(const RunResult& result, std::FILE* out) {
   }
   if (!result.pngFile.empty()) std::fprintf(out, "png file:  %s\n", result.pngFile.c_str());
   if (!result.exceedancePngFile.empty()) std::fprintf(out, "exceedance png: %s\n", result.exceedancePngFile.c_str());
+  if (!result.timelinePngFile.empty()) std::fprintf(out, "timeline png: %s\n", result.timelinePngFile.c_str());
 }
 
 // After the tests: judged, drawn, the paths printed, summed up; the run's exit status. The paths

@@ -28,6 +28,7 @@ struct RunResult {
   std::string drivesTableJson;
   std::string pngFile;            // drive 1's plot drawn
   std::string exceedancePngFile;  // and its exceedance plot beside it
+  std::string timelinePngFile;    // and its timeline
 };
 
 // What the run takes from the process around it.

@@ -71,8 +71,10 @@ TEST(TraceLines, RejectMalformedLinesSayingWhatIsWrong) {
       {"12, 18446744073709551616, 0, 4096, 0", TraceFormat::FioLatencyLog, "the latency field"},
       {"12, 5, read, 4096, 0", TraceFormat::FioLatencyLog, "the direction field \"read\""},
       {"12, 5, 0, , 0", TraceFormat::FioLatencyLog, "the block size field \"\""},
-      {"r", TraceFormat::Csv, "has 2 or 3 fields"},
-      {"r,1,2,3", TraceFormat::Csv, "this one has 4"},
+      {"r", TraceFormat::Csv, "has 2 to 4 fields"},
+      {"r,1,2,3,4", TraceFormat::Csv, "this one has 5"},
+      {"r,100,0,1.5", TraceFormat::Csv, "the time \"1.5\" is not a whole number of milliseconds"},
+      {"r,100,,1500", TraceFormat::Csv, "the status \"\""},
       {"x,100", TraceFormat::Csv, "the direction \"x\" is neither r nor w"},
       {"read,100", TraceFormat::Csv, "the direction \"read\""},
       {"r,1.5", TraceFormat::Csv, "the latency \"1.5\" is not a whole number of nanoseconds"},
@@ -131,7 +133,7 @@ TEST(Traces, NameTheSourceAndLineOfTheFirstBadLineAndKeepNoCommands) {
   };
   const Case cases[] = {
       {"r,10\nr,20\n\nr,x\nr,40\n"s, "t.txt:4: the latency \"x\""},
-      {"r,10\n0, 1200, 0, 4096, 0\n"s, "t.txt:2: a CSV line has 2 or 3 fields"},  // formats do not mix
+      {"r,10\n0, 1200, 0, 4096, 0\n"s, "t.txt:2: a CSV line has 2 to 4 fields"},  // formats do not mix
       {"0, 1200, 0, 4096, 0\nr,10\n"s, "t.txt:2: a fio latency log line has 4 to 6 fields"},
       {"direction,latency\nr,10\n"s, "t.txt:1: neither a fio latency log line"},
       {"r,10\ndirection,latency_ns\n"s, "t.txt:2: the direction \"direction\""},  // a header only opens it

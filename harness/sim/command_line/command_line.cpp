@@ -23,6 +23,7 @@ bool appliesTo(OptionScope scope, Mode mode) {
     case OptionScope::TargetOnly: return mode == Mode::RealIo;
     case OptionScope::SyntheticOnly: return mode == Mode::Synthetic;
     case OptionScope::NotReplay: return mode != Mode::Replay;
+    case OptionScope::ReplayOnly: return mode == Mode::Replay;
     case OptionScope::Any: break;
   }
   return true;
@@ -30,7 +31,8 @@ bool appliesTo(OptionScope scope, Mode mode) {
 
 // What is wrong with an option given for a mode it does not apply to; empty when none is.
 std::string misplaced(const std::vector<const OptionRule*>& given, Mode mode) {
-  for (const OptionScope scope : {OptionScope::TargetOnly, OptionScope::SyntheticOnly, OptionScope::NotReplay}) {
+  for (const OptionScope scope :
+       {OptionScope::TargetOnly, OptionScope::SyntheticOnly, OptionScope::NotReplay, OptionScope::ReplayOnly}) {
     bool wrong = false;
     for (const OptionRule* rule : given) wrong = wrong || (rule->scope == scope && !appliesTo(scope, mode));
     if (!wrong) continue;
@@ -41,6 +43,9 @@ std::string misplaced(const std::vector<const OptionRule*>& given, Mode mode) {
     switch (scope) {
       case OptionScope::TargetOnly: return listed(names) + " apply only to --target";
       case OptionScope::SyntheticOnly: return listed(names) + " apply only to --synthetic";
+      case OptionScope::ReplayOnly:
+        return listed(names) + " applies only to --replay: it paces a trace's commands by their time stamps, and "
+                               "--target and --synthetic commands have none";
       default: return listed(names) + " do not apply to --replay: every drive replays the whole trace";
     }
   }

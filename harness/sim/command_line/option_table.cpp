@@ -126,7 +126,7 @@ std::vector<OptionRule> makeTable() {
        std::string("real reads and writes on a file or ") + kDevice + " (created when missing)",
        setText(&SimOptions::target)},
       {"--replay", "FILE", G::Modes, S::Any, Mode::Replay,
-       "replay a trace: fio latency log (write_lat_log) or CSV direction,latency_ns[,status]",
+       "replay a trace: fio latency log (write_lat_log) or CSV direction,latency_ns[,status[,time_ms]]",
        setText(&SimOptions::tracePath)},
       {"--synthetic", nullptr, G::Modes, S::Any, Mode::Synthetic,
        "seeded completion times: log-normal body, long and failed commands",
@@ -153,6 +153,9 @@ std::vector<OptionRule> makeTable() {
       {"--png", "FILE", G::Run, S::Any, Mode::None,
        "draw drive 1's plot file (and its exceedance plot) with gnuplot after the test",
        setFileName("--png", &SimOptions::pngPath)},
+      {"--pace", nullptr, G::Run, S::ReplayOnly, Mode::None,
+       "replay at the pace of the trace's time stamps (fio's time_ms; CSV's time_ms column), so that the "
+       "timeline is the trace's; without it the replay runs as fast as it can", setFlag(&SimOptions::pace)},
       {"--summary-json", "FILE", G::Run, S::Any, Mode::None, "write the run summary as JSON",
        setFileName("--summary-json", &SimOptions::summaryJson)},
       {"--plot-window", nullptr, G::Run, S::Any, Mode::None,

@@ -15,7 +15,7 @@ namespace sim {
 enum class OptionGroup { Modes, Agent, Run, Target, Synthetic };
 
 // The modes an option applies to.
-enum class OptionScope { Any, TargetOnly, SyntheticOnly, NotReplay };
+enum class OptionScope { Any, TargetOnly, SyntheticOnly, NotReplay, ReplayOnly };
 
 struct OptionRule {
   const char* name;   // "--drives"

@@ -39,6 +39,7 @@ struct SimOptions {
   std::string summaryJson;   // --summary-json: the run summary as JSON
   bool plotWindow = false;   // let the agent start its own gnuplot window
   bool writeDevice = false;  // allow writes to a block device
+  bool pace = false;         // --pace: a replay at the pace of the trace's time stamps
 };
 
 }  // namespace sim

@@ -11,6 +11,7 @@ struct Command {
   std::uint64_t ticks;
   std::uint32_t status;  // "LastStatusByte": 0, or the command's failure
   bool isRead;
+  std::uint64_t atMs = 0;  // a replayed trace's time stamp of the command, when its lines carry one
 };
 
 // What the real reads and writes of one drive did beyond their times.

@@ -26,6 +26,11 @@ void noteTime(TraceFacts& facts, std::uint64_t timeMs) {
   facts.timed = true;
 }
 
+// A command without a time stamp: the trace is timed only when none is.
+void noteUntimed(TraceFacts& facts, std::uint64_t line) {
+  if (facts.untimedLine == 0) facts.untimedLine = line;
+}
+
 void checkStretch(const PositionalFile& file, std::uint64_t begin, std::uint64_t end, const TraceOpening& opening,
                   const std::atomic<int>* stop, StretchCheck& result) {
   std::vector<char> buffer;
@@ -70,7 +75,8 @@ void checkStretch(const PositionalFile& file, std::uint64_t begin, std::uint64_t
                                     }
                                     chunk.commands += parsed.isCommand ? 1 : 0;
                                     if (parsed.otherDirection) ++result.facts.skipped[parsed.direction];
-                                    if (parsed.isCommand && parsed.isFio) noteTime(result.facts, parsed.timeMs);
+                                    if (parsed.isCommand && parsed.timed) noteTime(result.facts, parsed.timeMs);
+                                    if (parsed.isCommand && !parsed.timed) noteUntimed(result.facts, result.lines);
                                     return true;
                                   });
     if (!good) return;
@@ -193,18 +199,21 @@ bool checkTraceFile(const PositionalFile& file, const std::string& path, std::ui
       }
       return false;
     }
-    linesBefore += check.lines;
     for (const auto& [direction, lines] : check.facts.skipped) checked.facts.skipped[direction] += lines;
     if (check.facts.timed) {
       noteTime(checked.facts, check.facts.firstMs);
       noteTime(checked.facts, check.facts.lastMs);
     }
+    if (check.facts.untimedLine != 0) noteUntimed(checked.facts, linesBefore + check.facts.untimedLine);
+    linesBefore += check.lines;
     for (const TraceChunk& chunk : check.chunks) {
       checked.commands += chunk.commands;
       checked.chunks.push_back(chunk);
     }
   }
   checked.facts.commands = checked.commands;
+  // Some commands stamped and some not: no time span, and no pace to replay at.
+  if (checked.facts.untimedLine != 0) checked.facts.timed = false;
   if (checked.commands == 0) {
     error = path + ": the trace holds no read or write commands";
     return false;

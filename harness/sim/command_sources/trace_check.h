@@ -24,9 +24,11 @@ struct TraceChunk {
 struct TraceFacts {
   std::uint64_t commands = 0;
   std::map<std::uint64_t, std::uint64_t> skipped;  // fio lines of neither reads nor writes, by direction
-  bool timed = false;                              // the lines carry time stamps (a fio log)
+  bool timed = false;                              // every command carries a time stamp (a fio log, or a
+                                                   // CSV trace with its time_ms column on every line)
   std::uint64_t firstMs = 0;                       // the earliest and latest time stamp of a command
   std::uint64_t lastMs = 0;
+  std::uint64_t untimedLine = 0;                   // the first command line without a time stamp; 0: none
 };
 
 struct CheckedTrace {

@@ -85,6 +85,7 @@ std::string parseTraceLine(std::string_view line, TraceFormat format, TraceLine&
     parseDecimal(fields[2], kMaxLatencyNs, direction);
     parseDecimal(fields[3], kMaxLatencyNs, blockSize);
     out.isFio = true;
+    out.timed = true;
     out.direction = direction;
     parseDecimal(fields[0], kMaxLatencyNs, out.timeMs);
     // Trims, syncs and any other direction are not reads or writes: skipped, and counted.
@@ -99,8 +100,8 @@ std::string parseTraceLine(std::string_view line, TraceFormat format, TraceLine&
     return "";
   }
 
-  if (fields.size() < 2 || fields.size() > 3) {
-    return "a CSV line has 2 or 3 fields (direction,latency_ns[,status]), this one has " +
+  if (fields.size() < 2 || fields.size() > 4) {
+    return "a CSV line has 2 to 4 fields (direction,latency_ns[,status[,time_ms]]), this one has " +
            std::to_string(fields.size());
   }
   const std::string_view direction = fields[0];
@@ -114,8 +115,14 @@ std::string parseTraceLine(std::string_view line, TraceFormat format, TraceLine&
   if (!parseDecimal(fields[1], kMaxLatencyNs, out.latencyNs)) {
     return "the latency " + shown(fields[1]) + " is not a whole number of nanoseconds";
   }
-  if (fields.size() == 3 && !parseStatus(fields[2], out.status)) {
+  if (fields.size() >= 3 && !parseStatus(fields[2], out.status)) {
     return "the status " + shown(fields[2]) + " is not an unsigned 32-bit number (decimal, or hexadecimal with 0x)";
+  }
+  if (fields.size() == 4) {
+    if (!parseDecimal(fields[3], kMaxLatencyNs, out.timeMs)) {
+      return "the time " + shown(fields[3]) + " is not a whole number of milliseconds";
+    }
+    out.timed = true;
   }
   out.isCommand = true;
   return "";
@@ -138,8 +145,8 @@ bool detectTraceFormat(std::string_view firstLine, TraceFormat& format) {
 
 bool isCsvHeader(std::string_view line) {
   const std::vector<std::string_view> fields = splitFields(line);
-  return (fields.size() == 2 || fields.size() == 3) && fields[0] == "direction" && fields[1] == "latency_ns" &&
-         (fields.size() == 2 || fields[2] == "status");
+  return fields.size() >= 2 && fields.size() <= 4 && fields[0] == "direction" && fields[1] == "latency_ns" &&
+         (fields.size() < 3 || fields[2] == "status") && (fields.size() < 4 || fields[3] == "time_ms");
 }
 
 namespace {
@@ -187,6 +194,7 @@ bool fastTraceLine(std::string_view line, TraceFormat format, TraceLine& out) {
     if (count < 4) return false;
     out = TraceLine{};
     out.isFio = true;
+    out.timed = true;
     out.timeMs = fields[0];
     out.direction = fields[2];
     if (fields[2] > 1) {  // neither read nor write: skipped
@@ -202,16 +210,20 @@ bool fastTraceLine(std::string_view line, TraceFormat format, TraceLine& out) {
   if (p == end) return false;
   const char direction = *p++;
   if (direction != 'r' && direction != 'R' && direction != 'w' && direction != 'W') return false;
-  std::uint64_t latency = 0, status = 0;
+  std::uint64_t latency = 0, status = 0, timeMs = 0;
   if (!fastSeparator(p, end, more) || !more || !fastNumber(p, end, 19, latency) || !fastSeparator(p, end, more)) {
     return false;
   }
-  if (more && (!fastNumber(p, end, 9, status) || !fastSeparator(p, end, more) || more)) return false;
+  if (more && (!fastNumber(p, end, 9, status) || !fastSeparator(p, end, more))) return false;
+  const bool timed = more;
+  if (timed && (!fastNumber(p, end, 19, timeMs) || !fastSeparator(p, end, more) || more)) return false;
   out = TraceLine{};
   out.isCommand = true;
   out.isRead = direction == 'r' || direction == 'R';
   out.latencyNs = latency;
   out.status = static_cast<std::uint32_t>(status);
+  out.timed = timed;
+  out.timeMs = timeMs;
   return true;
 }
 

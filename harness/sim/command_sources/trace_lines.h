@@ -11,7 +11,7 @@ namespace sim {
 
 enum class TraceFormat {
   FioLatencyLog,  // "time_ms, latency_ns, direction, block_size[, offset[, priority]]"
-  Csv,            // "direction,latency_ns[,status]", direction r or w
+  Csv,            // "direction,latency_ns[,status[,time_ms]]", direction r or w
 };
 
 struct TraceLine {
@@ -23,6 +23,7 @@ struct TraceLine {
   // than 0 (read) and 1 (write), such as 2 (trim), is a line skipped.
   bool isFio = false;
   bool otherDirection = false;
+  bool timed = false;  // the line carries a time stamp: every fio line, a CSV line with its fourth field
   std::uint64_t timeMs = 0;
   std::uint64_t direction = 0;
 };
@@ -42,7 +43,8 @@ std::string readTraceLine(std::string_view line, TraceFormat format, TraceLine& 
 // neither format.
 bool detectTraceFormat(std::string_view firstLine, TraceFormat& format);
 
-// A CSV trace's header line, "direction,latency_ns" or "direction,latency_ns,status".
+// A CSV trace's header line, "direction,latency_ns", "direction,latency_ns,status" or
+// "direction,latency_ns,status,time_ms".
 bool isCsvHeader(std::string_view line);
 
 // A blank line or a comment ("#"), skipped in either format.

@@ -53,7 +53,7 @@ struct TraceReplay::State {
                          if (parsed.isCommand) {
                            const std::uint64_t ticks = exact ? parsed.latencyNs
                                                              : latencyTicks(parsed.latencyNs, frequency);
-                           out.push_back({ticks, parsed.status, parsed.isRead});
+                           out.push_back({ticks, parsed.status, parsed.isRead, parsed.timeMs});
                          }
                          return true;
                        }) &&

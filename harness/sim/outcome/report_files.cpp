@@ -37,6 +37,9 @@ ReportFiles loggedReportFiles(const std::vector<standin::LogMessage>& log) {
   files.dataFile = loggedPath(log, "Histogram Output Logged To: ");
   files.plotFile = loggedPath(log, "GNUPlot control file written to: ");
   files.exceedanceScript = loggedPath(log, "Exceedance GNUPlot control file written to: ");
+  files.timelineData = loggedPath(log, "Timeline written to: ");
+  files.timelineScript = loggedPath(log, "Timeline GNUPlot control file written to: ");
+  files.histogramLog = loggedPath(log, "Histogram log (fio's format) written to: ");
   const std::string qos = loggedPath(log, "QoS summary written to: ");
   if (!qos.empty()) splitPathPair(qos, ".qos.json", ".qos.txt", files.qosJson, files.qosTable);
   const std::string table = loggedPath(log, "Drives table written to: ");

@@ -15,6 +15,9 @@ struct ReportFiles {
   std::string dataFile;          // "Histogram Output Logged To: "
   std::string plotFile;          // "GNUPlot control file written to: "
   std::string exceedanceScript;  // "Exceedance GNUPlot control file written to: "
+  std::string timelineData;      // "Timeline written to: "
+  std::string timelineScript;    // "Timeline GNUPlot control file written to: "
+  std::string histogramLog;      // "Histogram log (fio's format) written to: "
   std::string qosJson;           // "QoS summary written to: JSON and TABLE"
   std::string qosTable;
   std::string drivesTable;       // "Drives table written to: TABLE and JSON", with several drives

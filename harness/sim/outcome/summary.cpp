@@ -188,6 +188,7 @@ std::string summaryJson(const SummaryInput& input) {
       if (!outcome.files.plotFile.empty()) text += ", \"plotFile\": " + jsonString(outcome.files.plotFile);
     }
     if (i < input.qos.size() && !input.qos[i].empty()) text += ", \"qos\": " + input.qos[i];
+    if (i < input.timeline.size() && !input.timeline[i].empty()) text += ", \"timeline\": " + input.timeline[i];
     if (!outcome.problem.empty()) text += ", \"problem\": " + jsonString(outcome.problem);
     text += "}";
   }
@@ -258,6 +259,78 @@ std::string jsonString(const std::string& text) {
     ++at;
   }
   return out + "\"";
+}
+
+namespace {
+
+bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Past the string that starts at `at` (its opening quote); npos when it is cut.
+std::size_t pastString(const std::string& text, std::size_t at) {
+  for (std::size_t i = at + 1; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return i + 1;
+    }
+  }
+  return std::string::npos;
+}
+
+// Past the value that starts at `at`: a string, or anything up to the comma or closing bracket
+// that ends it at its own depth; npos when it is cut.
+std::size_t pastValue(const std::string& text, std::size_t at) {
+  int depth = 0;
+  for (std::size_t i = at; i < text.size();) {
+    const char c = text[i];
+    if (c == '"') {
+      i = pastString(text, i);
+      if (i == std::string::npos) return i;
+      continue;
+    }
+    if (c == '{' || c == '[') ++depth;
+    if (c == '}' || c == ']') {
+      if (depth == 0) return i;
+      --depth;
+    }
+    if (c == ',' && depth == 0) return i;
+    ++i;
+  }
+  return depth == 0 ? text.size() : std::string::npos;
+}
+
+}  // namespace
+
+std::string jsonMember(const std::string& object, const std::string& key) {
+  std::size_t at = 0;
+  const auto skipBlanks = [&] {
+    while (at < object.size() && isJsonBlank(object[at])) ++at;
+  };
+  skipBlanks();
+  if (at == object.size() || object[at] != '{') return "";
+  ++at;
+  for (;;) {
+    skipBlanks();
+    if (at == object.size() || object[at] != '"') return "";
+    const std::size_t keyEnd = pastString(object, at);
+    if (keyEnd == std::string::npos) return "";
+    const std::string name = object.substr(at + 1, keyEnd - at - 2);
+    at = keyEnd;
+    skipBlanks();
+    if (at == object.size() || object[at] != ':') return "";
+    ++at;
+    skipBlanks();
+    const std::size_t valueEnd = pastValue(object, at);
+    if (valueEnd == std::string::npos) return "";
+    if (name == key) {
+      std::size_t end = valueEnd;
+      while (end > at && isJsonBlank(object[end - 1])) --end;
+      return object.substr(at, end - at);
+    }
+    at = valueEnd;
+    if (at == object.size() || object[at] != ',') return "";
+    ++at;
+  }
 }
 
 }  // namespace sim

@@ -21,6 +21,7 @@ struct SummaryInput {
   const TraceFacts* trace = nullptr;
   int exitStatus = 0;
   std::vector<std::string> qos;  // per drive: the raw text of the .qos.json its report wrote, or empty
+  std::vector<std::string> timeline;  // per drive: that file's "timeline" object as it holds it, or empty
   std::string drivesTable;       // the drives table and its JSON as last logged, or empty
   std::string drivesTableJson;
   std::vector<std::string> failures;  // what failed, as the lines on standard error say it
@@ -33,5 +34,10 @@ std::string summaryJson(const SummaryInput& input);
 // surrogate, \udc80 to \udcff (as Python's "surrogateescape" reads such bytes), so that the text
 // stays JSON and the byte can be told back.
 std::string jsonString(const std::string& text);
+
+// The text of the value of the member `key` of the JSON object `object`, as the object holds it
+// (only the object's own members, not those of objects inside it); empty when it has none or is
+// no object.
+std::string jsonMember(const std::string& object, const std::string& key);
 
 }  // namespace sim

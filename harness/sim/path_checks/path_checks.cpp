@@ -21,6 +21,9 @@ std::vector<PredictedFile> predictedReportFiles(const std::string* datafilePath,
     files.push_back({names.tailBase + ".qos.txt", "QoS table"});
     files.push_back({names.tailBase + ".exceedance.dat", "exceedance data file"});
     files.push_back({names.tailBase + ".exceedance.plt", "exceedance script"});
+    files.push_back({names.tailBase + ".timeline.dat", "timeline file"});
+    files.push_back({names.tailBase + ".timeline.plt", "timeline script"});
+    files.push_back({names.tailBase + ".clat_hist.log", "histogram log"});
   }
   if (drives > 1) {
     const std::string base = reportNames(first).tailBase;
@@ -38,6 +41,9 @@ std::vector<RunPath> writtenPaths(const SimOptions& options, const std::vector<P
     paths.push_back({png, "--png " + png, "the PNG " + png + " (--png)", "give the PNG a name of its own", true});
     paths.push_back({exceedance, "the exceedance PNG " + exceedance + " beside --png " + png,
                      "the exceedance PNG " + exceedance + " beside --png " + png, "give --png another name", true});
+    const std::string timeline = timelinePngPath(png);
+    paths.push_back({timeline, "the timeline PNG " + timeline + " beside --png " + png,
+                     "the timeline PNG " + timeline + " beside --png " + png, "give --png another name", true});
   }
   if (!options.summaryJson.empty()) {
     const std::string& summary = options.summaryJson;

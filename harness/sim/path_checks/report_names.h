@@ -40,4 +40,7 @@ ReportNames reportNames(const std::string& dataFile, NameStyle style = kNativeNa
 // Where the exceedance plot is drawn beside the PNG: its name without ".png", then ".exceedance.png".
 std::string exceedancePngPath(const std::string& pngPath);
 
+// Where the timeline is drawn beside the PNG: its name without ".png", then ".timeline.png".
+std::string timelinePngPath(const std::string& pngPath);
+
 }  // namespace sim

@@ -1,5 +1,7 @@
 #include "sim/png/report_pngs.h"
 
+#include <utility>
+
 #include "sim/os/same_file.h"
 #include "sim/path_checks/report_names.h"
 #include "sim/png/png.h"
@@ -14,7 +16,8 @@ std::vector<std::string> loggedFiles(const std::vector<DriveOutcome>& outcomes, 
   std::vector<std::string> files;
   for (const DriveOutcome& outcome : outcomes) {
     const ReportFiles& f = outcome.files;
-    for (const std::string* file : {&f.dataFile, &f.plotFile, &f.exceedanceScript, &f.qosJson, &f.qosTable}) {
+    for (const std::string* file : {&f.dataFile, &f.plotFile, &f.exceedanceScript, &f.timelineData, &f.timelineScript,
+                                    &f.histogramLog, &f.qosJson, &f.qosTable}) {
       if (!file->empty()) files.push_back(*file);
     }
   }
@@ -31,9 +34,24 @@ bool isReportFile(const std::string& path, const std::vector<std::string>& files
   return false;
 }
 
-// The PNG of drive 1's plot file, and beside it that of its exceedance script, each only as this
-// run's agent logged writing it; a file at the same name that the log does not name is an earlier
-// run's.
+// A script beside the PNG drawn at `beside`, only as this run's agent logged writing it; `drawn`
+// names it when it was.
+void drawBeside(const std::string& script, const std::string& beside, const char* what,
+                const std::vector<std::string>& reportFiles, std::vector<Failure>& failures, std::string& drawn) {
+  if (script.empty()) return;
+  if (isReportFile(beside, reportFiles)) {
+    failures.push_back({kBadInput, std::string("the ") + what + " PNG " + beside + " is a file of the agent's report; "
+                                   "give --png another name"});
+  } else if (const std::string problem = renderPng(script, beside); !problem.empty()) {
+    failures.push_back({kCallbackFailed, problem});
+  } else {
+    drawn = beside;
+  }
+}
+
+// The PNG of drive 1's plot file, and beside it those of its exceedance and timeline scripts, each
+// only as this run's agent logged writing it; a file at the same name that the log does not name
+// is an earlier run's.
 void drawPngs(const std::string& png, const ReportFiles& files, const std::vector<std::string>& reportFiles,
               ReportPngs& drawn) {
   std::vector<Failure>& failures = drawn.failures;
@@ -50,23 +68,17 @@ void drawPngs(const std::string& png, const ReportFiles& files, const std::vecto
     return;
   }
   drawn.png = png;
-  if (files.exceedanceScript.empty()) return;
-  const std::string exceedancePng = exceedancePngPath(png);
-  if (isReportFile(exceedancePng, reportFiles)) {
-    failures.push_back({kBadInput, "the exceedance PNG " + exceedancePng + " is a file of the agent's report; give "
-                                   "--png another name"});
-  } else if (const std::string problem = renderPng(files.exceedanceScript, exceedancePng); !problem.empty()) {
-    failures.push_back({kCallbackFailed, problem});
-  } else {
-    drawn.exceedancePng = exceedancePng;
-  }
+  drawBeside(files.exceedanceScript, exceedancePngPath(png), "exceedance", reportFiles, failures, drawn.exceedancePng);
+  drawBeside(files.timelineScript, timelinePngPath(png), "timeline", reportFiles, failures, drawn.timelinePng);
 }
 
 // A PNG at a name that this run drew nothing at, beside drive 1's files that this run rewrote,
 // would pass for a drawing of them: each one goes, and a note says so.
 void removeEarlierPngs(const std::string& png, const std::vector<std::string>& reportFiles, ReportPngs& drawn) {
-  for (const std::string& path : {png, exceedancePngPath(png)}) {
-    const std::string& made = path == png ? drawn.png : drawn.exceedancePng;
+  const std::pair<std::string, const std::string*> pngs[] = {
+      {png, &drawn.png}, {exceedancePngPath(png), &drawn.exceedancePng}, {timelinePngPath(png), &drawn.timelinePng}};
+  for (const auto& [path, drawnThere] : pngs) {
+    const std::string& made = *drawnThere;
     if (!made.empty() || isReportFile(path, reportFiles) || !removeEarlierPng(path)) continue;
     drawn.notes.push_back("removed " + path + ", a PNG that this run did not draw, so that it is not taken for a "
                           "drawing of this run's report");

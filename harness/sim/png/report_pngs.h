@@ -1,5 +1,5 @@
-// The PNGs of a run: drive 1's plot file and, beside it, its exceedance script, each drawn only as
-// this run's agent logged writing it; and where nothing was drawn, no earlier run's PNG left to
+// The PNGs of a run: drive 1's plot file and, beside it, its exceedance script and its timeline
+// script, each drawn only as this run's agent logged writing it; and where nothing was drawn, no earlier run's PNG left to
 // pass for this run's.
 #pragma once
 
@@ -14,6 +14,7 @@ namespace sim {
 struct ReportPngs {
   std::string png;            // drawn at --png, or empty
   std::string exceedancePng;  // drawn beside it, or empty
+  std::string timelinePng;    // drawn beside it, or empty
   std::vector<Failure> failures;
   std::vector<std::string> notes;  // earlier PNGs removed
 };
