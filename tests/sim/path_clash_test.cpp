@@ -77,6 +77,12 @@ class PathClash : public SimRun {
     const std::string named = "the exceedance PNG " + path(file) + " beside --png " + beside;
     return ownFile("exceedance png", file, {"--png", beside}, named, named, "give --png another name");
   }
+  // `file` ends in ".timeline.png": the PNG beside which it is drawn.
+  Role timelinePng(const std::string& file) const {
+    const std::string beside = path(file.substr(0, file.size() - 13) + ".png");
+    const std::string named = "the timeline PNG " + path(file) + " beside --png " + beside;
+    return ownFile("timeline png", file, {"--png", beside}, named, named, "give --png another name");
+  }
   Role summary(const std::string& file) const {
     return ownFile("summary", file, {"--summary-json", path(file)}, "--summary-json " + path(file),
                    "the summary " + path(file) + " (--summary-json)", "give the summary a name of its own");
@@ -89,7 +95,11 @@ class PathClash : public SimRun {
             reportFile("QoS table", "h.qos.txt"),
             reportFile("exceedance data file", "h.exceedance.dat"),
             reportFile("exceedance script", "h.exceedance.plt"),
+            reportFile("timeline file", "h.timeline.dat"),
+            reportFile("timeline script", "h.timeline.plt"),
+            reportFile("histogram log", "h.clat_hist.log"),
             reportFile("data file", "h-drive2.dat", 2),
+            reportFile("timeline script", "h-drive2.timeline.plt", 2),
             reportFile("exceedance script", "h-drive2.exceedance.plt", 2),
             reportFile("drives table", "h.drives.txt", 2),
             reportFile("drives table JSON", "h.drives.json", 2)};
@@ -121,7 +131,8 @@ TEST_F(PathClash, EveryWrittenPathAgainstEveryPathTheRunReadsOrDrives) {
        "the target {} (--target), which the run reads and writes only inside its region"},
       {"agent", {"--synthetic", "--agent", "{}"}, "the agent module {}, which the run loads"},
   };
-  std::vector<Role> writers = {png("w.png"), exceedancePng("w.exceedance.png"), summary("w.json")};
+  std::vector<Role> writers = {png("w.png"), exceedancePng("w.exceedance.png"), timelinePng("w.timeline.png"),
+                               summary("w.json")};
   for (const Role& file : reportFiles()) writers.push_back(file);
   const auto filled = [](std::string text, const std::string& path) {
     for (std::size_t at; (at = text.find("{}")) != std::string::npos;) text.replace(at, 2, path);
@@ -157,6 +168,10 @@ TEST_F(PathClash, ThePngsAndTheSummaryAgainstEveryFileOfTheReportAndEachOther) {
   pairs.push_back({exceedancePng("d.exceedance.png"), exceedanceData});
   pairs.push_back({png("s.png"), summary("s.png")});
   pairs.push_back({exceedancePng("s.exceedance.png"), summary("s.exceedance.png")});
+  Role timelineData = reportFile("data file", "d.timeline.png");
+  timelineData.arguments = dataFileAt("d.timeline.png");
+  pairs.push_back({timelinePng("d.timeline.png"), timelineData});
+  pairs.push_back({timelinePng("s.timeline.png"), summary("s.timeline.png")});
   for (const Pair& pair : pairs) {
     SCOPED_TRACE(pair.first.name + " is the " + pair.second.name + " " + pair.second.file);
     write(pair.first.file, "an earlier run's\n");

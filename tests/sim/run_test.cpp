@@ -500,7 +500,8 @@ TEST_F(SimRun, TheSummaryCountsEveryDrivesCommands) {
     std::string qos = withLf(fileText(path(base + ".qos.json")));
     while (!qos.empty() && qos.back() == '\n') qos.pop_back();
     return "\"dataFile\": " + sim::jsonString(path(base + ".dat")) + ", \"plotFile\": " +
-           sim::jsonString(path(base + ".plt")) + ", \"qos\": " + qos + "}" + (drive == 0 ? ",\n    {\"drive\": 1, " : "\n  ],");
+           sim::jsonString(path(base + ".plt")) + ", \"qos\": " + qos + ", \"timeline\": " + timelineOfQos(qos) + "}" +
+           (drive == 0 ? ",\n    {\"drive\": 1, " : "\n  ],");
   };
   EXPECT_TRUE(contains(withLf(summary), entry(0, "h"))) << summary;
   EXPECT_TRUE(contains(withLf(summary), entry(1, "h-drive2"))) << summary;
@@ -655,11 +656,13 @@ TEST_F(SimRun, EachOfFourDrivesKeepsItsOwnReportAndSummary) {
     qos.push_back(withLf(fileText(path(bases[drive] + ".qos.json"))));
     while (!qos.back().empty() && qos.back().back() == '\n') qos.back().pop_back();
     ASSERT_NE(qos.back(), "");
-    // Its entry in the summary holds its own files, and its own QoS summary.
+    // Its entry in the summary holds its own files, its own QoS summary and that summary's timeline.
     EXPECT_TRUE(contains(summary, "{\"drive\": " + std::to_string(drive) + ", ")) << summary;
+    const std::string timeline = timelineOfQos(qos.back());
+    ASSERT_EQ(timeline.rfind("{\"window_s\": 1, \"windows\": ", 0), 0u) << qos.back();
     EXPECT_TRUE(contains(summary, "\"report\": \"written\", \"dataFile\": " + sim::jsonString(data) +
                                       ", \"plotFile\": " + sim::jsonString(path(bases[drive] + ".plt")) +
-                                      ", \"qos\": " + qos.back() + "}"))
+                                      ", \"qos\": " + qos.back() + ", \"timeline\": " + timeline + "}"))
         << summary;
     out += "data file: " + data + "\nplot file: " + path(bases[drive] + ".plt") + "\n";
   }
@@ -704,18 +707,19 @@ TEST_F(SimRun, AnEarlierRunsPngsNeverPassForThisRuns) {
     std::string out;
     std::string err;  // a line standard error holds
     bool png;         // this run drew the PNG
-    bool exceedance;  // and the exceedance PNG
+    bool beside;      // and the exceedance and timeline PNGs beside it
   };
   const std::string data = path("h.dat");
   const std::string png = path("h.png");
   const std::string exceedancePng = path("h.exceedance.png");
+  const std::string timelinePng = path("h.timeline.png");
   const std::string removed = ", a PNG that this run did not draw, so that it is not taken for a drawing of this run's "
                               "report\n";
   const std::string paths = "data file: " + data + "\nplot file: " + path("h.plt") + "\n";
   const Case cases[] = {
-      // No command counted: the report's exceedance script draws an empty frame, this run's.
+      // No command counted: the report's exceedance and timeline scripts draw empty frames, this run's.
       {"every command failed", {"--fail-percent", "100"}, nullptr, sim::kSuccess,
-       paths + "png file:  " + png + "\nexceedance png: " + exceedancePng + "\n",
+       paths + "png file:  " + png + "\nexceedance png: " + exceedancePng + "\ntimeline png: " + timelinePng + "\n",
        "[INFO] Exceedance GNUPlot control file written to: " + path("h.exceedance.plt") + "\n", true, true},
       {"no gnuplot", {}, "/nonexistent", sim::kCallbackFailed, paths,
        "trelvane-sim: cannot run gnuplot to draw " + png + ": it is not on PATH", false, false},
@@ -729,8 +733,9 @@ TEST_F(SimRun, AnEarlierRunsPngsNeverPassForThisRuns) {
                                              "--png", png, "--summary-json", path("s.json")};
     const Ran healthy = run(arguments);
     ASSERT_EQ(healthy.exitCode, sim::kSuccess) << healthy.err;
-    ASSERT_TRUE(contains(healthy.out, "exceedance png: " + exceedancePng + "\n")) << healthy.out;
-    const std::string earlier[] = {fileText(png), fileText(exceedancePng)};
+    ASSERT_TRUE(contains(healthy.out, "exceedance png: " + exceedancePng + "\ntimeline png: " + timelinePng + "\n"))
+        << healthy.out;
+    const std::string earlier[] = {fileText(png), fileText(exceedancePng), fileText(timelinePng)};
 
     std::vector<std::string> second = arguments;
     second.insert(second.end(), c.arguments.begin(), c.arguments.end());
@@ -745,8 +750,8 @@ TEST_F(SimRun, AnEarlierRunsPngsNeverPassForThisRuns) {
     EXPECT_EQ(ran.out, c.out);
     EXPECT_TRUE(contains(ran.err, c.err)) << ran.err;
     EXPECT_TRUE(contains(fileText(path("s.json")), "\"exitStatus\": " + std::to_string(c.exitCode) + ",")) << fileText(path("s.json"));
-    const std::pair<std::string, bool> drawings[] = {{png, c.png}, {exceedancePng, c.exceedance}};
-    for (std::size_t i = 0; i < 2; ++i) {
+    const std::pair<std::string, bool> drawings[] = {{png, c.png}, {exceedancePng, c.beside}, {timelinePng, c.beside}};
+    for (std::size_t i = 0; i < 3; ++i) {
       const auto& [file, drawn] = drawings[i];
       SCOPED_TRACE(file);
       EXPECT_EQ(fs::exists(file), drawn);

@@ -35,6 +35,16 @@ inline std::vector<std::string> lines(const std::string& text) {
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The "timeline" object of a QoS JSON file's text, the file's last member, as the file holds it;
+// empty when it has none.
+inline std::string timelineOfQos(const std::string& qos) {
+  const std::string key = "\"timeline\": ";
+  const std::size_t at = qos.find(key);
+  const std::size_t end = qos.find_last_of('}');
+  if (at == std::string::npos || end == std::string::npos || end < at + key.size()) return "";
+  return qos.substr(at + key.size(), end - at - key.size());
+}
+
 struct Ran {
   int exitCode;
   std::string out;
