@@ -99,6 +99,41 @@ TEST(TraceLines, RejectMalformedLinesSayingWhatIsWrong) {
   }
 }
 
+// A CSV line's optional fourth field is its time stamp in ms; fio lines always carry one. The quick
+// reader and the full parser read each line alike.
+TEST(TraceLines, ACsvLinesFourthFieldIsItsTimeStamp) {
+  struct Case {
+    const char* line;
+    TraceFormat format;
+    bool timed;
+    std::uint64_t timeMs;
+    std::uint32_t status;
+  };
+  const Case cases[] = {
+      {"r,1500", TraceFormat::Csv, false, 0, 0},
+      {"r,1500,3", TraceFormat::Csv, false, 0, 3},
+      {"r,1500,0,2500", TraceFormat::Csv, true, 2500, 0},
+      {" w , 1500 , 5 , 0 \r", TraceFormat::Csv, true, 0, 5},
+      {"w,1500,0x10,18446744073709551615", TraceFormat::Csv, true, 18446744073709551615ull, 16},
+      {"12, 950000, 0, 4096, 0", TraceFormat::FioLatencyLog, true, 12, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TraceLine quick, full;
+    ASSERT_EQ(sim::readTraceLine(c.line, c.format, quick), "");
+    ASSERT_EQ(sim::parseTraceLine(c.line, c.format, full), "");
+    for (const TraceLine* parsed : {&quick, &full}) {
+      EXPECT_TRUE(parsed->isCommand);
+      EXPECT_EQ(parsed->latencyNs, c.format == TraceFormat::Csv ? 1500u : 950000u);
+      EXPECT_EQ(parsed->timed, c.timed);
+      EXPECT_EQ(parsed->timeMs, c.timeMs);
+      EXPECT_EQ(parsed->status, c.status);
+    }
+  }
+  EXPECT_TRUE(sim::isCsvHeader("direction,latency_ns,status,time_ms"));
+  EXPECT_FALSE(sim::isCsvHeader("direction,latency_ns,time_ms"));
+}
+
 TEST(Traces, ConvertLatenciesToTicksRoundingDown) {
   // At 3 MHz, 1000 ns are exactly 3 ticks and 999 ns are 2.997 ticks.
   const sim::Trace trace = sim::parseTrace("r,1000\nw,999,3\nr,0\nr,18446744073709551615\n", "t.csv", 3000000);
@@ -305,6 +340,40 @@ TEST_F(TraceFile, TheCheckCountsSkippedLinesAndTheTimeStampsSpan) {
   ASSERT_NE(plain, nullptr) << error;
   EXPECT_FALSE(plain->facts().timed);
   EXPECT_TRUE(plain->facts().skipped.empty());
+}
+
+// A CSV trace is timed when every command carries its stamp; otherwise the first command line
+// without one is named, by its place in the whole file also when the check reads it in stretches
+// side by side.
+TEST_F(TraceFile, ACsvTraceIsTimedOnlyWhenEveryCommandHasItsStamp) {
+  struct Case {
+    std::string name;
+    std::string text;
+    bool timed;
+    std::uint64_t firstMs, lastMs;
+    std::uint64_t untimedLine;
+  };
+  std::string large;  // stretches of about 9 MB: more than one on a machine of two cores
+  for (int i = 0; i < 1000000; ++i) large += "r,10,0,5\n";
+  const Case cases[] = {
+      {"stamped", "direction,latency_ns,status,time_ms\nr,10,0,1500\n# x\nw,20,0,900\nr,30,0,4000\n", true, 900, 4000, 0},
+      {"no stamps", "r,10\nw,20,3\n", false, 0, 0, 1},
+      {"one missing", "r,10,0,1500\n\nw,20,0,900\nr,30\nr,40,0,2\nr,50\n", false, 0, 0, 4},
+      {"one missing far in", large + "r,10,0,7\n" + large + "w,20\n" + large, false, 0, 0, 2000002},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const std::unique_ptr<sim::TraceReplay> replay = sim::TraceReplay::open(write(c.text), 1000000000, 1, error);
+    ASSERT_NE(replay, nullptr) << error;
+    const sim::TraceFacts& facts = replay->facts();
+    EXPECT_EQ(facts.timed, c.timed);
+    EXPECT_EQ(facts.untimedLine, c.untimedLine);
+    if (c.timed) {
+      EXPECT_EQ(facts.firstMs, c.firstMs);
+      EXPECT_EQ(facts.lastMs, c.lastMs);
+    }
+  }
 }
 
 TEST_F(TraceFile, ADriveThatStopsEarlyHoldsNobodyBack) {
