@@ -151,11 +151,13 @@ std::vector<OptionRule> makeTable() {
       {"--seed", "N", G::Run, S::Any, Mode::None, "seed of offsets, directions and synthetic times (default 1)",
        setWhole("--seed", 0, std::numeric_limits<std::uint64_t>::max(), &SimOptions::seed)},
       {"--png", "FILE", G::Run, S::Any, Mode::None,
-       "draw drive 1's plot file (and its exceedance plot) with gnuplot after the test",
+       "draw drive 1's plot file (and its exceedance plot and timeline: FILE without .png, then "
+       ".exceedance.png, .timeline.png) with gnuplot after the test",
        setFileName("--png", &SimOptions::pngPath)},
       {"--pace", nullptr, G::Run, S::ReplayOnly, Mode::None,
-       "replay at the pace of the trace's time stamps (fio's time_ms; CSV's time_ms column), so that the "
-       "timeline is the trace's; without it the replay runs as fast as it can", setFlag(&SimOptions::pace)},
+       "--replay at the pace of the trace's time stamps (fio's time_ms, CSV's 4th field), so that the "
+       "report's timeline is the trace's; without it a replay runs as fast as it can",
+       setFlag(&SimOptions::pace)},
       {"--summary-json", "FILE", G::Run, S::Any, Mode::None, "write the run summary as JSON",
        setFileName("--summary-json", &SimOptions::summaryJson)},
       {"--plot-window", nullptr, G::Run, S::Any, Mode::None,
