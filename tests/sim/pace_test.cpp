@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_text.h"
@@ -276,6 +278,37 @@ TEST_F(SimRun, PaceIsRefusedWhereThereAreNoTimeStampsToKeep) {
     EXPECT_EQ(readAll(out), "");
     EXPECT_EQ(namesIn(dir), before);  // no test, no report
   }
+}
+
+// A stop request while a paced replay waits for a stamp hours away ends the wait: the test ends
+// past its warm-up and keeps its report. Were the pace deaf to it, the run would last the trace's
+// hour.
+TEST_F(SimRun, AStopRequestEndsAPacedReplayAndKeepsItsReport) {
+  std::string trace;
+  for (int i = 0; i < 300; ++i) trace += "r,200000,0," + std::to_string(i * 12000) + "\n";  // an hour
+  sim::Interrupts interrupts;
+  std::thread requester;
+  sim::RunEnvironment environment;
+  environment.interrupts = &interrupts;
+  // The request comes a little after the drive's thread starts, whether it then waits or not.
+  environment.startThread = [&](std::function<void()> body) {
+    requester = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      interrupts.signal = 2;
+      interrupts.count = 1;
+    });
+    return std::thread(std::move(body));
+  };
+  const Ran ran = run({"--replay", write("hour.csv", trace), "--pace", "--set", "Datafile Path=" + path("h.dat")},
+                      HISTOGRAM_MODULE_PATH, environment);
+  requester.join();
+  EXPECT_EQ(ran.exitCode, 130) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "[INFO] Histogram Output Logged To: " + path("h.dat") + "\n")) << ran.err;
+#if defined(_WIN32)
+  EXPECT_TRUE(contains(ran.err, "cut short by Ctrl-C")) << ran.err;
+#else
+  EXPECT_TRUE(contains(ran.err, "cut short by SIGINT")) << ran.err;
+#endif
 }
 
 #if !defined(_WIN32)
