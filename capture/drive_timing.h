@@ -75,7 +75,7 @@ struct alignas(CACHE_LINE_BYTES) DriveTiming {
   std::uint64_t quickLast[2] = {};  // commands of 1 to this many ticks take the per-command path
   double nsPerTick = 0.0;           // for the window's bucket of a command
   // Each side's squared ticks since the counter was last read, and the ticks it may spend before the
-  // counter is read again, in kTimelineStripes stripes (at lane()): successive commands of a side
+  // counter is read again, in kTimelineStripes stripes (at timelineLane()): successive commands of a side
   // add to different words, so that a call need not wait for the last one's sum to be stored.
   std::uint64_t squares[2 * kTimelineStripes] = {};
   std::int64_t budget[2 * kTimelineStripes] = {};

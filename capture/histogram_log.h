@@ -27,7 +27,6 @@ class BucketReader {
  private:
   const unsigned char* at_ = nullptr;
   const unsigned char* end_ = nullptr;
-  std::uint64_t left_ = 0;
   std::uint64_t bucket_ = 0;
   bool first_ = true;
 };

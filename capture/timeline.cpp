@@ -194,7 +194,7 @@ void foldSums(DriveTiming& drive) {
 }
 
 // The next budget of each side that spent its own: the command time it spent since its budget was
-// set, scaled to a quarter millisecond of the counter. A side's budget is its own pace's: a reading
+// set, scaled to an eighth of a millisecond of the counter. A side's budget is its own pace's: a reading
 // that the other side's budget asked for leaves it be (it would find it barely spent, and set the
 // next one near nothing). `all`: every side, at the first reading or when the timeline ended.
 void setBudgets(DriveTiming& drive, bool all) {

@@ -12,6 +12,7 @@
 #include "capture/drive_timing.h"
 #include "capture/latency_buckets.h"
 #include "capture/percentiles.h"
+#include "capture/tick_conversion.h"
 #include "capture/timeline.h"
 #include "support/agent_host.h"
 #include "support/test_counter.h"
@@ -343,17 +344,22 @@ TEST_F(TimelineWindows, TheExactSumsHoldEveryCountedCommand) {
   steady(commands, 0, 2 * s, 700, {3, 0, 80000, 7, 30 * s, 1234567});
   ASSERT_NO_FATAL_FAILURE(run(s, commands, 2 * s));
   for (const Direction side : {Direction::Reads, Direction::Writes}) {
-    unsigned __int128 ticks = 0, squares = 0;
+    // Two-word sums, low word first, carried by hand.
+    std::uint64_t ticks[2] = {}, squares[2] = {};
+    const auto add = [](std::uint64_t* sum, std::uint64_t low, std::uint64_t high) {
+      sum[0] += low;
+      sum[1] += high + (sum[0] < low ? 1 : 0);
+    };
     for (const Command& c : commands) {
       if (c.read != (side == Direction::Reads)) continue;
-      ticks += c.ticks;
-      squares += static_cast<unsigned __int128>(c.ticks) * c.ticks;
+      add(ticks, c.ticks, 0);
+      add(squares, c.ticks * c.ticks, histogram::multiplyHigh(c.ticks, c.ticks));
     }
     const histogram::ExactSums& sums = drive->timeline.sums[histogram::sideIndex(side)];
-    EXPECT_EQ(sums.ticks[0], static_cast<std::uint64_t>(ticks));
-    EXPECT_EQ(sums.ticks[1], static_cast<std::uint64_t>(ticks >> 64));
-    EXPECT_EQ(sums.squares[0], static_cast<std::uint64_t>(squares));
-    EXPECT_EQ(sums.squares[1], static_cast<std::uint64_t>(squares >> 64));
+    EXPECT_EQ(sums.ticks[0], ticks[0]);
+    EXPECT_EQ(sums.ticks[1], ticks[1]);
+    EXPECT_EQ(sums.squares[0], squares[0]);
+    EXPECT_EQ(sums.squares[1], squares[1]);
     EXPECT_EQ(sums.squares[2], 0u);
   }
 }
