@@ -4,6 +4,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "sim/command_line/sim_options.h"
 #include "sim/drives/test_phases.h"
 #include "sim/os/console.h"
 
@@ -19,15 +20,24 @@ double secondsOf(Clock::duration elapsed) { return std::chrono::duration<double>
 // other message.
 class Progress {
  public:
-  Progress(std::FILE* err, std::uint64_t total) : err_(err), total_(total), shown_(isTerminal(err)) {}
+  // A test that lasts its --runtime has no count of commands to show a share of.
+  static constexpr std::uint64_t kUnknownTotal = kUntilRuntimeEnds;
+  Progress(std::FILE* err, std::uint64_t perDrive, std::size_t drives)
+      : err_(err),
+        total_(perDrive > kUnknownTotal / std::max<std::size_t>(drives, 1) ? kUnknownTotal : perDrive * drives),
+        shown_(isTerminal(err)) {}
   void update(std::uint64_t done, Clock::duration elapsed) {
     // Only a run that lasts is worth a progress line.
     if (!shown_ || elapsed < std::chrono::seconds(1)) return;
     const double seconds = secondsOf(elapsed);
-    std::fprintf(err_, "\r\033[K%llu of %llu commands (%llu%%), %.0f commands/s",
-                 static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
-                 static_cast<unsigned long long>(total_ == 0 ? 100 : done * 100 / total_),
-                 seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+    if (total_ == kUnknownTotal) {
+      std::fprintf(err_, "\r\033[K%llu commands, %.0f commands/s", static_cast<unsigned long long>(done), rate);
+    } else {
+      std::fprintf(err_, "\r\033[K%llu of %llu commands (%llu%%), %.0f commands/s",
+                   static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
+                   static_cast<unsigned long long>(total_ == 0 ? 100 : done * 100 / total_), rate);
+    }
     std::fflush(err_);
     drawn_ = true;
   }
@@ -189,7 +199,7 @@ std::vector<std::thread> Drives::startThreads(Session& session, const ThreadStar
 // stop request does, and the progress line.
 void Drives::watch(Session& session, unsigned started, std::uint64_t commandsPerDrive, std::FILE* err) {
   const Clock::time_point begin = Clock::now();
-  Progress progress(err, commandsPerDrive * drives_.size());
+  Progress progress(err, commandsPerDrive, drives_.size());
   bool announced = false;
   int noticed = 0;
   while (!session.phases.waitFed(std::chrono::milliseconds(100))) {
