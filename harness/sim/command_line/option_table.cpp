@@ -164,11 +164,10 @@ std::vector<OptionRule> makeTable() {
       {"--drives", "N", G::Run, S::Any, Mode::None, "drives, one thread each (default 1)",
        setWhole("--drives", 1, 256, &SimOptions::drives)},
       {"--ops", "N", G::Run, S::NotReplay, Mode::None,
-       "commands per drive for --target and --synthetic (default 5000; with --runtime alone, as many as its time "
-       "allows)",
+       "commands per drive for --target and --synthetic (default 5000; with --runtime alone: no limit)",
        setWhole("--ops", 1, kMaxOps, &SimOptions::opsPerDrive)},
       {"--runtime", "SECONDS", G::Run, S::NotReplay, Mode::None,
-       "each drive's test ends after this time (past its 100 warm-up commands) and is reported",
+       "end each drive's test after this time, past its warm-up (default: when its --ops are done)",
        setRuntime},
       {"--read-percent", "N", G::Run, S::NotReplay, Mode::None, "share of reads, 0 to 100 (default 70)",
        setWhole("--read-percent", 0, 100, &SimOptions::readPercent)},
@@ -188,15 +187,13 @@ std::vector<OptionRule> makeTable() {
        "commands stay inside the first SIZE bytes (default 64M)", setRegion},
       {"--iodepth", "N", G::Target, S::TargetOnly, Mode::None,
 #if defined(_WIN32)
-       "commands in flight on each drive, 1 to 1024 (default 1: one ReadFile/WriteFile at a time; more: overlapped "
-       "I/O with a completion port)",
+       "commands in flight on each drive, 1 to 1024 (default 1; above 1: overlapped I/O)",
 #else
-       "commands in flight on each drive, 1 to 1024 (default 1: one pread/pwrite at a time; more: io_uring)",
+       "commands in flight on each drive, 1 to 1024 (default 1; above 1: io_uring)",
 #endif
        setWhole("--iodepth", 1, 1024, &SimOptions::ioDepth)},
       {"--pattern", "random|sequential", G::Target, S::TargetOnly, Mode::None,
-       "offsets at random in the region, or each block after the last, from the start again at the region's end "
-       "(default random)",
+       "where the blocks go (default random; sequential wraps at the region's end)",
        setPattern},
       {"--write-device", nullptr, G::Target, S::TargetOnly, Mode::None,
        std::string("allow writes to a ") + kDevice + " (they destroy its data)", setFlag(&SimOptions::writeDevice)},
