@@ -155,18 +155,19 @@ class QueuedIo : public CommandSource {
     if (!started_) {
       started_ = true;
       for (unsigned slot = 0; slot < depth_ && issuing_ && left_ > 0; ++slot) issue(slot);
-      queue_->submit(submitted_.data());
     }
+    // One completion at a time, replaced at once, as fio's defaults have it
+    // (iodepth_batch_complete_max=1): a command that completed while others were handled waits
+    // in the queue and counts that wait, as a host that takes one completion at a time would.
     std::uint64_t now = 0;
-    const std::size_t n = queue_->complete(done_.data(), std::min<std::size_t>(capacity, depth_), now);
+    const std::size_t n = queue_->complete(done_.data(), std::min<std::size_t>(capacity, 1), now);
     const std::uint32_t blockSize = target_.settings().blockSize;
     for (std::size_t k = 0; k < n; ++k) {
       const unsigned slot = done_[k].slot;
       const std::uint64_t ticks = now >= submitted_[slot] ? now - submitted_[slot] : 0;
       commands[k] = counted(done_[k].done, isRead_[slot] != 0, ticks, blockSize, ++handed_, tally_);
-      if (issuing_ && left_ > 0) issue(slot);
     }
-    queue_->submit(submitted_.data());
+    for (std::size_t k = 0; k < n && issuing_ && left_ > 0; ++k) issue(done_[k].slot);
     return n;
   }
   IoTally tally() const override { return tally_; }
@@ -185,6 +186,9 @@ class QueuedIo : public CommandSource {
     // before that.
     submitted_[slot] = counterTicks();
     queue_->prepare(slot, planned.isRead, block, planned.offset);
+    // Each command goes to the system as soon as it is ready, as fio's default
+    // (iodepth_batch_submit=1) has it: the device starts on the first while the others are made.
+    queue_->submit(submitted_.data());
   }
 
   const Target& target_;

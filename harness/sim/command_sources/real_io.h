@@ -34,8 +34,8 @@ std::uint64_t writtenDataKey(std::uint64_t seed, unsigned drive);
 
 // A drive's commands on the target; null with `error` set when the drive's I/O buffers or its
 // way to the target cannot be had. With --iodepth 1, one synchronous transfer a call, so that a
-// stop request is seen between any two; with more, the system's queue kept full, and each call
-// hands over the commands that one wait saw complete.
+// stop request is seen between any two; with more, the system's queue kept full, each call
+// handing over one completed command whose place the next one takes at once.
 std::unique_ptr<CommandSource> realIoCommands(const SimOptions& options, const Target& target, unsigned drive,
                                               std::string& error);
 

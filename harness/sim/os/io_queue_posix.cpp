@@ -26,6 +26,17 @@ std::string refusal(unsigned depth, int code) {
   return text + "; give --iodepth 1 for one pread/pwrite at a time";
 }
 
+// A ring used by one thread alone, which the kernel need not interrupt to run a completion's
+// work: that thread collects it when it next enters the kernel. Older kernels know neither
+// flag and get a plain ring.
+int makeRing(unsigned depth, io_uring& ring) {
+  io_uring_params params{};
+  params.flags = IORING_SETUP_COOP_TASKRUN;
+  const int made = io_uring_queue_init_params(depth, &ring, &params);
+  if (made != -EINVAL) return made;
+  return io_uring_queue_init(depth, &ring, 0);
+}
+
 }  // namespace
 
 bool ioQueueAvailable(unsigned depth, std::string& error) {
@@ -72,7 +83,7 @@ std::unique_ptr<IoQueue> IoQueue::open(const Target& target, unsigned depth, std
   if (state->channel == -1) return nullptr;
   std::unique_ptr<IoQueue> queue(new IoQueue(std::move(state)));
   State& s = *queue->state_;
-  const int made = io_uring_queue_init(depth, &s.ring, 0);
+  const int made = makeRing(depth, s.ring);
   if (made < 0) {
     error = refusal(depth, -made);
     return nullptr;
