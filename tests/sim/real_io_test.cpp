@@ -332,7 +332,8 @@ TEST_F(RealIo, TheAgentCountsWhatEachDepthIssued) {
 }
 
 // At every depth and in both patterns, each drive's commands reach the agent numbered one after
-// the other, each with its status, and no write lands outside the region.
+// the other, each with its status, and no write lands outside the region (one at a time at
+// random is CallingOrder's case).
 TEST_F(RealIo, CommandsStayInsideTheRegionAtEveryDepthAndPattern) {
   const LoadedModule recorder(RECORDING_AGENT_PATH);
   ASSERT_TRUE(recorder.loaded()) << RECORDING_AGENT_PATH;
@@ -342,7 +343,7 @@ TEST_F(RealIo, CommandsStayInsideTheRegionAtEveryDepthAndPattern) {
     const char* depth;
     const char* pattern;
   };
-  for (const Case c : {Case{"1", "random"}, Case{"8", "random"}, Case{"8", "sequential"}, Case{"1", "sequential"}}) {
+  for (const Case c : {Case{"8", "random"}, Case{"8", "sequential"}, Case{"1", "sequential"}}) {
     SCOPED_TRACE(std::string(c.depth) + " " + c.pattern);
     const std::string target = markedTarget(std::string("t") + c.depth + c.pattern + ".bin", 3u << 20, '\xAB');
     take();
