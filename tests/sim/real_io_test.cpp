@@ -31,6 +31,7 @@
 #include "file_text.h"
 #include "sim/command_line/command_line.h"
 #include "sim/os/fresh_blocks.h"
+#include "sim/os/io_queue.h"
 #include "sim/run.h"
 #include "support/data_file_counts.h"
 #include "support/loaded_module.h"
@@ -119,6 +120,20 @@ class Watchdog {
   bool done_ = false;
   std::thread thread_;
 };
+
+// --iodepth above 1 needs a system that gives io_uring (or a completion port): where it is refused
+// (a container's seccomp filter, say), the cases that need it are left out, and a test of nothing
+// else is skipped, saying why.
+std::string ioQueuesRefused() {
+  std::string refused;
+  return sim::ioQueueAvailable(8, refused) ? std::string() : refused;
+}
+
+#define SKIP_WITHOUT_IO_QUEUES()                                                         \
+  do {                                                                                   \
+    const std::string refused = ioQueuesRefused();                                       \
+    if (!refused.empty()) GTEST_SKIP() << refused;                                       \
+  } while (false)
 
 class RealIo : public ::testing::Test {
  protected:
@@ -237,6 +252,7 @@ TEST_F(RealIo, AShortReadIsAFailedCommandThatIsCounted) {
 // With --iodepth N the queue holds N commands whenever it hands some over (fewer only once
 // fewer are left), and each one it was given comes back once.
 TEST_F(RealIo, AQueueKeepsItsDepthInFlightAndHandsOverEveryCommandOnce) {
+  SKIP_WITHOUT_IO_QUEUES();
   const std::string target = markedTarget("t.bin", 1u << 20, 'q');
   std::string error, notes;
   const auto opened = sim::Target::open({target, 1u << 20, 4096, true, false}, error, notes);
@@ -279,6 +295,7 @@ TEST_F(RealIo, AQueueKeepsItsDepthInFlightAndHandsOverEveryCommandOnce) {
 // A queued read past the end moves nothing: a failed command, counted and named as the
 // synchronous one is.
 TEST_F(RealIo, AQueuedReadPastTheEndIsAFailedCommandThatIsCounted) {
+  SKIP_WITHOUT_IO_QUEUES();
   const std::string target = markedTarget("t.bin", 1u << 20, 'x');
   std::string error, notes;
   const auto opened = sim::Target::open({target, 1u << 20, 4096, false, false}, error, notes);
@@ -308,8 +325,10 @@ TEST_F(RealIo, AQueuedReadPastTheEndIsAFailedCommandThatIsCounted) {
 // Whatever the depth, the agent counts every command that trelvane-sim issued past the warm-up,
 // on every drive, and both say so.
 TEST_F(RealIo, TheAgentCountsWhatEachDepthIssued) {
+  const bool queues = ioQueuesRefused().empty();
   for (const char* depth : {"1", "4", "32"}) {
     SCOPED_TRACE(depth);
+    if (std::string(depth) != "1" && !queues) continue;
     const std::string base = path(std::string("h") + depth);
     // Failed commands are counted too, so the count holds whatever the device does.
     const Ran ran = run({"--target", path("target.bin"), "--region", "8M", "--ops", "3000", "--drives", "2",
@@ -335,6 +354,7 @@ TEST_F(RealIo, TheAgentCountsWhatEachDepthIssued) {
 // the other, each with its status, and no write lands outside the region (one at a time at
 // random is CallingOrder's case).
 TEST_F(RealIo, CommandsStayInsideTheRegionAtEveryDepthAndPattern) {
+  const bool queues = ioQueuesRefused().empty();
   const LoadedModule recorder(RECORDING_AGENT_PATH);
   ASSERT_TRUE(recorder.loaded()) << RECORDING_AGENT_PATH;
   const auto take = recorder.symbol<const char* (*)()>("takeRecordedCalls");
@@ -345,6 +365,7 @@ TEST_F(RealIo, CommandsStayInsideTheRegionAtEveryDepthAndPattern) {
   };
   for (const Case c : {Case{"8", "random"}, Case{"8", "sequential"}, Case{"1", "sequential"}}) {
     SCOPED_TRACE(std::string(c.depth) + " " + c.pattern);
+    if (std::string(c.depth) != "1" && !queues) continue;
     const std::string target = markedTarget(std::string("t") + c.depth + c.pattern + ".bin", 3u << 20, '\xAB');
     take();
     const Ran ran = run({"--target", target, "--region", "1M", "--block-size", "4k", "--ops", "600", "--read-percent",
@@ -388,8 +409,10 @@ TEST_F(RealIo, CommandsStayInsideTheRegionAtEveryDepthAndPattern) {
 // of as many writes as the region has blocks, and a few more, leaves no block as it was, however
 // many are in flight. And what it wrote is fresh data: no word twice, nothing that compresses.
 TEST_F(RealIo, ASequentialRunWritesEveryBlockInTurnWithFreshData) {
+  const bool queues = ioQueuesRefused().empty();
   for (const char* depth : {"1", "16"}) {
     SCOPED_TRACE(depth);
+    if (std::string(depth) != "1" && !queues) continue;
     const std::string target = markedTarget(std::string("t") + depth + ".bin", 3u << 20, '\xAB');
     const Ran ran = run({"--target", target, "--region", "1M", "--block-size", "4k", "--ops", "266",
                          "--read-percent", "0", "--pattern", "sequential", "--iodepth", depth, "--set",
@@ -431,6 +454,7 @@ TEST_F(RealIo, ATargetMadeForTheRunHoldsDataThatDoesNotCompress) {
 // --runtime ends each drive's test, with a report of what it did; --ops ends it sooner when
 // it is given too.
 TEST_F(RealIo, ARuntimeEndsEachDrivesTestWithItsReport) {
+  const bool queues = ioQueuesRefused().empty();
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -449,6 +473,7 @@ TEST_F(RealIo, ARuntimeEndsEachDrivesTestWithItsReport) {
     SCOPED_TRACE(c.name);
     const std::string base = path("r" + std::to_string(index++));
     std::vector<std::string> arguments = c.arguments;
+    if (std::find(arguments.begin(), arguments.end(), "--iodepth") != arguments.end() && !queues) continue;
     for (const std::string& more : {std::string("--set"), "Datafile Path=" + base + ".dat", std::string("--set"),
                                     std::string("Discard Errors=false"), std::string("--summary-json"),
                                     base + ".json"}) {
