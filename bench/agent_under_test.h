@@ -11,6 +11,7 @@
 #include "capture/drive_timing.h"
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
+#include "platform/counter.h"
 
 namespace bench {
 
@@ -39,8 +40,11 @@ struct AgentUnderTest {
       return;
     }
     drive = hostDrive.driveData();
-    // As if the machine's counter ran at this rate: registerDrive read the real one.
+    // As if the machine's counter ran at this rate: registerDrive read the real one. The agent's
+    // own readings of the counter (its timeline's clock) run at the same rate.
     timing().counterFrequency = frequency;
+    counterScale = static_cast<double>(frequency) / static_cast<double>(histogram::platform::counterFrequency());
+    timing().timeline.counter = histogram::CounterReader{&scaledCounter, &counterScale};
     hostDrive.variable("LastStatusByte") = 0;
     context.opCount = histogram::WARMUP_OPS;
     ready = table.onTestStart(&context, config, drive) == 0;
@@ -55,6 +59,12 @@ struct AgentUnderTest {
 
   AgentUnderTest(const AgentUnderTest&) = delete;
   AgentUnderTest& operator=(const AgentUnderTest&) = delete;
+
+  // The machine's counter at the rate the benchmark gives the agent.
+  static std::uint64_t scaledCounter(void* scale) {
+    return static_cast<std::uint64_t>(static_cast<double>(histogram::platform::counterNow()) * *static_cast<double*>(scale));
+  }
+  double counterScale = 1.0;
 
   histogram::DriveTiming& timing() { return *static_cast<histogram::DriveTiming*>(drive); }
   histogram::HistogramConfig& configuration() { return *static_cast<histogram::HistogramConfig*>(config); }

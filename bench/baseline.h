@@ -24,6 +24,8 @@ void registerCommandBenchmarks();
 void registerDriveBenchmarks();
 // What a drive record holds at resolutions 1 and 100 us.
 void printDriveRecordSizes();
+// What a drive's timeline holds after tests of an hour and a day (histogram_bench --timeline-memory).
+void printTimelineMemory();
 void registerReportBenchmarks();
 
 }  // namespace bench

@@ -90,6 +90,10 @@ void noteBaseline(const std::string& name, const std::string& baseline) {
 }  // namespace bench
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--timeline-memory") {
+    bench::printTimelineMemory();
+    return 0;
+  }
   bench::registerCommandBenchmarks();
   bench::registerDriveBenchmarks();
   bench::registerReportBenchmarks();

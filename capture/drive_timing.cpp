@@ -68,6 +68,7 @@ int registerDrive(trelvane::DriveThread* thread) noexcept {
     drive->lastStatusByte = thread->mapU32("LastStatusByte", 1, &error, 0);
     drive->readDataIsValid = thread->mapU32("ReadDataIsValid", 1, &error, 0);
     drive->counterFrequency = platform::counterFrequency();
+    drive->timeline.counter = CounterReader{[](void*) { return platform::counterNow(); }, nullptr};
     if (error != 0) {
       result = error;
     } else if (enrolDrive(drive) == 0) {
@@ -121,6 +122,7 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
   const HistogramGeometry geometry = HistogramGeometry::of(config->samplingResolutionUs, config->logscaleX);
   if (!prepareBins(*drive, geometry)) return trelvane::ERR_NO_MEMORY;
   drive->indexer = BinIndexer(drive->counterFrequency, geometry.resolutionUs, geometry.binCount);
+  startTimeline(*drive, config->combineStats);
   try {
     // The host's log of this drive names the file its report goes to.
     context->eventLog->logf(trelvane::LOG_INFO, "Histogram report of drive %u goes to: %s",
@@ -137,6 +139,7 @@ void releaseDrive(DriveTiming* drive) noexcept {
   for (std::uint64_t* bins : drive->bins) deleteBins(bins);
   freeList(drive->readLongTimes);
   freeList(drive->writeLongTimes);
+  releaseTimeline(drive->timeline);
   delete drive;
 }
 
@@ -155,6 +158,23 @@ int recordByDivision(DriveTiming& drive, Direction side, std::uint64_t ticks) no
     return 0;
   }
   return recordLongTime(drive, side, ticksToMicroseconds(ticks, drive.counterFrequency));
+}
+
+int recordSlowly(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept {
+  const bool quick = timelineTakesQuickly(drive, ticks);
+  // The counter first when the command spends the budget: it goes to the window of that reading.
+  spendBudget(drive, side, ticks, quick);
+  const int result = recordByDivision(drive, static_cast<Direction>(side), ticks);
+  // A command the histogram could not keep is in no figure of the report.
+  if (result == 0) countInWindow(drive, side, ticks, quick);
+  return result;
+}
+
+int recordAtReading(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept {
+  readClock(drive);
+  ++drive.bins[side][drive.indexer.quickBin(ticks)];
+  countInWindow(drive, side, ticks, true);
+  return 0;
 }
 
 }  // namespace histogram

@@ -6,8 +6,10 @@
 #include "capture/cache_line.h"
 #include "capture/config.h"
 #include "capture/direction.h"
+#include "capture/latency_buckets.h"
 #include "capture/report_summary.h"
 #include "capture/tick_conversion.h"
+#include "capture/timeline.h"
 #include "host/agent_callbacks.h"
 #include "host/trelvane.h"
 
@@ -68,9 +70,26 @@ struct alignas(CACHE_LINE_BYTES) DriveTiming {
   HistogramGeometry geometry;  // of the bin arrays that are allocated, set at test start
   BinIndexer indexer;          // the test's tick-to-bin mapping, set at test start
   std::uint32_t driveNumber = 0;  // 1, 2, 3 ... in the order of registration; 0 before it
+  // The timeline's and the exact sums' share of the per-command path (capture/timeline.h), each
+  // side's at its sideIndex().
+  std::uint64_t quickLast[2] = {};  // commands of 1 to this many ticks take the per-command path
+  double nsPerTick = 0.0;           // for the window's bucket of a command
+  // Each side's squared ticks since the counter was last read, and the ticks it may spend before the
+  // counter is read again, in kTimelineStripes stripes (at timelineLane()): successive commands of a side
+  // add to different words, so that a call need not wait for the last one's sum to be stored.
+  std::uint64_t squares[2 * kTimelineStripes] = {};
+  std::int64_t budget[2 * kTimelineStripes] = {};
+  std::uint64_t windowMax[2] = {};  // the open window's longest command, in ticks
   // What its latest report said, for the table that compares the drives; on lines of its own, as
   // other drives' test ends read it.
   alignas(CACHE_LINE_BYTES) ReportSummary latestReport;
+  // The clock, the kept windows and the exact sums: touched only when the counter is read.
+  alignas(CACHE_LINE_BYTES) Timeline timeline;
+  // The open window's counts by quick index from -kQuickBucketsBelow, both sides' side by side
+  // (at their sideIndex()), so that a command's count is found from the record without a pointer:
+  // the times below 64 ns by their doubling and step until the window closes, then buckets 0 to
+  // 1,855 from index 0.
+  alignas(CACHE_LINE_BYTES) std::uint64_t windowBuckets[kQuickBucketsBelow + kLatencyBuckets][2] = {};
 
   std::uint64_t* binsOf(Direction side) const { return bins[sideIndex(side)]; }
   std::uint64_t*& binsOf(Direction side) { return bins[sideIndex(side)]; }
@@ -90,22 +109,41 @@ void releaseDrive(DriveTiming* drive) noexcept;
 int recordLongTime(DriveTiming& drive, Direction side, std::uint64_t timeUs) noexcept;
 
 // Counts a command beyond the indexer's quick range: a long time, or any command on a counter the
-// quick mapping does not cover (bins of one tick or less, rates beyond 4 THz). Kept out of line so
-// that the common path stays small.
+// quick mapping does not cover (bins of one tick or less, rates beyond 4 THz).
 int recordByDivision(DriveTiming& drive, Direction side, std::uint64_t ticks) noexcept;
 
-// Runs once per completed command: constant time, no lock, no allocation but a long time's node.
+// Counts a command that the per-command path leaves: the longest of its window so far, one of no
+// tick, or one beyond the quick range. Kept out of line so that the common path stays small.
+int recordSlowly(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept;
+
+// Counts a command of the quick range whose ticks spent its side's budget: the counter is read
+// first, so that the command goes to the window of that reading.
+int recordAtReading(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept;
+
+// Runs once per completed command: constant time, no lock, no allocation but a long time's node;
+// now and then (a side's budget spent) the counter is read, and at a window's edge the window
+// closed.
 inline int onCommandComplete(trelvane::DriveContext* context, HistogramConfig* config,
                              DriveTiming* drive) noexcept {
-  if (context->opCount <= WARMUP_OPS) return 0;
+  const unsigned long long opCount = context->opCount;
+  if (opCount <= WARMUP_OPS) return 0;
   const unsigned int status = *drive->lastStatusByte;
   // All bits set is never a time worth keeping, whatever "Discard Errors" says.
   if (status != 0 && (config->discardErrors || status == 0xFFFFFFFFu)) return 0;
-  const Direction side = directionOf(*drive->readDataIsValid != 0);
+  const unsigned s = sideIndex(directionOf(*drive->readDataIsValid != 0));
+  const std::size_t lane = timelineLane(s, opCount);
   const std::uint64_t ticks = context->commandTicks;
-  if (ticks >= drive->indexer.quickTicks()) return recordByDivision(*drive, side, ticks);
-  // Reads and writes mix at random: an indexed pointer, where a jump would often be mispredicted.
-  ++drive->bins[sideIndex(side)][drive->indexer.quickBin(ticks)];
+  // (A command of no tick wraps past the range.)
+  if (ticks - 1 >= drive->quickLast[s]) return recordSlowly(*drive, s, ticks);
+  // The ticks go into the exact sum when the counter is next read, as the budget they spent.
+  drive->budget[lane] -= static_cast<std::int64_t>(ticks);
+  if (drive->budget[lane] < 0) return recordAtReading(*drive, s, ticks);
+  // Reads and writes mix at random: indexed pointers, where a jump would often be mispredicted.
+  ++drive->bins[s][drive->indexer.quickBin(ticks)];
+  // Below 2^26 here: converted as a signed count, which takes one instruction.
+  ++drive->windowBuckets[kQuickBucketsBelow + quickBucketOf(static_cast<double>(static_cast<std::int64_t>(ticks)) *
+                                                            drive->nsPerTick)][s];
+  drive->squares[lane] += ticks * ticks;
   return 0;
 }
 

@@ -8,4 +8,8 @@ namespace histogram::platform {
 // Ticks per second of the counter.
 std::uint64_t counterFrequency();
 
+// The counter's reading now. The agent reads it only now and then (its timeline's clock), never
+// for every command.
+std::uint64_t counterNow();
+
 }  // namespace histogram::platform

@@ -11,4 +11,10 @@ std::uint64_t counterFrequency() {
   return static_cast<std::uint64_t>(frequency.QuadPart);
 }
 
+std::uint64_t counterNow() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<std::uint64_t>(now.QuadPart);
+}
+
 }  // namespace histogram::platform

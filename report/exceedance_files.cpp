@@ -1,8 +1,6 @@
 #include "exceedance_files.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "report/gnuplot_text.h"
@@ -83,14 +81,6 @@ void appendExceedanceBlock(std::string& text, const HistogramView& view, const N
   const std::uint64_t slowest = end - 1;
   if (view.longTotals().of(direction.which) > 0 && slowest > last) appendPoint(slowest, counter.at(slowest));
   appendPoint(end, 0);
-}
-
-// Removes a file of an earlier report at a name this report writes nothing to; true when there was
-// one. Only a regular file: never a folder, a device or what a link points to.
-bool removeEarlierFile(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) return false;
-  return std::filesystem::remove(path, error) && !error;
 }
 
 }  // namespace
@@ -201,11 +191,11 @@ void writeExceedanceFiles(trelvane::DriveContext* context, const ExceedanceFiles
   }
   // Whatever this report did not write of the pair, an earlier one's must not stand in for: a
   // script would draw this report's short data file, a data file would stand for this report's.
-  if (!files.writeData && removeEarlierFile(files.dataPath)) {
+  if (!files.writeData && removeEarlierReportFile(files.dataPath)) {
     context->eventLog->logf(trelvane::LOG_INFO, "Removed the exceedance file of an earlier report: %s",
                             files.dataPath.c_str());
   }
-  if (removeEarlierFile(files.plotPath)) {
+  if (removeEarlierReportFile(files.plotPath)) {
     context->eventLog->logf(trelvane::LOG_INFO, "Removed the exceedance file of an earlier report: %s",
                             files.plotPath.c_str());
   }

@@ -1,6 +1,7 @@
 #include "qos_files.h"
 
 #include "report/text_file.h"
+#include "report/timeline_files.h"
 #include "report/text_format.h"
 
 namespace histogram {
@@ -19,7 +20,8 @@ std::string optionalMs(bool has, std::uint64_t us, const char* none) { return ha
 
 }  // namespace
 
-std::string qosJsonText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail) {
+std::string qosJsonText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
+                        const DriveTiming& drive) {
   std::string text;
   appendFormatted(text, "{\"resolution_us\": %u, \"combine_stats\": %s", view.geometry().resolutionUs,
           config.combineStats ? "true" : "false");
@@ -28,6 +30,8 @@ std::string qosJsonText(const HistogramConfig& config, const HistogramView& view
     const bool any = f.count > 0;
     appendFormatted(text, ",\n \"%s\": {\"count\": %llu, \"mean_ms\": ", direction.key, static_cast<unsigned long long>(f.count));
     text += exactDouble(f.stats.mean) + ", \"stddev_ms\": " + exactDouble(f.stats.stdDev);
+    const ExactMoments exact = exactMoments(drive.timeline, direction.which, f.count, drive.counterFrequency);
+    text += ", \"mean_exact_ms\": " + exactDouble(exact.meanMs) + ", \"stddev_exact_ms\": " + exactDouble(exact.stdDevMs);
     text += ", \"min_ms\": " + optionalMs(any, f.minUs, "null");
     text += ", \"max_ms\": " + optionalMs(any, f.maxUs, "null");
     text += ",\n   \"percentiles_ms\": {";
@@ -37,19 +41,21 @@ std::string qosJsonText(const HistogramConfig& config, const HistogramView& view
     }
     text += "}}";
   }
-  text += "}\n";
+  text += ",\n " + timelineJsonText(config, drive) + "}\n";
   return text;
 }
 
-std::string qosTableText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail) {
+std::string qosTableText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
+                         const DriveTiming& drive) {
   std::vector<std::vector<std::string>> rows = {
-      {"", "count", "mean", "std", "min", "p50", "p90", "p99", "p99.9", "p99.99", "p99.999", "max"}};
+      {"", "count", "mean_exact", "std_exact", "min", "p50", "p90", "p99", "p99.9", "p99.99", "p99.999", "max"}};
   for (const NamedDirection& direction : tableRows(config)) {
     const TailFigures& f = tail.of(direction.which);
     const bool any = f.count > 0;
     std::vector<std::string> row = {direction.label, std::to_string(f.count)};
-    appendFormatted(row.emplace_back(), "%.3f", f.stats.mean);
-    appendFormatted(row.emplace_back(), "%.3f", f.stats.stdDev);
+    const ExactMoments exact = exactMoments(drive.timeline, direction.which, f.count, drive.counterFrequency);
+    appendFormatted(row.emplace_back(), "%.3f", exact.meanMs);
+    appendFormatted(row.emplace_back(), "%.3f", exact.stdDevMs);
     row.push_back(optionalMs(any, f.minUs, "-"));
     for (int i = 0; i < kPercentileCount; ++i) row.push_back(optionalMs(f.hasPercentile[i], f.percentileUs[i], "-"));
     row.push_back(optionalMs(any, f.maxUs, "-"));
@@ -63,7 +69,8 @@ std::string qosTableText(const HistogramConfig& config, const HistogramView& vie
   appendFormatted(text, "Completion times in ms; resolution %u us.\n", view.geometry().resolutionUs);
   text +=
       "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
-      "Mean and std are the plot legend's, taken from bin lower edges.\n"
+      "mean_exact and std_exact are exact, from every command's counter ticks; the plot legend's mean and std, taken\n"
+      "from bin lower edges, are mean_ms and stddev_ms in the JSON summary.\n"
       "\"-\": too few commands for that percentile.\n\n";
   for (const auto& row : rows) {
     std::string line = row[0] + std::string(widths[0] - row[0].size(), ' ');
@@ -86,12 +93,12 @@ std::string tailLogLine(const char* direction, const TailFigures& figures) {
 }
 
 QosFiles qosFiles(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
-                  const std::string& base) {
+                  const DriveTiming& drive, const std::string& base) {
   QosFiles files;
   files.jsonPath = base + ".qos.json";
-  files.json = qosJsonText(config, view, tail);
+  files.json = qosJsonText(config, view, tail, drive);
   files.tablePath = base + ".qos.txt";
-  files.table = qosTableText(config, view, tail);
+  files.table = qosTableText(config, view, tail, drive);
   for (const NamedDirection& direction : curves(config)) {
     const TailFigures& figures = tail.of(direction.which);
     if (figures.count > 0) files.logLines.push_back(tailLogLine(direction.label, figures));

@@ -6,14 +6,18 @@
 #include <vector>
 
 #include "capture/config.h"
+#include "capture/drive_timing.h"
 #include "host/trelvane.h"
 #include "report/histogram_view.h"
 #include "report/tail_figures.h"
 
 namespace histogram {
 
-std::string qosJsonText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail);
-std::string qosTableText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail);
+// `drive`: the record the view was taken of, for the exact sums and the timeline.
+std::string qosJsonText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
+                        const DriveTiming& drive);
+std::string qosTableText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
+                         const DriveTiming& drive);
 // The event log's line for one direction, e.g. "Read: 10 commands, p50 0.300 ms, ..., max 1.000 ms".
 std::string tailLogLine(const char* direction, const TailFigures& figures);
 
@@ -26,7 +30,7 @@ struct QosFiles {
   std::vector<std::string> logLines;
 };
 QosFiles qosFiles(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
-                  const std::string& base);
+                  const DriveTiming& drive, const std::string& base);
 
 // Logs the lines and writes both files; a file that cannot be written is named in one warning.
 void writeQosFiles(trelvane::DriveContext* context, const QosFiles& files);

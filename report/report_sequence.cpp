@@ -15,6 +15,7 @@
 #include "report/qos_files.h"
 #include "report/statistics.h"
 #include "report/tail_figures.h"
+#include "report/timeline_files.h"
 
 namespace histogram {
 
@@ -65,10 +66,12 @@ void report(trelvane::DriveContext* context, const HistogramConfig& config, Driv
   // The tail's texts whole before any of its files: running out of memory then leaves no
   // half-written file behind.
   const TailReport tail = tailReport(view, stats);
-  const QosFiles qos = qosFiles(config, view, tail, paths.tailBase);
+  const QosFiles qos = qosFiles(config, view, tail, drive, paths.tailBase);
   const ExceedanceFiles exceedance = exceedanceFiles(config, view, tail, paths.tailBase);
+  const TimelineFiles timeline = timelineFiles(config, drive, paths.tailBase);
   writeQosFiles(context, qos);
   writeExceedanceFiles(context, exceedance);
+  writeTimelineFiles(context, drive, timeline);
   updateDrivesTable(context, config, drive, paths.data, &tail);
 }
 
@@ -89,6 +92,8 @@ void onTestEnd(trelvane::DriveContext* context, HistogramConfig* config, DriveTi
       return;
     }
     if (testStatus != 0) return;
+    // The last window closed at the test's end, and the exact sums whole.
+    finishTimeline(*drive);
     report(context, *config, *drive);
   } catch (const std::bad_alloc&) {
     logFailure(context, "out of memory", "free some memory and run the test again");

@@ -9,8 +9,6 @@ const char* const kPercentileNames[kPercentileCount] = {"50", "90", "99", "99.9"
 
 namespace {
 
-constexpr std::uint64_t kMillion = 1000000;
-
 const NamedDirection kReads = {"read", "Read", Direction::Reads};
 const NamedDirection kWrites = {"write", "Write", Direction::Writes};
 const NamedDirection kAll = {"all", "All", Direction::All};
@@ -43,20 +41,6 @@ std::vector<NamedDirection> tableRows(const HistogramConfig& config) {
 std::vector<NamedDirection> curves(const HistogramConfig& config) {
   if (config.combineStats) return {kAll};
   return {kReads, kWrites};
-}
-
-std::uint64_t percentileRank(std::uint64_t count, std::uint32_t ppm) {
-  // count * ppm would overflow past about 1.8e13 commands: split count at a million.
-  const std::uint64_t millions = count / kMillion;
-  const std::uint64_t rest = count % kMillion;
-  const std::uint64_t rank = millions * ppm + (rest * ppm + kMillion - 1) / kMillion;
-  return rank < 1 ? 1 : rank;
-}
-
-bool percentileSupported(std::uint64_t count, std::uint32_t ppm) {
-  const std::uint64_t beyond = kMillion - ppm;
-  // count * beyond / 10^6 >= 1, without the product.
-  return count >= (kMillion + beyond - 1) / beyond;
 }
 
 TailFigures tailFigures(const HistogramView& view, const ReportStats& stats, Direction which) {

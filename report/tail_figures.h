@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture/config.h"
+#include "capture/percentiles.h"
 #include "report/histogram_view.h"
 #include "report/statistics.h"
 
@@ -29,10 +30,6 @@ struct TailFigures {
   std::uint64_t percentileUs[kPercentileCount] = {};
 };
 
-// The rank of percentile `ppm` among `count` commands: ceil(count * ppm / 10^6), at least 1.
-std::uint64_t percentileRank(std::uint64_t count, std::uint32_t ppm);
-// Whether at least one of `count` commands lies beyond percentile `ppm`.
-bool percentileSupported(std::uint64_t count, std::uint32_t ppm);
 
 // The tail of one direction (or of all commands), with its statistics from `stats`.
 TailFigures tailFigures(const HistogramView& view, const ReportStats& stats, Direction which);

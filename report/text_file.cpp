@@ -1,5 +1,8 @@
 #include "text_file.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace histogram {
 
 bool writeFile(trelvane::DriveContext* context, const std::string& path, const FileWarnings& warnings,
@@ -21,6 +24,12 @@ bool writeTextFile(trelvane::DriveContext* context, const std::string& path, con
                    const FileWarnings& warnings) {
   return writeFile(context, path, warnings,
                    [&](std::FILE* file) { std::fwrite(text.data(), 1, text.size(), file); });
+}
+
+bool removeEarlierReportFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) return false;
+  return std::filesystem::remove(path, error) && !error;
 }
 
 }  // namespace histogram

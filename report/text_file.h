@@ -25,4 +25,8 @@ bool writeFile(trelvane::DriveContext* context, const std::string& path, const F
 bool writeTextFile(trelvane::DriveContext* context, const std::string& path, const std::string& text,
                    const FileWarnings& warnings);
 
+// Removes a file of an earlier report at a name this report writes nothing to; true when there was
+// one. Only a regular file: never a folder, a device or what a link points to.
+bool removeEarlierReportFile(const std::string& path);
+
 }  // namespace histogram

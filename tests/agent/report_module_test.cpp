@@ -90,6 +90,9 @@ class ReportModule : public ::testing::Test, public ModuleHost {
     for (const std::string& line : directionLines) messages.push_back({LOG_INFO, line});
     messages.push_back({LOG_INFO, "QoS summary written to: " + base + ".qos.json and " + base + ".qos.txt"});
     if (exceedanceScript) messages.push_back({LOG_INFO, "Exceedance GNUPlot control file written to: " + base + ".exceedance.plt"});
+    messages.push_back({LOG_INFO, "Timeline written to: " + base + ".timeline.dat"});
+    if (exceedanceScript) messages.push_back({LOG_INFO, "Timeline GNUPlot control file written to: " + base + ".timeline.plt"});
+    messages.push_back({LOG_INFO, "Histogram log (fio's format) written to: " + base + ".clat_hist.log"});
     return messages;
   }
   // The same after startAndRunCommands().
@@ -151,13 +154,14 @@ TEST_F(ReportModule, WritesBothFilesLogsEachStepAndStartsThePlotter) {
   EXPECT_EQ(fileContents(tailBase + ".qos.txt"),
             "Completion times in ms; resolution 100 us.\n"
             "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
-            "Mean and std are the plot legend's, taken from bin lower edges.\n"
+            "mean_exact and std_exact are exact, from every command's counter ticks; the plot legend's mean and std, taken\n"
+            "from bin lower edges, are mean_ms and stddev_ms in the JSON summary.\n"
             "\"-\": too few commands for that percentile.\n"
             "\n"
-            "       count     mean       std    min    p50    p90  p99  p99.9  p99.99  p99.999       max\n"
-            "Read      31   69.145   376.912  0.000  1.600  2.800    -      -       -        -  2100.000\n"
-            "Write      6  417.917  1020.008  1.500  1.600      -    -      -       -        -  2500.000\n"
-            "All       37  125.703   529.031  0.000  1.600  2.900    -      -       -        -  2500.000\n");
+            "       count  mean_exact  std_exact    min    p50    p90  p99  p99.9  p99.99  p99.999       max\n"
+            "Read      31      69.194    376.903  0.000  1.600  2.800    -      -       -        -  2100.000\n"
+            "Write      6     417.958   1019.988  1.500  1.600      -    -      -       -        -  2500.000\n"
+            "All       37     125.750    529.019  0.000  1.600  2.900    -      -       -        -  2500.000\n");
   EXPECT_NE(fileContents(tailBase + ".qos.json").find("\"read\": {\"count\": 31, "), std::string::npos);
   EXPECT_EQ(gnuplotRenders(fileContents(tailBase + ".exceedance.plt"), folder.root / "render"), "");
   EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", plotPath, "/dev/null"}));
@@ -213,8 +217,16 @@ TEST_F(ReportModule, WithoutGnuplotAnEarlierExceedancePairIsRemoved) {
   const std::vector<LogMessage> removed = {
       {LOG_INFO, "Removed the exceedance file of an earlier report: " + tailBase + ".exceedance.dat"},
       {LOG_INFO, "Removed the exceedance file of an earlier report: " + tailBase + ".exceedance.plt"}};
-  EXPECT_EQ(messagesFrom(first), (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath}}) +
-                                     tailMessagesOfTheRun(false) + removed);
+  // The timeline's script of the earlier report goes too.
+  std::vector<LogMessage> tail = tailMessagesOfTheRun(false);
+  const std::vector<LogMessage> timeline(tail.end() - 2, tail.end());
+  tail.resize(tail.size() - 2);
+  const std::vector<LogMessage> timelineRemoved = {
+      timeline[0], {LOG_INFO, "Removed the timeline file of an earlier report: " + tailBase + ".timeline.plt"}, timeline[1]};
+  const std::vector<LogMessage> start = {{LOG_INFO, "Histogram Output Logged To: " + dataPath}};
+  EXPECT_EQ(messagesFrom(first), start + tail + removed + timelineRemoved);
+  EXPECT_FALSE(fs::exists(tailBase + ".timeline.plt"));
+  EXPECT_TRUE(fs::exists(tailBase + ".timeline.dat"));
   EXPECT_FALSE(fs::exists(tailBase + ".exceedance.dat"));
   EXPECT_FALSE(fs::exists(tailBase + ".exceedance.plt"));
   EXPECT_EQ(fileContents(plotPath), plot);
@@ -401,6 +413,10 @@ TEST_F(ReportModule, ATailFileThatFailsIsNamedAndChangesNothingElse) {
                                           {LOG_INFO, tailMessagesOfTheRun()[1].text}};
   const LogMessage qos = tailMessagesOfTheRun()[2];
   const LogMessage script = tailMessagesOfTheRun()[3];
+  const LogMessage timelineData = tailMessagesOfTheRun()[4];
+  const LogMessage timelinePlot = tailMessagesOfTheRun()[5];
+  const LogMessage histogramLog = tailMessagesOfTheRun()[6];
+  const std::vector<LogMessage> timeline = {timelineData, timelinePlot, histogramLog};
   struct Case {
     const char* suffix;
     bool asDirectory;  // else a link to a full disk
@@ -414,6 +430,14 @@ TEST_F(ReportModule, ATailFileThatFailsIsNamedAndChangesNothingElse) {
        {qos, {LOG_WARNING, "Could not write tail latency file: " + tailBase + ".exceedance.dat"},
         {LOG_INFO, "Removed the exceedance file of an earlier report: " + tailBase + ".exceedance.plt"}}},
       {".exceedance.plt", true, {qos, {LOG_WARNING, "Could not write tail latency file: " + tailBase + ".exceedance.plt"}}},
+      // As for the exceedance pair: no script of an earlier report beside a data file it did not write.
+      {".timeline.dat", false,
+       {qos, script, {LOG_WARNING, "Could not write timeline file: " + tailBase + ".timeline.dat"},
+        {LOG_INFO, "Removed the timeline file of an earlier report: " + tailBase + ".timeline.plt"}, histogramLog}},
+      {".timeline.plt", true,
+       {qos, script, timelineData, {LOG_WARNING, "Could not write timeline file: " + tailBase + ".timeline.plt"}, histogramLog}},
+      {".clat_hist.log", true,
+       {qos, script, timelineData, timelinePlot, {LOG_WARNING, "Could not write timeline file: " + tailBase + ".clat_hist.log"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.suffix);
@@ -427,7 +451,8 @@ TEST_F(ReportModule, ATailFileThatFailsIsNamedAndChangesNothingElse) {
     startAndRunCommands();
     const std::size_t first = eventLog.messages().size();
     end(137, 0);
-    EXPECT_EQ(messagesFrom(first), before + c.after);
+    const bool timelineCase = std::string(c.suffix).find(".timeline") == 0 || std::string(c.suffix) == ".clat_hist.log";
+    EXPECT_EQ(messagesFrom(first), before + c.after + (timelineCase ? std::vector<LogMessage>{} : timeline));
     EXPECT_EQ(fileContents(dataPath), data);
     EXPECT_EQ(fileContents(plotPath), plot);
     EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", plotPath, "/dev/null"}));

@@ -149,4 +149,37 @@ TEST(AllocationFailure, LongTimeOfACommand) {
   fs::remove(dataFile());
 }
 
+// A window closed by a command keeps its row and its second of the histogram log in memory of its
+// own: when that fails, the timeline ends there (the report says so), and the command is counted
+// as ever.
+TEST(AllocationFailure, TimelineWindowOfACommand) {
+  ASSERT_NO_FATAL_FAILURE(Registered::warmUp());
+  const long injected = failEachAllocationInTurn([](long nth) {
+    Registered host;
+    ASSERT_NO_FATAL_FAILURE(host.registerWithTheScratchFile());
+    ASSERT_EQ(histogram::onTestStart(&host.context, host.config, host.drive), 0);
+    // A counter the test sets, that allocates nothing.
+    struct {
+      std::uint64_t now = 0;
+    } counter;
+    host.drive->timeline.counter = histogram::CounterReader{[](void* state) { return *static_cast<std::uint64_t*>(state); }, &counter.now};
+    host.hostDrive.variable("ReadDataIsValid") = 1;
+    host.context.commandTicks = host.drive->counterFrequency / 1000;  // 1 ms
+    host.context.opCount = 500;
+    ASSERT_EQ(histogram::onCommandComplete(&host.context, host.config, host.drive), 0);  // the timeline's start
+    // 1.5 s on: window 0 closes.
+    counter.now = host.drive->counterFrequency * 3 / 2;
+    host.context.opCount = 501;
+    failing_allocator::arm(nth);
+    const int result = histogram::onCommandComplete(&host.context, host.config, host.drive);
+    failing_allocator::disarm();
+    EXPECT_EQ(result, 0) << "allocation " << nth;
+    const std::uint32_t bin = 1000 / host.drive->geometry.resolutionUs;
+    EXPECT_EQ(host.drive->binsOf(histogram::Direction::Reads)[bin], 2u);
+    EXPECT_EQ(host.drive->timeline.end == histogram::TimelineEnd::OutOfMemory, failing_allocator::failed());
+  });
+  EXPECT_GE(injected, 2);  // the rows' chunk, the log's index and its window
+  fs::remove(dataFile());
+}
+
 }  // namespace

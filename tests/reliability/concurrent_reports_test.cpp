@@ -195,13 +195,15 @@ TEST_F(ConcurrentReports, ATestStartNeverCutsIntoAReportBeingWritten) {
     // The other drives' probes go to their own files: the report is whole.
     ASSERT_EQ(files()[0], alone);
   }
-  // Every report whole: no warning, only the test start's, the data file's and the tail stage's
-  // messages, and the drives table's.
+  // Every report whole: no warning, only the test start's, the data file's, the tail stage's and the
+  // timeline's messages, and the drives table's.
   for (const standin::LogMessage& message : drives[0].eventLog.messages()) {
     EXPECT_EQ(message.severity, trelvane::LOG_INFO) << message.text;
     EXPECT_TRUE(message.text.rfind("Histogram report of drive 1 goes to: ", 0) == 0 ||
                 message.text.rfind("Histogram Output Logged To: ", 0) == 0 || message.text.rfind("Read: ", 0) == 0 ||
                 message.text.rfind("QoS summary written to: ", 0) == 0 ||
+                message.text.rfind("Timeline written to: ", 0) == 0 ||
+                message.text.rfind("Histogram log (fio's format) written to: ", 0) == 0 ||
                 message.text.rfind("Drives table written to: ", 0) == 0)
         << message.text;
   }

@@ -117,6 +117,12 @@ class ReportInACommaLocale : public ::testing::Test, public InProcessHost {
   Report report() {
     Report made;
     EXPECT_EQ(histogram::onTestStart(&context, config, drive), 0);
+    // A counter that moves 0.3 s at each reading: the same timeline in both locales.
+    readings = Readings{0, drive->counterFrequency * 3 / 10};
+    drive->timeline.counter = histogram::CounterReader{[](void* state) {
+      auto& counter = *static_cast<Readings*>(state);
+      return ++counter.count * counter.step;
+    }, &readings};
     const unsigned long long ticksPerUs = drive->counterFrequency / 1000000;
     const std::size_t first = eventLog.messages().size();
     testing::internal::CaptureStdout();
@@ -140,8 +146,13 @@ class ReportInACommaLocale : public ::testing::Test, public InProcessHost {
     return made;
   }
 
-  static constexpr const char* kFiles[] = {
-      "run.dat", "run.plt", "run.qos.json", "run.qos.txt", "run.exceedance.dat", "run.exceedance.plt"};
+  static constexpr const char* kFiles[] = {"run.dat",          "run.plt",           "run.qos.json",
+                                           "run.qos.txt",      "run.exceedance.dat", "run.exceedance.plt",
+                                           "run.timeline.dat", "run.timeline.plt",  "run.clat_hist.log"};
+  struct Readings {
+    std::uint64_t count;
+    std::uint64_t step;
+  } readings{0, 0};
   const fs::path dir = makeScratchDir("report_locale");
   // No plotter there: its start fails at once, and the report goes on.
   ScopedEnv qaxPath{"QAX_PATH", (dir / "no plotter").string()};
@@ -174,7 +185,8 @@ TEST_F(ReportInACommaLocale, WritesTheFilesAndMessagesOfTheCLocale) {
       {1, "using ($1 > 0 ? $1 : 0.003):2 with impulses"},
       {1, "title 'Read Times: mean=16.68 std=104.81'"},
       {2, "\"mean_ms\": 16.678389351081528, \"stddev_ms\": 104.81301231473196"},
-      {3, "Read     601  16.678  104.813  0.000  0.006  55.668  106.473"},
+      {3, "Read     601      16.680    104.813  0.000  0.006  55.668  106.473"},
+      {6, "\n0 1 2 0.004000 - - 0.004000 2 0.004000 - - 0.004000"},
       {4, "0.006 0.33277870216306155 200"},
       {5, "set yrange [0.00083194675540765393:1.5]"},
       {5, "first 0.01 to graph 1, first 0.01 nohead"},

@@ -13,58 +13,68 @@ namespace {
 TEST(QosJson, HoldsEachDirectionAndBoth) {
   const SampleRecord record;
   const histogram::HistogramView view(record.drive);
-  EXPECT_EQ(histogram::qosJsonText(record.config, view, histogram::tailReport(view, histogram::reportStats(view))),
+  EXPECT_EQ(histogram::qosJsonText(record.config, view, histogram::tailReport(view, histogram::reportStats(view)), record.drive),
             "{\"resolution_us\": 100, \"combine_stats\": false,\n"
-            " \"read\": {\"count\": 4, \"mean_ms\": 1.25, \"stddev_ms\": 0.5, \"min_ms\": 1.000, \"max_ms\": 2.100,\n"
+            " \"read\": {\"count\": 4, \"mean_ms\": 1.25, \"stddev_ms\": 0.5, \"mean_exact_ms\": 1.29, "
+            "\"stddev_exact_ms\": 0.48062459362791665, \"min_ms\": 1.000, \"max_ms\": 2.100,\n"
             "   \"percentiles_ms\": {\"50\": 1.100, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, "
             "\"99.999\": null}},\n"
-            " \"write\": {\"count\": 3, \"mean_ms\": 834.0, \"stddev_ms\": 1442.7984093420675, \"min_ms\": 0.500, "
+            " \"write\": {\"count\": 3, \"mean_ms\": 834.0, \"stddev_ms\": 1442.7984093420675, "
+            "\"mean_exact_ms\": 834.02333333333331, \"stddev_exact_ms\": 1442.7781969635296, \"min_ms\": 0.500, "
             "\"max_ms\": 2500.000,\n"
             "   \"percentiles_ms\": {\"50\": 1.600, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, "
             "\"99.999\": null}},\n"
-            " \"all\": {\"count\": 7, \"mean_ms\": 358.14285714285717, \"stddev_ms\": 944.47034161506417, \"min_ms\": "
+            " \"all\": {\"count\": 7, \"mean_ms\": 358.14285714285717, \"stddev_ms\": 944.47034161506417, "
+            "\"mean_exact_ms\": 358.17571428571426, \"stddev_exact_ms\": 944.45584563911973, \"min_ms\": "
             "0.500, \"max_ms\": 2500.000,\n"
             "   \"percentiles_ms\": {\"50\": 1.100, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, "
-            "\"99.999\": null}}}\n");
+            "\"99.999\": null}},\n"
+            " \"timeline\": {\"window_s\": 1, \"windows\": 0, \"histogram_log_window_s\": 1,\n"
+            "   \"read\": {\"worst_p99_9_ms\": null, \"worst_p99_9_at_s\": null, \"worst_max_ms\": null, \"worst_max_at_s\": null},\n"
+            "   \"write\": {\"worst_p99_9_ms\": null, \"worst_p99_9_at_s\": null, \"worst_max_ms\": null, \"worst_max_at_s\": null}}}\n");
 }
 
 TEST(QosJson, NoCommandsHaveNoTimes) {
   const HandMadeRecord record;
   const histogram::HistogramView view(record.drive);
   const std::string empty =
-      "{\"count\": 0, \"mean_ms\": 0.0, \"stddev_ms\": 0.0, \"min_ms\": null, \"max_ms\": null,\n"
+      "{\"count\": 0, \"mean_ms\": 0.0, \"stddev_ms\": 0.0, \"mean_exact_ms\": 0.0, \"stddev_exact_ms\": 0.0, \"min_ms\": null, \"max_ms\": null,\n"
       "   \"percentiles_ms\": {\"50\": null, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, \"99.999\": "
       "null}}";
-  EXPECT_EQ(histogram::qosJsonText(record.config, view, histogram::tailReport(view, histogram::reportStats(view))), "{\"resolution_us\": 100, \"combine_stats\": false,\n \"read\": " +
+  EXPECT_EQ(histogram::qosJsonText(record.config, view, histogram::tailReport(view, histogram::reportStats(view)), record.drive), "{\"resolution_us\": 100, \"combine_stats\": false,\n \"read\": " +
                                                              empty + ",\n \"write\": " + empty + ",\n \"all\": " +
-                                                             empty + "}\n");
+                                                             empty + ",\n" +
+                std::string(" \"timeline\": {\"window_s\": 1, \"windows\": 0, \"histogram_log_window_s\": 1,\n"
+            "   \"read\": {\"worst_p99_9_ms\": null, \"worst_p99_9_at_s\": null, \"worst_max_ms\": null, \"worst_max_at_s\": null},\n"
+            "   \"write\": {\"worst_p99_9_ms\": null, \"worst_p99_9_at_s\": null, \"worst_max_ms\": null, \"worst_max_at_s\": null}}}\n"));
 }
 
 TEST(QosTable, AlignsOneRowPerDirectionOrOneForAll) {
   const char* const note =
       "Completion times in ms; resolution 100 us.\n"
       "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
-      "Mean and std are the plot legend's, taken from bin lower edges.\n"
+      "mean_exact and std_exact are exact, from every command's counter ticks; the plot legend's mean and std, taken\n"
+      "from bin lower edges, are mean_ms and stddev_ms in the JSON summary.\n"
       "\"-\": too few commands for that percentile.\n\n";
   const struct {
     bool combineStats;
     const char* rows;
   } cases[] = {
       {false,
-       "       count     mean       std    min    p50  p90  p99  p99.9  p99.99  p99.999       max\n"
-       "Read       4    1.250     0.500  1.000  1.100    -    -      -       -        -     2.100\n"
-       "Write      3  834.000  1442.798  0.500  1.600    -    -      -       -        -  2500.000\n"
-       "All        7  358.143   944.470  0.500  1.100    -    -      -       -        -  2500.000\n"},
+       "       count  mean_exact  std_exact    min    p50  p90  p99  p99.9  p99.99  p99.999       max\n"
+       "Read       4       1.290      0.481  1.000  1.100    -    -      -       -        -     2.100\n"
+       "Write      3     834.023   1442.778  0.500  1.600    -    -      -       -        -  2500.000\n"
+       "All        7     358.176    944.456  0.500  1.100    -    -      -       -        -  2500.000\n"},
       {true,
-       "     count     mean      std    min    p50  p90  p99  p99.9  p99.99  p99.999       max\n"
-       "All      7  358.143  944.470  0.500  1.100    -    -      -       -        -  2500.000\n"},
+       "     count  mean_exact  std_exact    min    p50  p90  p99  p99.9  p99.99  p99.999       max\n"
+       "All      7     358.176    944.456  0.500  1.100    -    -      -       -        -  2500.000\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.combineStats);
     SampleRecord record;
     record.config.combineStats = c.combineStats;
     const histogram::HistogramView view(record.drive);
-    EXPECT_EQ(histogram::qosTableText(record.config, view, histogram::tailReport(view, histogram::reportStats(view))), std::string(note) + c.rows);
+    EXPECT_EQ(histogram::qosTableText(record.config, view, histogram::tailReport(view, histogram::reportStats(view)), record.drive), std::string(note) + c.rows);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,12 +30,16 @@ void expectEachFailureEndsTheReportWithAWarning(bool twoDrives) {
   const std::string base = (folder.root / "a data file path of some length" / "run1").string();
   std::filesystem::create_directories(folder.root / "a data file path of some length");
   host.set("Datafile Path", dataPath);
-  ASSERT_EQ(histogram::onTestStart(&host.context, host.config, host.drive), 0);
   const unsigned long long ticksPerMs = host.drive->counterFrequency / 1000;
-  testing::internal::CaptureStdout();
-  for (unsigned long long op = 101; op <= 150; ++op) ASSERT_EQ(host.complete(op, ticksPerMs, op % 2 == 0), 0);
-  ASSERT_EQ(host.complete(151, 2500 * ticksPerMs, true), 0);
-  testing::internal::GetCapturedStdout();
+  // The same test before each end: the timeline's last window is closed at the test's end, where
+  // the allocation may fail.
+  const auto runTheTest = [&] {
+    ASSERT_EQ(histogram::onTestStart(&host.context, host.config, host.drive), 0);
+    testing::internal::CaptureStdout();
+    for (unsigned long long op = 101; op <= 150; ++op) ASSERT_EQ(host.complete(op, ticksPerMs, op % 2 == 0), 0);
+    ASSERT_EQ(host.complete(151, 2500 * ticksPerMs, true), 0);
+    testing::internal::GetCapturedStdout();
+  };
 
   std::vector<LogMessage> complete = {{trelvane::LOG_INFO, "Histogram Output Logged To: " + dataPath},
                                             {trelvane::LOG_INFO, "GNUPlot control file written to: " + plotPath},
@@ -46,15 +51,22 @@ void expectEachFailureEndsTheReportWithAWarning(bool twoDrives) {
                                             {trelvane::LOG_INFO, "QoS summary written to: " + base + ".qos.json and " +
                                                                      base + ".qos.txt"},
                                             {trelvane::LOG_INFO,
-                                             "Exceedance GNUPlot control file written to: " + base + ".exceedance.plt"}};
+                                             "Exceedance GNUPlot control file written to: " + base + ".exceedance.plt"},
+                                            {trelvane::LOG_INFO, "Timeline written to: " + base + ".timeline.dat"},
+                                            {trelvane::LOG_INFO,
+                                             "Timeline GNUPlot control file written to: " + base + ".timeline.plt"},
+                                            {trelvane::LOG_INFO,
+                                             "Histogram log (fio's format) written to: " + base + ".clat_hist.log"}};
   if (twoDrives) {
     complete.push_back({trelvane::LOG_INFO, "Drives table written to: " + base + ".drives.txt and " + base + ".drives.json"});
   }
   bool sawViewFailure = false;
   bool sawTableFailure = false;
+  bool sawTimelineFailure = false;
   long nth = 1;
   for (;; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
+    ASSERT_NO_FATAL_FAILURE(runTheTest());
     const std::size_t first = host.eventLog.messages().size();
     testing::internal::CaptureStdout();
     failing_allocator::arm(nth);
@@ -62,7 +74,19 @@ void expectEachFailureEndsTheReportWithAWarning(bool twoDrives) {
     failing_allocator::disarm();
     testing::internal::GetCapturedStdout();
     const std::vector<LogMessage> all = host.eventLog.messages();
-    const std::vector<LogMessage> logged(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+    std::vector<LogMessage> logged(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+    // Memory that runs out for the timeline ends the timeline alone: a warning before its files,
+    // and the report whole.
+    const auto timelineWarning = std::find_if(logged.begin(), logged.end(), [](const LogMessage& message) {
+      return message.text.rfind("The timeline ran out of memory at ", 0) == 0;
+    });
+    if (timelineWarning != logged.end()) {
+      EXPECT_EQ(timelineWarning->severity, trelvane::LOG_WARNING);
+      logged.erase(timelineWarning);
+      EXPECT_EQ(logged, complete);
+      sawTimelineFailure = true;
+      continue;
+    }
     if (!failing_allocator::failed()) {
       EXPECT_EQ(logged, complete);
       break;
@@ -87,6 +111,7 @@ void expectEachFailureEndsTheReportWithAWarning(bool twoDrives) {
   ::testing::Test::RecordProperty("allocationFailuresInjected", static_cast<int>(nth - 1));
   EXPECT_GT(nth, 3);
   EXPECT_TRUE(sawViewFailure);
+  EXPECT_TRUE(sawTimelineFailure);
   EXPECT_EQ(sawTableFailure, twoDrives);
   folder.recorded();  // lets the last stand-in finish before its folder goes
 }

@@ -3,9 +3,17 @@
 
 #include "support/hand_made_record.h"
 
-// Reads at 1.0 (three) and 2.0 ms, writes at 0.5 and 1.5 ms and one of 2.5 s.
+// Reads at 1.0 (three) and 2.0 ms, writes at 0.5 and 1.5 ms and one of 2.5 s; exactly, on a counter of
+// 1 MHz, reads of 1020, 1050, 1080 and 2010 us and writes of 550, 1520 and 2500000 us.
 struct SampleRecord : HandMadeRecord {
   SampleRecord() {
+    drive.counterFrequency = 1000000;
+    histogram::ExactSums& reads = drive.timeline.sums[histogram::sideIndex(histogram::Direction::Reads)];
+    reads.ticks[0] = 1020 + 1050 + 1080 + 2010;
+    reads.squares[0] = 1020 * 1020 + 1050 * 1050 + 1080 * 1080 + 2010 * 2010;
+    histogram::ExactSums& writes = drive.timeline.sums[histogram::sideIndex(histogram::Direction::Writes)];
+    writes.ticks[0] = 550 + 1520 + 2500000;
+    writes.squares[0] = 550 * 550 + 1520 * 1520 + 2500000ull * 2500000ull;
     readBins[10] = 3;
     readBins[20] = 1;
     writeBins[5] = 1;

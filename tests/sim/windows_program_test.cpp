@@ -94,6 +94,32 @@ std::string withoutTimes(const std::string& text) {
   return std::regex_replace(text, time, "(time)");
 }
 
+// The figures of a QoS summary that come from the counter's ticks and the real time: the exact mean
+// and deviation (the builds' counters run at different rates, so each command's ticks round apart)
+// and the timeline.
+std::string withoutCounterFigures(const std::string& text) {
+  static const std::regex exact(", \"mean_exact_ms\": [^,]*, \"stddev_exact_ms\": [^,]*");
+  std::string kept = std::regex_replace(text, exact, "");
+  const std::size_t timeline = kept.find(",\n \"timeline\": ");
+  if (timeline != std::string::npos) kept = kept.substr(0, timeline) + "}\n";
+  return kept;
+}
+
+// The QoS table's exact mean and deviation, which round apart for the same reason.
+std::string withoutExactColumns(const std::string& text) {
+  static const std::regex row("(^|\n)(Read|Write|All)( +[0-9]+) +[0-9.]+ +[0-9.]+");
+  return std::regex_replace(text, row, "$1$2$3 (exact) (exact)");
+}
+
+// Files of the real time of the run, which two runs never share.
+bool ofTheRealTime(const std::string& name) {
+  for (const char* suffix : {".timeline.dat", ".timeline.plt", ".clat_hist.log"}) {
+    const std::string end = suffix;
+    if (name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0) return true;
+  }
+  return false;
+}
+
 // The Windows build's file `name` in the native build's form: only the documented differences
 // undone, for every drive's data file path, each drive's by the agent's naming of it.
 std::string asNative(std::string text, const std::string& name, unsigned drives, const std::string& windowsDataPath,
@@ -229,6 +255,17 @@ TEST(CrossBuildEquivalence, BothBuildsWriteTheSameReportForTheSameCommands) {
       SCOPED_TRACE(name);
       EXPECT_NE(text, "");
       const bool drivesTable = name.find(".drives.") != std::string::npos;
+      if (ofTheRealTime(name)) continue;
+      if (name.find(".qos.txt") != std::string::npos) {
+        EXPECT_EQ(withoutExactColumns(asNative(files[1][name], name, c.drives, windowsData, nativeData)),
+                  withoutExactColumns(text));
+        continue;
+      }
+      if (name.find(".qos.json") != std::string::npos) {
+        EXPECT_EQ(withoutCounterFigures(asNative(files[1][name], name, c.drives, windowsData, nativeData)),
+                  withoutCounterFigures(text));
+        continue;
+      }
       EXPECT_EQ(asNative(files[1][name], name, c.drives, windowsData, nativeData), drivesTable ? withoutTimes(text) : text);
     }
     fs::remove_all(scratch);

@@ -69,6 +69,11 @@ class WindowsReportModule : public ::testing::Test, public ModuleHost {
     if (exceedanceScript) {
       messages.push_back({LOG_INFO, "Exceedance GNUPlot control file written to: " + tailBase + ".exceedance.plt"});
     }
+    messages.push_back({LOG_INFO, "Timeline written to: " + tailBase + ".timeline.dat"});
+    if (exceedanceScript) {
+      messages.push_back({LOG_INFO, "Timeline GNUPlot control file written to: " + tailBase + ".timeline.plt"});
+    }
+    messages.push_back({LOG_INFO, "Histogram log (fio's format) written to: " + tailBase + ".clat_hist.log"});
     return messages;
   }
 };

@@ -1,0 +1,384 @@
+#include "timeline.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "capture/drive_timing.h"
+#include "capture/percentiles.h"
+#include "capture/tick_conversion.h"
+
+namespace histogram {
+
+const std::uint32_t kWindowPercentilePpm[kWindowPercentiles] = {500000, 990000, 999000};
+const char* const kWindowPercentileNames[kWindowPercentiles] = {"p50", "p99", "p99.9"};
+
+namespace {
+
+constexpr std::uint64_t kNsPerSecond = 1000000000u;
+// The per-command path takes commands below this many ticks, and the budget between two readings
+// stays below kMaxBudget: an interval's squares then add up in 64 bits.
+constexpr std::uint64_t kQuickTicksEnd = std::uint64_t{1} << 26;
+constexpr std::uint64_t kMaxBudget = std::uint64_t{1} << 36;
+// Each stripe's budget is the side's command time in an eighth of a millisecond: at a steady pace
+// the first of its stripes to spend it reads the counter within half a millisecond (all four
+// nearly spent), most often within a quarter.
+constexpr std::uint64_t kReadingsPerSecond = 8000;
+// The budget's ceiling, in readings' worth at one command in flight: enough for any queue depth a
+// drive has, low enough that a counter standing still (the budget doubling at each reading) soon
+// stops doubling.
+constexpr std::uint64_t kBudgetCeilingReadings = 1024;
+
+void addTo(std::uint64_t* words, std::size_t size, std::uint64_t value) {
+  for (std::size_t i = 0; i < size && value != 0; ++i) {
+    words[i] += value;
+    value = words[i] < value ? 1 : 0;
+  }
+}
+
+// The 128-bit square of a tick count added to a sum of three words.
+void addSquare(std::uint64_t* words, std::uint64_t ticks) {
+  addTo(words, 3, ticks * ticks);
+  addTo(words + 1, 2, multiplyHigh(ticks, ticks));
+}
+
+// The open window's count of a side in the bucket (or quick index below 64) `quick`.
+std::uint64_t& countAt(DriveTiming& drive, int quick, unsigned side) {
+  return drive.windowBuckets[kQuickBucketsBelow + quick][side];
+}
+const std::uint64_t (*bucketsOf(const DriveTiming& drive))[2] { return drive.windowBuckets + kQuickBucketsBelow; }
+
+// The figures of the open window's buckets of one side, or of both sides together (`side` 2).
+WindowFigures figuresOf(const DriveTiming& drive, unsigned side) {
+  const std::uint64_t(*buckets)[2] = bucketsOf(drive);
+  const auto countOf = [&](unsigned b) { return side < 2 ? buckets[b][side] : buckets[b][0] + buckets[b][1]; };
+  WindowFigures figures;
+  for (unsigned b = 0; b < kLatencyBuckets; ++b) figures.count += countOf(b);
+  if (figures.count == 0) return figures;
+  figures.maxTicks = side < 2 ? drive.windowMax[side] : std::max(drive.windowMax[0], drive.windowMax[1]);
+  std::uint64_t ranks[kWindowPercentiles];
+  for (int i = 0; i < kWindowPercentiles; ++i) ranks[i] = percentileRank(figures.count, kWindowPercentilePpm[i]);
+  int pending = 0;
+  std::uint64_t seen = 0;
+  for (unsigned b = 0; b < kLatencyBuckets && pending < kWindowPercentiles; ++b) {
+    seen += countOf(b);
+    for (; pending < kWindowPercentiles && ranks[pending] <= seen; ++pending) {
+      figures.bucket[pending] = static_cast<std::uint16_t>(b);
+    }
+  }
+  return figures;
+}
+
+void noteWorst(WorstWindows& worst, const WindowFigures& figures, std::uint64_t window, std::uint64_t frequency) {
+  if (figures.count == 0) return;
+  if (!worst.hasMax || figures.maxTicks > worst.maxTicks) {
+    worst.hasMax = true;
+    worst.maxTicks = figures.maxTicks;
+    worst.maxWindow = window;
+  }
+  if (!windowPercentileSupported(figures, 2)) return;
+  const std::uint64_t p999 = windowPercentileNs(figures, 2, frequency);
+  if (!worst.hasP999 || p999 > worst.p999Ns) {
+    worst.hasP999 = true;
+    worst.p999Ns = p999;
+    worst.p999Window = window;
+  }
+}
+
+// Room for one more row, before anything of its window is kept: false when memory ran out.
+bool roomForARow(Timeline& t) {
+  if (t.lastChunk != nullptr && t.lastChunk->count < kRowsPerChunk) return true;
+  auto* chunk = new (std::nothrow) TimelineRowChunk;
+  if (chunk == nullptr) return false;
+  (t.lastChunk != nullptr ? t.lastChunk->next : t.firstChunk) = chunk;
+  t.lastChunk = chunk;
+  return true;
+}
+
+void endTimeline(Timeline& t, TimelineEnd why) {
+  t.end = why;
+  t.endWindow = t.window;
+}
+
+// The per-command path takes a side's commands of a tick or more up to its window's longest so
+// far (so that it need not look for a new longest), and short enough for its sums.
+void setQuickRange(DriveTiming& drive, unsigned side) {
+  const std::uint64_t end = drive.timeline.quickTicksEnd;
+  drive.quickLast[side] = end == 0 ? 0 : std::min(drive.windowMax[side], end - 1);
+}
+
+// The times below 64 ns, kept by doubling and step, moved to their buckets.
+void bucketShortTimes(DriveTiming& drive) {
+  for (unsigned side = 0; side < 2; ++side) {
+    std::uint64_t first[64] = {};
+    for (int quick = -kQuickBucketsBelow; quick < 64; ++quick) {
+      first[quickToBucket(quick)] += countAt(drive, quick, side);
+      countAt(drive, quick, side) = 0;
+    }
+    for (int bucket = 0; bucket < 64; ++bucket) countAt(drive, bucket, side) = first[bucket];
+  }
+}
+
+bool windowHasCommands(const DriveTiming& drive) {
+  for (const auto& counts : drive.windowBuckets) {
+    if (counts[0] != 0 || counts[1] != 0) return true;
+  }
+  return false;
+}
+
+// The open window's figures, its row and its second in the log; its buckets cleared. `final`: the
+// test's end cut it short.
+void closeWindow(DriveTiming& drive, bool final) {
+  Timeline& t = drive.timeline;
+  bucketShortTimes(drive);
+  WindowFigures figures[3];
+  for (unsigned d = 0; d < 3; ++d) figures[d] = figuresOf(drive, d);  // by Direction
+  const bool any = figures[static_cast<unsigned>(Direction::All)].count > 0;
+  const bool row = any || final;
+  if (row && !final && !roomForARow(t)) {
+    endTimeline(t, TimelineEnd::OutOfMemory);
+    return;
+  }
+  if (!t.log.addSecond(any ? bucketsOf(drive) : nullptr)) {
+    endTimeline(t, TimelineEnd::OutOfMemory);
+    return;
+  }
+  for (unsigned d = 0; d < 3; ++d) noteWorst(t.worst[d], figures[d], t.window, drive.counterFrequency);
+  if (row) {
+    TimelineRow made;
+    if (t.combined) {
+      made.lanes[0] = figures[static_cast<unsigned>(Direction::All)];
+    } else {
+      made.lanes[sideIndex(Direction::Reads)] = figures[static_cast<unsigned>(Direction::Reads)];
+      made.lanes[sideIndex(Direction::Writes)] = figures[static_cast<unsigned>(Direction::Writes)];
+    }
+    if (final) {
+      t.finalRow = made;
+      t.hasFinalRow = true;
+    } else {
+      made.idleBefore = static_cast<std::uint32_t>(t.idleRun);
+      t.idleRun = 0;
+      t.lastChunk->rows[t.lastChunk->count++] = made;
+      ++t.rowCount;
+    }
+  } else {
+    ++t.idleRun;
+  }
+  if (any) {
+    std::memset(drive.windowBuckets, 0, sizeof drive.windowBuckets);
+    for (unsigned side = 0; side < 2; ++side) {
+      drive.windowMax[side] = 0;
+      setQuickRange(drive, side);
+    }
+  }
+  if (final) return;
+  if (++t.window >= kMaxTimelineWindows) endTimeline(t, TimelineEnd::TooLong);
+}
+
+// Each side's budget spent since the last reading goes into its exact sums (less what commands
+// whose sums went in exactly spent), and its squares.
+void foldSums(DriveTiming& drive) {
+  Timeline& t = drive.timeline;
+  for (unsigned s = 0; s < 2; ++s) {
+    std::uint64_t spent = 0;
+    for (unsigned k = 0; k < kTimelineStripes; ++k) {
+      const std::size_t lane = s + 2 * k;
+      spent += static_cast<std::uint64_t>(t.foldMark[lane] - drive.budget[lane]);
+      t.foldMark[lane] = drive.budget[lane];
+      addTo(t.sums[s].squares, 3, drive.squares[lane]);
+      drive.squares[lane] = 0;
+    }
+    addTo(t.sums[s].ticks, 2, spent - t.slowUnits[s]);
+    t.slowUnits[s] = 0;
+  }
+}
+
+// The next budget of each side that spent its own: the command time it spent since its budget was
+// set, scaled to an eighth of a millisecond of the counter. A side's budget is its own pace's: a reading
+// that the other side's budget asked for leaves it be (it would find it barely spent, and set the
+// next one near nothing). `all`: every side, at the first reading or when the timeline ended.
+void setBudgets(DriveTiming& drive, bool all) {
+  Timeline& t = drive.timeline;
+  const std::uint64_t interval = std::max<std::uint64_t>(drive.counterFrequency / kReadingsPerSecond, 1);
+  const std::uint64_t ceiling = std::min(interval * kBudgetCeilingReadings, kMaxBudget);
+  for (unsigned s = 0; s < 2; ++s) {
+    bool spentOne = all;
+    std::uint64_t spent = 0;
+    for (unsigned k = 0; k < kTimelineStripes; ++k) {
+      spentOne = spentOne || drive.budget[s + 2 * k] < 0;
+      spent += static_cast<std::uint64_t>(t.budgetSet[s] - drive.budget[s + 2 * k]);
+    }
+    if (!spentOne) continue;
+    const std::uint64_t took = t.elapsed - t.budgetSetAt[s];
+    std::uint64_t next = ceiling;
+    if (t.end == TimelineEnd::Running) {
+      // A counter that stood still gives no pace: the budget doubles, and readings grow rarer.
+      next = took == 0 ? 2 * static_cast<std::uint64_t>(t.budgetSet[s]) + 1 : mulDivFloor(spent, interval, took);
+      next = std::min(next, ceiling);
+    }
+    // Each stripe's: one that a side's commands take more often than the others reads it sooner.
+    t.budgetSet[s] = static_cast<std::int64_t>(next);
+    for (unsigned k = 0; k < kTimelineStripes; ++k) t.foldMark[s + 2 * k] = drive.budget[s + 2 * k] = t.budgetSet[s];
+    t.budgetSetAt[s] = t.elapsed;
+  }
+}
+
+// The counter's time since the first reading, moved on by `step`, and the windows it passed closed.
+void advance(DriveTiming& drive, std::uint64_t step) {
+  Timeline& t = drive.timeline;
+  t.elapsed = step > ~t.elapsed ? ~std::uint64_t{0} : t.elapsed + step;
+  const std::uint64_t reached = t.elapsed / drive.counterFrequency;
+  while (t.end == TimelineEnd::Running && t.window < reached) closeWindow(drive, false);
+}
+
+// The counter now, as a step from the last reading: 0 for a reading below it, which stands still
+// until the counter passes the last reading again (a step is taken modulo 2^64, so that a counter
+// that wraps runs on).
+std::uint64_t stepToNow(Timeline& t) {
+  const std::uint64_t now = t.counter.read(t.counter.state);
+  const std::uint64_t step = now - t.lastReading;
+  if ((step >> 63) != 0) return 0;
+  t.lastReading = now;
+  return step;
+}
+
+}  // namespace
+
+std::uint64_t windowMaxNs(const WindowFigures& figures, std::uint64_t frequency) {
+  return mulDivFloor(figures.maxTicks, kNsPerSecond, frequency);
+}
+
+bool windowPercentileSupported(const WindowFigures& figures, int percentile) {
+  return figures.count > 0 && percentileSupported(figures.count, kWindowPercentilePpm[percentile]);
+}
+
+std::uint64_t windowPercentileNs(const WindowFigures& figures, int percentile, std::uint64_t frequency) {
+  const unsigned bucket = figures.bucket[percentile];
+  const std::uint64_t maxNs = windowMaxNs(figures, frequency);
+  if (bucket == kLastBucket) return maxNs;
+  return std::min(bucketUpperNs(bucket), maxNs);
+}
+
+std::uint64_t Timeline::windowCount() const {
+  std::uint64_t windows = idleRun + (hasFinalRow ? 1 : 0);
+  for (const TimelineRowChunk* chunk = firstChunk; chunk != nullptr; chunk = chunk->next) {
+    for (std::size_t i = 0; i < chunk->count; ++i) windows += std::uint64_t{chunk->rows[i].idleBefore} + 1;
+  }
+  return windows;
+}
+
+std::size_t Timeline::bytesHeld() const {
+  std::size_t bytes = log.bytesHeld();
+  for (const TimelineRowChunk* chunk = firstChunk; chunk != nullptr; chunk = chunk->next) bytes += sizeof *chunk;
+  return bytes;
+}
+
+void releaseTimeline(Timeline& t) noexcept {
+  while (t.firstChunk != nullptr) {
+    TimelineRowChunk* next = t.firstChunk->next;
+    delete t.firstChunk;
+    t.firstChunk = next;
+  }
+  t.lastChunk = nullptr;
+  t.log.clear();
+}
+
+void startTimeline(DriveTiming& drive, bool combined) noexcept {
+  Timeline& t = drive.timeline;
+  releaseTimeline(t);
+  t.combined = combined;
+  t.started = t.finished = false;
+  t.end = TimelineEnd::Running;
+  t.endWindow = t.lastReading = t.elapsed = t.window = 0;
+  t.rowCount = t.idleRun = t.finalTicks = 0;
+  t.hasFinalRow = false;
+  t.finalRow = TimelineRow{};
+  for (WorstWindows& worst : t.worst) worst = WorstWindows{};
+  // The per-command path: commands the quick bin mapping takes, short enough that an interval's
+  // squares add up in 64 bits; on a counter of up to 16 GHz, whose tick is 1/16 ns or more.
+  drive.nsPerTick = static_cast<double>(kNsPerSecond) / static_cast<double>(drive.counterFrequency);
+  t.quickTicksEnd = drive.counterFrequency > 16 * kNsPerSecond ? 0 : std::min(drive.indexer.quickTicks(), kQuickTicksEnd);
+  std::memset(drive.windowBuckets, 0, sizeof drive.windowBuckets);
+  for (std::size_t lane = 0; lane < 2 * kTimelineStripes; ++lane) {
+    // The first counted command spends its budget and reads the counter: the timeline's start.
+    drive.squares[lane] = 0;
+    drive.budget[lane] = t.foldMark[lane] = 0;
+  }
+  for (unsigned s = 0; s < 2; ++s) {
+    drive.windowMax[s] = 0;
+    setQuickRange(drive, s);
+    t.budgetSet[s] = 0;
+    t.budgetSetAt[s] = 0;
+    t.slowUnits[s] = 0;
+    t.sums[s] = ExactSums{};
+  }
+}
+
+int readClock(DriveTiming& drive) noexcept {
+  Timeline& t = drive.timeline;
+  foldSums(drive);
+  if (!t.started) {
+    t.started = true;
+    t.lastReading = t.counter.read(t.counter.state);
+    setBudgets(drive, true);
+    return 0;
+  }
+  const std::uint64_t step = stepToNow(t);
+  const bool wasRunning = t.end == TimelineEnd::Running;
+  if (wasRunning) advance(drive, step);
+  setBudgets(drive, wasRunning && t.end != TimelineEnd::Running);
+  return 0;
+}
+
+bool timelineTakesQuickly(const DriveTiming& drive, std::uint64_t ticks) noexcept {
+  return ticks > 0 && ticks < drive.timeline.quickTicksEnd;
+}
+
+void spendBudget(DriveTiming& drive, unsigned side, std::uint64_t ticks, bool quick) noexcept {
+  Timeline& t = drive.timeline;
+  std::uint64_t units = ticks;
+  if (!quick) {
+    // Its sums go in exactly (countInWindow): the budget it spends is no part of them.
+    units = std::max<std::uint64_t>(std::min(ticks, kMaxBudget), 1);
+    t.slowUnits[side] += units;
+  }
+  drive.budget[side] -= static_cast<std::int64_t>(units);  // the first stripe's
+  if (drive.budget[side] < 0 || units == kMaxBudget) readClock(drive);
+}
+
+void countInWindow(DriveTiming& drive, unsigned side, std::uint64_t ticks, bool quick) noexcept {
+  Timeline& t = drive.timeline;
+  if (quick) {
+    // As the per-command path counts it.
+    ++countAt(drive, static_cast<int>(quickBucketOf(static_cast<double>(static_cast<std::int64_t>(ticks)) * drive.nsPerTick)), side);
+    drive.squares[side] += ticks * ticks;  // the first stripe's
+  } else {
+    const std::uint64_t ns = mulDivFloor(ticks, kNsPerSecond, drive.counterFrequency);
+    // Below 64 ns a window's buckets count by quick index until it closes (half a nanosecond more
+    // keeps a time of no tick above the least quick index, and no whole nanosecond from its bucket).
+    ++countAt(drive, ns < 64 ? static_cast<int>(quickBucketOf(static_cast<double>(ns) + 0.5)) : static_cast<int>(bucketOfNs(ns)), side);
+    addTo(t.sums[side].ticks, 2, ticks);
+    addSquare(t.sums[side].squares, ticks);
+  }
+  if (ticks > drive.windowMax[side]) {
+    drive.windowMax[side] = ticks;
+    setQuickRange(drive, side);
+  }
+}
+
+void finishTimeline(DriveTiming& drive) noexcept {
+  Timeline& t = drive.timeline;
+  if (t.finished) return;
+  t.finished = true;
+  foldSums(drive);
+  if (!t.started) return;
+  const std::uint64_t step = stepToNow(t);
+  if (t.end != TimelineEnd::Running) return;
+  advance(drive, step);
+  if (t.end != TimelineEnd::Running) return;
+  // The last window, from its start to the test's end: kept when it lasted or holds a command.
+  t.finalTicks = t.elapsed - t.window * drive.counterFrequency;
+  if (t.finalTicks > 0 || windowHasCommands(drive)) closeWindow(drive, true);
+}
+
+}  // namespace histogram

@@ -1,0 +1,263 @@
+// The timeline's files, literally, for tests run on a counter the test sets; the plot drawn by the
+// real gnuplot, and the histogram log read by fio's own fio-histo-log-pctiles.py.
+#include "report/timeline_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture/drive_timing.h"
+#include "support/agent_host.h"
+#include "support/gnuplot_check.h"
+#include "support/scratch_dir.h"
+#include "support/test_counter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kMHz10 = 10000000;
+
+struct Command {
+  std::uint64_t at;  // the counter while it completes
+  std::uint64_t ticks;
+  bool read;
+};
+
+class TimelineFiles : public ::testing::Test, public InProcessHost {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(registerAll());
+    set("Datafile Path", (dir / "run.dat").string());
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  void run(const std::vector<Command>& commands, std::uint64_t endAt) {
+    drive->counterFrequency = kMHz10;
+    counter = TestCounter{};
+    ASSERT_EQ(histogram::onTestStart(&context, config, drive), 0);
+    drive->timeline.counter = counter.reader();
+    unsigned long long op = histogram::WARMUP_OPS;
+    testing::internal::CaptureStdout();
+    for (std::size_t k = 0; k < commands.size(); ++k) {
+      counter.now = commands[k].at;
+      counter.index = k;
+      ASSERT_EQ(complete(++op, commands[k].ticks, commands[k].read), 0);
+    }
+    testing::internal::GetCapturedStdout();
+    counter.now = endAt;
+    counter.index = commands.size();
+    histogram::finishTimeline(*drive);
+  }
+
+  // Second 0: 1000 reads of 100 us and 1000 writes of 50 us; second 1: 2000 reads of 2 ms and one
+  // write of 7 ms; then a read of 0.3 ms every 0.5 ms until the test ends at 2.25 s. The reads of 2 ms
+  // (four in flight) left each of the four stripes a budget of under two of them: the first four reads
+  // of window 2 go to window 1, and the fifth reads the counter.
+  std::vector<Command> sample() const {
+    std::vector<Command> commands;
+    for (std::uint64_t i = 0; i < 2000; ++i) commands.push_back({i * 4000, i % 2 == 0 ? 1000u : 500u, i % 2 == 0});
+    for (std::uint64_t i = 0; i < 2000; ++i) commands.push_back({kMHz10 + i * 5000, 20000, true});
+    commands.push_back({kMHz10 + 9000000, 70000, false});
+    for (std::uint64_t i = 0; i < 500; ++i) commands.push_back({2 * kMHz10 + i * 5000, 3000, true});
+    return commands;
+  }
+
+  std::string logText() const {
+    const fs::path path = dir / "run.clat_hist.log";
+    std::FILE* file = std::fopen(path.string().c_str(), "w");
+    histogram::writeHistogramLogLines(file, *drive);
+    std::fclose(file);
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  const fs::path dir = makeScratchDir("timeline_files");
+  TestCounter counter;
+};
+
+const char* const kHeader =
+    "# Command completion times over the test: windows of 1 s of the counter's time from the test's first counted\n"
+    "# command. p50, p99 and p99.9 are the upper edges of a window's buckets (fio's histogram-log layout, 64 to each\n"
+    "# doubling of time), at most 1.6 % (1/64) above the true time; max is exact. \"-\": too few commands in the\n"
+    "# window for that percentile.\n"
+    "# The histogram log's windows: 1 s.\n";
+
+TEST_F(TimelineFiles, TheDataFileHasARowAWindowAndMarksTheLastOne) {
+  ASSERT_NO_FATAL_FAILURE(run(sample(), 2 * kMHz10 + kMHz10 / 4));
+  EXPECT_EQ(histogram::timelineDataText(*config, *drive),
+            std::string(kHeader) +
+                "# The last window is cut short by the test's end: it lasted 0.250000 s.\n"
+                "# Columns: start (s), length (s), Read count, Read p50 (ms), Read p99 (ms), Read p99.9 (ms), Read max "
+                "(ms), Write count, Write p50 (ms), Write p99 (ms), Write p99.9 (ms), Write max (ms)\n"
+                "0 1 1000 0.100000 0.100000 0.100000 0.100000 1000 0.050000 0.050000 0.050000 0.050000\n"
+                "1 1 2004 2.000000 2.000000 2.000000 2.000000 1 - - - 7.000000\n"
+                "2 0.250000 496 0.300000 0.300000 - 0.300000 0 - - - -\n");
+  set("Combine Stats", "true");
+  ASSERT_NO_FATAL_FAILURE(run(sample(), 2 * kMHz10 + kMHz10 / 4));
+  EXPECT_EQ(histogram::timelineDataText(*config, *drive),
+            std::string(kHeader) +
+                "# The last window is cut short by the test's end: it lasted 0.250000 s.\n"
+                "# Columns: start (s), length (s), All count, All p50 (ms), All p99 (ms), All p99.9 (ms), All max (ms)\n"
+                "0 1 2000 0.050176 0.100000 0.100000 0.100000\n"
+                "1 1 2005 2.015232 2.015232 2.015232 7.000000\n"
+                "2 0.250000 496 0.300000 0.300000 - 0.300000\n");
+}
+
+TEST_F(TimelineFiles, ATestThatCountedNothingSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(run({}, kMHz10));
+  EXPECT_EQ(histogram::timelineDataText(*config, *drive),
+            std::string(kHeader) +
+                "# Columns: start (s), length (s), Read count, Read p50 (ms), Read p99 (ms), Read p99.9 (ms), Read max "
+                "(ms), Write count, Write p50 (ms), Write p99 (ms), Write p99.9 (ms), Write max (ms)\n"
+                "# No commands counted\n");
+  EXPECT_EQ(logText(), "");
+  EXPECT_EQ(histogram::timelinePlotText(*config, *drive, "/r/run.timeline.dat", histogram::PlatformStyle::Posix),
+            "reset\n"
+            "set title \"Drive Command Completion Over Time\"\n"
+            "plot [0:1] [0:1] NaN with dots title 'No commands counted'\n");
+}
+
+TEST_F(TimelineFiles, ThePlotDrawsIopsAboveAndThePercentilesBelow) {
+  ASSERT_NO_FATAL_FAILURE(run(sample(), 2 * kMHz10 + kMHz10 / 4));
+  const std::string data = "'/r/it''s.timeline.dat'";
+  EXPECT_EQ(histogram::timelinePlotText(*config, *drive, "/r/it's.timeline.dat", histogram::PlatformStyle::Posix),
+            "reset\n"
+            "set datafile missing \"-\"\n"
+            "set xrange [0:2.250000]\n"
+            "set grid\n"
+            "set key outside right top\n"
+            "set multiplot layout 2,1 title \"Drive Command Completion Over Time\"\n"
+            "set ylabel \"Commands per Second\"\n"
+            "set yrange [0:*]\n"
+            "set format x \"\"\n"
+            "plot " + data + " using 1:($3/$2) with steps linewidth 2 linecolor rgb \"#1f77b4\" title 'Read IOPS', \\\n"
+            "     " + data + " using 1:($8/$2) with steps linewidth 2 linecolor rgb \"#17becf\" title 'Write IOPS'\n"
+            "set xlabel \"Seconds From the Test's Start\"\n"
+            "set format x \"%g\"\n"
+            "set ylabel \"Completion Time (ms)\"\n"
+            "set logscale y\n"
+            "set yrange [*:*]\n"
+            "set format y \"%g\"\n"
+            "plot " + data + " using 1:4 with steps linecolor rgb \"#1f77b4\" title 'Read p50', \\\n"
+            "     " + data + " using 1:5 with steps linecolor rgb \"#2ca02c\" title 'Read p99', \\\n"
+            "     " + data + " using 1:6 with steps linecolor rgb \"#ff7f0e\" title 'Read p99.9', \\\n"
+            "     " + data + " using 1:7 with steps linecolor rgb \"#d62728\" title 'Read max', \\\n"
+            "     " + data + " using 1:9 with steps linecolor rgb \"#17becf\" title 'Write p50', \\\n"
+            "     " + data + " using 1:10 with steps linecolor rgb \"#8c564b\" title 'Write p99', \\\n"
+            "     " + data + " using 1:11 with steps linecolor rgb \"#e377c2\" title 'Write p99.9', \\\n"
+            "     " + data + " using 1:12 with steps linecolor rgb \"#7f7f7f\" title 'Write max'\n"
+            "unset multiplot\n");
+}
+
+// Real gnuplot draws each variant without a word: both directions, all commands, one direction
+// alone with percentiles too few for p99.9 in every window, and none.
+TEST_F(TimelineFiles, GnuplotDrawsEachVariantWithoutAWarning) {
+  struct Case {
+    const char* name;
+    bool combine;
+    std::vector<Command> commands;
+  };
+  std::vector<Command> fewWrites;
+  for (std::uint64_t i = 0; i < 50; ++i) fewWrites.push_back({i * 300000, 2000 + i * 100, false});
+  const Case cases[] = {{"both", false, sample()}, {"all", true, sample()}, {"few writes", false, fewWrites}, {"none", false, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set("Combine Stats", c.combine ? "true" : "false");
+    ASSERT_NO_FATAL_FAILURE(run(c.commands, 3 * kMHz10 + kMHz10 / 4));
+    const fs::path dataPath = dir / "run.timeline.dat";
+    std::ofstream(dataPath, std::ios::binary) << histogram::timelineDataText(*config, *drive);
+    EXPECT_EQ(gnuplotRenders(histogram::timelinePlotText(*config, *drive, dataPath.string(), histogram::PlatformStyle::Posix),
+                             dir / "render"),
+              "");
+  }
+}
+
+TEST_F(TimelineFiles, TheHistogramLogHasALineAWindowAndDirection) {
+  ASSERT_NO_FATAL_FAILURE(run(sample(), 2 * kMHz10 + kMHz10 / 4));
+  std::istringstream lines(logText());
+  std::vector<std::string> starts;
+  std::string line;
+  std::vector<std::uint64_t> totals;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string field;
+    std::vector<std::uint64_t> numbers;
+    while (std::getline(fields, field, ',')) numbers.push_back(std::stoull(field));
+    ASSERT_EQ(numbers.size(), 3u + 1856u) << line.substr(0, 40);
+    starts.push_back(std::to_string(numbers[0]) + " " + std::to_string(numbers[1]) + " " + std::to_string(numbers[2]));
+    std::uint64_t total = 0;
+    for (std::size_t i = 3; i < numbers.size(); ++i) total += numbers[i];
+    totals.push_back(total);
+  }
+  // Milliseconds at each window's end, the direction (0 reads, 1 writes), block size 0.
+  EXPECT_EQ(starts, (std::vector<std::string>{"1000 0 0", "1000 1 0", "2000 0 0", "2000 1 0", "2250 0 0", "2250 1 0"}));
+  EXPECT_EQ(totals, (std::vector<std::uint64_t>{1000, 1000, 2004, 1, 496, 0}));
+}
+
+// fio's own reader of histogram logs takes the file, and finds the windows' medians within the
+// buckets' bound. Debian's fio package ships it gzipped in its documentation.
+TEST_F(TimelineFiles, FiosHistogramLogScriptReadsTheLog) {
+  const fs::path gzipped = "/usr/share/doc/fio/fio-histo-log-pctiles.py.gz";
+  if (!fs::exists(gzipped)) GTEST_SKIP() << "no " << gzipped << ": install fio (scripts/install-deps) to run this test";
+  // Whole windows: the script takes every record for one of log_hist_msec.
+  ASSERT_NO_FATAL_FAILURE(run(sample(), 3 * kMHz10));
+  logText();
+  const fs::path script = dir / "fio-histo-log-pctiles.py";
+  const fs::path output = dir / "pctiles.txt";
+  const std::string command = "gzip -dc '" + gzipped.string() + "' > '" + script.string() + "' && python3 '" +
+                              script.string() + "' --percentiles 50 --output-unit usec '" +
+                              (dir / "run.clat_hist.log").string() + "' > '" + output.string() + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << std::ifstream(output).rdbuf();
+  std::ifstream in(output);
+  std::string line;
+  bool header = false;
+  std::vector<std::vector<std::string>> rows;
+  while (std::getline(in, line)) {
+    if (line.rfind("msec-since-start", 0) == 0) {
+      header = true;
+      continue;
+    }
+    if (!header) continue;
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    std::string field;
+    while (std::getline(split, field, ',')) fields.push_back(field.substr(field.find_first_not_of(' ') == std::string::npos ? field.size() : field.find_first_not_of(' ')));
+    rows.push_back(fields);
+  }
+  ASSERT_TRUE(header);
+  // A row a second: the commands of both directions, and their median in microseconds.
+  struct Expected {
+    const char* ms;
+    const char* samples;
+    double medianUs;
+  };
+  const Expected expected[] = {{"1000", "2000", 75.0}, {"2000", "2005", 2000.0}, {"3000", "496", 300.0}};
+  std::size_t found = 0;
+  for (const Expected& e : expected) {
+    for (const auto& row : rows) {
+      if (row.size() < 3 || row[0] != e.ms) continue;
+      ++found;
+      EXPECT_EQ(row[1], e.samples) << e.ms;
+      const double median = std::stod(row[2]);
+      // Reads of 100 us and writes of 50 us, half each: the script's median lies between them.
+      if (e.medianUs == 75.0) {
+        EXPECT_GE(median, 50.0 * 0.98);
+        EXPECT_LE(median, 100.0 * 1.02);
+      } else {
+        EXPECT_NEAR(median, e.medianUs, e.medianUs * 0.02);
+      }
+    }
+  }
+  EXPECT_EQ(found, 3u);
+}
+
+}  // namespace
