@@ -11,9 +11,11 @@
 #include "sim/command_sources/paced_replay.h"
 #include "sim/command_sources/real_io.h"
 #include "sim/command_sources/synthetic.h"
+#include "sim/command_sources/timed_run.h"
 #include "sim/command_sources/trace_replay.h"
 #include "sim/drives/agent_module.h"
 #include "sim/os/host_clock.h"
+#include "sim/os/io_queue.h"
 #include "sim/os/module_loader.h"
 #include "sim/os/path_kind.h"
 #include "sim/os/quiet_plotter.h"
@@ -79,6 +81,7 @@ bool openInputs(const SimOptions& options, std::uint64_t frequency, const Interr
       return false;
     }
   } else if (options.mode == Mode::RealIo) {
+    if (options.ioDepth > 1 && !ioQueueAvailable(options.ioDepth, error)) return false;
     std::string notes;
     announceTargetFill(options, err);
     TargetSettings settings{options.target, options.regionSize, options.blockSize, options.readPercent < 100,
@@ -111,6 +114,9 @@ bool buildSources(const SimOptions& options, Inputs& inputs, std::uint64_t frequ
         sources.push_back(realIoCommands(options, *inputs.target, i, error));
         if (!sources.back()) return false;
         break;
+    }
+    if (options.runtimeMs != 0) {
+      sources.back() = timedCommands(std::move(sources.back()), options.runtimeMs, kWarmUpOps + 1);
     }
   }
   return true;

@@ -93,6 +93,15 @@ TEST(CommandLine, RejectsMalformedArgumentsSayingWhich) {
       {{"--synthetic", "--region", "1M"}, "apply only to --target"},
       {{"--replay", "t", "--spread", "1"}, "apply only to --synthetic"},
       {{"--replay", "t", "--ops", "10"}, "do not apply to --replay"},
+      {{"--target", "t", "--iodepth", "0"}, "--iodepth takes a whole number from 1 to 1024, not \"0\""},
+      {{"--target", "t", "--iodepth", "1025"}, "--iodepth takes a whole number from 1 to 1024"},
+      {{"--target", "t", "--pattern", "Sequential"}, "--pattern takes random or sequential, not \"Sequential\""},
+      {{"--target", "t", "--runtime", "0"}, "--runtime takes seconds above 0 with at most three decimals, not \"0\""},
+      {{"--target", "t", "--runtime", "1.0005"}, "--runtime takes seconds above 0 with at most three decimals"},
+      {{"--target", "t", "--runtime", "-1"}, "--runtime takes seconds above 0"},
+      {{"--synthetic", "--iodepth", "4"}, "apply only to --target"},
+      {{"--synthetic", "--pattern", "sequential"}, "apply only to --target"},
+      {{"--replay", "t", "--runtime", "10"}, "do not apply to --replay"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -101,6 +110,37 @@ TEST(CommandLine, RejectsMalformedArgumentsSayingWhich) {
     const std::string error = parseCommandLine(c.arguments).error;
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
+}
+
+// --runtime alone lets the test run for its time; with --ops too, whichever comes first ends it.
+TEST(CommandLine, ReadsTheIoShapeAndTheRuntime) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::uint64_t runtimeMs;
+    std::uint64_t ops;
+  };
+  const Case cases[] = {
+      {{"--target", "t"}, 0, 5000},
+      {{"--target", "t", "--runtime", "30"}, 30000, sim::kUntilRuntimeEnds},
+      {{"--target", "t", "--runtime", "0.25", "--ops", "700"}, 250, 700},
+      {{"--target", "t", "--ops", "700", "--runtime=1.5"}, 1500, 700},
+      {{"--synthetic", "--runtime", "2"}, 2000, sim::kUntilRuntimeEnds},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.size());
+    const sim::ParsedCommandLine parsed = parseCommandLine(c.arguments);
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.runtimeMs, c.runtimeMs);
+    EXPECT_EQ(parsed.options.opsPerDrive, c.ops);
+  }
+  const sim::ParsedCommandLine shaped =
+      parseCommandLine({"--target", "t", "--iodepth", "32", "--pattern", "sequential"});
+  ASSERT_EQ(shaped.error, "");
+  EXPECT_EQ(shaped.options.ioDepth, 32u);
+  EXPECT_EQ(shaped.options.pattern, sim::AccessPattern::Sequential);
+  const sim::SimOptions defaults = parseCommandLine({"--target", "t"}).options;
+  EXPECT_EQ(defaults.ioDepth, 1u);
+  EXPECT_EQ(defaults.pattern, sim::AccessPattern::Random);
 }
 
 TEST(Sizes, TakeBinarySuffixesAndRejectOverflow) {

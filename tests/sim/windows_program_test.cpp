@@ -285,27 +285,34 @@ class WindowsProgram : public ::testing::Test {
   fs::path dir;
 };
 
-// Reads and writes on a file the run creates, through CreateFileA, ReadFile and WriteFile: every
-// command past the warm-up is counted, failed ones too, whatever the device's speed.
+// Reads and writes on a file the run creates, through CreateFileA, ReadFile and WriteFile, one at
+// a time and 8 in flight on a completion port: every command past the warm-up is counted, failed
+// ones too, whatever the device's speed.
 TEST_F(WindowsProgram, ARealIoRunOnAFileCountsEveryCommandPastTheWarmUp) {
-  const int status = runIn(dir, windowsRun({"--target", "target.bin", "--region", "4M", "--ops", "1500", "--drives",
-                                            "2", "--set", "Datafile Path=h.dat", "--set", "Sampling Resolution=1",
-                                            "--set", "Discard Errors=false"}),
-                           dir / "messages.txt");
-  const std::string messages = fileText(dir / "messages.txt");
-  ASSERT_EQ(status, 0) << messages;
-  // The program's own lines end in CR LF, as text written to a Windows console or file does.
-  EXPECT_NE(messages.find("created the target target.bin (4194304 bytes)\r\n"), std::string::npos) << messages;
-  // Wine takes FILE_FLAG_NO_BUFFERING and opens the file buffered all the same, and the run says so.
-  EXPECT_NE(messages.find("under Wine the target target.bin is not read and written unbuffered: Wine opens it "
-                          "without O_DIRECT whatever FILE_FLAG_NO_BUFFERING asks, so times include the page cache\r\n"),
-            std::string::npos)
-      << messages;
-  EXPECT_EQ(fs::file_size(dir / "target.bin"), 4u << 20);
-  std::istringstream data(fileText(dir / "h.dat"));
-  std::uint64_t total = 0;
-  for (std::string line; std::getline(data, line);) total += countsOf(line);
-  EXPECT_EQ(total, 1400u);  // drive 1's report; drive 2's went to h-drive2.dat
+  for (const std::string depth : {"1", "8"}) {
+    SCOPED_TRACE(depth);
+    const std::string target = "target" + depth + ".bin";
+    const std::string data = "h" + depth + ".dat";
+    const int status = runIn(dir, windowsRun({"--target", target, "--region", "4M", "--ops", "1500", "--drives", "2",
+                                              "--iodepth", depth, "--set", "Datafile Path=" + data, "--set",
+                                              "Sampling Resolution=1", "--set", "Discard Errors=false"}),
+                             dir / "messages.txt");
+    const std::string messages = fileText(dir / "messages.txt");
+    ASSERT_EQ(status, 0) << messages;
+    // The program's own lines end in CR LF, as text written to a Windows console or file does.
+    EXPECT_NE(messages.find("created the target " + target + " (4194304 bytes)\r\n"), std::string::npos) << messages;
+    // Wine takes FILE_FLAG_NO_BUFFERING and opens the file buffered all the same, and the run says so.
+    EXPECT_NE(messages.find("under Wine the target " + target + " is not read and written unbuffered: Wine opens it "
+                            "without O_DIRECT whatever FILE_FLAG_NO_BUFFERING asks, so times include the page "
+                            "cache\r\n"),
+              std::string::npos)
+        << messages;
+    EXPECT_EQ(fs::file_size(dir / target), 4u << 20);
+    std::istringstream lines(fileText(dir / data));
+    std::uint64_t total = 0;
+    for (std::string line; std::getline(lines, line);) total += countsOf(line);
+    EXPECT_EQ(total, 1400u);  // drive 1's report; drive 2's went to hN-drive2.dat
+  }
 }
 
 // Ctrl-C (here the emulator's SIGINT, which it hands to the console handler as Ctrl-C) ends the

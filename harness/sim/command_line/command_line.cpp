@@ -2,6 +2,8 @@
 
 #include "sim/command_line/option_table.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -112,6 +114,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     given.push_back(rule);
   }
   if (!result.options.help) result.error = checkTogether(result.options, given, modes);
+  // A timed run lasts its time, unless --ops ends it sooner.
+  const bool opsGiven = std::any_of(given.begin(), given.end(), [](const OptionRule* rule) {
+    return std::string(rule->name) == "--ops";
+  });
+  if (result.options.runtimeMs != 0 && !opsGiven) result.options.opsPerDrive = kUntilRuntimeEnds;
   return result;
 }
 

@@ -117,6 +117,26 @@ std::string setSpread(const std::string& value, SimOptions& options) {
   return "";
 }
 
+std::string setPattern(const std::string& value, SimOptions& options) {
+  if (value == "random") {
+    options.pattern = AccessPattern::Random;
+  } else if (value == "sequential") {
+    options.pattern = AccessPattern::Sequential;
+  } else {
+    return "--pattern takes random or sequential, not " + quoted(value);
+  }
+  return "";
+}
+
+std::string setRuntime(const std::string& value, SimOptions& options) {
+  std::uint64_t ms = 0;
+  if (!parseFixed(value, 3, ms) || ms == 0 || ms > 1000000000000ull) {
+    return "--runtime takes seconds above 0 with at most three decimals, not " + quoted(value);
+  }
+  options.runtimeMs = ms;
+  return "";
+}
+
 std::vector<OptionRule> makeTable() {
   using G = OptionGroup;
   using S = OptionScope;
@@ -144,8 +164,11 @@ std::vector<OptionRule> makeTable() {
       {"--drives", "N", G::Run, S::Any, Mode::None, "drives, one thread each (default 1)",
        setWhole("--drives", 1, 256, &SimOptions::drives)},
       {"--ops", "N", G::Run, S::NotReplay, Mode::None,
-       "commands per drive for --target and --synthetic (default 5000)",
+       "commands per drive for --target and --synthetic (default 5000; with --runtime alone: no limit)",
        setWhole("--ops", 1, kMaxOps, &SimOptions::opsPerDrive)},
+      {"--runtime", "SECONDS", G::Run, S::NotReplay, Mode::None,
+       "end each drive's test after this time, past its warm-up (default: when its --ops are done)",
+       setRuntime},
       {"--read-percent", "N", G::Run, S::NotReplay, Mode::None, "share of reads, 0 to 100 (default 70)",
        setWhole("--read-percent", 0, 100, &SimOptions::readPercent)},
       {"--seed", "N", G::Run, S::Any, Mode::None, "seed of offsets, directions and synthetic times (default 1)",
@@ -167,6 +190,16 @@ std::vector<OptionRule> makeTable() {
        "bytes per command, a multiple of 512 (default 4k)", setBlockSize},
       {"--region", "SIZE", G::Target, S::TargetOnly, Mode::None,
        "commands stay inside the first SIZE bytes (default 64M)", setRegion},
+      {"--iodepth", "N", G::Target, S::TargetOnly, Mode::None,
+#if defined(_WIN32)
+       "commands in flight on each drive, 1 to 1024 (default 1; above 1: overlapped I/O)",
+#else
+       "commands in flight on each drive, 1 to 1024 (default 1; above 1: io_uring)",
+#endif
+       setWhole("--iodepth", 1, 1024, &SimOptions::ioDepth)},
+      {"--pattern", "random|sequential", G::Target, S::TargetOnly, Mode::None,
+       "where the blocks go (default random; sequential wraps at the region's end)",
+       setPattern},
       {"--write-device", nullptr, G::Target, S::TargetOnly, Mode::None,
        std::string("allow writes to a ") + kDevice + " (they destroy its data)", setFlag(&SimOptions::writeDevice)},
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,12 @@
 namespace sim {
 
 enum class Mode { None, RealIo, Replay, Synthetic };
+
+// Where each real I/O command goes in the region: anywhere at random, or one block after the last.
+enum class AccessPattern { Random, Sequential };
+
+// --ops with --runtime alone: as many commands as the time allows.
+constexpr std::uint64_t kUntilRuntimeEnds = std::numeric_limits<std::uint64_t>::max();
 
 // The synthetic completion times: a log-normal body, a share of long commands and of failures.
 struct SyntheticShape {
@@ -40,6 +47,9 @@ struct SimOptions {
   bool plotWindow = false;   // let the agent start its own gnuplot window
   bool writeDevice = false;  // allow writes to a block device
   bool pace = false;         // --pace: a replay at the pace of the trace's time stamps
+  unsigned ioDepth = 1;      // --iodepth: commands in flight on each drive; 1 is synchronous I/O
+  AccessPattern pattern = AccessPattern::Random;
+  std::uint64_t runtimeMs = 0;  // --runtime: each drive's test ends after it; 0: when its commands are done
 };
 
 }  // namespace sim

@@ -30,6 +30,9 @@ class CommandSource {
   // Fills up to `capacity` commands; 0 once the drive's test has no more.
   virtual std::size_t next(Command* commands, std::size_t capacity) = 0;
   virtual IoTally tally() const { return {}; }
+  // Issues no more commands: next() then hands over only those already in flight, and then 0.
+  // Whether any are in flight.
+  virtual bool stopIssuing() { return false; }
 };
 
 }  // namespace sim

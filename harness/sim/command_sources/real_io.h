@@ -1,5 +1,6 @@
 // Real reads and writes on the target, each timed with the host's counter: one drive's commands
-// at random block-aligned offsets inside the region.
+// at block-aligned offsets inside the region, at random or one after the other (--pattern), one
+// at a time or --iodepth of them in flight. Every write writes a block of fresh data.
 #pragma once
 
 #include <cstddef>
@@ -14,40 +15,27 @@
 
 namespace sim {
 
-struct TimedCommand {
-  std::uint64_t ticks;
-  std::uint32_t status;  // 0, or the system error code of a failed command (shortTransferStatus())
-  bool isRead;
-  bool isShort;          // fewer bytes than a block moved
-  std::uint32_t bytes;   // moved
-};
-
-class DriveIo {
+// Where a drive's commands go: the offset of each next block in the region's whole blocks, at
+// random or the one after the last, from the region's start again after its last whole block.
+class BlockOffsets {
  public:
-  DriveIo(const Target& target, std::uint64_t seed, unsigned drive, unsigned readPercent);
-  ~DriveIo();
-  DriveIo(const DriveIo&) = delete;
-  DriveIo& operator=(const DriveIo&) = delete;
-
-  // Empty when the drive can issue commands; else what it lacks.
-  const std::string& problem() const { return problem_; }
-  TimedCommand issue();
+  BlockOffsets(AccessPattern pattern, std::uint64_t regionSize, std::uint32_t blockSize);
+  std::uint64_t next(Random& random);
 
  private:
-  const Target& target_;
-  Random random_;
-  unsigned readPercent_;
-  // Aligned for unbuffered I/O: the block every write writes, then the block reads read into, so
-  // that what a read brings back never becomes what the next write writes.
-  unsigned char* buffer_ = nullptr;
-  std::size_t readOffset_ = 0;
-  std::intptr_t channel_ = -1;
-  std::string problem_;
+  AccessPattern pattern_;
+  std::uint64_t blocks_;
+  std::uint32_t blockSize_;
+  std::uint64_t nextBlock_ = 0;
 };
 
-// A drive's commands on the target, one a call so that a stop request is seen between any two
-// transfers; null with `error` set when the drive's I/O buffer or its way to the target cannot be
-// had.
+// The key of a drive's stream of written data: each drive writes data of its own.
+std::uint64_t writtenDataKey(std::uint64_t seed, unsigned drive);
+
+// A drive's commands on the target; null with `error` set when the drive's I/O buffers or its
+// way to the target cannot be had. With --iodepth 1, one synchronous transfer a call, so that a
+// stop request is seen between any two; with more, the system's queue kept full, each call
+// handing over one completed command whose place the next one takes at once.
 std::unique_ptr<CommandSource> realIoCommands(const SimOptions& options, const Target& target, unsigned drive,
                                               std::string& error);
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "sim/command_line/sim_options.h"
 #include "sim/drives/test_phases.h"
 #include "sim/os/console.h"
 
@@ -22,20 +23,26 @@ double secondsOf(Clock::duration elapsed) { return std::chrono::duration<double>
 // other message, the agent's messages from the drives' threads included.
 class Drives::Progress {
  public:
+  // A test that lasts its --runtime has no count of commands to show a share of.
+  static constexpr std::uint64_t kUnknownTotal = kUntilRuntimeEnds;
   Progress(std::FILE* err, bool shown) : err_(err), shown_(shown && isTerminal(err)) {}
-  void start(std::uint64_t total) {
+  void start(std::uint64_t perDrive, std::size_t drives) {
     std::lock_guard<std::mutex> lock(mutex_);
-    total_ = total;
+    total_ = perDrive > kUnknownTotal / std::max<std::size_t>(drives, 1) ? kUnknownTotal : perDrive * drives;
   }
   void update(std::uint64_t done, Clock::duration elapsed) {
     // Only a run that lasts is worth a progress line.
     if (!shown_ || elapsed < std::chrono::seconds(1)) return;
     std::lock_guard<std::mutex> lock(mutex_);
     const double seconds = secondsOf(elapsed);
-    std::fprintf(err_, "\r\033[K%llu of %llu commands (%llu%%), %.0f commands/s",
-                 static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
-                 static_cast<unsigned long long>(total_ == 0 ? 100 : done * 100 / total_),
-                 seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+    if (total_ == kUnknownTotal) {
+      std::fprintf(err_, "\r\033[K%llu commands, %.0f commands/s", static_cast<unsigned long long>(done), rate);
+    } else {
+      std::fprintf(err_, "\r\033[K%llu of %llu commands (%llu%%), %.0f commands/s",
+                   static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
+                   static_cast<unsigned long long>(total_ == 0 ? 100 : done * 100 / total_), rate);
+    }
     std::fflush(err_);
     drawn_ = true;
   }
@@ -245,7 +252,7 @@ void announceStop(int level, int& noticed, bool ending, std::FILE* err) {
 int Drives::watch(Session& session, unsigned started, std::uint64_t commandsPerDrive, std::FILE* err) {
   const Clock::time_point begin = Clock::now();
   Progress& progress = *progress_;
-  progress.start(commandsPerDrive * drives_.size());
+  progress.start(commandsPerDrive, drives_.size());
   bool announced = false;
   int noticed = 0;
   const bool stopsSaid = session.run.threadFailure.empty();

@@ -12,6 +12,8 @@
 #include <vector>
 #include <algorithm>
 
+#include "sim/os/fresh_blocks.h"
+
 namespace sim {
 
 namespace {
@@ -25,13 +27,16 @@ std::string why() { return std::strerror(errno); }
 // A stop request ends it within a chunk, as failed.
 bool fill(int fd, std::uint64_t size, std::string& error, const std::string& path, const std::atomic<int>* stop) {
   std::vector<unsigned char> chunk(1u << 20);
-  for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<unsigned char>(i * 131 + (i >> 12));
+  // What the region holds before any command writes it: data that does not compress either, so
+  // that reads of it are not flattered by a compressing drive or file system.
+  FreshBlocks data(0x5EED0F7A26E7F111ull);
   for (std::uint64_t done = 0; done < size;) {
     if (stop != nullptr && stop->load() != 0) {
       error = "interrupted while writing the target " + path + " to " + std::to_string(size) + " bytes; no test was run";
       return false;
     }
     const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - done));
+    data.fill(chunk.data(), length);
     const ssize_t written = pwrite(fd, chunk.data(), length, static_cast<off_t>(done));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {

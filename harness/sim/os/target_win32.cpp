@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "sim/os/fresh_blocks.h"
 #include "sim/os/target.h"
 #include "sim/os/system_error_text.h"
 
@@ -31,13 +32,16 @@ OVERLAPPED at(std::uint64_t offset) {
 // A stop request ends it within a chunk, as failed.
 bool fill(HANDLE file, std::uint64_t size, std::string& error, const std::string& path, const std::atomic<int>* stop) {
   std::vector<unsigned char> chunk(1u << 20);
-  for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<unsigned char>(i * 131 + (i >> 12));
+  // What the region holds before any command writes it: data that does not compress either, so
+  // that reads of it are not flattered by a compressing drive or file system.
+  FreshBlocks data(0x5EED0F7A26E7F111ull);
   for (std::uint64_t done = 0; done < size;) {
     if (stop != nullptr && stop->load() != 0) {
       error = "interrupted while writing the target " + path + " to " + std::to_string(size) + " bytes; no test was run";
       return false;
     }
     const DWORD length = static_cast<DWORD>(std::min<std::uint64_t>(chunk.size(), size - done));
+    data.fill(chunk.data(), length);
     OVERLAPPED where = at(done);
     DWORD written = 0;
     if (!WriteFile(file, chunk.data(), length, &written, &where) || written == 0) {
