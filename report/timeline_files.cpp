@@ -192,12 +192,15 @@ std::string timelinePlotText(const HistogramConfig& config, const DriveTiming& d
   text +=
       "set grid\n"
       "set key outside right top\n"
+      "set lmargin 12\n"  // the two panels share their time axis: the same left margin lines them up
       "set multiplot layout 2,1 title \"Drive Command Completion Over Time\"\n"
       "set ylabel \"Commands per Second\"\n"
       "set yrange [0:*]\n"
       "set format x \"\"\n"
       "plot ";
-  // Each lane's columns: count at 3 + 5 k, then p50, p99, p99.9, max.
+  // Each lane's columns: count at 3 + 5 k, then p50, p99, p99.9, max. Each window is drawn as a
+  // line over its own span (from its start, its length long), so that a test of one window, and
+  // the last window cut short, show as what they are.
   bool first = true;
   for (std::size_t k = 0; k < lanes.size(); ++k) {
     if (!shown.figure[lanes[k].lane][0]) continue;
@@ -205,7 +208,7 @@ std::string timelinePlotText(const HistogramConfig& config, const DriveTiming& d
     first = false;
     const int count = 3 + 5 * static_cast<int>(k);
     text += data;
-    appendFormatted(text, " using 1:($%d/$2) with steps linewidth 2 linecolor rgb \"%s\" title ", count, kFigureColours[k][0]);
+    appendFormatted(text, " using 1:($%d/$2):2:(0) with vectors nohead linewidth 2 linecolor rgb \"%s\" title ", count, kFigureColours[k][0]);
     text += gnuplotQuoted(std::string(lanes[k].label) + " IOPS");
   }
   text +=
@@ -226,7 +229,7 @@ std::string timelinePlotText(const HistogramConfig& config, const DriveTiming& d
       first = false;
       const int column = 4 + 5 * static_cast<int>(k) + figure;
       text += data;
-      appendFormatted(text, " using 1:%d with steps linecolor rgb \"%s\" title ", column, kFigureColours[k][figure]);
+      appendFormatted(text, " using 1:%d:2:(0) with vectors nohead linecolor rgb \"%s\" title ", column, kFigureColours[k][figure]);
       text += gnuplotQuoted(std::string(lanes[k].label) + " " + names[figure]);
     }
   }
