@@ -279,6 +279,32 @@ bool namedAfter(const TestsRun& run, std::size_t drive, const std::string& path)
   return false;
 }
 
+// What the run was asked to make its commands by, for the summary.
+std::vector<std::pair<std::string, std::string>> workloadOf(const SimOptions& options) {
+  std::vector<std::pair<std::string, std::string>> workload;
+  const auto number = [&](const char* name, std::uint64_t value) { workload.emplace_back(name, std::to_string(value)); };
+  if (options.mode == Mode::RealIo) {
+    number("blockSize", options.blockSize);
+    number("regionBytes", options.regionSize);
+    number("readPercent", options.readPercent);
+    workload.emplace_back("pattern", options.pattern == AccessPattern::Sequential ? "\"sequential\"" : "\"random\"");
+    number("iodepth", options.ioDepth);
+  } else if (options.mode == Mode::Synthetic) {
+    number("readPercent", options.readPercent);
+    number("seed", options.seed);
+  } else if (options.mode == Mode::Replay) {
+    workload.emplace_back("paced", options.pace ? "true" : "false");
+  }
+  if (options.mode != Mode::Replay) {
+    if (options.opsPerDrive != kUntilRuntimeEnds) number("opsPerDrive", options.opsPerDrive);
+    if (options.runtimeMs != 0) {
+      const std::string millis = std::to_string(1000 + options.runtimeMs % 1000);
+      workload.emplace_back("runtimeSeconds", std::to_string(options.runtimeMs / 1000) + "." + millis.substr(1));
+    }
+  }
+  return workload;
+}
+
 SummaryInput summaryOf(const SimOptions& options, const AgentConfig& config, const TestsRun& run,
                        const Inputs& inputs, const Judged& judged, int exitCode) {
   SummaryInput summary;
@@ -288,6 +314,7 @@ SummaryInput summaryOf(const SimOptions& options, const AgentConfig& config, con
   summary.errorsDiscarded = config.flag("Discard Errors", false);
   summary.realIo = options.mode == Mode::RealIo;
   summary.trace = inputs.replay ? &inputs.replay->facts() : nullptr;
+  summary.workload = workloadOf(options);
   summary.exitStatus = exitCode;
   for (const Failure& failure : judged.failures) summary.failures.push_back(failure.text);
   summary.drivesTable = judged.drivesTable.drivesTable;

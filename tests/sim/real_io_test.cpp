@@ -347,6 +347,14 @@ TEST_F(RealIo, TheAgentCountsWhatEachDepthIssued) {
       EXPECT_TRUE(contains(summary, entry)) << entry << "\n" << summary;
     }
     EXPECT_TRUE(contains(summary, "\"bytes\": 12288000, ")) << summary;
+    // The summary says how the commands were made, as a script that compares runs needs it.
+    const std::string workload = std::string("\"workload\": {\"blockSize\": 4096, \"regionBytes\": 8388608, ") +
+                                 "\"readPercent\": 70, \"pattern\": \"random\", \"iodepth\": " + depth +
+                                 ", \"opsPerDrive\": 3000}";
+    EXPECT_TRUE(contains(summary, workload)) << workload << "\n" << summary;
+    const std::string line = std::string("  blockSize 4096, regionBytes 8388608, readPercent 70, pattern random, iodepth ") +
+                             depth + ", opsPerDrive 3000\n";
+    EXPECT_TRUE(contains(ran.err, line)) << line << "\n" << ran.err;
   }
 }
 
@@ -459,14 +467,24 @@ TEST_F(RealIo, ARuntimeEndsEachDrivesTestWithItsReport) {
     const char* name;
     std::vector<std::string> arguments;
     std::uint64_t issued;  // when --ops decides; 0: the time does
+    const char* workload;  // the summary's record of how the commands were made
   };
   const Case cases[] = {
-      {"sync", {"--target", path("t.bin"), "--region", "1M", "--runtime", "0.2", "--drives", "2"}, 0},
-      {"queued", {"--target", path("t.bin"), "--region", "1M", "--runtime", "0.2", "--iodepth", "8"}, 0},
-      {"synthetic", {"--synthetic", "--runtime", "0.2", "--drives", "2"}, 0},
-      {"ops first", {"--synthetic", "--runtime", "100000", "--ops", "500"}, 500},
+      {"sync", {"--target", path("t.bin"), "--region", "1M", "--runtime", "0.2", "--drives", "2"}, 0,
+       "{\"blockSize\": 4096, \"regionBytes\": 1048576, \"readPercent\": 70, \"pattern\": \"random\", \"iodepth\": 1, "
+       "\"runtimeSeconds\": 0.200}"},
+      {"queued", {"--target", path("t.bin"), "--region", "1M", "--runtime", "0.2", "--iodepth", "8", "--pattern",
+                  "sequential"}, 0,
+       "{\"blockSize\": 4096, \"regionBytes\": 1048576, \"readPercent\": 70, \"pattern\": \"sequential\", "
+       "\"iodepth\": 8, \"runtimeSeconds\": 0.200}"},
+      {"synthetic", {"--synthetic", "--runtime", "0.2", "--drives", "2"}, 0,
+       "{\"readPercent\": 70, \"seed\": 1, \"runtimeSeconds\": 0.200}"},
+      {"ops first", {"--synthetic", "--runtime", "100000", "--ops", "500"}, 500,
+       "{\"readPercent\": 70, \"seed\": 1, \"opsPerDrive\": 500, \"runtimeSeconds\": 100000.000}"},
       {"queued ops first", {"--target", path("t.bin"), "--region", "1M", "--runtime", "100000", "--ops", "300",
-                            "--iodepth", "8"}, 300},
+                            "--iodepth", "8"}, 300,
+       "{\"blockSize\": 4096, \"regionBytes\": 1048576, \"readPercent\": 70, \"pattern\": \"random\", \"iodepth\": 8, "
+       "\"opsPerDrive\": 300, \"runtimeSeconds\": 100000.000}"},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -482,6 +500,7 @@ TEST_F(RealIo, ARuntimeEndsEachDrivesTestWithItsReport) {
     const Ran ran = run(arguments);
     ASSERT_EQ(ran.exitCode, 0) << ran.err;
     const std::string summary = fileText(base + ".json");
+    EXPECT_TRUE(contains(summary, std::string("\"workload\": ") + c.workload + ",\n")) << summary;
     const bool twoDrives = std::find(arguments.begin(), arguments.end(), "--drives") != arguments.end();
     for (unsigned drive = 0; drive < (twoDrives ? 2u : 1u); ++drive) {
       SCOPED_TRACE(drive);

@@ -143,6 +143,17 @@ std::string summaryText(const SummaryInput& input) {
   }
   std::string text = std::string("summary (") + input.mode + "; errors " +
                      (input.errorsDiscarded ? "discarded, not counted" : "counted") + stopped + "):\n";
+  if (!input.workload.empty()) {
+    text += "  ";
+    for (std::size_t i = 0; i < input.workload.size(); ++i) {
+      const std::string& value = input.workload[i].second;
+      // A string's value without its quotes: the names are this program's own, the values plain.
+      const bool quoted = value.size() >= 2 && value.front() == '"';
+      text += (i == 0 ? "" : ", ") + input.workload[i].first + " " +
+              (quoted ? value.substr(1, value.size() - 2) : value);
+    }
+    text += "\n";
+  }
   text += std::string("   drive       issued  warm-up      counted   errors") +
           (input.trace != nullptr ? "   replay s   replayed/s" : "    seconds   commands/s") +
           (input.realIo ? "       MB/s" : "") + "  report\n";
@@ -171,6 +182,13 @@ std::string summaryJson(const SummaryInput& input) {
     text += ",\n  \"failures\": [";
     for (std::size_t i = 0; i < input.failures.size(); ++i) text += (i == 0 ? "" : ", ") + jsonString(input.failures[i]);
     text += "]";
+  }
+  if (!input.workload.empty()) {
+    text += ",\n  \"workload\": {";
+    for (std::size_t i = 0; i < input.workload.size(); ++i) {
+      text += (i == 0 ? "" : ", ") + jsonString(input.workload[i].first) + ": " + input.workload[i].second;
+    }
+    text += "}";
   }
   if (replay) text += ",\n  \"trace\": " + traceJson(*input.trace);
   if (!input.drivesTable.empty()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/command_sources/trace_check.h"
@@ -20,6 +21,9 @@ struct SummaryInput {
   // A replay: the seconds and rates are the replay's own speed, and the trace's own facts.
   const TraceFacts* trace = nullptr;
   int exitStatus = 0;
+  // How the commands were made, as the run was asked: each a name and its value as JSON (a number
+  // or a string literal), e.g. {"iodepth", "32"}; in the text summary as "name value".
+  std::vector<std::pair<std::string, std::string>> workload;
   std::vector<std::string> qos;  // per drive: the raw text of the .qos.json its report wrote, or empty
   std::vector<std::string> timeline;  // per drive: that file's "timeline" object as it holds it, or empty
   std::string drivesTable;       // the drives table and its JSON as last logged, or empty
