@@ -33,31 +33,12 @@
 #include "sim/os/fresh_blocks.h"
 #include "sim/os/io_queue.h"
 #include "sim/run.h"
+#include "sim_run_fixture.h"
 #include "support/data_file_counts.h"
 #include "support/loaded_module.h"
 #include "support/scratch_dir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string readAll(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
-  std::fclose(file);
-  return text;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) result.push_back(line);
-  return result;
-}
 
 std::uint64_t countedIn(const std::string& dataFile) {
   std::uint64_t total = 0;
@@ -86,12 +67,6 @@ std::size_t gzippedSize(const fs::path& scratch, const std::string& bytes) {
   return pclose(pipe) == 0 ? size : 0;
 }
 #endif
-
-struct Ran {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
 
 // Ends a run that outlives its time as a second Ctrl-C would, so that a test whose run does not
 // end fails rather than hangs.
