@@ -183,7 +183,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const histogram::TailReport tail = histogram::tailReport(view, histogram::reportStats(view));
-  if (histogram::qosJsonText(config, view, tail).empty() || histogram::qosTableText(config, view, tail).empty()) std::abort();
+  if (histogram::qosJsonText(config, view, tail, drive).empty() || histogram::qosTableText(config, view, tail, drive).empty()) {
+    std::abort();
+  }
   const std::string exceedance = histogram::exceedanceDataText(config, view, tail);
   if (static_cast<std::size_t>(std::count(exceedance.begin(), exceedance.end(), '\n')) > 4000) std::abort();
   histogram::exceedancePlotText(config, view, tail, "/data/run1.exceedance.dat", histogram::PlatformStyle::Posix);
