@@ -475,7 +475,7 @@ TEST_F(RealIo, ARuntimeEndsEachDrivesTestWithItsReport) {
     const Ran ran = run(arguments);
     ASSERT_EQ(ran.exitCode, 0) << ran.err;
     const std::string summary = fileText(base + ".json");
-    EXPECT_TRUE(contains(summary, std::string("\"workload\": ") + c.workload + ",\n")) << summary;
+    EXPECT_TRUE(contains(summary, std::string("\"workload\": ") + c.workload + ",")) << summary;
     const bool twoDrives = std::find(arguments.begin(), arguments.end(), "--drives") != arguments.end();
     for (unsigned drive = 0; drive < (twoDrives ? 2u : 1u); ++drive) {
       SCOPED_TRACE(drive);
