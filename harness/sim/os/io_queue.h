@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sim/os/target.h"
 
@@ -19,6 +20,11 @@ struct QueuedTransfer {
   unsigned slot;
   Transfer done;  // as Target::transfer says it: bytes moved, or the system's error code
 };
+
+// Hands out the transfers that completed at once (refused by the system, or with nothing to move)
+// as complete() hands out the rest: up to `capacity` of them into `done`, each taken out of
+// `completed`. For the two systems' queues.
+std::size_t takeCompletedAtOnce(std::vector<QueuedTransfer>& completed, QueuedTransfer* done, std::size_t capacity);
 
 // Whether this system gives a queue of `depth` transfers; `error` says why not and what to do.
 bool ioQueueAvailable(unsigned depth, std::string& error);

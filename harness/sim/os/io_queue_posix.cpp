@@ -159,16 +159,12 @@ void IoQueue::submit(std::uint64_t* submittedTicks) {
 std::size_t IoQueue::complete(QueuedTransfer* done, std::size_t capacity, std::uint64_t& ticks) {
   State& s = *state_;
   if (capacity == 0) return 0;
-  std::size_t n = 0;
   if (!s.refused.empty()) {
     ticks = counterTicks();
-    while (n < capacity && !s.refused.empty()) {
-      done[n++] = s.refused.back();
-      s.refused.pop_back();
-    }
-    return n;
+    return takeCompletedAtOnce(s.refused, done, capacity);
   }
   if (s.inFlight == 0) return 0;
+  std::size_t n = 0;
   io_uring_cqe* first = nullptr;
   for (;;) {
     const int waited = io_uring_wait_cqe(&s.ring, &first);
