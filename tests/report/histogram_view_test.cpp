@@ -15,6 +15,7 @@
 #include "reference_report.h"
 #include "report/data_file.h"
 #include "report/statistics.h"
+#include "support/scratch_file.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST(HistogramView, SumsWrapAsAddingBinByBinDoes) {
 }
 
 std::string written(const histogram::HistogramConfig& config, const HistogramView& view) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = scratchFile();
   EXPECT_NE(file, nullptr);
   if (file == nullptr) return {};
   testing::internal::CaptureStdout();  // the group size line

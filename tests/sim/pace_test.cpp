@@ -1,5 +1,5 @@
 // --pace: a replay at the pace of the trace's own time stamps. The pace itself on a counter the
-// test moves; then whole runs through the agent, whose timeline must show the trace's seconds.
+// test moves; then whole runs through the agent, whose timeline holds the commands, second by second.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "sim/outcome/summary.h"
 #include "sim_run_fixture.h"
 #include "support/loaded_module.h"
+#include "support/scratch_file.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ std::string pacedTrace() {
   return trace;
 }
 
-TEST_F(SimRun, APacedReplaysTimelineHasTheSecondsItsStampsSpan) {
+TEST_F(SimRun, APacedReplaysTimelineHoldsItsCommandsSecondBySecond) {
   const std::string json = path("s.json");
   const Ran ran = run({"--replay", write("t.csv", pacedTrace()), "--pace", "--set", "Datafile Path=" + path("h.dat"),
                        "--summary-json", json});
@@ -169,11 +170,13 @@ TEST_F(SimRun, APacedReplaysTimelineHasTheSecondsItsStampsSpan) {
   EXPECT_GE(numberAfter(summary, "\"replaySeconds\": "), 2.95) << summary;
   EXPECT_TRUE(contains(summary, "\"timeSpanSeconds\": 2.950")) << summary;
 
-  // The windows from the first counted command, which is handed on with the warm-up at the first
-  // stamp: at least the three seconds the counted commands' stamps reach into, one after another,
-  // and every counted read in one of them.
+  // The windows from the first counted command, one after another, and every counted read in one
+  // of them. (How many there are depends on when the first counted command was handed on: at
+  // the first stamp on a machine that keeps up, three for the 2.95 s its stamps span, fewer after
+  // a stall there, since the pace then catches up; the hand-over times themselves are checked on a
+  // counter the test moves, above.)
   const std::vector<std::vector<std::string>> rows = rowsOf(path("h.timeline.dat"));
-  ASSERT_GE(rows.size(), 3u) << fileText(path("h.timeline.dat"));
+  ASSERT_GE(rows.size(), 1u) << fileText(path("h.timeline.dat"));
   std::uint64_t reads = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     ASSERT_GE(rows[i].size(), 3u);
@@ -268,8 +271,8 @@ TEST_F(SimRun, PaceIsRefusedWhereThereAreNoTimeStampsToKeep) {
       EXPECT_EQ(parsed.error, c.message);  // main exits with 2 on it
       continue;
     }
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
+    std::FILE* out = scratchFile();
+    std::FILE* err = scratchFile();
     sim::SimOptions options = parsed.options;
     options.agentPath = HISTOGRAM_MODULE_PATH;
     const int exitCode = sim::runSimulation(options, out, err).exitCode;

@@ -37,6 +37,7 @@
 #include "support/data_file_counts.h"
 #include "support/loaded_module.h"
 #include "support/scratch_dir.h"
+#include "support/scratch_file.h"
 
 namespace {
 
@@ -130,8 +131,8 @@ class RealIo : public ::testing::Test {
     sim::Interrupts interrupts;
     sim::RunEnvironment environment;
     environment.interrupts = &interrupts;
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
+    std::FILE* out = scratchFile();
+    std::FILE* err = scratchFile();
     int exitCode;
     {
       const Watchdog watchdog(interrupts, std::chrono::seconds(300));

@@ -31,6 +31,7 @@
 #include "support/scratch_dir.h"
 #include "support/written_text.h"
 #include "support/data_file_counts.h"
+#include "support/scratch_file.h"
 
 namespace {
 
@@ -612,8 +613,8 @@ TEST_F(SimRun, TheSummarysExitStatusIsTheRunsWhenItsOutputFails) {
         {"--agent", HISTOGRAM_MODULE_PATH, "--synthetic", "--ops", "500", "--set", "Datafile Path=" + path("h.dat"),
          "--summary-json", path("s.json")});
     ASSERT_EQ(parsed.error, "");
-    std::FILE* out = c.outFull ? std::fopen("/dev/full", "w") : std::tmpfile();
-    std::FILE* err = c.errFull ? std::fopen("/dev/full", "w") : std::tmpfile();
+    std::FILE* out = c.outFull ? std::fopen("/dev/full", "w") : scratchFile();
+    std::FILE* err = c.errFull ? std::fopen("/dev/full", "w") : scratchFile();
     ASSERT_NE(out, nullptr);
     ASSERT_NE(err, nullptr);
     const int exitCode = sim::runSimulation(parsed.options, out, err).exitCode;

@@ -14,6 +14,7 @@
 #include "sim/command_line/command_line.h"
 #include "sim/run.h"
 #include "support/scratch_dir.h"
+#include "support/scratch_file.h"
 
 namespace fs = std::filesystem;
 
@@ -69,8 +70,8 @@ class SimRun : public ::testing::Test {
     arguments.insert(arguments.begin(), {"--agent", agent});
     const sim::ParsedCommandLine parsed = sim::parseCommandLine(arguments);
     EXPECT_EQ(parsed.error, "");
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
+    std::FILE* out = scratchFile();
+    std::FILE* err = scratchFile();
     const int exitCode = sim::runSimulation(parsed.options, out, err, environment).exitCode;
     return {exitCode, readAll(out), readAll(err)};
   }
