@@ -89,9 +89,10 @@ void printDriveRecordSizes() {
   std::printf("\nDrive record (nothing in it grows with the number of commands):\n");
   for (const std::uint32_t resolution : {1u, 100u}) {
     const std::size_t bins = histogram::binCountFor(resolution);
-    const std::size_t binBytes = 2 * bins * sizeof *histogram::DriveTiming{}.binsOf(histogram::Direction::Reads);
-    std::printf("  resolution %6u us: record %zu B + two bin arrays of %zu counters, %zu B in all\n", resolution,
-                sizeof(histogram::DriveTiming), bins, sizeof(histogram::DriveTiming) + binBytes);
+    const std::size_t sideBytes = sizeof(histogram::SideCounters) + bins * sizeof(std::uint64_t);
+    std::printf("  resolution %6u us: record %zu B + for each side %zu B of counters and %zu bins, %zu B in all\n",
+                resolution, sizeof(histogram::DriveTiming), sizeof(histogram::SideCounters), bins,
+                sizeof(histogram::DriveTiming) + 2 * sideBytes);
   }
   std::printf("  and one long-time node of %zu B (one allocation) per command of %llu us or more\n",
               sizeof(histogram::LongTimeNode), static_cast<unsigned long long>(histogram::LONG_TIME_US));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -22,35 +23,47 @@ void freeList(LongTimeNode*& head) {
   }
 }
 
-// A zeroed bin array of at least `count` counters on whole cache lines of its own: the
-// per-command path writes its first lines most, and another drive's data on one of them would move
-// between the two drives' cores.
-std::uint64_t* newBins(std::uint32_t count) {
+// A side's counters and, after them, `count` bins, all zeroed, on whole cache lines of their own:
+// the per-command path writes them all the time, and another drive's data on one of their lines
+// would move between the two drives' cores.
+SideCounters* newCounters(std::uint32_t count) {
   constexpr std::size_t perLine = CACHE_LINE_BYTES / sizeof(std::uint64_t);
-  const std::size_t counters = (std::size_t{count} + perLine - 1) / perLine * perLine;
-  return new (std::align_val_t{CACHE_LINE_BYTES}, std::nothrow) std::uint64_t[counters]();
+  const std::size_t binBytes = (std::size_t{count} + perLine - 1) / perLine * perLine * sizeof(std::uint64_t);
+  void* block = ::operator new(sizeof(SideCounters) + binBytes, std::align_val_t{CACHE_LINE_BYTES}, std::nothrow);
+  if (block == nullptr) return nullptr;
+  auto* counters = new (block) SideCounters();
+  std::uninitialized_fill_n(counters->bins(), binBytes / sizeof(std::uint64_t), std::uint64_t{0});
+  return counters;
 }
 
-void deleteBins(std::uint64_t* bins) { ::operator delete[](bins, std::align_val_t{CACHE_LINE_BYTES}); }
+void deleteCounters(SideCounters* counters) { ::operator delete(counters, std::align_val_t{CACHE_LINE_BYTES}); }
 
-// Zeroed bins of the geometry's size, reusing the arrays of an earlier test when the size matches.
+void releaseCounters(DriveTiming& drive) {
+  for (unsigned side = 0; side < 2; ++side) {
+    deleteCounters(drive.counters[side]);
+    drive.counters[side] = nullptr;
+    drive.bins[side] = nullptr;
+  }
+}
+
+// Zeroed bins of the geometry's size, reusing the blocks of an earlier test when the size matches.
 bool prepareBins(DriveTiming& drive, const HistogramGeometry& geometry) {
   const std::uint32_t count = geometry.binCount;
-  if (drive.geometry.binCount != count) {
-    for (std::uint64_t*& bins : drive.bins) {
-      deleteBins(bins);
-      bins = nullptr;
-    }
-  }
+  if (drive.geometry.binCount != count) releaseCounters(drive);
   drive.geometry = geometry;
-  for (const Direction side : {Direction::Reads, Direction::Writes}) {
-    std::uint64_t*& bins = drive.bins[sideIndex(side)];
-    if (bins == nullptr) {
-      bins = newBins(count);
-      if (bins == nullptr) return false;
+  for (unsigned side = 0; side < 2; ++side) {
+    SideCounters*& counters = drive.counters[side];
+    if (counters == nullptr) {
+      counters = newCounters(count);
+      if (counters == nullptr) {
+        // No test runs on a record without its counters: none are left to look as if it could.
+        releaseCounters(drive);
+        return false;
+      }
     } else {
-      std::fill(bins, bins + count, std::uint64_t{0});
+      std::fill(counters->bins(), counters->bins() + count, std::uint64_t{0});
     }
+    drive.bins[side] = counters->bins();
   }
   return true;
 }
@@ -136,7 +149,7 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
 void releaseDrive(DriveTiming* drive) noexcept {
   if (drive == nullptr) return;
   withdrawDrive(drive);
-  for (std::uint64_t* bins : drive->bins) deleteBins(bins);
+  releaseCounters(*drive);
   freeList(drive->readLongTimes);
   freeList(drive->writeLongTimes);
   releaseTimeline(drive->timeline);
@@ -160,7 +173,8 @@ int recordByDivision(DriveTiming& drive, Direction side, std::uint64_t ticks) no
   return recordLongTime(drive, side, ticksToMicroseconds(ticks, drive.counterFrequency));
 }
 
-int recordSlowly(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept {
+int recordSlowly(std::size_t sideAt, std::uint64_t ticks, DriveTiming& drive) noexcept {
+  const auto side = static_cast<unsigned>(sideAt);
   const bool quick = timelineTakesQuickly(drive, ticks);
   // The counter first when the command spends the budget: it goes to the window of that reading.
   spendBudget(drive, side, ticks, quick);
@@ -170,9 +184,10 @@ int recordSlowly(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcep
   return result;
 }
 
-int recordAtReading(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept {
+int recordAtReading(std::size_t sideAt, std::uint64_t ticks, DriveTiming& drive) noexcept {
+  const auto side = static_cast<unsigned>(sideAt);
   readClock(drive);
-  ++drive.bins[side][drive.indexer.quickBin(ticks)];
+  ++drive.counters[side]->bins()[drive.indexer.quickBin(ticks)];
   countInWindow(drive, side, ticks, true);
   return 0;
 }

@@ -49,6 +49,25 @@ struct HistogramGeometry {
   std::uint32_t plotFloorBin() const { return logscaleX ? 1u : 0u; }
 };
 
+// What the per-command path adds to for one side, other than its bins, which follow it in the
+// same block: a command reaches all of its counters from the one pointer it loads for its side.
+// Its squared ticks since the counter was last read, and the ticks it may spend before the counter
+// is read again, in kTimelineStripes stripes (at timelineStripe()): successive commands of a side
+// add to different words, so that a call need not wait for the last one's sum to be stored. Then
+// the open window's counts by quick index from -kQuickBucketsBelow: the times below 64 ns by their
+// doubling and step until the window closes, then buckets 0 to 1,855 from index 0.
+struct alignas(CACHE_LINE_BYTES) SideCounters {
+  std::int64_t budget[kTimelineStripes];
+  std::uint64_t squares[kTimelineStripes];
+  std::uint64_t window[kQuickBucketsBelow + kLatencyBuckets];
+
+  std::uint64_t* buckets() { return window + kQuickBucketsBelow; }
+  const std::uint64_t* buckets() const { return window + kQuickBucketsBelow; }
+  // The side's bins, which the block's allocation places right after it.
+  std::uint64_t* bins() { return reinterpret_cast<std::uint64_t*>(this + 1); }
+};
+static_assert(sizeof(SideCounters) % alignof(std::uint64_t) == 0, "the bins follow on a whole counter");
+
 struct LongTimeNode {
   std::uint64_t timeUs;
   LongTimeNode* next;
@@ -63,7 +82,11 @@ struct alignas(CACHE_LINE_BYTES) DriveTiming {
   unsigned int* lastStatusByte = nullptr;   // host variable "LastStatusByte": 0 = success
   unsigned int* readDataIsValid = nullptr;  // host variable "ReadDataIsValid": non-zero = a read
   std::uint64_t counterFrequency = 0;       // counter ticks per second
-  // The write and the read histogram, binCount counters each, indexed by sideIndex().
+  // Each side's counters, in one block with its bins, which bins[] points into (null before the
+  // first test start).
+  SideCounters* counters[2] = {};
+  // The write and the read histogram, binCount counters each, indexed by sideIndex(): the bins of
+  // counters[side] (a hand-made record for the report may set them alone).
   std::uint64_t* bins[2] = {};
   LongTimeNode* readLongTimes = nullptr;    // newest first
   LongTimeNode* writeLongTimes = nullptr;
@@ -74,22 +97,12 @@ struct alignas(CACHE_LINE_BYTES) DriveTiming {
   // side's at its sideIndex().
   std::uint64_t quickLast[2] = {};  // commands of 1 to this many ticks take the per-command path
   double nsPerTick = 0.0;           // for the window's bucket of a command
-  // Each side's squared ticks since the counter was last read, and the ticks it may spend before the
-  // counter is read again, in kTimelineStripes stripes (at timelineLane()): successive commands of a side
-  // add to different words, so that a call need not wait for the last one's sum to be stored.
-  std::uint64_t squares[2 * kTimelineStripes] = {};
-  std::int64_t budget[2 * kTimelineStripes] = {};
   std::uint64_t windowMax[2] = {};  // the open window's longest command, in ticks
   // What its latest report said, for the table that compares the drives; on lines of its own, as
   // other drives' test ends read it.
   alignas(CACHE_LINE_BYTES) ReportSummary latestReport;
   // The clock, the kept windows and the exact sums: touched only when the counter is read.
   alignas(CACHE_LINE_BYTES) Timeline timeline;
-  // The open window's counts by quick index from -kQuickBucketsBelow, both sides' side by side
-  // (at their sideIndex()), so that a command's count is found from the record without a pointer:
-  // the times below 64 ns by their doubling and step until the window closes, then buckets 0 to
-  // 1,855 from index 0.
-  alignas(CACHE_LINE_BYTES) std::uint64_t windowBuckets[kQuickBucketsBelow + kLatencyBuckets][2] = {};
 
   std::uint64_t* binsOf(Direction side) const { return bins[sideIndex(side)]; }
   std::uint64_t*& binsOf(Direction side) { return bins[sideIndex(side)]; }
@@ -113,12 +126,14 @@ int recordLongTime(DriveTiming& drive, Direction side, std::uint64_t timeUs) noe
 int recordByDivision(DriveTiming& drive, Direction side, std::uint64_t ticks) noexcept;
 
 // Counts a command that the per-command path leaves: the longest of its window so far, one of no
-// tick, or one beyond the quick range. Kept out of line so that the common path stays small.
-int recordSlowly(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept;
+// tick, or one beyond the quick range. Kept out of line so that the common path stays small; the
+// drive comes last, in the register the callback received it in, so that the common path need not
+// move it there.
+int recordSlowly(std::size_t side, std::uint64_t ticks, DriveTiming& drive) noexcept;
 
 // Counts a command of the quick range whose ticks spent its side's budget: the counter is read
 // first, so that the command goes to the window of that reading.
-int recordAtReading(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept;
+int recordAtReading(std::size_t side, std::uint64_t ticks, DriveTiming& drive) noexcept;
 
 // Runs once per completed command: constant time, no lock, no allocation but a long time's node;
 // now and then (a side's budget spent) the counter is read, and at a window's edge the window
@@ -130,20 +145,20 @@ inline int onCommandComplete(trelvane::DriveContext* context, HistogramConfig* c
   const unsigned int status = *drive->lastStatusByte;
   // All bits set is never a time worth keeping, whatever "Discard Errors" says.
   if (status != 0 && (config->discardErrors || status == 0xFFFFFFFFu)) return 0;
-  const unsigned s = sideIndex(directionOf(*drive->readDataIsValid != 0));
-  const std::size_t lane = timelineLane(s, opCount);
+  const std::size_t s = sideIndex(directionOf(*drive->readDataIsValid != 0));
   const std::uint64_t ticks = context->commandTicks;
   // (A command of no tick wraps past the range.)
-  if (ticks - 1 >= drive->quickLast[s]) return recordSlowly(*drive, s, ticks);
+  if (ticks - 1 >= drive->quickLast[s]) return recordSlowly(s, ticks, *drive);
+  // Reads and writes mix at random: an indexed pointer, where a jump would often be mispredicted.
+  SideCounters& counters = *drive->counters[s];
+  const std::size_t stripe = timelineStripe(opCount);
   // The ticks go into the exact sum when the counter is next read, as the budget they spent.
-  drive->budget[lane] -= static_cast<std::int64_t>(ticks);
-  if (drive->budget[lane] < 0) return recordAtReading(*drive, s, ticks);
-  // Reads and writes mix at random: indexed pointers, where a jump would often be mispredicted.
-  ++drive->bins[s][drive->indexer.quickBin(ticks)];
+  counters.budget[stripe] -= static_cast<std::int64_t>(ticks);
+  if (counters.budget[stripe] < 0) return recordAtReading(s, ticks, *drive);
+  ++counters.bins()[drive->indexer.quickBin(ticks)];
   // Below 2^26 here: converted as a signed count, which takes one instruction.
-  ++drive->windowBuckets[kQuickBucketsBelow + quickBucketOf(static_cast<double>(static_cast<std::int64_t>(ticks)) *
-                                                            drive->nsPerTick)][s];
-  drive->squares[lane] += ticks * ticks;
+  ++counters.buckets()[quickBucketOf(static_cast<double>(static_cast<std::int64_t>(ticks)) * drive->nsPerTick)];
+  counters.squares[stripe] += ticks * ticks;
   return 0;
 }
 

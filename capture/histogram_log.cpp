@@ -38,13 +38,13 @@ bool getVarint(const unsigned char*& at, const unsigned char* end, std::uint64_t
 // A side's counts of a second, as a source of non-empty buckets in rising order.
 class DenseSource {
  public:
-  DenseSource(const std::uint64_t (*counts)[2], Direction side) : counts_(counts), side_(sideIndex(side)) {}
+  explicit DenseSource(const std::uint64_t* counts) : counts_(counts) {}
   bool next(unsigned& bucket, std::uint64_t& count) {
     if (counts_ == nullptr) return false;
     for (; at_ < kLatencyBuckets; ++at_) {
-      if (counts_[at_][side_] != 0) {
+      if (counts_[at_] != 0) {
         bucket = at_;
-        count = counts_[at_++][side_];
+        count = counts_[at_++];
         return true;
       }
     }
@@ -52,8 +52,7 @@ class DenseSource {
   }
 
  private:
-  const std::uint64_t (*counts_)[2];
-  unsigned side_;
+  const std::uint64_t* counts_;
   unsigned at_ = 0;
 };
 
@@ -191,7 +190,7 @@ bool HistogramLog::settle() noexcept {
   return true;
 }
 
-bool HistogramLog::addSecond(const std::uint64_t (*counts)[2]) noexcept {
+bool HistogramLog::addSecond(const std::uint64_t* reads, const std::uint64_t* writes) noexcept {
   if (pairing_ && !mergeOnePair()) return false;
   bool opened = false;
   if (openSeconds_ == 0) {
@@ -207,12 +206,11 @@ bool HistogramLog::addSecond(const std::uint64_t (*counts)[2]) noexcept {
     windows_[count_++] = Window{};
     opened = true;
   }
-  if (counts != nullptr) {
+  if (reads != nullptr || writes != nullptr) {
     Window& open = windows_[count_ - 1];
     const Halves kept = halvesOf(open.bytes, open.size);
     Window sum;
-    if (!encodeWindow(kept.reads, DenseSource(counts, Direction::Reads), kept.writes,
-                      DenseSource(counts, Direction::Writes), sum.bytes, sum.size)) {
+    if (!encodeWindow(kept.reads, DenseSource(reads), kept.writes, DenseSource(writes), sum.bytes, sum.size)) {
       if (opened) --count_;
       return false;
     }
@@ -221,7 +219,8 @@ bool HistogramLog::addSecond(const std::uint64_t (*counts)[2]) noexcept {
     for (const Direction side : {Direction::Reads, Direction::Writes}) {
       unsigned bucket = 0;
       std::uint64_t count = 0;
-      if (!hasCommands_[sideIndex(side)] && DenseSource(counts, side).next(bucket, count)) hasCommands_[sideIndex(side)] = true;
+      DenseSource source(side == Direction::Reads ? reads : writes);
+      if (!hasCommands_[sideIndex(side)] && source.next(bucket, count)) hasCommands_[sideIndex(side)] = true;
     }
   }
   if (++openSeconds_ == windowSeconds_) openSeconds_ = 0;

@@ -38,9 +38,9 @@ class HistogramLog {
   // Frees every window: the log of a new test.
   void clear() noexcept;
 
-  // Adds the next second: its counts of each bucket, each side's at its sideIndex(), or none (an
+  // Adds the next second: the reads' and the writes' counts of each bucket, or none (null: an
   // idle second). False when memory ran out: the log is then as it was before the call.
-  bool addSecond(const std::uint64_t (*counts)[2]) noexcept;
+  bool addSecond(const std::uint64_t* reads, const std::uint64_t* writes) noexcept;
 
   // The length of a window in seconds (1, 2, 4 ...), and the windows kept.
   std::uint64_t windowSeconds() const { return windowSeconds_; }

@@ -1,7 +1,7 @@
 #include "timeline.h"
 
 #include <algorithm>
-#include <cstring>
+#include <iterator>
 #include <new>
 
 #include "capture/drive_timing.h"
@@ -43,15 +43,12 @@ void addSquare(std::uint64_t* words, std::uint64_t ticks) {
 }
 
 // The open window's count of a side in the bucket (or quick index below 64) `quick`.
-std::uint64_t& countAt(DriveTiming& drive, int quick, unsigned side) {
-  return drive.windowBuckets[kQuickBucketsBelow + quick][side];
-}
-const std::uint64_t (*bucketsOf(const DriveTiming& drive))[2] { return drive.windowBuckets + kQuickBucketsBelow; }
+std::uint64_t& countAt(DriveTiming& drive, int quick, unsigned side) { return drive.counters[side]->buckets()[quick]; }
 
 // The figures of the open window's buckets of one side, or of both sides together (`side` 2).
 WindowFigures figuresOf(const DriveTiming& drive, unsigned side) {
-  const std::uint64_t(*buckets)[2] = bucketsOf(drive);
-  const auto countOf = [&](unsigned b) { return side < 2 ? buckets[b][side] : buckets[b][0] + buckets[b][1]; };
+  const std::uint64_t* const buckets[2] = {drive.counters[0]->buckets(), drive.counters[1]->buckets()};
+  const auto countOf = [&](unsigned b) { return side < 2 ? buckets[side][b] : buckets[0][b] + buckets[1][b]; };
   WindowFigures figures;
   for (unsigned b = 0; b < kLatencyBuckets; ++b) figures.count += countOf(b);
   if (figures.count == 0) return figures;
@@ -120,10 +117,16 @@ void bucketShortTimes(DriveTiming& drive) {
 }
 
 bool windowHasCommands(const DriveTiming& drive) {
-  for (const auto& counts : drive.windowBuckets) {
-    if (counts[0] != 0 || counts[1] != 0) return true;
+  for (const SideCounters* counters : drive.counters) {
+    for (const std::uint64_t count : counters->window) {
+      if (count != 0) return true;
+    }
   }
   return false;
+}
+
+void clearWindow(DriveTiming& drive) {
+  for (SideCounters* counters : drive.counters) std::fill(std::begin(counters->window), std::end(counters->window), std::uint64_t{0});
 }
 
 // The open window's figures, its row and its second in the log; its buckets cleared. `final`: the
@@ -139,7 +142,8 @@ void closeWindow(DriveTiming& drive, bool final) {
     endTimeline(t, TimelineEnd::OutOfMemory);
     return;
   }
-  if (!t.log.addSecond(any ? bucketsOf(drive) : nullptr)) {
+  if (!t.log.addSecond(any ? drive.counters[sideIndex(Direction::Reads)]->buckets() : nullptr,
+                       any ? drive.counters[sideIndex(Direction::Writes)]->buckets() : nullptr)) {
     endTimeline(t, TimelineEnd::OutOfMemory);
     return;
   }
@@ -165,7 +169,7 @@ void closeWindow(DriveTiming& drive, bool final) {
     ++t.idleRun;
   }
   if (any) {
-    std::memset(drive.windowBuckets, 0, sizeof drive.windowBuckets);
+    clearWindow(drive);
     for (unsigned side = 0; side < 2; ++side) {
       drive.windowMax[side] = 0;
       setQuickRange(drive, side);
@@ -181,12 +185,12 @@ void foldSums(DriveTiming& drive) {
   Timeline& t = drive.timeline;
   for (unsigned s = 0; s < 2; ++s) {
     std::uint64_t spent = 0;
+    SideCounters& counters = *drive.counters[s];
     for (unsigned k = 0; k < kTimelineStripes; ++k) {
-      const std::size_t lane = s + 2 * k;
-      spent += static_cast<std::uint64_t>(t.foldMark[lane] - drive.budget[lane]);
-      t.foldMark[lane] = drive.budget[lane];
-      addTo(t.sums[s].squares, 3, drive.squares[lane]);
-      drive.squares[lane] = 0;
+      spent += static_cast<std::uint64_t>(t.foldMark[s][k] - counters.budget[k]);
+      t.foldMark[s][k] = counters.budget[k];
+      addTo(t.sums[s].squares, 3, counters.squares[k]);
+      counters.squares[k] = 0;
     }
     addTo(t.sums[s].ticks, 2, spent - t.slowUnits[s]);
     t.slowUnits[s] = 0;
@@ -202,11 +206,12 @@ void setBudgets(DriveTiming& drive, bool all) {
   const std::uint64_t interval = std::max<std::uint64_t>(drive.counterFrequency / kReadingsPerSecond, 1);
   const std::uint64_t ceiling = std::min(interval * kBudgetCeilingReadings, kMaxBudget);
   for (unsigned s = 0; s < 2; ++s) {
+    SideCounters& counters = *drive.counters[s];
     bool spentOne = all;
     std::uint64_t spent = 0;
     for (unsigned k = 0; k < kTimelineStripes; ++k) {
-      spentOne = spentOne || drive.budget[s + 2 * k] < 0;
-      spent += static_cast<std::uint64_t>(t.budgetSet[s] - drive.budget[s + 2 * k]);
+      spentOne = spentOne || counters.budget[k] < 0;
+      spent += static_cast<std::uint64_t>(t.budgetSet[s] - counters.budget[k]);
     }
     if (!spentOne) continue;
     const std::uint64_t took = t.elapsed - t.budgetSetAt[s];
@@ -218,7 +223,7 @@ void setBudgets(DriveTiming& drive, bool all) {
     }
     // Each stripe's: one that a side's commands take more often than the others reads it sooner.
     t.budgetSet[s] = static_cast<std::int64_t>(next);
-    for (unsigned k = 0; k < kTimelineStripes; ++k) t.foldMark[s + 2 * k] = drive.budget[s + 2 * k] = t.budgetSet[s];
+    for (unsigned k = 0; k < kTimelineStripes; ++k) t.foldMark[s][k] = counters.budget[k] = t.budgetSet[s];
     t.budgetSetAt[s] = t.elapsed;
   }
 }
@@ -298,13 +303,13 @@ void startTimeline(DriveTiming& drive, bool combined) noexcept {
   // squares add up in 64 bits; on a counter of up to 16 GHz, whose tick is 1/16 ns or more.
   drive.nsPerTick = static_cast<double>(kNsPerSecond) / static_cast<double>(drive.counterFrequency);
   t.quickTicksEnd = drive.counterFrequency > 16 * kNsPerSecond ? 0 : std::min(drive.indexer.quickTicks(), kQuickTicksEnd);
-  std::memset(drive.windowBuckets, 0, sizeof drive.windowBuckets);
-  for (std::size_t lane = 0; lane < 2 * kTimelineStripes; ++lane) {
-    // The first counted command spends its budget and reads the counter: the timeline's start.
-    drive.squares[lane] = 0;
-    drive.budget[lane] = t.foldMark[lane] = 0;
-  }
+  clearWindow(drive);
   for (unsigned s = 0; s < 2; ++s) {
+    for (unsigned k = 0; k < kTimelineStripes; ++k) {
+      // The first counted command spends its budget and reads the counter: the timeline's start.
+      drive.counters[s]->squares[k] = 0;
+      drive.counters[s]->budget[k] = t.foldMark[s][k] = 0;
+    }
     drive.windowMax[s] = 0;
     setQuickRange(drive, s);
     t.budgetSet[s] = 0;
@@ -342,8 +347,9 @@ void spendBudget(DriveTiming& drive, unsigned side, std::uint64_t ticks, bool qu
     units = std::max<std::uint64_t>(std::min(ticks, kMaxBudget), 1);
     t.slowUnits[side] += units;
   }
-  drive.budget[side] -= static_cast<std::int64_t>(units);  // the first stripe's
-  if (drive.budget[side] < 0 || units == kMaxBudget) readClock(drive);
+  std::int64_t& budget = drive.counters[side]->budget[0];  // the first stripe's
+  budget -= static_cast<std::int64_t>(units);
+  if (budget < 0 || units == kMaxBudget) readClock(drive);
 }
 
 void countInWindow(DriveTiming& drive, unsigned side, std::uint64_t ticks, bool quick) noexcept {
@@ -351,7 +357,7 @@ void countInWindow(DriveTiming& drive, unsigned side, std::uint64_t ticks, bool 
   if (quick) {
     // As the per-command path counts it.
     ++countAt(drive, static_cast<int>(quickBucketOf(static_cast<double>(static_cast<std::int64_t>(ticks)) * drive.nsPerTick)), side);
-    drive.squares[side] += ticks * ticks;  // the first stripe's
+    drive.counters[side]->squares[0] += ticks * ticks;  // the first stripe's
   } else {
     const std::uint64_t ns = mulDivFloor(ticks, kNsPerSecond, drive.counterFrequency);
     // Below 64 ns a window's buckets count by quick index until it closes (half a nanosecond more
@@ -370,8 +376,10 @@ void finishTimeline(DriveTiming& drive) noexcept {
   Timeline& t = drive.timeline;
   if (t.finished) return;
   t.finished = true;
+  // Not started: no command was counted (the first reads the counter). No counters: this test
+  // could not start (an earlier test's timeline may be left unfinished, if that test failed).
+  if (!t.started || drive.counters[0] == nullptr || drive.counters[1] == nullptr) return;
   foldSums(drive);
-  if (!t.started) return;
   const std::uint64_t step = stepToNow(t);
   if (t.end != TimelineEnd::Running) return;
   advance(drive, step);

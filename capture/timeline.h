@@ -45,10 +45,10 @@ namespace histogram {
 struct DriveTiming;
 
 // Each side's budget and squares are kept in this many stripes, a command's chosen by its operation
-// count: lane s + 2 k for side s (its sideIndex()) and stripe k.
+// count.
 constexpr unsigned kTimelineStripes = 4;
-constexpr std::size_t timelineLane(unsigned side, unsigned long long opCount) {
-  return side + 2 * static_cast<std::size_t>(opCount & (kTimelineStripes - 1));
+constexpr std::size_t timelineStripe(unsigned long long opCount) {
+  return static_cast<std::size_t>(opCount & (kTimelineStripes - 1));
 }
 
 // The percentiles of a window: p50, p99, p99.9.
@@ -121,7 +121,7 @@ struct Timeline {
   std::uint64_t window = 0;          // the open window's number
   std::int64_t budgetSet[2] = {};    // each side's budget of a stripe as last set
   std::uint64_t budgetSetAt[2] = {}; // and the counter's time since the first reading then
-  std::int64_t foldMark[2 * kTimelineStripes] = {};  // each lane's budget when its spending last went into the sums
+  std::int64_t foldMark[2][kTimelineStripes] = {};  // each stripe's budget when its spending last went into the sums
   std::uint64_t slowUnits[2] = {};   // budget spent by commands whose sums went in exactly
   std::uint64_t quickTicksEnd = 0;   // the per-command path takes commands below this many ticks
   ExactSums sums[2];

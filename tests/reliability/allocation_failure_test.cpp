@@ -121,13 +121,24 @@ TEST(AllocationFailure, TestStart) {
   const long injected = failEachAllocationInTurn([&](long nth) {
     Registered host;
     ASSERT_NO_FATAL_FAILURE(host.registerWithTheScratchFile());
+    // An earlier test that counted a command and failed, so that its timeline was never finished,
+    // at another resolution: this test needs new bins.
+    host.set("Sampling Resolution", "1000");
+    ASSERT_EQ(histogram::onTestStart(&host.context, host.config, host.drive), 0);
+    host.context.opCount = 500;
+    host.context.commandTicks = host.drive->counterFrequency / 1000;
+    ASSERT_EQ(histogram::onCommandComplete(&host.context, host.config, host.drive), 0);
+    host.set("Sampling Resolution", "100");
+    const std::size_t logged = host.eventLog.messages().size();
     const int result = armed(nth, [&] { return histogram::onTestStart(&host.context, host.config, host.drive); });
     // Only a test that starts names its file in the log.
-    EXPECT_EQ(host.eventLog.messages().size(), result == 0 ? 1u : 0u);
+    EXPECT_EQ(host.eventLog.messages().size() - logged, result == 0 ? 1u : 0u);
+    // A test that could not start has no counters; closing its timeline must not look for them.
+    if (result != 0) histogram::finishTimeline(*host.drive);
     if (failing_allocator::failedAlignment() == histogram::CACHE_LINE_BYTES) ++alignedFailures;
   });
-  EXPECT_GE(injected, 3);  // the path and both bin arrays
-  EXPECT_EQ(alignedFailures, 2);  // the bin arrays, on whole cache lines of their own
+  EXPECT_GE(injected, 3);  // the path and both sides' blocks of counters and bins
+  EXPECT_EQ(alignedFailures, 2);  // the blocks, on whole cache lines of their own
   fs::remove(dataFile());
 }
 
