@@ -11,7 +11,9 @@
 #include "capture/drive_timing.h"
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
+#include "capture/clock.h"
 #include "platform/counter.h"
+#include "platform/ticker.h"
 
 namespace bench {
 
@@ -41,16 +43,23 @@ struct AgentUnderTest {
     }
     drive = hostDrive.driveData();
     // As if the machine's counter ran at this rate: registerDrive read the real one. The agent's
-    // own readings of the counter (its timeline's clock) run at the same rate.
+    // own readings of the counter (its timeline's start and end, and its clock, which a thread of
+    // the benchmark's keeps as the agent's does) run at the same rate.
     timing().counterFrequency = frequency;
     counterScale = static_cast<double>(frequency) / static_cast<double>(histogram::platform::counterFrequency());
     timing().timeline.counter = histogram::CounterReader{&scaledCounter, &counterScale};
     hostDrive.variable("LastStatusByte") = 0;
     context.opCount = histogram::WARMUP_OPS;
     ready = table.onTestStart(&context, config, drive) == 0;
+    if (!ready) return;
+    scaledClock.store(scaledCounter(&counterScale));
+    clockThread = histogram::platform::startTicker(&publishScaled, this, histogram::kClockPeriodUs);
+    timing().clock = &scaledClock;
+    ready = clockThread != nullptr;
   }
 
   ~AgentUnderTest() {
+    histogram::platform::stopTicker(clockThread);
     if (drive != nullptr) table.releaseDrive(drive);
     if (config != nullptr) table.releaseConfig(config);
     std::error_code ignored;
@@ -64,7 +73,13 @@ struct AgentUnderTest {
   static std::uint64_t scaledCounter(void* scale) {
     return static_cast<std::uint64_t>(static_cast<double>(histogram::platform::counterNow()) * *static_cast<double*>(scale));
   }
+  static void publishScaled(void* agent) {
+    auto& self = *static_cast<AgentUnderTest*>(agent);
+    self.scaledClock.store(scaledCounter(&self.counterScale), std::memory_order_relaxed);
+  }
   double counterScale = 1.0;
+  histogram::ClockReading scaledClock{0};
+  histogram::platform::Ticker* clockThread = nullptr;
 
   histogram::DriveTiming& timing() { return *static_cast<histogram::DriveTiming*>(drive); }
   histogram::HistogramConfig& configuration() { return *static_cast<histogram::HistogramConfig*>(config); }

@@ -15,8 +15,8 @@ namespace bench {
 namespace {
 
 struct SetCounter {
-  std::uint64_t now = 0;
-  static std::uint64_t read(void* state) { return static_cast<SetCounter*>(state)->now; }
+  histogram::ClockReading now{0};
+  static std::uint64_t read(void* state) { return static_cast<SetCounter*>(state)->now.load(); }
 };
 
 void measure(std::uint64_t hours) {
@@ -30,16 +30,17 @@ void measure(std::uint64_t hours) {
   }
   SetCounter counter;
   agent.timing().timeline.counter = histogram::CounterReader{&SetCounter::read, &counter};
+  agent.timing().clock = &counter.now;
   unsigned int& readDataIsValid = agent.hostDrive.variable("ReadDataIsValid");
   unsigned long long opCount = agent.context.opCount;
   const std::uint64_t total = hours * 3600 * kPerSecond;
   for (std::uint64_t i = 0; i < total; ++i) {
-    counter.now = i * (kFrequency / kPerSecond);
+    counter.now.store(i * (kFrequency / kPerSecond), std::memory_order_relaxed);
     const std::size_t k = i & (kCommands - 1);
     completeCommand(agent.table.onCommandComplete, &agent.context, agent.config, agent.drive, readDataIsValid, opCount,
                     commands.isRead[k], commands.ticks[k]);
   }
-  counter.now = total * (kFrequency / kPerSecond);
+  counter.now.store(total * (kFrequency / kPerSecond));
   histogram::finishTimeline(agent.timing());
   const histogram::Timeline& t = agent.timing().timeline;
   std::printf("  %2llu h: %llu windows, rows %zu B; histogram log %zu windows of %llu s, %zu B; record %zu B and "

@@ -141,6 +141,7 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
     context->eventLog->logf(trelvane::LOG_INFO, "Histogram report of drive %u goes to: %s",
                             static_cast<unsigned>(drive->driveNumber), path.c_str());
   } catch (...) {
+    stopTimelineClock(*drive);  // no test runs
     return trelvane::ERR_NO_MEMORY;
   }
   return 0;
@@ -152,6 +153,7 @@ void releaseDrive(DriveTiming* drive) noexcept {
   releaseCounters(*drive);
   freeList(drive->readLongTimes);
   freeList(drive->writeLongTimes);
+  stopTimelineClock(*drive);
   releaseTimeline(drive->timeline);
   delete drive;
 }
@@ -175,20 +177,19 @@ int recordByDivision(DriveTiming& drive, Direction side, std::uint64_t ticks) no
 
 int recordSlowly(std::size_t sideAt, std::uint64_t ticks, DriveTiming& drive) noexcept {
   const auto side = static_cast<unsigned>(sideAt);
-  const bool quick = timelineTakesQuickly(drive, ticks);
-  // The counter first when the command spends the budget: it goes to the window of that reading.
-  spendBudget(drive, side, ticks, quick);
+  // The clock first: the command goes to the window of its reading.
+  if (drive.clock->load(std::memory_order_relaxed) >= drive.windowEnd) moveToClock(drive);
   const int result = recordByDivision(drive, static_cast<Direction>(side), ticks);
   // A command the histogram could not keep is in no figure of the report.
-  if (result == 0) countInWindow(drive, side, ticks, quick);
+  if (result == 0) countInWindow(drive, side, ticks);
   return result;
 }
 
-int recordAtReading(std::size_t sideAt, std::uint64_t ticks, DriveTiming& drive) noexcept {
+int recordAtEdge(std::size_t sideAt, std::uint64_t ticks, DriveTiming& drive) noexcept {
   const auto side = static_cast<unsigned>(sideAt);
-  readClock(drive);
+  moveToClock(drive);
   ++drive.counters[side]->bins()[drive.indexer.quickBin(ticks)];
-  countInWindow(drive, side, ticks, true);
+  countInWindow(drive, side, ticks);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "capture/cache_line.h"
+#include "capture/clock.h"
 #include "capture/config.h"
 #include "capture/direction.h"
 #include "capture/latency_buckets.h"
@@ -51,14 +52,14 @@ struct HistogramGeometry {
 
 // What the per-command path adds to for one side, other than its bins, which follow it in the
 // same block: a command reaches all of its counters from the one pointer it loads for its side.
-// Its squared ticks since the counter was last read, and the ticks it may spend before the counter
-// is read again, in kTimelineStripes stripes (at timelineStripe()): successive commands of a side
-// add to different words, so that a call need not wait for the last one's sum to be stored. Then
-// the open window's counts by quick index from -kQuickBucketsBelow: the times below 64 ns by their
-// doubling and step until the window closes, then buckets 0 to 1,855 from index 0.
+// Its exact sums since the open window began, in kTimelineStripes stripes (at timelineStripe()): the
+// ticks, and the squared ticks with their carries, so that no pace or queue depth can overflow
+// them. Then the open window's counts by quick index from -kQuickBucketsBelow: the times below
+// 64 ns by their doubling and step until the window closes, then buckets 0 to 1,855 from index 0.
 struct alignas(CACHE_LINE_BYTES) SideCounters {
-  std::int64_t budget[kTimelineStripes];
+  std::uint64_t ticks[kTimelineStripes];
   std::uint64_t squares[kTimelineStripes];
+  std::uint64_t squareCarries[kTimelineStripes];
   std::uint64_t window[kQuickBucketsBelow + kLatencyBuckets];
 
   std::uint64_t* buckets() { return window + kQuickBucketsBelow; }
@@ -98,6 +99,8 @@ struct alignas(CACHE_LINE_BYTES) DriveTiming {
   std::uint64_t quickLast[2] = {};  // commands of 1 to this many ticks take the per-command path
   double nsPerTick = 0.0;           // for the window's bucket of a command
   std::uint64_t windowMax[2] = {};  // the open window's longest command, in ticks
+  const ClockReading* clock = nullptr;  // the time of a command's call (capture/clock.h)
+  std::uint64_t windowEnd = 0;          // the reading at which the open window ends
   // What its latest report said, for the table that compares the drives; on lines of its own, as
   // other drives' test ends read it.
   alignas(CACHE_LINE_BYTES) ReportSummary latestReport;
@@ -131,13 +134,13 @@ int recordByDivision(DriveTiming& drive, Direction side, std::uint64_t ticks) no
 // move it there.
 int recordSlowly(std::size_t side, std::uint64_t ticks, DriveTiming& drive) noexcept;
 
-// Counts a command of the quick range whose ticks spent its side's budget: the counter is read
-// first, so that the command goes to the window of that reading.
-int recordAtReading(std::size_t side, std::uint64_t ticks, DriveTiming& drive) noexcept;
+// Counts a command of the quick range whose clock reading is past the open window's end (or the
+// test's first counted command): the windows it passed are closed first, so that it goes to the
+// window of its reading.
+int recordAtEdge(std::size_t side, std::uint64_t ticks, DriveTiming& drive) noexcept;
 
 // Runs once per completed command: constant time, no lock, no allocation but a long time's node;
-// now and then (a side's budget spent) the counter is read, and at a window's edge the window
-// closed.
+// once a second (the clock past the open window's end) the window closed.
 inline int onCommandComplete(trelvane::DriveContext* context, HistogramConfig* config,
                              DriveTiming* drive) noexcept {
   const unsigned long long opCount = context->opCount;
@@ -149,16 +152,17 @@ inline int onCommandComplete(trelvane::DriveContext* context, HistogramConfig* c
   const std::uint64_t ticks = context->commandTicks;
   // (A command of no tick wraps past the range.)
   if (ticks - 1 >= drive->quickLast[s]) return recordSlowly(s, ticks, *drive);
+  if (drive->clock->load(std::memory_order_relaxed) >= drive->windowEnd) return recordAtEdge(s, ticks, *drive);
   // Reads and writes mix at random: an indexed pointer, where a jump would often be mispredicted.
   SideCounters& counters = *drive->counters[s];
   const std::size_t stripe = timelineStripe(opCount);
-  // The ticks go into the exact sum when the counter is next read, as the budget they spent.
-  counters.budget[stripe] -= static_cast<std::int64_t>(ticks);
-  if (counters.budget[stripe] < 0) return recordAtReading(s, ticks, *drive);
   ++counters.bins()[drive->indexer.quickBin(ticks)];
   // Below 2^26 here: converted as a signed count, which takes one instruction.
   ++counters.buckets()[quickBucketOf(static_cast<double>(static_cast<std::int64_t>(ticks)) * drive->nsPerTick)];
-  counters.squares[stripe] += ticks * ticks;
+  counters.ticks[stripe] += ticks;
+  const std::uint64_t square = ticks * ticks;
+  counters.squares[stripe] += square;
+  counters.squareCarries[stripe] += counters.squares[stripe] < square ? 1 : 0;
   return 0;
 }
 

@@ -16,18 +16,12 @@ const char* const kWindowPercentileNames[kWindowPercentiles] = {"p50", "p99", "p
 namespace {
 
 constexpr std::uint64_t kNsPerSecond = 1000000000u;
-// The per-command path takes commands below this many ticks, and the budget between two readings
-// stays below kMaxBudget: an interval's squares then add up in 64 bits.
+// The per-command path takes commands below this many ticks: its bucket's double is exact, and
+// its square fits in 64 bits.
 constexpr std::uint64_t kQuickTicksEnd = std::uint64_t{1} << 26;
-constexpr std::uint64_t kMaxBudget = std::uint64_t{1} << 36;
-// Each stripe's budget is the side's command time in an eighth of a millisecond: at a steady pace
-// the first of its stripes to spend it reads the counter within half a millisecond (all four
-// nearly spent), most often within a quarter.
-constexpr std::uint64_t kReadingsPerSecond = 8000;
-// The budget's ceiling, in readings' worth at one command in flight: enough for any queue depth a
-// drive has, low enough that a counter standing still (the budget doubling at each reading) soon
-// stops doubling.
-constexpr std::uint64_t kBudgetCeilingReadings = 1024;
+
+// What a drive whose clock could not be started reads: a time that never reaches its window's end.
+const ClockReading kStoppedClock{0};
 
 void addTo(std::uint64_t* words, std::size_t size, std::uint64_t value) {
   for (std::size_t i = 0; i < size && value != 0; ++i) {
@@ -129,6 +123,25 @@ void clearWindow(DriveTiming& drive) {
   for (SideCounters* counters : drive.counters) std::fill(std::begin(counters->window), std::end(counters->window), std::uint64_t{0});
 }
 
+// The open window's buckets (its short times bucketed) and longest added to the test's.
+void addToTestTotals(DriveTiming& drive) {
+  Timeline& t = drive.timeline;
+  for (unsigned side = 0; side < 2; ++side) {
+    const std::uint64_t* buckets = drive.counters[side]->buckets();
+    for (unsigned b = 0; b < kLatencyBuckets; ++b) t.testBuckets[side][b] += buckets[b];
+    t.testMaxTicks[side] = std::max(t.testMaxTicks[side], drive.windowMax[side]);
+  }
+}
+
+// A new window: no commands, no longest.
+void resetWindow(DriveTiming& drive) {
+  clearWindow(drive);
+  for (unsigned side = 0; side < 2; ++side) {
+    drive.windowMax[side] = 0;
+    setQuickRange(drive, side);
+  }
+}
+
 // The open window's figures, its row and its second in the log; its buckets cleared. `final`: the
 // test's end cut it short.
 void closeWindow(DriveTiming& drive, bool final) {
@@ -148,6 +161,7 @@ void closeWindow(DriveTiming& drive, bool final) {
     return;
   }
   for (unsigned d = 0; d < 3; ++d) noteWorst(t.worst[d], figures[d], t.window, drive.counterFrequency);
+  addToTestTotals(drive);
   if (row) {
     TimelineRow made;
     if (t.combined) {
@@ -168,64 +182,29 @@ void closeWindow(DriveTiming& drive, bool final) {
   } else {
     ++t.idleRun;
   }
-  if (any) {
-    clearWindow(drive);
-    for (unsigned side = 0; side < 2; ++side) {
-      drive.windowMax[side] = 0;
-      setQuickRange(drive, side);
-    }
-  }
+  if (any) resetWindow(drive);
   if (final) return;
   if (++t.window >= kMaxTimelineWindows) endTimeline(t, TimelineEnd::TooLong);
 }
 
-// Each side's budget spent since the last reading goes into its exact sums (less what commands
-// whose sums went in exactly spent), and its squares.
+// Each side's stripes of exact sums go into its whole sums, and start again from zero.
 void foldSums(DriveTiming& drive) {
   Timeline& t = drive.timeline;
   for (unsigned s = 0; s < 2; ++s) {
-    std::uint64_t spent = 0;
     SideCounters& counters = *drive.counters[s];
     for (unsigned k = 0; k < kTimelineStripes; ++k) {
-      spent += static_cast<std::uint64_t>(t.foldMark[s][k] - counters.budget[k]);
-      t.foldMark[s][k] = counters.budget[k];
+      addTo(t.sums[s].ticks, 2, counters.ticks[k]);
       addTo(t.sums[s].squares, 3, counters.squares[k]);
-      counters.squares[k] = 0;
+      addTo(t.sums[s].squares + 1, 2, counters.squareCarries[k]);
+      counters.ticks[k] = counters.squares[k] = counters.squareCarries[k] = 0;
     }
-    addTo(t.sums[s].ticks, 2, spent - t.slowUnits[s]);
-    t.slowUnits[s] = 0;
   }
 }
 
-// The next budget of each side that spent its own: the command time it spent since its budget was
-// set, scaled to an eighth of a millisecond of the counter. A side's budget is its own pace's: a reading
-// that the other side's budget asked for leaves it be (it would find it barely spent, and set the
-// next one near nothing). `all`: every side, at the first reading or when the timeline ended.
-void setBudgets(DriveTiming& drive, bool all) {
-  Timeline& t = drive.timeline;
-  const std::uint64_t interval = std::max<std::uint64_t>(drive.counterFrequency / kReadingsPerSecond, 1);
-  const std::uint64_t ceiling = std::min(interval * kBudgetCeilingReadings, kMaxBudget);
-  for (unsigned s = 0; s < 2; ++s) {
-    SideCounters& counters = *drive.counters[s];
-    bool spentOne = all;
-    std::uint64_t spent = 0;
-    for (unsigned k = 0; k < kTimelineStripes; ++k) {
-      spentOne = spentOne || counters.budget[k] < 0;
-      spent += static_cast<std::uint64_t>(t.budgetSet[s] - counters.budget[k]);
-    }
-    if (!spentOne) continue;
-    const std::uint64_t took = t.elapsed - t.budgetSetAt[s];
-    std::uint64_t next = ceiling;
-    if (t.end == TimelineEnd::Running) {
-      // A counter that stood still gives no pace: the budget doubles, and readings grow rarer.
-      next = took == 0 ? 2 * static_cast<std::uint64_t>(t.budgetSet[s]) + 1 : mulDivFloor(spent, interval, took);
-      next = std::min(next, ceiling);
-    }
-    // Each stripe's: one that a side's commands take more often than the others reads it sooner.
-    t.budgetSet[s] = static_cast<std::int64_t>(next);
-    for (unsigned k = 0; k < kTimelineStripes; ++k) t.foldMark[s][k] = counters.budget[k] = t.budgetSet[s];
-    t.budgetSetAt[s] = t.elapsed;
-  }
+// The reading at which the open window ends, from the last one: modulo 2^64, as the counter runs.
+void setWindowEnd(DriveTiming& drive) {
+  const Timeline& t = drive.timeline;
+  drive.windowEnd = t.lastReading + ((t.window + 1) * drive.counterFrequency - t.elapsed);
 }
 
 // The counter's time since the first reading, moved on by `step`, and the windows it passed closed.
@@ -234,13 +213,19 @@ void advance(DriveTiming& drive, std::uint64_t step) {
   t.elapsed = step > ~t.elapsed ? ~std::uint64_t{0} : t.elapsed + step;
   const std::uint64_t reached = t.elapsed / drive.counterFrequency;
   while (t.end == TimelineEnd::Running && t.window < reached) closeWindow(drive, false);
+  if (t.end != TimelineEnd::Running && t.window < reached) {
+    // Ended: no rows, but the test's totals still take each window's commands.
+    bucketShortTimes(drive);
+    addToTestTotals(drive);
+    resetWindow(drive);
+    t.window = reached;
+  }
 }
 
-// The counter now, as a step from the last reading: 0 for a reading below it, which stands still
-// until the counter passes the last reading again (a step is taken modulo 2^64, so that a counter
-// that wraps runs on).
-std::uint64_t stepToNow(Timeline& t) {
-  const std::uint64_t now = t.counter.read(t.counter.state);
+// A reading as a step from the last one: 0 for a reading below it, which stands still until the
+// counter passes the last reading again (a step is taken modulo 2^64, so that a counter that wraps
+// runs on).
+std::uint64_t stepTo(Timeline& t, std::uint64_t now) {
   const std::uint64_t step = now - t.lastReading;
   if ((step >> 63) != 0) return 0;
   t.lastReading = now;
@@ -299,73 +284,66 @@ void startTimeline(DriveTiming& drive, bool combined) noexcept {
   t.hasFinalRow = false;
   t.finalRow = TimelineRow{};
   for (WorstWindows& worst : t.worst) worst = WorstWindows{};
-  // The per-command path: commands the quick bin mapping takes, short enough that an interval's
-  // squares add up in 64 bits; on a counter of up to 16 GHz, whose tick is 1/16 ns or more.
+  // The per-command path: commands the quick bin mapping takes, short enough for a double's
+  // bucket and a 64-bit square; on a counter of up to 16 GHz, whose tick is 1/16 ns or more.
   drive.nsPerTick = static_cast<double>(kNsPerSecond) / static_cast<double>(drive.counterFrequency);
   t.quickTicksEnd = drive.counterFrequency > 16 * kNsPerSecond ? 0 : std::min(drive.indexer.quickTicks(), kQuickTicksEnd);
-  clearWindow(drive);
   for (unsigned s = 0; s < 2; ++s) {
-    for (unsigned k = 0; k < kTimelineStripes; ++k) {
-      // The first counted command spends its budget and reads the counter: the timeline's start.
-      drive.counters[s]->squares[k] = 0;
-      drive.counters[s]->budget[k] = t.foldMark[s][k] = 0;
-    }
-    drive.windowMax[s] = 0;
-    setQuickRange(drive, s);
-    t.budgetSet[s] = 0;
-    t.budgetSetAt[s] = 0;
-    t.slowUnits[s] = 0;
+    SideCounters& counters = *drive.counters[s];
+    for (unsigned k = 0; k < kTimelineStripes; ++k) counters.ticks[k] = counters.squares[k] = counters.squareCarries[k] = 0;
     t.sums[s] = ExactSums{};
+    std::fill(std::begin(t.testBuckets[s]), std::end(t.testBuckets[s]), std::uint64_t{0});
+    t.testMaxTicks[s] = 0;
+  }
+  resetWindow(drive);
+  // A test started again without an end keeps the clock it holds.
+  if (!t.holdsClock) {
+    drive.clock = holdClock();
+    t.holdsClock = drive.clock != nullptr;
+  }
+  if (t.holdsClock) {
+    // The first counted command finds the clock past this end, and starts the windows.
+    drive.windowEnd = 0;
+  } else {
+    drive.clock = &kStoppedClock;
+    drive.windowEnd = ~std::uint64_t{0};
+    endTimeline(t, TimelineEnd::NoClock);
   }
 }
 
-int readClock(DriveTiming& drive) noexcept {
+void stopTimelineClock(DriveTiming& drive) noexcept {
   Timeline& t = drive.timeline;
-  foldSums(drive);
+  if (!t.holdsClock) return;
+  t.holdsClock = false;
+  letGoOfClock();
+}
+
+void moveToClock(DriveTiming& drive) noexcept {
+  Timeline& t = drive.timeline;
   if (!t.started) {
+    // The timeline's start: the counter itself, not the clock's last reading of it.
     t.started = true;
     t.lastReading = t.counter.read(t.counter.state);
-    setBudgets(drive, true);
-    return 0;
+  } else {
+    advance(drive, stepTo(t, drive.clock->load(std::memory_order_relaxed)));
   }
-  const std::uint64_t step = stepToNow(t);
-  const bool wasRunning = t.end == TimelineEnd::Running;
-  if (wasRunning) advance(drive, step);
-  setBudgets(drive, wasRunning && t.end != TimelineEnd::Running);
-  return 0;
+  // Also once the timeline ended: its windows still add to the test's totals.
+  setWindowEnd(drive);
 }
 
-bool timelineTakesQuickly(const DriveTiming& drive, std::uint64_t ticks) noexcept {
-  return ticks > 0 && ticks < drive.timeline.quickTicksEnd;
-}
-
-void spendBudget(DriveTiming& drive, unsigned side, std::uint64_t ticks, bool quick) noexcept {
+void countInWindow(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept {
   Timeline& t = drive.timeline;
-  std::uint64_t units = ticks;
-  if (!quick) {
-    // Its sums go in exactly (countInWindow): the budget it spends is no part of them.
-    units = std::max<std::uint64_t>(std::min(ticks, kMaxBudget), 1);
-    t.slowUnits[side] += units;
-  }
-  std::int64_t& budget = drive.counters[side]->budget[0];  // the first stripe's
-  budget -= static_cast<std::int64_t>(units);
-  if (budget < 0 || units == kMaxBudget) readClock(drive);
-}
-
-void countInWindow(DriveTiming& drive, unsigned side, std::uint64_t ticks, bool quick) noexcept {
-  Timeline& t = drive.timeline;
-  if (quick) {
+  if (ticks > 0 && ticks < t.quickTicksEnd) {
     // As the per-command path counts it.
     ++countAt(drive, static_cast<int>(quickBucketOf(static_cast<double>(static_cast<std::int64_t>(ticks)) * drive.nsPerTick)), side);
-    drive.counters[side]->squares[0] += ticks * ticks;  // the first stripe's
   } else {
     const std::uint64_t ns = mulDivFloor(ticks, kNsPerSecond, drive.counterFrequency);
     // Below 64 ns a window's buckets count by quick index until it closes (half a nanosecond more
     // keeps a time of no tick above the least quick index, and no whole nanosecond from its bucket).
     ++countAt(drive, ns < 64 ? static_cast<int>(quickBucketOf(static_cast<double>(ns) + 0.5)) : static_cast<int>(bucketOfNs(ns)), side);
-    addTo(t.sums[side].ticks, 2, ticks);
-    addSquare(t.sums[side].squares, ticks);
   }
+  addTo(t.sums[side].ticks, 2, ticks);
+  addSquare(t.sums[side].squares, ticks);
   if (ticks > drive.windowMax[side]) {
     drive.windowMax[side] = ticks;
     setQuickRange(drive, side);
@@ -376,14 +354,26 @@ void finishTimeline(DriveTiming& drive) noexcept {
   Timeline& t = drive.timeline;
   if (t.finished) return;
   t.finished = true;
-  // Not started: no command was counted (the first reads the counter). No counters: this test
-  // could not start (an earlier test's timeline may be left unfinished, if that test failed).
-  if (!t.started || drive.counters[0] == nullptr || drive.counters[1] == nullptr) return;
+  // No counters: this test could not start (an earlier test's timeline may be left unfinished,
+  // if that test failed).
+  if (drive.counters[0] == nullptr || drive.counters[1] == nullptr) return;
   foldSums(drive);
-  const std::uint64_t step = stepToNow(t);
-  if (t.end != TimelineEnd::Running) return;
+  // Not started: no command was counted (the first starts the windows).
+  if (!t.started) {
+    if (t.end == TimelineEnd::NoClock) {
+      // No windows, but the test's totals have its commands.
+      bucketShortTimes(drive);
+      addToTestTotals(drive);
+    }
+    return;
+  }
+  const std::uint64_t step = stepTo(t, t.counter.read(t.counter.state));
   advance(drive, step);
-  if (t.end != TimelineEnd::Running) return;
+  if (t.end != TimelineEnd::Running) {
+    bucketShortTimes(drive);
+    addToTestTotals(drive);
+    return;
+  }
   // The last window, from its start to the test's end: kept when it lasted or holds a command.
   t.finalTicks = t.elapsed - t.window * drive.counterFrequency;
   if (t.finalTicks > 0 || windowHasCommands(drive)) closeWindow(drive, true);

@@ -4,27 +4,15 @@
 // windows as fio's histogram log keeps them, and the exact sums of every counted command's ticks
 // and squared ticks, for the exact mean and deviation.
 //
-// The clock. The host hands the agent each command's ticks, never the time, and reading the
-// counter costs more than all else the agent does for a command, so the agent reads it itself,
-// and rarely: each direction has a budget of command ticks that its commands spend, and the one
-// that spends its budget reads the counter. The budget is the command time that direction spent in
-// an eighth of a millisecond of the counter since its budget was last set (its commands in flight
-// on average, times 0.125 ms), so readings keep to the drive's pace whatever its queue depth and
-// latency: at a fixed queue depth a drive that slows spends the same command time a second. Each
-// direction's budget is kept in four stripes, a command's chosen by the host's operation count, each
-// with the whole budget: successive commands then add to different words (a call never waits for
-// the one before to store its sum), and the first stripe spent reads the counter, at a steady pace
-// within half a millisecond, most often within a quarter. The budget spent is the commands' exact
-// sum of ticks: nothing more to add per command. A window's edge is found at the first reading past
-// it: the commands since the reading before go to the window before. A command longer than its
-// stripe's budget (at one command in flight, one of 0.125 ms) reads the counter itself before it is
-// counted: a long command that ends past a window's edge is counted after it, and the windows
-// before it close on time. What no scheme without a reading per command can see is a pause: the
-// first commands after one, up to a budget's worth at the pace before it, go to the window the
-// pause began in; and when the pace drops at once, the edge is late by the budget at the old pace
-// (at a quarter of the queue depth, up to 2 ms). A reading below the last one stands still until
-// the counter passes it again; a counter that wraps past 2^64 runs on (the difference of two
-// readings is taken modulo 2^64).
+// The clock (capture/clock.h). A command counts in the window that holds the moment its call
+// came, as the clock's thread last read the counter (about every millisecond): the per-command path
+// compares that reading with the end of the open window, and the first command past the end
+// closes the windows it passed. So bursts, pairs, idle gaps and drives of any pace all count in
+// their own seconds, and an edge is late by at most the thread's period (and by however late the
+// system wakes it). The timeline's start, the first counted command, and its end, the test's, read
+// the counter itself. A reading below the last one stands still until the counter passes it
+// again; a counter that wraps past 2^64 runs on (the difference of two readings is taken modulo
+// 2^64).
 //
 // Closing a window (its figures, a row, its second added to the log, its buckets cleared) happens
 // at a reading on the drive's own thread and passes over the window's 1,856 buckets of each side,
@@ -44,8 +32,9 @@ namespace histogram {
 
 struct DriveTiming;
 
-// Each side's budget and squares are kept in this many stripes, a command's chosen by its operation
-// count.
+// Each side's exact sums are kept in this many stripes, a command's chosen by its operation count:
+// successive commands add to different words, so that a call need not wait for the last one's sum
+// to be stored.
 constexpr unsigned kTimelineStripes = 4;
 constexpr std::size_t timelineStripe(unsigned long long opCount) {
   return static_cast<std::size_t>(opCount & (kTimelineStripes - 1));
@@ -104,27 +93,30 @@ struct ExactSums {
   std::uint64_t squares[3] = {};  // the sum of their squared ticks, low word first
 };
 
-enum class TimelineEnd { Running, OutOfMemory, TooLong };
+// Running; or ended early: memory ran out for the windows, the test outlasted the windows kept, or
+// the clock's thread could not be started (the timeline then keeps no window).
+enum class TimelineEnd { Running, OutOfMemory, TooLong, NoClock };
 
 // What the per-command path does not touch: the clock, the kept windows, the sums.
 // Part of the drive record, which is freed by hand (releaseDrive): releaseTimeline() frees what it
 // holds. A copy of a record (the tests' plotted copies) shares the blocks and never frees them.
 struct Timeline {
-  CounterReader counter;
+  CounterReader counter;  // read at the first counted command and at the test's end
   bool combined = false;  // "Combine Stats" as the test started: the rows hold all commands in lane 0
   bool started = false;   // the first counted command has read the counter
   bool finished = false;  // the test's end has closed the last window
+  bool holdsClock = false;  // this test holds the clock's thread (capture/clock.h)
   TimelineEnd end = TimelineEnd::Running;
   std::uint64_t endWindow = 0;       // the first window the timeline does not keep, once ended
   std::uint64_t lastReading = 0;
   std::uint64_t elapsed = 0;         // counter ticks since the first counted command
   std::uint64_t window = 0;          // the open window's number
-  std::int64_t budgetSet[2] = {};    // each side's budget of a stripe as last set
-  std::uint64_t budgetSetAt[2] = {}; // and the counter's time since the first reading then
-  std::int64_t foldMark[2][kTimelineStripes] = {};  // each stripe's budget when its spending last went into the sums
-  std::uint64_t slowUnits[2] = {};   // budget spent by commands whose sums went in exactly
   std::uint64_t quickTicksEnd = 0;   // the per-command path takes commands below this many ticks
   ExactSums sums[2];
+  // Every counted command's bucket and the longest, by side, over the whole test: the windows'
+  // buckets added up as each closes.
+  std::uint64_t testBuckets[2][kLatencyBuckets] = {};
+  std::uint64_t testMaxTicks[2] = {};
   // The windows with commands in chunks, newest last; windows without any since the last row; the
   // last window, cut short by the test's end, with its length in ticks.
   TimelineRowChunk* firstChunk = nullptr;
@@ -147,21 +139,18 @@ struct Timeline {
   std::size_t bytesHeld() const;
 };
 
-// Prepares the drive's timeline for a test: nothing of an earlier test's, the clock to be read
-// by the first counted command.
+// Prepares the drive's timeline for a test: nothing of an earlier test's, the clock held (or the
+// timeline ended when it cannot run), the first counted command to start the windows.
 void startTimeline(DriveTiming& drive, bool combined) noexcept;
-// Reads the counter: the per-command path's budget of one side is spent.
-int readClock(DriveTiming& drive) noexcept;
-// Whether a command of `ticks` is one the per-command path could take: its exact sums then go in as
-// the budget it spends, and its bucket comes from its time as a double.
-bool timelineTakesQuickly(const DriveTiming& drive, std::uint64_t ticks) noexcept;
-// The budget spent by a command that the per-command path leaves (at least a unit, so that commands
-// of no tick still move the clock on; a long one reads it at once), and the counter read when it
-// is spent.
-void spendBudget(DriveTiming& drive, unsigned side, std::uint64_t ticks, bool quick) noexcept;
-// A command of side `side` (its sideIndex()) counted in the open window, its longest kept; `quick`
-// as timelineTakesQuickly() said, else its exact sums added here.
-void countInWindow(DriveTiming& drive, unsigned side, std::uint64_t ticks, bool quick) noexcept;
+// Lets go of the clock that startTimeline held: at the test's end, whatever its outcome, and when
+// the drive is released.
+void stopTimelineClock(DriveTiming& drive) noexcept;
+// At the first counted command, or a command whose clock reading is past the open window's end:
+// the timeline started or moved on to that reading, the windows it passed closed.
+void moveToClock(DriveTiming& drive) noexcept;
+// A command of side `side` (its sideIndex()) counted in the open window, its exact sums added, its
+// longest kept (the per-command path's share, for a command it leaves).
+void countInWindow(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept;
 // At the test's end: the counter read once more, the windows up to it closed, the last one cut
 // at it. The sums are whole after this.
 void finishTimeline(DriveTiming& drive) noexcept;

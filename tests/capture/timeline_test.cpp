@@ -1,6 +1,6 @@
-// The timeline's windows, through the agent's own per-command path, on a counter the test sets: each
-// window's count, p50, p99, p99.9 and maximum against a plain reference computed from the same
-// commands and the same counter readings.
+// The timeline's windows, through the agent's own per-command path, on a clock the test sets: each
+// window's count, p50, p99, p99.9 and maximum against a plain reference computed from the
+// commands' own times, whatever their pace.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,9 +24,10 @@ namespace fs = std::filesystem;
 using histogram::Direction;
 
 struct Command {
-  std::uint64_t at;  // the counter while it completes
+  std::uint64_t at;  // the clock while it completes
   std::uint64_t ticks;
   bool read;
+  std::size_t drive = 0;  // the host's drive it completes on
 };
 
 // One direction's figures of one window, in nanoseconds.
@@ -87,30 +88,40 @@ class TimelineWindows : public ::testing::Test, public InProcessHost {
   }
   void TearDown() override { fs::remove(dataFile); }
 
-  // Runs the commands as a test on a counter of `frequency`, the test ending at `endAt`.
-  void run(std::uint64_t frequency, const std::vector<Command>& commands, std::uint64_t endAt) {
-    drive->counterFrequency = frequency;
-    counter = TestCounter{};
-    ASSERT_EQ(histogram::onTestStart(&context, config, drive), 0);
-    drive->timeline.counter = histogram::CounterReader{&TestCounter::read, &counter};
-    testing::internal::CaptureStdout();  // long times are printed
-    unsigned long long op = histogram::WARMUP_OPS;
-    for (std::size_t k = 0; k < commands.size(); ++k) {
-      counter.now = commands[k].at;
-      counter.index = k;
-      ASSERT_EQ(complete(++op, commands[k].ticks, commands[k].read), 0);
+  // Runs the commands as a test on each of `drives` drives on a clock of `frequency`, every test
+  // ending at `endAt`.
+  void run(std::uint64_t frequency, const std::vector<Command>& commands, std::uint64_t endAt, std::size_t drives = 1) {
+    while (host().size() < drives) addDrive();
+    counter.set(commands.empty() ? 0 : commands.front().at);
+    for (std::size_t d = 0; d < drives; ++d) {
+      histogram::DriveTiming& record = *host()[d].record;
+      record.counterFrequency = frequency;
+      ASSERT_EQ(histogram::onTestStart(&host()[d].context, config, &record), 0);
+      counter.attach(record);
     }
-    counter.now = endAt;
-    counter.index = commands.size();
-    histogram::finishTimeline(*drive);
+    testing::internal::CaptureStdout();  // long times are printed
+    std::vector<unsigned long long> op(drives, histogram::WARMUP_OPS);
+    for (const Command& c : commands) {
+      counter.set(c.at);
+      ASSERT_EQ(complete(host()[c.drive], ++op[c.drive], c.ticks, c.read), 0);
+    }
+    counter.set(endAt);
+    for (std::size_t d = 0; d < drives; ++d) {
+      histogram::finishTimeline(*host()[d].record);
+      histogram::stopTimelineClock(*host()[d].record);
+    }
     testing::internal::GetCapturedStdout();
   }
 
-  // What the agent kept: every window, and the last one's length in ticks (0: none cut short).
-  std::vector<Window> kept(std::uint64_t& finalTicks) const {
+  std::deque<HostedDrive>& host() { return drives; }
+
+  // What the agent kept of drive `d`: every window, and the last one's length in ticks (0: none
+  // cut short).
+  std::vector<Window> kept(std::uint64_t& finalTicks, std::size_t d = 0) {
     std::vector<Window> windows;
-    const std::uint64_t frequency = drive->counterFrequency;
-    drive->timeline.forEachWindow([&](std::uint64_t number, const histogram::TimelineRow* row) {
+    const histogram::DriveTiming& record = *host()[d].record;
+    const std::uint64_t frequency = record.counterFrequency;
+    record.timeline.forEachWindow([&](std::uint64_t number, const histogram::TimelineRow* row) {
       EXPECT_EQ(number, windows.size());
       Window window;
       for (unsigned lane = 0; lane < 2 && row != nullptr; ++lane) {
@@ -126,36 +137,39 @@ class TimelineWindows : public ::testing::Test, public InProcessHost {
       }
       windows.push_back(window);
     });
-    finalTicks = drive->timeline.hasFinalRow ? drive->timeline.finalTicks : 0;
+    finalTicks = record.timeline.hasFinalRow ? record.timeline.finalTicks : 0;
     return windows;
   }
 
-  // The same from the commands and the readings the agent took: a command goes to the window of the
-  // latest reading taken in its own call or before it (the counter's time since the first reading;
-  // a reading below the last one stands still until the counter passes it again; a wrap past 2^64
-  // is the step it is); the windows up to the last reading, the last one cut there.
-  std::vector<Window> reference(const std::vector<Command>& commands, std::uint64_t& finalTicks) const {
-    const std::uint64_t frequency = drive->counterFrequency;
-    std::vector<std::uint64_t> elapsedAt;  // by reading
+  // The same from drive d's commands alone: a command goes to the second of its own time since
+  // the drive's first command (a time below the latest one stands still until the clock passes
+  // it again; a wrap past 2^64 is the step it is); the windows up to the test's end, the last one
+  // cut there.
+  static std::vector<Window> reference(const std::vector<Command>& all, std::uint64_t endAt, std::uint64_t frequency,
+                                       std::size_t d, std::uint64_t& finalTicks) {
+    std::vector<Command> commands;
+    for (const Command& c : all) {
+      if (c.drive == d) commands.push_back(c);
+    }
     std::uint64_t elapsed = 0;
-    std::uint64_t last = counter.readings.empty() ? 0 : counter.readings[0].second;
-    for (const auto& reading : counter.readings) {
-      const std::uint64_t step = reading.second - last;
+    std::uint64_t last = commands.empty() ? endAt : commands.front().at;
+    const auto moveTo = [&](std::uint64_t at) {
+      const std::uint64_t step = at - last;
       if ((step >> 63) == 0) {
         elapsed += step;
-        last = reading.second;
+        last = at;
       }
-      elapsedAt.push_back(elapsed);
-    }
+      return elapsed;
+    };
+    std::vector<std::uint64_t> windowOf;
+    for (const Command& c : commands) windowOf.push_back(moveTo(c.at) / frequency);
+    moveTo(endAt);
     const std::uint64_t whole = elapsed / frequency;
     finalTicks = elapsed - whole * frequency;
     std::vector<std::vector<std::uint64_t>> times(whole + 1), readTimes(whole + 1);
-    std::size_t reading = 0;
     for (std::size_t k = 0; k < commands.size(); ++k) {
-      while (reading + 1 < counter.readings.size() && counter.readings[reading + 1].first <= k) ++reading;
-      const std::uint64_t window = elapsedAt[reading] / frequency;
       const std::uint64_t ns = histogram::mulDivFloor(commands[k].ticks, 1000000000u, frequency);
-      (commands[k].read ? readTimes : times)[window].push_back(ns);
+      (commands[k].read ? readTimes : times)[windowOf[k]].push_back(ns);
     }
     std::vector<Window> windows(whole + 1);
     for (std::uint64_t w = 0; w <= whole; ++w) {
@@ -163,14 +177,15 @@ class TimelineWindows : public ::testing::Test, public InProcessHost {
       windows[w].lanes[histogram::sideIndex(Direction::Writes)] = referenceFigures(times[w]);
     }
     const bool lastHasCommands = !times[whole].empty() || !readTimes[whole].empty();
-    if (finalTicks == 0 && !lastHasCommands) windows.pop_back();
+    if (commands.empty() || (finalTicks == 0 && !lastHasCommands)) windows.pop_back();
     return windows;
   }
 
-  void expectTheReference(const std::vector<Command>& commands) {
+  void expectTheReference(const std::vector<Command>& commands, std::uint64_t endAt, std::size_t d = 0) {
     std::uint64_t finalTicks = 0, expectedFinalTicks = 0;
-    const std::vector<Window> windows = kept(finalTicks);
-    const std::vector<Window> expected = reference(commands, expectedFinalTicks);
+    const std::vector<Window> windows = kept(finalTicks, d);
+    const std::vector<Window> expected =
+        reference(commands, endAt, host()[d].record->counterFrequency, d, expectedFinalTicks);
     ASSERT_EQ(windows.size(), expected.size());
     EXPECT_EQ(finalTicks, expectedFinalTicks);
     for (std::size_t w = 0; w < windows.size(); ++w) {
@@ -266,29 +281,124 @@ TEST_F(TimelineWindows, EachWindowMatchesThePlainReference) {
     ASSERT_NO_FATAL_FAILURE(run(c.frequency, c.commands, c.endAt));
     EXPECT_EQ(drive->timeline.windowCount(), c.windows);
     EXPECT_EQ(drive->timeline.end, histogram::TimelineEnd::Running);
-    expectTheReference(c.commands);
+    expectTheReference(c.commands, c.endAt);
   }
 }
 
-// At a steady pace the counter is read often enough that a command goes to its own second, but
-// for those within a few readings' time (about a millisecond) after an edge; and far less often
-// than once a command.
-TEST_F(TimelineWindows, AtASteadyPaceEdgesAreWithinAMillisecond) {
+// Whatever the pace, every command counts in the second of its own time: steady paces from one
+// to two million commands a second, bursts, pairs, idle gaps, a sudden drop of pace, and two drives
+// at their own paces on the one clock.
+TEST_F(TimelineWindows, EveryCommandCountsInTheSecondOfItsTime) {
   const std::uint64_t s = kMHz10;
-  std::vector<Command> commands;
-  steady(commands, 0, 5 * s, 100, {80, 120, 95, 2000, 64});  // 100,000 commands a second
-  ASSERT_NO_FATAL_FAILURE(run(s, commands, 5 * s));
-  EXPECT_LT(counter.readings.size(), commands.size() / 10);
-  std::vector<std::uint64_t> counts(5);
-  drive->timeline.forEachWindow([&](std::uint64_t number, const histogram::TimelineRow* row) {
-    ASSERT_NE(row, nullptr);
-    counts[number] = row->lanes[0].count + row->lanes[1].count;
-  });
-  for (std::size_t w = 0; w < 5; ++w) {
-    SCOPED_TRACE(w);
-    // 100 commands are a millisecond's.
-    EXPECT_NEAR(static_cast<double>(counts[w]), 100000.0, 100.0);
+  const std::uint64_t ms = s / 1000;
+  struct Case {
+    const char* name;
+    std::vector<Command> commands;
+    std::uint64_t endAt;
+    std::size_t drives;
+    std::vector<std::uint64_t> counts;  // drive 0's commands by window, where the case names them
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"one command a second", {}, 5 * s, 1, {1, 1, 1, 1, 1}};
+    steady(c.commands, s / 2, 5 * s, s, {1000});
+    cases.push_back(c);
   }
+  {
+    Case c{"two million commands a second", {}, 5 * s / 4, 1, {2000000, 500000}};
+    steady(c.commands, 0, 5 * s / 4, 5, {3, 4, 5, 7});
+    cases.push_back(c);
+  }
+  {
+    // A queue of 1,024 harvested at one instant, every 100 ms.
+    Case c{"bursts of 1,024 completions at one instant", {}, 3 * s, 1, {10240, 10240, 10240}};
+    for (std::uint64_t at = 0; at < 3 * s; at += 100 * ms) {
+      for (std::uint64_t i = 0; i < 1024; ++i) c.commands.push_back({at, 1800 + i, i % 2 == 0});
+    }
+    cases.push_back(c);
+  }
+  {
+    // Two commands of 180 us every millisecond, for 8 s.
+    Case c{"pairs", {}, 8 * s, 1, std::vector<std::uint64_t>(8, 2000)};
+    for (std::uint64_t at = 0; at < 8 * s; at += ms) {
+      c.commands.push_back({at, 1800, true});
+      c.commands.push_back({at + 1, 1800, false});
+    }
+    cases.push_back(c);
+  }
+  {
+    // A read of 100 us every 2 ms for 6.2 s, and one more at 1.7 s.
+    Case c{"a read every 2 ms and one more", {}, 62 * s / 10, 1, {500, 501, 500, 500, 500, 500, 100}};
+    steady(c.commands, 0, 62 * s / 10, 2 * ms, {1000});
+    c.commands.insert(c.commands.begin() + 851, Command{17 * s / 10 + 1, 1000, true});
+    cases.push_back(c);
+  }
+  {
+    // 1,500 a second for 20 s, none from 2.03 to 2.05 s but one that took those 20 ms.
+    Case c{"a stall", {}, 20 * s, 1, {}};
+    for (std::uint64_t at = 0; at < 20 * s; at += s / 1500) {
+      if (at >= 2030 * ms && at < 2050 * ms) continue;
+      c.commands.push_back({at, at == 2050 * ms - (2050 * ms) % (s / 1500) ? 1000 : 900, true});
+    }
+    c.commands.push_back({2050 * ms, 200 * ms, true});
+    std::sort(c.commands.begin(), c.commands.end(), [](const Command& x, const Command& y) { return x.at < y.at; });
+    cases.push_back(c);
+  }
+  {
+    Case c{"an idle hour", {}, 3602 * s, 1, {}};
+    steady(c.commands, 0, s, ms, {700});
+    steady(c.commands, 3601 * s, 3602 * s, ms, {700});
+    c.counts.assign(3602, 0);
+    c.counts.front() = c.counts.back() = 1000;
+    cases.push_back(c);
+  }
+  {
+    // A million a second, then one a second.
+    Case c{"a sudden drop of pace", {}, 4 * s, 1, {1000000, 1, 1, 1}};
+    steady(c.commands, 0, s, 10, {5});
+    steady(c.commands, s, 4 * s, s, {5});
+    cases.push_back(c);
+  }
+  {
+    // Drive 0 at 1,000 a second from 0; drive 1 at 3 a second from 0.4 s: its own seconds from there.
+    Case c{"two drives at their own paces", {}, 3 * s, 2, {1000, 1000, 1000}};
+    steady(c.commands, 0, 3 * s, ms, {600});
+    for (std::uint64_t at = 4 * s / 10; at < 3 * s; at += s / 3) c.commands.push_back({at, 900, false, 1});
+    std::stable_sort(c.commands.begin(), c.commands.end(), [](const Command& x, const Command& y) { return x.at < y.at; });
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(run(s, c.commands, c.endAt, c.drives));
+    for (std::size_t d = 0; d < c.drives; ++d) {
+      SCOPED_TRACE("drive " + std::to_string(d));
+      expectTheReference(c.commands, c.endAt, d);
+    }
+    if (c.counts.empty()) continue;
+    std::vector<std::uint64_t> counts;
+    drive->timeline.forEachWindow([&](std::uint64_t, const histogram::TimelineRow* row) {
+      counts.push_back(row == nullptr ? 0 : row->lanes[0].count + row->lanes[1].count);
+    });
+    EXPECT_EQ(counts, c.counts);
+  }
+}
+
+// Commands that took 20 ms from 2.03 to 2.97 s: the worst window of reads is window 2, by p99.9 and
+// by maximum.
+TEST_F(TimelineWindows, AStallIsInItsOwnSecond) {
+  const std::uint64_t s = kMHz10;
+  const std::uint64_t ms = s / 1000;
+  std::vector<Command> commands;
+  steady(commands, 0, 20 * s, s / 1500, {900});
+  for (Command& c : commands) {
+    c.read = true;
+    if (c.at >= 2030 * ms && c.at < 2970 * ms) c.ticks = 20 * ms;
+  }
+  ASSERT_NO_FATAL_FAILURE(run(s, commands, 20 * s));
+  const histogram::WorstWindows& reads = drive->timeline.worst[static_cast<unsigned>(Direction::Reads)];
+  ASSERT_TRUE(reads.hasP999 && reads.hasMax);
+  EXPECT_EQ(reads.p999Window, 2u);
+  EXPECT_EQ(reads.maxWindow, 2u);
 }
 
 // A day of one-second windows: 86,400 rows, the histogram log merged to 3,600 windows at most of
@@ -313,7 +423,7 @@ TEST_F(TimelineWindows, ADayKeepsEveryWindowAndAtMost3600InTheLog) {
   }
   EXPECT_EQ(logged[histogram::sideIndex(Direction::Reads)], 2u * 86400u);
   EXPECT_EQ(logged[histogram::sideIndex(Direction::Writes)], 86400u);
-  expectTheReference(commands);
+  expectTheReference(commands, 86400 * s);
 }
 
 // Long idle runs, readings 30 s apart: the log's windows are merged while idle seconds come in runs
@@ -334,7 +444,7 @@ TEST_F(TimelineWindows, IdleRunsMergeTheLogToo) {
     }
   }
   EXPECT_EQ(logged, commands.size());
-  expectTheReference(commands);
+  expectTheReference(commands, 30000 * s);
 }
 
 // The exact sums: every counted command's ticks and squared ticks, on the quick path and off it.

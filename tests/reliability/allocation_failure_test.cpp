@@ -12,6 +12,7 @@
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
 #include "reliability/failing_allocator.h"
+#include "support/test_counter.h"
 #include "support/agent_host.h"
 #include "support/unique_name.h"
 
@@ -169,17 +170,15 @@ TEST(AllocationFailure, TimelineWindowOfACommand) {
     Registered host;
     ASSERT_NO_FATAL_FAILURE(host.registerWithTheScratchFile());
     ASSERT_EQ(histogram::onTestStart(&host.context, host.config, host.drive), 0);
-    // A counter the test sets, that allocates nothing.
-    struct {
-      std::uint64_t now = 0;
-    } counter;
-    host.drive->timeline.counter = histogram::CounterReader{[](void* state) { return *static_cast<std::uint64_t*>(state); }, &counter.now};
+    // A clock the test sets, that allocates nothing.
+    TestCounter counter;
+    counter.attach(*host.drive);
     host.hostDrive.variable("ReadDataIsValid") = 1;
     host.context.commandTicks = host.drive->counterFrequency / 1000;  // 1 ms
     host.context.opCount = 500;
     ASSERT_EQ(histogram::onCommandComplete(&host.context, host.config, host.drive), 0);  // the timeline's start
     // 1.5 s on: window 0 closes.
-    counter.now = host.drive->counterFrequency * 3 / 2;
+    counter.set(host.drive->counterFrequency * 3 / 2);
     host.context.opCount = 501;
     failing_allocator::arm(nth);
     const int result = histogram::onCommandComplete(&host.context, host.config, host.drive);

@@ -15,6 +15,7 @@
 
 #include "report/report_sequence.h"
 #include "report/text_format.h"
+#include "support/test_counter.h"
 #include "support/agent_host.h"
 #include "support/scoped_env.h"
 #include "support/scoped_locale.h"
@@ -116,20 +117,23 @@ class ReportInACommaLocale : public ::testing::Test, public InProcessHost {
   // than 100 reads, for the exceedance plot's 99 % mark.
   Report report() {
     Report made;
+    counter.set(0);
     EXPECT_EQ(histogram::onTestStart(&context, config, drive), 0);
-    // A counter that moves 0.3 s at each reading: the same timeline in both locales.
-    readings = Readings{0, drive->counterFrequency * 3 / 10};
-    drive->timeline.counter = histogram::CounterReader{[](void* state) {
-      auto& counter = *static_cast<Readings*>(state);
-      return ++counter.count * counter.step;
-    }, &readings};
+    // A clock that moves 3 ms at each command: the same timeline in both locales.
+    counter.attach(*drive);
+    const std::uint64_t step = drive->counterFrequency * 3 / 1000;
     const unsigned long long ticksPerUs = drive->counterFrequency / 1000000;
     const std::size_t first = eventLog.messages().size();
     testing::internal::CaptureStdout();
     unsigned long long op = 100;
-    for (unsigned long long i = 0; i < 600; ++i) EXPECT_EQ(complete(++op, 4 * ticksPerUs, i % 3 != 0), 0);
-    for (unsigned long long i = 1; i <= 400; ++i) EXPECT_EQ(complete(++op, 7 * i * i / 10 * ticksPerUs, i % 2 == 0), 0);
-    EXPECT_EQ(complete(++op, 2500123 * ticksPerUs, true), 0);
+    const auto completeNext = [&](unsigned long long ticks, bool read) {
+      counter.set((op - 100) * step);
+      return complete(++op, ticks, read);
+    };
+    for (unsigned long long i = 0; i < 600; ++i) EXPECT_EQ(completeNext(4 * ticksPerUs, i % 3 != 0), 0);
+    for (unsigned long long i = 1; i <= 400; ++i) EXPECT_EQ(completeNext(7 * i * i / 10 * ticksPerUs, i % 2 == 0), 0);
+    EXPECT_EQ(completeNext(2500123 * ticksPerUs, true), 0);
+    counter.set((op - 100) * step);
     context.opCount = op;
     histogram::onTestEnd(&context, config, drive, 0);
     testing::internal::GetCapturedStdout();
@@ -149,10 +153,7 @@ class ReportInACommaLocale : public ::testing::Test, public InProcessHost {
   static constexpr const char* kFiles[] = {"run.dat",          "run.plt",           "run.qos.json",
                                            "run.qos.txt",      "run.exceedance.dat", "run.exceedance.plt",
                                            "run.timeline.dat", "run.timeline.plt",  "run.clat_hist.log"};
-  struct Readings {
-    std::uint64_t count;
-    std::uint64_t step;
-  } readings{0, 0};
+  TestCounter counter;
   const fs::path dir = makeScratchDir("report_locale");
   // No plotter there: its start fails at once, and the report goes on.
   ScopedEnv qaxPath{"QAX_PATH", (dir / "no plotter").string()};
@@ -186,7 +187,7 @@ TEST_F(ReportInACommaLocale, WritesTheFilesAndMessagesOfTheCLocale) {
       {1, "title 'Read Times: mean=16.68 std=104.81'"},
       {2, "\"mean_ms\": 16.678389351081528, \"stddev_ms\": 104.81301231473196"},
       {3, "Read     601      16.680    104.813  0.000  0.006  55.668  106.473"},
-      {6, "\n0 1 2 0.004000 - - 0.004000 2 0.004000 - - 0.004000"},
+      {6, "\n1 1 211 0.004032 2.719744 - 3.049000 122 0.004032 2.981888 - 3.142000"},
       {4, "0.006 0.33277870216306155 200"},
       {5, "set yrange [0.00083194675540765393:1.5]"},
       {5, "first 0.01 to graph 1, first 0.01 nohead"},

@@ -40,26 +40,23 @@ class TimelineFiles : public ::testing::Test, public InProcessHost {
 
   void run(const std::vector<Command>& commands, std::uint64_t endAt) {
     drive->counterFrequency = kMHz10;
-    counter = TestCounter{};
+    counter.set(commands.empty() ? 0 : commands.front().at);
     ASSERT_EQ(histogram::onTestStart(&context, config, drive), 0);
-    drive->timeline.counter = counter.reader();
+    counter.attach(*drive);
     unsigned long long op = histogram::WARMUP_OPS;
     testing::internal::CaptureStdout();
     for (std::size_t k = 0; k < commands.size(); ++k) {
-      counter.now = commands[k].at;
-      counter.index = k;
+      counter.set(commands[k].at);
       ASSERT_EQ(complete(++op, commands[k].ticks, commands[k].read), 0);
     }
     testing::internal::GetCapturedStdout();
-    counter.now = endAt;
-    counter.index = commands.size();
+    counter.set(endAt);
     histogram::finishTimeline(*drive);
+    histogram::stopTimelineClock(*drive);
   }
 
   // Second 0: 1000 reads of 100 us and 1000 writes of 50 us; second 1: 2000 reads of 2 ms and one
-  // write of 7 ms; then a read of 0.3 ms every 0.5 ms until the test ends at 2.25 s. The reads of 2 ms
-  // (four in flight) left each of the four stripes a budget of under two of them: the first four reads
-  // of window 2 go to window 1, and the fifth reads the counter.
+  // write of 7 ms; then a read of 0.3 ms every 0.5 ms until the test ends at 2.25 s.
   std::vector<Command> sample() const {
     std::vector<Command> commands;
     for (std::uint64_t i = 0; i < 2000; ++i) commands.push_back({i * 4000, i % 2 == 0 ? 1000u : 500u, i % 2 == 0});
@@ -99,8 +96,8 @@ TEST_F(TimelineFiles, TheDataFileHasARowAWindowAndMarksTheLastOne) {
                 "# Columns: start (s), length (s), Read count, Read p50 (ms), Read p99 (ms), Read p99.9 (ms), Read max "
                 "(ms), Write count, Write p50 (ms), Write p99 (ms), Write p99.9 (ms), Write max (ms)\n"
                 "0 1 1000 0.100000 0.100000 0.100000 0.100000 1000 0.050000 0.050000 0.050000 0.050000\n"
-                "1 1 2004 2.000000 2.000000 2.000000 2.000000 1 - - - 7.000000\n"
-                "2 0.250000 496 0.300000 0.300000 - 0.300000 0 - - - -\n");
+                "1 1 2000 2.000000 2.000000 2.000000 2.000000 1 - - - 7.000000\n"
+                "2 0.250000 500 0.300000 0.300000 - 0.300000 0 - - - -\n");
   set("Combine Stats", "true");
   ASSERT_NO_FATAL_FAILURE(run(sample(), 2 * kMHz10 + kMHz10 / 4));
   EXPECT_EQ(histogram::timelineDataText(*config, *drive),
@@ -108,8 +105,8 @@ TEST_F(TimelineFiles, TheDataFileHasARowAWindowAndMarksTheLastOne) {
                 "# The last window is cut short by the test's end: it lasted 0.250000 s.\n"
                 "# Columns: start (s), length (s), All count, All p50 (ms), All p99 (ms), All p99.9 (ms), All max (ms)\n"
                 "0 1 2000 0.050176 0.100000 0.100000 0.100000\n"
-                "1 1 2005 2.015232 2.015232 2.015232 7.000000\n"
-                "2 0.250000 496 0.300000 0.300000 - 0.300000\n");
+                "1 1 2001 2.015232 2.015232 2.015232 7.000000\n"
+                "2 0.250000 500 0.300000 0.300000 - 0.300000\n");
 }
 
 TEST_F(TimelineFiles, ATestThatCountedNothingSaysSo) {
@@ -201,7 +198,7 @@ TEST_F(TimelineFiles, TheHistogramLogHasALineAWindowAndDirection) {
   }
   // Milliseconds at each window's end, the direction (0 reads, 1 writes), block size 0.
   EXPECT_EQ(starts, (std::vector<std::string>{"1000 0 0", "1000 1 0", "2000 0 0", "2000 1 0", "2250 0 0", "2250 1 0"}));
-  EXPECT_EQ(totals, (std::vector<std::uint64_t>{1000, 1000, 2004, 1, 496, 0}));
+  EXPECT_EQ(totals, (std::vector<std::uint64_t>{1000, 1000, 2000, 1, 500, 0}));
 }
 
 // fio's own reader of histogram logs takes the file, and finds the windows' medians within the
@@ -241,7 +238,7 @@ TEST_F(TimelineFiles, FiosHistogramLogScriptReadsTheLog) {
     const char* samples;
     double medianUs;
   };
-  const Expected expected[] = {{"1000", "2000", 75.0}, {"2000", "2005", 2000.0}, {"3000", "496", 300.0}};
+  const Expected expected[] = {{"1000", "2000", 75.0}, {"2000", "2001", 2000.0}, {"3000", "500", 300.0}};
   std::size_t found = 0;
   for (const Expected& e : expected) {
     for (const auto& row : rows) {

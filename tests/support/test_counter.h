@@ -1,21 +1,22 @@
-// A counter for the timeline's clock that the test sets, and where the agent read it.
+// A clock for the timeline that the test sets: what a command's call reads as the time, and the
+// counter that the timeline's start and end read.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <utility>
-#include <vector>
 
+#include "capture/clock.h"
+#include "capture/drive_timing.h"
 #include "capture/timeline.h"
 
 struct TestCounter {
-  std::uint64_t now = 0;
-  std::size_t index = 0;  // a reading during command k's call has index k
-  std::vector<std::pair<std::size_t, std::uint64_t>> readings;
-  static std::uint64_t read(void* state) {
-    auto& counter = *static_cast<TestCounter*>(state);
-    counter.readings.emplace_back(counter.index, counter.now);
-    return counter.now;
+  histogram::ClockReading clock{0};
+
+  static std::uint64_t read(void* state) { return static_cast<TestCounter*>(state)->clock.load(); }
+  void set(std::uint64_t now) { clock.store(now); }
+  std::uint64_t now() const { return clock.load(); }
+  // The drive reads this clock: after its test start, which holds the real one.
+  void attach(histogram::DriveTiming& drive) {
+    drive.timeline.counter = histogram::CounterReader{&TestCounter::read, this};
+    drive.clock = &clock;
   }
-  histogram::CounterReader reader() { return histogram::CounterReader{&TestCounter::read, this}; }
 };
