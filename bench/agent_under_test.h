@@ -9,6 +9,7 @@
 
 #include "capture/config.h"
 #include "capture/drive_timing.h"
+#include "capture/timeline.h"
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
 #include "capture/clock.h"
@@ -52,9 +53,11 @@ struct AgentUnderTest {
     context.opCount = histogram::WARMUP_OPS;
     ready = table.onTestStart(&context, config, drive) == 0;
     if (!ready) return;
+    // The agent's own clock thread reads the machine's counter: the drive follows the benchmark's.
+    histogram::stopTimelineClock(timing());
     scaledClock.store(scaledCounter(&counterScale));
-    clockThread = histogram::platform::startTicker(&publishScaled, this, histogram::kClockPeriodUs);
     timing().clock = &scaledClock;
+    clockThread = histogram::platform::startTicker(&publishScaled, this, histogram::kClockPeriodUs);
     ready = clockThread != nullptr;
   }
 
@@ -75,7 +78,9 @@ struct AgentUnderTest {
   }
   static void publishScaled(void* agent) {
     auto& self = *static_cast<AgentUnderTest*>(agent);
-    self.scaledClock.store(scaledCounter(&self.counterScale), std::memory_order_relaxed);
+    const std::uint64_t now = scaledCounter(&self.counterScale);
+    self.scaledClock.store(now, std::memory_order_relaxed);
+    histogram::noticeClock(self.timing(), now);
   }
   double counterScale = 1.0;
   histogram::ClockReading scaledClock{0};

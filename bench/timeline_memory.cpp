@@ -29,13 +29,19 @@ void measure(std::uint64_t hours) {
     return;
   }
   SetCounter counter;
+  // This run's clock in place of the benchmark's thread: moved with each command, and looked at
+  // each millisecond, as the agent's clock thread does.
+  histogram::platform::stopTicker(agent.clockThread);
+  agent.clockThread = nullptr;
   agent.timing().timeline.counter = histogram::CounterReader{&SetCounter::read, &counter};
   agent.timing().clock = &counter.now;
   unsigned int& readDataIsValid = agent.hostDrive.variable("ReadDataIsValid");
   unsigned long long opCount = agent.context.opCount;
   const std::uint64_t total = hours * 3600 * kPerSecond;
   for (std::uint64_t i = 0; i < total; ++i) {
-    counter.now.store(i * (kFrequency / kPerSecond), std::memory_order_relaxed);
+    const std::uint64_t now = i * (kFrequency / kPerSecond);
+    counter.now.store(now, std::memory_order_relaxed);
+    if (i % (kPerSecond / 1000) == 0) histogram::noticeClock(agent.timing(), now);
     const std::size_t k = i & (kCommands - 1);
     completeCommand(agent.table.onCommandComplete, &agent.context, agent.config, agent.drive, readDataIsValid, opCount,
                     commands.isRead[k], commands.ticks[k]);

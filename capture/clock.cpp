@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "capture/cache_line.h"
+#include "capture/drive_timing.h"
+#include "capture/timeline.h"
 #include "platform/counter.h"
 #include "platform/ticker.h"
 
@@ -22,28 +24,49 @@ std::mutex& holdersLock() {
 }
 unsigned holders = 0;
 platform::Ticker* ticker = nullptr;
+DriveTiming* watched = nullptr;  // the drives whose tests run, through Timeline::nextWatched
 
-void readCounter(void*) { reading.value.store(platform::counterNow(), std::memory_order_relaxed); }
+void readCounter() { reading.value.store(platform::counterNow(), std::memory_order_relaxed); }
+
+// The thread's work at each tick.
+void tick(void*) {
+  const std::lock_guard<std::mutex> guard(holdersLock());
+  readCounter();
+  const std::uint64_t now = reading.value.load(std::memory_order_relaxed);
+  for (DriveTiming* drive = watched; drive != nullptr; drive = drive->timeline.nextWatched) noticeClock(*drive, now);
+}
 
 }  // namespace
 
-const ClockReading* holdClock() noexcept {
-  const std::lock_guard<std::mutex> guard(holdersLock());
+const ClockReading* holdClock(DriveTiming& drive) noexcept {
+  std::unique_lock<std::mutex> guard(holdersLock());
   if (holders == 0) {
     // The reading is the counter's before the first command can load it.
-    readCounter(nullptr);
-    ticker = platform::startTicker(readCounter, nullptr, kClockPeriodUs);
+    readCounter();
+    // The thread's first tick waits for the lock.
+    ticker = platform::startTicker(tick, nullptr, kClockPeriodUs);
     if (ticker == nullptr) return nullptr;
   }
   ++holders;
+  drive.timeline.nextWatched = watched;
+  watched = &drive;
   return &reading.value;
 }
 
-void letGoOfClock() noexcept {
-  const std::lock_guard<std::mutex> guard(holdersLock());
+void letGoOfClock(DriveTiming& drive) noexcept {
+  std::unique_lock<std::mutex> guard(holdersLock());
+  for (DriveTiming** at = &watched; *at != nullptr; at = &(*at)->timeline.nextWatched) {
+    if (*at != &drive) continue;
+    *at = drive.timeline.nextWatched;
+    drive.timeline.nextWatched = nullptr;
+    break;
+  }
   if (holders == 0 || --holders > 0) return;
-  platform::stopTicker(ticker);
+  platform::Ticker* const stopping = ticker;
   ticker = nullptr;
+  // Not under the lock, which the thread's last tick may wait for.
+  guard.unlock();
+  platform::stopTicker(stopping);
 }
 
 bool clockRuns() noexcept {

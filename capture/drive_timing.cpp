@@ -178,19 +178,11 @@ int recordByDivision(DriveTiming& drive, Direction side, std::uint64_t ticks) no
 int recordSlowly(std::size_t sideAt, std::uint64_t ticks, DriveTiming& drive) noexcept {
   const auto side = static_cast<unsigned>(sideAt);
   // The clock first: the command goes to the window of its reading.
-  if (drive.clock->load(std::memory_order_relaxed) >= drive.windowEnd) moveToClock(drive);
+  followClock(drive);
   const int result = recordByDivision(drive, static_cast<Direction>(side), ticks);
   // A command the histogram could not keep is in no figure of the report.
   if (result == 0) countInWindow(drive, side, ticks);
   return result;
-}
-
-int recordAtEdge(std::size_t sideAt, std::uint64_t ticks, DriveTiming& drive) noexcept {
-  const auto side = static_cast<unsigned>(sideAt);
-  moveToClock(drive);
-  ++drive.counters[side]->bins()[drive.indexer.quickBin(ticks)];
-  countInWindow(drive, side, ticks);
-  return 0;
 }
 
 }  // namespace histogram

@@ -96,11 +96,12 @@ struct alignas(CACHE_LINE_BYTES) DriveTiming {
   std::uint32_t driveNumber = 0;  // 1, 2, 3 ... in the order of registration; 0 before it
   // The timeline's and the exact sums' share of the per-command path (capture/timeline.h), each
   // side's at its sideIndex().
-  std::uint64_t quickLast[2] = {};  // commands of 1 to this many ticks take the per-command path
+  // Commands of 1 to this many ticks take the per-command path; the clock's thread sets it to 0
+  // when the open window has ended.
+  SharedWord quickLast[2];
   double nsPerTick = 0.0;           // for the window's bucket of a command
   std::uint64_t windowMax[2] = {};  // the open window's longest command, in ticks
   const ClockReading* clock = nullptr;  // the time of a command's call (capture/clock.h)
-  std::uint64_t windowEnd = 0;          // the reading at which the open window ends
   // What its latest report said, for the table that compares the drives; on lines of its own, as
   // other drives' test ends read it.
   alignas(CACHE_LINE_BYTES) ReportSummary latestReport;
@@ -128,19 +129,14 @@ int recordLongTime(DriveTiming& drive, Direction side, std::uint64_t timeUs) noe
 // quick mapping does not cover (bins of one tick or less, rates beyond 4 THz).
 int recordByDivision(DriveTiming& drive, Direction side, std::uint64_t ticks) noexcept;
 
-// Counts a command that the per-command path leaves: the longest of its window so far, one of no
-// tick, or one beyond the quick range. Kept out of line so that the common path stays small; the
+// Counts a command that the per-command path leaves: the first after its window's end, the longest
+// of its window so far, one of no tick, or one beyond the quick range. Kept out of line so that the common path stays small; the
 // drive comes last, in the register the callback received it in, so that the common path need not
 // move it there.
 int recordSlowly(std::size_t side, std::uint64_t ticks, DriveTiming& drive) noexcept;
 
-// Counts a command of the quick range whose clock reading is past the open window's end (or the
-// test's first counted command): the windows it passed are closed first, so that it goes to the
-// window of its reading.
-int recordAtEdge(std::size_t side, std::uint64_t ticks, DriveTiming& drive) noexcept;
-
 // Runs once per completed command: constant time, no lock, no allocation but a long time's node;
-// once a second (the clock past the open window's end) the window closed.
+// once a second (the clock's thread saw the open window end) the window closed.
 inline int onCommandComplete(trelvane::DriveContext* context, HistogramConfig* config,
                              DriveTiming* drive) noexcept {
   const unsigned long long opCount = context->opCount;
@@ -151,8 +147,7 @@ inline int onCommandComplete(trelvane::DriveContext* context, HistogramConfig* c
   const std::size_t s = sideIndex(directionOf(*drive->readDataIsValid != 0));
   const std::uint64_t ticks = context->commandTicks;
   // (A command of no tick wraps past the range.)
-  if (ticks - 1 >= drive->quickLast[s]) return recordSlowly(s, ticks, *drive);
-  if (drive->clock->load(std::memory_order_relaxed) >= drive->windowEnd) return recordAtEdge(s, ticks, *drive);
+  if (ticks - 1 >= drive->quickLast[s].load()) return recordSlowly(s, ticks, *drive);
   // Reads and writes mix at random: an indexed pointer, where a jump would often be mispredicted.
   SideCounters& counters = *drive->counters[s];
   const std::size_t stripe = timelineStripe(opCount);

@@ -95,7 +95,7 @@ void endTimeline(Timeline& t, TimelineEnd why) {
 // far (so that it need not look for a new longest), and short enough for its sums.
 void setQuickRange(DriveTiming& drive, unsigned side) {
   const std::uint64_t end = drive.timeline.quickTicksEnd;
-  drive.quickLast[side] = end == 0 ? 0 : std::min(drive.windowMax[side], end - 1);
+  drive.quickLast[side].store(end == 0 ? 0 : std::min(drive.windowMax[side], end - 1));
 }
 
 // The times below 64 ns, kept by doubling and step, moved to their buckets.
@@ -203,8 +203,13 @@ void foldSums(DriveTiming& drive) {
 
 // The reading at which the open window ends, from the last one: modulo 2^64, as the counter runs.
 void setWindowEnd(DriveTiming& drive) {
-  const Timeline& t = drive.timeline;
-  drive.windowEnd = t.lastReading + ((t.window + 1) * drive.counterFrequency - t.elapsed);
+  Timeline& t = drive.timeline;
+  t.windowEnd.store(t.lastReading + ((t.window + 1) * drive.counterFrequency - t.elapsed));
+}
+
+// Whether a reading is at or past the open window's end (modulo 2^64, as the counter runs).
+bool pastWindowEnd(const Timeline& t, std::uint64_t now) {
+  return ((now - t.windowEnd.load()) >> 63) == 0;
 }
 
 // The counter's time since the first reading, moved on by `step`, and the windows it passed closed.
@@ -296,17 +301,15 @@ void startTimeline(DriveTiming& drive, bool combined) noexcept {
     t.testMaxTicks[s] = 0;
   }
   resetWindow(drive);
-  // A test started again without an end keeps the clock it holds.
+  // The first counted command leaves the per-command path (its quick range is none while its
+  // window has no longest) and starts the windows. A test started again without an end keeps the
+  // clock it holds.
   if (!t.holdsClock) {
-    drive.clock = holdClock();
+    drive.clock = holdClock(drive);
     t.holdsClock = drive.clock != nullptr;
   }
-  if (t.holdsClock) {
-    // The first counted command finds the clock past this end, and starts the windows.
-    drive.windowEnd = 0;
-  } else {
+  if (!t.holdsClock) {
     drive.clock = &kStoppedClock;
-    drive.windowEnd = ~std::uint64_t{0};
     endTimeline(t, TimelineEnd::NoClock);
   }
 }
@@ -315,20 +318,34 @@ void stopTimelineClock(DriveTiming& drive) noexcept {
   Timeline& t = drive.timeline;
   if (!t.holdsClock) return;
   t.holdsClock = false;
-  letGoOfClock();
+  letGoOfClock(drive);
 }
 
-void moveToClock(DriveTiming& drive) noexcept {
+void noticeClock(DriveTiming& drive, std::uint64_t now) noexcept {
+  // (Before the first counted command the range is none anyway.)
+  if (!pastWindowEnd(drive.timeline, now)) return;
+  for (SharedWord& last : drive.quickLast) {
+    // Not stored again while it stays none: the drive's line is left alone.
+    if (last.load() != 0) last.store(0);
+  }
+}
+
+void followClock(DriveTiming& drive) noexcept {
   Timeline& t = drive.timeline;
+  if (t.end == TimelineEnd::NoClock) return;
   if (!t.started) {
     // The timeline's start: the counter itself, not the clock's last reading of it.
     t.started = true;
     t.lastReading = t.counter.read(t.counter.state);
   } else {
-    advance(drive, stepTo(t, drive.clock->load(std::memory_order_relaxed)));
+    const std::uint64_t now = drive.clock->load(std::memory_order_relaxed);
+    // Also once the timeline ended: its windows still add to the test's totals.
+    if (pastWindowEnd(t, now)) advance(drive, stepTo(t, now));
   }
-  // Also once the timeline ended: its windows still add to the test's totals.
   setWindowEnd(drive);
+  // The quick ranges the clock's thread set to none, back (also where it did so for a window end
+  // that this drive had just passed).
+  for (unsigned side = 0; side < 2; ++side) setQuickRange(drive, side);
 }
 
 void countInWindow(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept {

@@ -5,9 +5,9 @@
 // and squared ticks, for the exact mean and deviation.
 //
 // The clock (capture/clock.h). A command counts in the window that holds the moment its call
-// came, as the clock's thread last read the counter (about every millisecond): the per-command path
-// compares that reading with the end of the open window, and the first command past the end
-// closes the windows it passed. So bursts, pairs, idle gaps and drives of any pace all count in
+// came, as the clock's thread last read the counter (about every millisecond): when a reading is
+// past the open window's end, the thread sends the drive's next commands off the per-command path,
+// and the first of them closes the windows it passed. So bursts, pairs, idle gaps and drives of any pace all count in
 // their own seconds, and an edge is late by at most the thread's period (and by however late the
 // system wakes it). The timeline's start, the first counted command, and its end, the test's, read
 // the counter itself. A reading below the last one stands still until the counter passes it
@@ -21,9 +21,11 @@
 // exact sums.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+#include "capture/clock.h"
 #include "capture/direction.h"
 #include "capture/histogram_log.h"
 #include "capture/latency_buckets.h"
@@ -106,6 +108,9 @@ struct Timeline {
   bool started = false;   // the first counted command has read the counter
   bool finished = false;  // the test's end has closed the last window
   bool holdsClock = false;  // this test holds the clock's thread (capture/clock.h)
+  DriveTiming* nextWatched = nullptr;  // the next drive the clock's thread watches
+  // The clock's reading at which the open window ends, modulo 2^64; the clock's thread reads it.
+  SharedWord windowEnd;
   TimelineEnd end = TimelineEnd::Running;
   std::uint64_t endWindow = 0;       // the first window the timeline does not keep, once ended
   std::uint64_t lastReading = 0;
@@ -145,9 +150,15 @@ void startTimeline(DriveTiming& drive, bool combined) noexcept;
 // Lets go of the clock that startTimeline held: at the test's end, whatever its outcome, and when
 // the drive is released.
 void stopTimelineClock(DriveTiming& drive) noexcept;
-// At the first counted command, or a command whose clock reading is past the open window's end:
-// the timeline started or moved on to that reading, the windows it passed closed.
-void moveToClock(DriveTiming& drive) noexcept;
+// What the clock's thread does for each drive at each reading `now`: past the open window's end,
+// the drive's next command leaves the per-command path (its quick range set to none), and closes
+// the window. (A command of the drive's that sets its range again at that moment has it cleared
+// at the next reading.)
+void noticeClock(DriveTiming& drive, std::uint64_t now) noexcept;
+// For a command the per-command path leaves: at the first counted command, or when the clock is
+// past the open window's end, the timeline started or moved on to the clock, the windows it passed
+// closed.
+void followClock(DriveTiming& drive) noexcept;
 // A command of side `side` (its sideIndex()) counted in the open window, its exact sums added, its
 // longest kept (the per-command path's share, for a command it leaves).
 void countInWindow(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept;
