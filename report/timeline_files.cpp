@@ -241,9 +241,17 @@ void writeHistogramLogLines(std::FILE* file, const DriveTiming& drive) {
   const Timeline& t = drive.timeline;
   const HistogramLog& log = t.log;
   const std::size_t windows = log.windowCount();
-  // The end of the last window: the test's end, or where the timeline ended.
+  // The end of the last window: the test's end, or where the timeline ended; a window cut short
+  // ends at the next whole millisecond, so that no window ends before its commands (and fio's
+  // tool, which takes a log ending at 0 for one of no time, reads a test shorter than a
+  // millisecond).
   const std::uint64_t keptSeconds = t.windowCount() - (t.hasFinalRow ? 1 : 0);
-  const std::uint64_t endMs = keptSeconds * 1000u + (t.hasFinalRow ? mulDivFloor(t.finalTicks, 1000u, drive.counterFrequency) : 0);
+  std::uint64_t finalMs = 0;
+  if (t.hasFinalRow) {
+    finalMs = mulDivFloor(t.finalTicks, 1000u, drive.counterFrequency);
+    if (mulDivFloor(finalMs, drive.counterFrequency, 1000u) < t.finalTicks) ++finalMs;
+  }
+  const std::uint64_t endMs = keptSeconds * 1000u + finalMs;
   std::vector<std::uint64_t> counts(kLatencyBuckets);
   std::string line;
   for (std::size_t i = 0; i < windows; ++i) {

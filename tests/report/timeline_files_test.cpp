@@ -258,4 +258,64 @@ TEST_F(TimelineFiles, FiosHistogramLogScriptReadsTheLog) {
   EXPECT_EQ(found, 3u);
 }
 
+// fio's tool reads every log: a test shorter than a millisecond (a fast replay's), one cut short
+// within a second, and the logs of several drives merged.
+TEST_F(TimelineFiles, FiosHistogramLogScriptReadsEveryLog) {
+  const fs::path gzipped = "/usr/share/doc/fio/fio-histo-log-pctiles.py.gz";
+  if (!fs::exists(gzipped)) GTEST_SKIP() << "no " << gzipped << ": install fio (scripts/install-deps) to run this test";
+  const fs::path script = dir / "fio-histo-log-pctiles.py";
+  ASSERT_EQ(std::system(("gzip -dc '" + gzipped.string() + "' > '" + script.string() + "'").c_str()), 0);
+  const auto logOf = [&](const std::vector<Command>& commands, std::uint64_t endAt, const std::string& name) {
+    run(commands, endAt);
+    const fs::path path = dir / name;
+    std::FILE* file = std::fopen(path.string().c_str(), "w");
+    histogram::writeHistogramLogLines(file, *drive);
+    std::fclose(file);
+    return path;
+  };
+  std::vector<Command> fast;  // 300 commands within 0.4 ms
+  for (std::uint64_t i = 0; i < 300; ++i) fast.push_back({i * 13, 200 + i, i % 2 == 0});
+  std::vector<Command> short1;  // 0.6 s
+  for (std::uint64_t i = 0; i < 600; ++i) short1.push_back({i * 10000, 900, true});
+  const fs::path fastLog = logOf(fast, 4000, "fast.log");
+  const fs::path shortLog = logOf(short1, 6000000, "short.log");
+  const fs::path wholeLog = logOf(sample(), 3 * kMHz10, "whole.log");
+  EXPECT_EQ(std::ifstream(fastLog).get(), '1') << "a window of 0.4 ms ends at 1 ms";
+  const struct {
+    const char* name;
+    std::vector<fs::path> logs;
+    std::uint64_t samples;  // in the first row the script gives
+  } cases[] = {
+      {"a test of 0.4 ms", {fastLog}, 300},
+      {"a test of 0.6 s", {shortLog}, 600},
+      {"logs of three drives merged", {fastLog, shortLog, wholeLog}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path output = dir / "pctiles.txt";
+    std::string command = "python3 '" + script.string() + "'";
+    for (const fs::path& log : c.logs) command += " '" + log.string() + "'";
+    command += " --percentiles 50 > '" + output.string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << std::ifstream(output).rdbuf();
+    std::ifstream in(output);
+    std::string line;
+    bool header = false, row = false;
+    while (std::getline(in, line)) {
+      if (line.rfind("msec-since-start", 0) == 0) {
+        header = true;
+      } else if (header && !row && line.find(',') != std::string::npos) {
+        row = true;
+        if (c.samples > 0) {
+          std::istringstream fields(line);
+          std::string ms, samples;
+          std::getline(fields, ms, ',');
+          std::getline(fields, samples, ',');
+          EXPECT_EQ(std::stoull(samples), c.samples) << line;
+        }
+      }
+    }
+    EXPECT_TRUE(header && row);
+  }
+}
+
 }  // namespace
