@@ -338,7 +338,7 @@ TEST_F(TimelineWindows, EveryCommandCountsInTheSecondOfItsTime) {
     Case c{"a stall", {}, 20 * s, 1, {}};
     for (std::uint64_t at = 0; at < 20 * s; at += s / 1500) {
       if (at >= 2030 * ms && at < 2050 * ms) continue;
-      c.commands.push_back({at, at == 2050 * ms - (2050 * ms) % (s / 1500) ? 1000 : 900, true});
+      c.commands.push_back({at, 900, true});
     }
     c.commands.push_back({2050 * ms, 200 * ms, true});
     std::sort(c.commands.begin(), c.commands.end(), [](const Command& x, const Command& y) { return x.at < y.at; });

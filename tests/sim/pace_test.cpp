@@ -174,13 +174,18 @@ TEST_F(SimRun, APacedReplaysTimelineHoldsItsCommandsSecondBySecond) {
   // of them. (How many there are depends on when the first counted command was handed on: at
   // the first stamp on a machine that keeps up, three for the 2.95 s its stamps span, fewer after
   // a stall there, since the pace then catches up; the hand-over times themselves are checked on a
-  // counter the test moves, above.)
+  // counter the test moves, above.) The stamps are never more than 15 ms apart, so that every
+  // whole window holds reads: the agent's clock runs whatever the pace (an idle second would need
+  // the replay to stall for a second).
   const std::vector<std::vector<std::string>> rows = rowsOf(path("h.timeline.dat"));
   ASSERT_GE(rows.size(), 1u) << fileText(path("h.timeline.dat"));
   std::uint64_t reads = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     ASSERT_GE(rows[i].size(), 3u);
     EXPECT_EQ(rows[i][0], std::to_string(i));
+    if (i + 1 < rows.size()) {
+      EXPECT_NE(rows[i][2], "0") << fileText(path("h.timeline.dat"));
+    }
     reads += std::stoull(rows[i][2]);
   }
   EXPECT_EQ(reads, 200u);
