@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -116,7 +117,7 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
       }
     }
     // Not while another drive writes its report to the same file.
-    const std::lock_guard<std::mutex> files(reportFilesLock());
+    const std::lock_guard<platform::Lock> files(reportFilesLock());
     std::FILE* probe = std::fopen(path.c_str(), "w");
     if (probe == nullptr) {
       context->eventLog->logf(trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: %s",
