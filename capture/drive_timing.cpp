@@ -8,6 +8,7 @@
 #include <string>
 
 #include "capture/drive_registry.h"
+#include "capture/message_text.h"
 #include "capture/report_files.h"
 #include "capture/report_paths.h"
 #include "platform/counter.h"
@@ -112,7 +113,7 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
         context->eventLog->logf(trelvane::LOG_ERROR,
                                 "Histogram: Could not open data file for writing: %s: Windows reserves that name for a "
                                 "device, not a file; set \"Datafile Path\" to another file name",
-                                path.c_str());
+                                withControlsShown(path).c_str());
         return trelvane::ERR_FILE_OPEN;
       }
     }
@@ -121,7 +122,7 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
     std::FILE* probe = std::fopen(path.c_str(), "w");
     if (probe == nullptr) {
       context->eventLog->logf(trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: %s",
-                              path.c_str());
+                              withControlsShown(path).c_str());
       return trelvane::ERR_FILE_OPEN;
     }
     std::fclose(probe);
@@ -140,7 +141,7 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
   try {
     // The host's log of this drive names the file its report goes to.
     context->eventLog->logf(trelvane::LOG_INFO, "Histogram report of drive %u goes to: %s",
-                            static_cast<unsigned>(drive->driveNumber), path.c_str());
+                            static_cast<unsigned>(drive->driveNumber), withControlsShown(path).c_str());
   } catch (...) {
     return trelvane::ERR_NO_MEMORY;
   }
