@@ -6,6 +6,7 @@
 #include "capture/drive_timing.h"
 #include "capture/timeline.h"
 #include "platform/counter.h"
+#include "platform/lock.h"
 #include "platform/ticker.h"
 
 namespace histogram {
@@ -18,10 +19,8 @@ struct alignas(CACHE_LINE_BYTES) SharedReading {
 };
 SharedReading reading;
 
-std::mutex& holdersLock() {
-  static std::mutex lock;
-  return lock;
-}
+// Of static storage, set up before any code runs (platform/lock.h): no guarded static.
+platform::Lock holdersLock;
 unsigned holders = 0;
 platform::Ticker* ticker = nullptr;
 DriveTiming* watched = nullptr;  // the drives whose tests run, through Timeline::nextWatched
@@ -30,7 +29,7 @@ void readCounter() { reading.value.store(platform::counterNow(), std::memory_ord
 
 // The thread's work at each tick.
 void tick(void*) {
-  const std::lock_guard<std::mutex> guard(holdersLock());
+  const std::lock_guard<platform::Lock> guard(holdersLock);
   readCounter();
   const std::uint64_t now = reading.value.load(std::memory_order_relaxed);
   for (DriveTiming* drive = watched; drive != nullptr; drive = drive->timeline.nextWatched) noticeClock(*drive, now);
@@ -39,7 +38,7 @@ void tick(void*) {
 }  // namespace
 
 const ClockReading* holdClock(DriveTiming& drive) noexcept {
-  std::unique_lock<std::mutex> guard(holdersLock());
+  std::unique_lock<platform::Lock> guard(holdersLock);
   if (holders == 0) {
     // The reading is the counter's before the first command can load it.
     readCounter();
@@ -54,7 +53,7 @@ const ClockReading* holdClock(DriveTiming& drive) noexcept {
 }
 
 void letGoOfClock(DriveTiming& drive) noexcept {
-  std::unique_lock<std::mutex> guard(holdersLock());
+  std::unique_lock<platform::Lock> guard(holdersLock);
   for (DriveTiming** at = &watched; *at != nullptr; at = &(*at)->timeline.nextWatched) {
     if (*at != &drive) continue;
     *at = drive.timeline.nextWatched;
@@ -70,7 +69,7 @@ void letGoOfClock(DriveTiming& drive) noexcept {
 }
 
 bool clockRuns() noexcept {
-  const std::lock_guard<std::mutex> guard(holdersLock());
+  const std::lock_guard<platform::Lock> guard(holdersLock);
   return ticker != nullptr;
 }
 

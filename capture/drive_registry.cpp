@@ -4,27 +4,28 @@
 #include <vector>
 
 #include "capture/drive_timing.h"
+#include "platform/lock.h"
 
 namespace histogram {
 
 namespace {
 
 struct Registry {
-  std::mutex lock;
+  platform::Lock lock;
   std::vector<DriveTiming*> byNumber;  // entry n - 1 holds drive n, or null when n is free
   std::size_t count = 0;
 };
 
-Registry& registry() {
-  static Registry instance;
-  return instance;
-}
+// Made when the module is loaded, before any callback: no guard at first use.
+Registry instance;
+
+Registry& registry() { return instance; }
 
 }  // namespace
 
 std::uint32_t enrolDrive(DriveTiming* drive) noexcept {
   Registry& r = registry();
-  const std::lock_guard<std::mutex> held(r.lock);
+  const std::lock_guard<platform::Lock> held(r.lock);
   std::size_t free = 0;
   while (free < r.byNumber.size() && r.byNumber[free] != nullptr) ++free;
   if (free == r.byNumber.size()) {
@@ -42,7 +43,7 @@ std::uint32_t enrolDrive(DriveTiming* drive) noexcept {
 
 void withdrawDrive(DriveTiming* drive) noexcept {
   Registry& r = registry();
-  const std::lock_guard<std::mutex> held(r.lock);
+  const std::lock_guard<platform::Lock> held(r.lock);
   const std::size_t index = drive->driveNumber - std::size_t{1};
   if (drive->driveNumber == 0 || index >= r.byNumber.size() || r.byNumber[index] != drive) return;
   r.byNumber[index] = nullptr;
@@ -54,13 +55,13 @@ void withdrawDrive(DriveTiming* drive) noexcept {
 
 std::size_t registeredDriveCount() {
   Registry& r = registry();
-  const std::lock_guard<std::mutex> held(r.lock);
+  const std::lock_guard<platform::Lock> held(r.lock);
   return r.count;
 }
 
 void withRegisteredDrives(const std::function<void(const std::vector<const DriveTiming*>&)>& use) {
   Registry& r = registry();
-  const std::lock_guard<std::mutex> held(r.lock);
+  const std::lock_guard<platform::Lock> held(r.lock);
   std::vector<const DriveTiming*> drives;
   drives.reserve(r.count);
   for (const DriveTiming* drive : r.byNumber) {

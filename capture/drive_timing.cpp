@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
 #include "capture/drive_registry.h"
+#include "capture/message_text.h"
 #include "capture/report_files.h"
 #include "capture/report_paths.h"
 #include "platform/counter.h"
@@ -111,16 +113,16 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
         context->eventLog->logf(trelvane::LOG_ERROR,
                                 "Histogram: Could not open data file for writing: %s: Windows reserves that name for a "
                                 "device, not a file; set \"Datafile Path\" to another file name",
-                                path.c_str());
+                                withControlsShown(path).c_str());
         return trelvane::ERR_FILE_OPEN;
       }
     }
     // Not while another drive writes its report to the same file.
-    const std::lock_guard<std::mutex> files(reportFilesLock());
+    const std::lock_guard<platform::Lock> files(reportFilesLock());
     std::FILE* probe = std::fopen(path.c_str(), "w");
     if (probe == nullptr) {
       context->eventLog->logf(trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: %s",
-                              path.c_str());
+                              withControlsShown(path).c_str());
       return trelvane::ERR_FILE_OPEN;
     }
     std::fclose(probe);
@@ -139,7 +141,7 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
   try {
     // The host's log of this drive names the file its report goes to.
     context->eventLog->logf(trelvane::LOG_INFO, "Histogram report of drive %u goes to: %s",
-                            static_cast<unsigned>(drive->driveNumber), path.c_str());
+                            static_cast<unsigned>(drive->driveNumber), withControlsShown(path).c_str());
   } catch (...) {
     stopTimelineClock(*drive);  // no test runs
     return trelvane::ERR_NO_MEMORY;

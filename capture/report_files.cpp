@@ -2,9 +2,12 @@
 
 namespace histogram {
 
-std::mutex& reportFilesLock() {
-  static std::mutex lock;
-  return lock;
-}
+namespace {
+
+platform::Lock lock;
+
+}  // namespace
+
+platform::Lock& reportFilesLock() { return lock; }
 
 }  // namespace histogram

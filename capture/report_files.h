@@ -3,10 +3,10 @@
 // written whole before another drive truncates or rewrites the files.
 #pragma once
 
-#include <mutex>
+#include "platform/lock.h"
 
 namespace histogram {
 
-std::mutex& reportFilesLock();
+platform::Lock& reportFilesLock();
 
 }  // namespace histogram

@@ -47,6 +47,8 @@ bool namesAWindowsDevice(const std::string& path) {
   name.erase(kept == std::string::npos ? 0 : kept + 1);
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL") return true;
+  // The console's input and output, which CreateFile opens for these names.
+  if (name == "CONIN$" || name == "CONOUT$") return true;
   if (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "LPT") != 0) return false;
   const std::string digit = name.substr(3);
   // 1 to 9, and the superscript 1, 2 and 3 in the ANSI code page or in UTF-8. COM0 and LPT0 are

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "capture/message_text.h"
 #include "report/sampling_division.h"
 #include "report/text_file.h"
 #include "report/text_format.h"
@@ -66,15 +67,15 @@ namespace histogram {
 std::uint32_t writeDataFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
                             const std::string& path) {
   std::uint32_t division = 0;
-  const bool written = writeFile(context, path,
-                                 {"Could not open histogram data file to create output data: %s",
-                                  "Could not write histogram data file: %s"},
-                                 [&](std::FILE* file) {
-                                   division = writeBinnedSection(file, config, view);
-                                   writeLongSection(file, config, view);
-                                 });
+  const bool written = writeFileInPlace(context, path,
+                                        {"Could not open histogram data file to create output data: %s",
+                                         "Could not write histogram data file: %s"},
+                                        [&](std::FILE* file) {
+                                          division = writeBinnedSection(file, config, view);
+                                          writeLongSection(file, config, view);
+                                        });
   if (!written) return 0;
-  context->eventLog->logf(trelvane::LOG_INFO, "Histogram Output Logged To: %s", path.c_str());
+  context->eventLog->logf(trelvane::LOG_INFO, "Histogram Output Logged To: %s", withControlsShown(path).c_str());
   return division;
 }
 

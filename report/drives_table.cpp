@@ -5,6 +5,7 @@
 #include <new>
 
 #include "capture/drive_registry.h"
+#include "capture/message_text.h"
 #include "capture/report_paths.h"
 #include "report/text_file.h"
 #include "report/text_format.h"
@@ -269,8 +270,8 @@ void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& c
     const bool tableWritten = writeTextFile(context, tablePath, table, warnings);
     const bool jsonWritten = writeTextFile(context, jsonPath, json, warnings);
     if (tableWritten && jsonWritten) {
-      context->eventLog->logf(trelvane::LOG_INFO, "Drives table written to: %s and %s", tablePath.c_str(),
-                              jsonPath.c_str());
+      context->eventLog->logf(trelvane::LOG_INFO, "Drives table written to: %s and %s",
+                              withControlsShown(tablePath).c_str(), withControlsShown(jsonPath).c_str());
     }
   } catch (...) {
     drive.latestReport.state = ReportSummary::State::None;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "capture/message_text.h"
 #include "report/gnuplot_text.h"
 #include "report/text_file.h"
 #include "report/text_format.h"
@@ -186,18 +187,19 @@ void writeExceedanceFiles(trelvane::DriveContext* context, const ExceedanceFiles
   const FileWarnings warnings = {"Could not write tail latency file: %s", "Could not write tail latency file: %s"};
   const bool dataWritten = files.writeData && writeTextFile(context, files.dataPath, files.data, warnings);
   if (dataWritten && files.writePlot && writeTextFile(context, files.plotPath, files.plot, warnings)) {
-    context->eventLog->logf(trelvane::LOG_INFO, "Exceedance GNUPlot control file written to: %s", files.plotPath.c_str());
+    context->eventLog->logf(trelvane::LOG_INFO, "Exceedance GNUPlot control file written to: %s",
+                            withControlsShown(files.plotPath).c_str());
     return;
   }
   // Whatever this report did not write of the pair, an earlier one's must not stand in for: a
   // script would draw this report's short data file, a data file would stand for this report's.
   if (!files.writeData && removeEarlierReportFile(files.dataPath)) {
     context->eventLog->logf(trelvane::LOG_INFO, "Removed the exceedance file of an earlier report: %s",
-                            files.dataPath.c_str());
+                            withControlsShown(files.dataPath).c_str());
   }
   if (removeEarlierReportFile(files.plotPath)) {
     context->eventLog->logf(trelvane::LOG_INFO, "Removed the exceedance file of an earlier report: %s",
-                            files.plotPath.c_str());
+                            withControlsShown(files.plotPath).c_str());
   }
 }
 

@@ -11,22 +11,6 @@ bool isControl(char c) {
 
 }  // namespace
 
-std::string withControlsShown(const std::string& text) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string shown;
-  for (const char c : text) {
-    if (!isControl(c)) {
-      shown += c;
-      continue;
-    }
-    const auto byte = static_cast<unsigned char>(c);
-    shown += "\\x";
-    shown += digits[byte >> 4];
-    shown += digits[byte & 0xF];
-  }
-  return shown;
-}
-
 std::string gnuplotQuoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) {

@@ -14,9 +14,6 @@ std::string gnuplotQuoted(const std::string& text);
 // Whether gnuplot can read the text as a quoted file name: not when it holds a control character.
 bool gnuplotCanQuote(const std::string& text);
 
-// The text with each control character as \xNN, so that a message shows it on one line.
-std::string withControlsShown(const std::string& text);
-
 // The first lines of every gnuplot script the report writes: a reset, and the terminal on Windows.
 std::string gnuplotScriptStart(PlatformStyle style);
 

@@ -1,5 +1,6 @@
 #include "plot_file.h"
 
+#include "capture/message_text.h"
 #include "report/gnuplot_text.h"
 #include "report/plotter.h"
 #include "report/text_file.h"
@@ -136,11 +137,12 @@ void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& confi
   const std::string text = plotFileText(config, view, stats, division, dataPath, kNativeStyle);
 
   // A short file (a full disk) is no plot to start gnuplot on.
-  if (!writeTextFile(context, plotPath, text,
+  if (!writeTextFileInPlace(context, plotPath, text,
                      {"Could not open GNUPlot output file for writing: %s", "Could not write GNUPlot output file: %s"})) {
     return;
   }
-  context->eventLog->logf(trelvane::LOG_INFO, "GNUPlot control file written to: %s", plotPath.c_str());
+  context->eventLog->logf(trelvane::LOG_INFO, "GNUPlot control file written to: %s",
+                          withControlsShown(plotPath).c_str());
   launchPlotter(context, plotPath);
 }
 

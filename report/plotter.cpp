@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "capture/message_text.h"
 #include "host/agent_callbacks.h"
 #include "platform/process.h"
 
@@ -39,7 +40,8 @@ void launchPlotter(trelvane::DriveContext* context, std::string plotPath) {
   if (started) {
     context->eventLog->logf(trelvane::LOG_INFO, "gnuplot Launched successfully");
   } else {
-    context->eventLog->logf(trelvane::LOG_WARNING, "Could not launch gnuplot: %s: %u", command.commandLine.c_str(),
+    context->eventLog->logf(trelvane::LOG_WARNING, "Could not launch gnuplot: %s: %u",
+                            withControlsShown(command.commandLine).c_str(),
                             static_cast<unsigned>(trelvane::ERR_LAUNCH));
   }
 }

@@ -1,5 +1,6 @@
 #include "qos_files.h"
 
+#include "capture/message_text.h"
 #include "report/text_file.h"
 #include "report/timeline_files.h"
 #include "report/text_format.h"
@@ -113,8 +114,8 @@ void writeQosFiles(trelvane::DriveContext* context, const QosFiles& files) {
   const bool jsonWritten = writeTextFile(context, files.jsonPath, files.json, kTailFileWarnings);
   const bool tableWritten = writeTextFile(context, files.tablePath, files.table, kTailFileWarnings);
   if (jsonWritten && tableWritten) {
-    context->eventLog->logf(trelvane::LOG_INFO, "QoS summary written to: %s and %s", files.jsonPath.c_str(),
-                            files.tablePath.c_str());
+    context->eventLog->logf(trelvane::LOG_INFO, "QoS summary written to: %s and %s",
+                            withControlsShown(files.jsonPath).c_str(), withControlsShown(files.tablePath).c_str());
   }
 }
 

@@ -55,7 +55,7 @@ void report(trelvane::DriveContext* context, const HistogramConfig& config, Driv
   const ReportStats stats = reportStats(view);
   // The drive's own files: drives whose tests end together never share one.
   const ReportPaths paths = reportPaths(config, drive.driveNumber);
-  const std::lock_guard<std::mutex> files(reportFilesLock());
+  const std::lock_guard<platform::Lock> files(reportFilesLock());
   const std::uint32_t division = writeDataFile(context, config, view, paths.data);
   if (division == 0) {
     updateDrivesTable(context, config, drive, paths.data, nullptr);

@@ -3,27 +3,92 @@
 #include <filesystem>
 #include <system_error>
 
+#include "capture/message_text.h"
+#include "platform/file_replace.h"
+#include "report/text_format.h"
+
 namespace histogram {
 
-bool writeFile(trelvane::DriveContext* context, const std::string& path, const FileWarnings& warnings,
-               const std::function<void(std::FILE*)>& fill) {
+namespace {
+
+enum class Written { Whole, NotOpened, NotWhole };
+
+// Opens `path` for writing in text mode, lets `fill` write to it, and flushes and closes it.
+Written fillFile(const std::string& path, const std::function<void(std::FILE*)>& fill) {
   std::FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) {
-    context->eventLog->logf(trelvane::LOG_WARNING, warnings.cannotOpen, path.c_str());
-    return false;
+  if (file == nullptr) return Written::NotOpened;
+  try {
+    fill(file);
+  } catch (...) {
+    std::fclose(file);
+    throw;
   }
-  fill(file);
   bool written = std::ferror(file) == 0;
   written = std::fflush(file) == 0 && written;
   written = std::fclose(file) == 0 && written;
-  if (!written) context->eventLog->logf(trelvane::LOG_WARNING, warnings.cannotWrite, path.c_str());
-  return written;
+  return written ? Written::Whole : Written::NotWhole;
+}
+
+// The warning's format with the path, shown on one line, and then what remains at that name.
+void warn(trelvane::DriveContext* context, const char* format, const std::string& path, const char* remains = "") {
+  std::string text;
+  appendFormatted(text, format, withControlsShown(path).c_str());
+  text += remains;
+  context->eventLog->logf(trelvane::LOG_WARNING, "%s", text.c_str());
+}
+
+bool removeRegularFile(const std::string& path) {
+  return platform::whatIsAt(path) == platform::PathHolds::RegularFile && std::remove(path.c_str()) == 0;
+}
+
+}  // namespace
+
+std::string asideName(const std::string& path, unsigned long processNumber) {
+  return path + "." + std::to_string(processNumber) + ".partial";
+}
+
+bool writeFileInPlace(trelvane::DriveContext* context, const std::string& path, const FileWarnings& warnings,
+                      const std::function<void(std::FILE*)>& fill) {
+  const Written written = fillFile(path, fill);
+  if (written == Written::NotOpened) warn(context, warnings.cannotOpen, path);
+  if (written == Written::NotWhole) warn(context, warnings.cannotWrite, path);
+  return written == Written::Whole;
+}
+
+bool writeTextFileInPlace(trelvane::DriveContext* context, const std::string& path, const std::string& text,
+                          const FileWarnings& warnings) {
+  return writeFileInPlace(context, path, warnings,
+                          [&](std::FILE* file) { std::fwrite(text.data(), 1, text.size(), file); });
+}
+
+bool writeFile(trelvane::DriveContext* context, const std::string& path, const FileWarnings& warnings,
+               const std::function<void(std::FILE*)>& fill) {
+  // Through a link, the file it leads to is the one replaced; the link stays.
+  const std::string target = platform::linkTarget(path);
+  if (platform::whatIsAt(target) == platform::PathHolds::Other) return writeFileInPlace(context, path, warnings, fill);
+  const std::string aside = asideName(target, platform::processNumber());
+  Written written = Written::NotOpened;
+  try {
+    written = fillFile(aside, fill);
+  } catch (...) {
+    removeRegularFile(aside);
+    throw;
+  }
+  if (written == Written::Whole && platform::replaceFile(aside, target)) return true;
+  if (written != Written::NotOpened) removeRegularFile(aside);
+  // What stands at the name now is an earlier report's: it goes, or the warning says what it is.
+  const char* remains = "";
+  if (platform::whatIsAt(target) == platform::PathHolds::RegularFile) {
+    remains = removeRegularFile(target) ? "; an earlier report's file of that name is removed"
+                                        : "; the file of that name is an earlier report's, which could not be removed";
+  }
+  warn(context, written == Written::NotOpened ? warnings.cannotOpen : warnings.cannotWrite, path, remains);
+  return false;
 }
 
 bool writeTextFile(trelvane::DriveContext* context, const std::string& path, const std::string& text,
                    const FileWarnings& warnings) {
-  return writeFile(context, path, warnings,
-                   [&](std::FILE* file) { std::fwrite(text.data(), 1, text.size(), file); });
+  return writeFile(context, path, warnings, [&](std::FILE* file) { std::fwrite(text.data(), 1, text.size(), file); });
 }
 
 bool removeEarlierReportFile(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "capture/message_text.h"
 #include "capture/tick_conversion.h"
 #include "report/gnuplot_text.h"
 #include "report/tail_figures.h"
@@ -319,16 +320,19 @@ void writeTimelineFiles(trelvane::DriveContext* context, const DriveTiming& driv
                             static_cast<unsigned long long>(t.endWindow));
   }
   const bool dataWritten = writeTextFile(context, files.dataPath, files.data, warnings);
-  if (dataWritten) context->eventLog->logf(trelvane::LOG_INFO, "Timeline written to: %s", files.dataPath.c_str());
+  if (dataWritten) context->eventLog->logf(trelvane::LOG_INFO, "Timeline written to: %s",
+                                          withControlsShown(files.dataPath).c_str());
   if (dataWritten && files.writePlot && writeTextFile(context, files.plotPath, files.plot, warnings)) {
-    context->eventLog->logf(trelvane::LOG_INFO, "Timeline GNUPlot control file written to: %s", files.plotPath.c_str());
+    context->eventLog->logf(trelvane::LOG_INFO, "Timeline GNUPlot control file written to: %s",
+                            withControlsShown(files.plotPath).c_str());
   } else if (removeEarlierReportFile(files.plotPath)) {
     // A script of an earlier report would draw this report's data as if it were its own.
     context->eventLog->logf(trelvane::LOG_INFO, "Removed the timeline file of an earlier report: %s",
-                            files.plotPath.c_str());
+                            withControlsShown(files.plotPath).c_str());
   }
   if (writeFile(context, files.logPath, warnings, [&](std::FILE* file) { writeHistogramLogLines(file, drive); })) {
-    context->eventLog->logf(trelvane::LOG_INFO, "Histogram log (fio's format) written to: %s", files.logPath.c_str());
+    context->eventLog->logf(trelvane::LOG_INFO, "Histogram log (fio's format) written to: %s",
+                            withControlsShown(files.logPath).c_str());
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture/drive_timing.h"
@@ -149,3 +150,63 @@ TEST_F(ModuleTest, FailuresComeBackThroughTheTable) {
 }
 
 }  // namespace
+
+#if !defined(_WIN32)
+namespace {
+
+// Entries of a folder of /proc: this process's open files or its threads.
+std::size_t entriesOf(const char* folder) {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(folder)) ++count;
+  return count;
+}
+
+// A host that loads the module for each test: load, a test on each of two drives at once (each on
+// its own thread), release and unload, again and again. Nothing may be left behind: no open file,
+// no thread, and no block (the sanitizers' leak check and valgrind see the blocks).
+TEST(ModuleLoadCycle, EachCycleOfLoadTestAndUnloadLeavesNothingBehind) {
+  const fs::path dataFile = fs::temp_directory_path() / (uniqueName("module_load_cycle") + ".dat");
+  std::size_t files = 0;
+  std::size_t threads = 0;
+  const int cycles = 20;
+  testing::internal::CaptureStdout();
+  for (int cycle = 0; cycle < cycles && !testing::Test::HasFatalFailure(); ++cycle) {
+    if (cycle == 1) {
+      files = entriesOf("/proc/self/fd");
+      threads = entriesOf("/proc/self/task");
+    }
+    ModuleHost host;
+    ASSERT_NO_FATAL_FAILURE(host.registerAll());
+    host.addDrive();
+    host.set("Datafile Path", dataFile.string());
+    // No plotter, which would outlive the cycle.
+    host.set("Create GNUPlot", "false");
+    std::vector<std::thread> tests;
+    for (HostedDrive& drive : host.drives) {
+      tests.emplace_back([&host, &drive] {
+        EXPECT_EQ(host.table.onTestStart(&drive.context, host.config, drive.record), 0);
+        const unsigned long long ticksPerTenthMs = drive.record->counterFrequency / 10000;
+        for (unsigned long long op = 1; op <= 300; ++op) {
+          host.complete(drive, op, (op % 7 + 1) * ticksPerTenthMs, op % 3 != 0);
+        }
+        host.table.onTestEnd(&drive.context, host.config, drive.record, 0);
+      });
+    }
+    for (std::thread& test : tests) test.join();
+    EXPECT_TRUE(fs::is_regular_file(dataFile.string().substr(0, dataFile.string().size() - 4) + "-drive2.dat"));
+  }
+  EXPECT_EQ(entriesOf("/proc/self/fd"), files);
+  EXPECT_EQ(entriesOf("/proc/self/task"), threads);
+  testing::internal::GetCapturedStdout();
+  const std::string base = dataFile.string().substr(0, dataFile.string().size() - 4);
+  for (const std::string& stem : {base, base + "-drive2"}) {
+    for (const char* suffix : {".dat", ".qos.json", ".qos.txt", ".timeline.dat", ".clat_hist.log"}) {
+      fs::remove(stem + suffix);
+    }
+  }
+  fs::remove(base + ".drives.txt");
+  fs::remove(base + ".drives.json");
+}
+
+}  // namespace
+#endif

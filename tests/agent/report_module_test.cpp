@@ -597,14 +597,14 @@ TEST_F(ReportModule, ADataFileNameGnuplotCannotReadGetsNoPlotFile) {
   std::string shown = name;
   for (std::size_t at; (at = shown.find('\n')) != std::string::npos;) shown.replace(at, 1, "\\x0A");
   EXPECT_EQ(messagesFrom(first),
-            (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + name},
+            (std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + shown},
                                      {LOG_WARNING, "No GNUPlot output file for " + shown +
                                                        ": gnuplot cannot read a file name that holds a control "
                                                        "character (shown here as \\xNN); set \"Datafile Path\" "
                                                        "to a name without one"}}) +
                 tailMessages({"Read: 31 commands, p50 1.600 ms, p99 -, p99.9 -, p99.99 -, max 2100.000 ms",
                               "Write: 6 commands, p50 1.600 ms, p99 -, p99.9 -, p99.99 -, max 2500.000 ms"},
-                             false, name.substr(0, name.size() - 4)));
+                             false, shown.substr(0, shown.size() - 4)));
   // The QoS files, but no exceedance script for such a name.
   EXPECT_FALSE(fileContents(name.substr(0, name.size() - 4) + ".qos.txt").empty());
   EXPECT_FALSE(fs::exists(name.substr(0, name.size() - 4) + ".exceedance.plt"));

@@ -99,7 +99,8 @@ TEST(WindowsDeviceNames, AreTheReservedNamesWithAnyExtensionInAnyCase) {
       {"prn.", true},          {"NUL .dat", true},       {"COM\xB9.dat", true},     {"lpt\xC2\xB2", true},
       {"COM0", false},         {"nul-drive2.dat", false}, {"NULL.dat", false},       {"COM10", false},
       {"console.dat", false},  {"NUL\\h.dat", false},   {"h.nul", false},          {"COM", false},
-      {"lpt0.dat", false},
+      {"lpt0.dat", false},     {"CONIN$", true},         {"C:\\t\\conout$", true},  {"Conin$.dat", true},
+      {"CONOUT$ .txt", true},  {"CONIN", false},         {"CONOUT$$", false},      {"conin$x", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -194,6 +194,9 @@ TEST_F(PathClash, AWrittenPathIsARegularFileOrANewNameNeverADeviceAFifoOrAFolder
 #if defined(_WIN32)
   places.push_back({path("nul.txt"), "a device"});
   places.push_back({"COM1", "a device"});
+  // The console's input and output.
+  places.push_back({"CONIN$", "a device"});
+  places.push_back({path("conout$"), "a device"});
 #else
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
   places.push_back({path("fifo"), "a FIFO"});

@@ -99,7 +99,8 @@ TEST(ReportNames, WindowsDeviceNamesAreKnownByTheirLastName) {
       {"LPT9.png", true},     {"com\xB9.dat", true},  {"COM\xC2\xB2", true},       {"con. ", true},
       {"C:NUL", true},        {"nul\\h.dat", false},  {"null", false},            {"COM10", false},
       {"LPT", false},         {"console.txt", false},   {"h.nul", false},           {"", false},
-      {"COM0", false},        {"lpt0.png", false},
+      {"COM0", false},        {"lpt0.png", false},     {"CONIN$", true},           {"C:\\o\\conout$.png", true},
+      {"CONOUT", false},      {"conin$$", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -3,7 +3,9 @@
 // started on it with the quoted command line, and the reports that are not made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -149,6 +151,31 @@ TEST_F(WindowsReportModule, WhenNoReportIsMadeOrAFileFails) {
   }
 }
 
+// A file that the report adds is written aside and put in place whole. Held open by a reader that
+// does not share its deletion, the earlier report's file can be neither replaced nor removed: it
+// stays whole, the warning says that it is the earlier report's, and nothing of this report's
+// writing remains beside it.
+TEST_F(WindowsReportModule, AnAddedFileThatCannotBeReplacedStaysTheEarlierReportsAndTheWarningSaysSo) {
+  runTest(252, 0);
+  const std::string qos = tailBase + ".qos.json";
+  const std::string earlier = fileContents(qos);
+  ASSERT_FALSE(earlier.empty());
+  std::vector<LogMessage> messages;
+  {
+    std::ifstream reader(qos, std::ios::binary);
+    ASSERT_TRUE(reader.is_open());
+    messages = runTest(252, 0);
+  }
+  const LogMessage warning = {LOG_WARNING, "Could not write tail latency file: " + qos +
+                                               "; the file of that name is an earlier report's, which could not be "
+                                               "removed"};
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), warning), 1) << testing::PrintToString(messages);
+  EXPECT_EQ(fileContents(qos), earlier);
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.root / "report dir")) {
+    EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+  }
+}
+
 // Windows opens "h.plt " as h.plt: the plot file beside it is h.plt.plt, never the data file.
 TEST_F(WindowsReportModule, TrailingBlanksAndDotsNameTheFileWindowsOpens) {
   const std::string given = (folder.root / "report dir" / "h.plt").string();
@@ -165,7 +192,7 @@ TEST_F(WindowsReportModule, TrailingBlanksAndDotsNameTheFileWindowsOpens) {
 
 // A reserved device name is no file: the test does not start, and the message says why.
 TEST_F(WindowsReportModule, ADeviceNameFailsTheTestStart) {
-  for (const std::string name : {"NUL", "nul.dat", "sub\\NUL", "COM1", "aux.dat", "Lpt2.txt"}) {
+  for (const std::string name : {"NUL", "nul.dat", "sub\\NUL", "COM1", "aux.dat", "Lpt2.txt", "CONIN$", "conout$.dat"}) {
     SCOPED_TRACE(name);
     const std::string path = (folder.root / "report dir").string() + "\\" + name;
     set("Datafile Path", path);

@@ -27,6 +27,8 @@ bool isWindowsDeviceName(const std::string& path) {
   name.erase(name.find_last_not_of(' ') + 1);
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL") return true;
+  // The console's input and output, which CreateFile opens for these names.
+  if (name == "CONIN$" || name == "CONOUT$") return true;
   if (name.size() < 4 || (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "LPT") != 0)) return false;
   const std::string number = name.substr(3);
   // 1 to 9 (COM0 and LPT0 are files), or a superscript 1, 2 or 3 in the ANSI code page
