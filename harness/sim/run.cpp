@@ -4,9 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "sim/command_sources/paced_replay.h"
 #include "sim/command_sources/real_io.h"
@@ -22,6 +20,7 @@
 #include "sim/os/target.h"
 #include "sim/outcome/judgement.h"
 #include "sim/outcome/summary.h"
+#include "sim/outcome/summary_file.h"
 #include "sim/path_checks/path_checks.h"
 #include "sim/png/report_pngs.h"
 
@@ -143,7 +142,8 @@ std::string checkRunPaths(const SimOptions& options, const AgentConfig& config, 
   const bool declared = config.host().find("Datafile Path") != nullptr;
   const std::string datafilePath = config.text("Datafile Path", "");
   const std::vector<PredictedFile> files = predictedReportFiles(declared ? &datafilePath : nullptr, options.drives);
-  if (std::string clash = checkPaths(writtenPaths(options, files), readPaths(options, agentPath)); !clash.empty()) {
+  const std::vector<RunPath> read = readPaths(options, agentPath, module::loadedModules());
+  if (std::string clash = checkPaths(writtenPaths(options, files), read); !clash.empty()) {
     return clash;
   }
   return checkDrawing(options, config.flag("Create GNUPlot", true), datafilePath);
@@ -246,27 +246,15 @@ std::string noReportText(const std::vector<DriveOutcome>& outcomes) {
 }
 
 // A JSON object's text as the file holds it, with LF line ends: the summary is written in text
-// mode, which gives CR LF on Windows again.
+// mode, which gives CR LF on Windows again. Read only from a regular file, and without waiting:
+// something else put at the name during the test (a FIFO) is no report of this run's.
 std::string readSmallFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return "";
-  std::ostringstream text;
-  text << file.rdbuf();
-  std::string content = text.str();
+  constexpr std::size_t kLargestReportFile = std::size_t{16} << 20;
+  std::string content;
+  if (!readRegularFile(path, kLargestReportFile, content)) return "";
   content.erase(std::remove(content.begin(), content.end(), '\r'), content.end());
   while (!content.empty() && (content.back() == '\n' || content.back() == ' ')) content.pop_back();
   return !content.empty() && content.front() == '{' && content.back() == '}' ? content : "";
-}
-
-bool writeFile(const std::string& path, const std::string& text, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (file != nullptr) written = std::fclose(file) == 0 && written;
-  if (!written) {
-    error = "cannot write the summary " + path + ": " + std::strerror(errno) +
-            "; check that its folder exists and is writable";
-  }
-  return written;
 }
 
 // Whether a message of a drive after `drive` names `path`.
@@ -394,7 +382,8 @@ int reportOutcome(const SimOptions& options, const AgentConfig& config, const Te
 
   std::string error;
   if (!options.summaryJson.empty() &&
-      !writeFile(options.summaryJson, summaryJson(summaryOf(options, config, run, inputs, judged, exitCode)), error)) {
+      !writeSummaryFile(options.summaryJson, summaryJson(summaryOf(options, config, run, inputs, judged, exitCode)),
+                        error)) {
     failed(error);
     std::fprintf(err, "trelvane-sim: %s\n", error.c_str());
     std::fflush(err);
