@@ -148,6 +148,23 @@ TEST(PngRender, WhatIsNoRegularFileIsNeverReplacedAndALinkIsDrawnThrough) {
   fs::remove_all(dir);
 }
 
+// A link whose file is yet to be made is drawn through too: the drawing becomes the file it names.
+TEST(PngRender, ADanglingLinkIsDrawnThroughAndStays) {
+  const fs::path dir = makeScratchDir("trelvane-png-test");
+  writeFakeGnuplot(dir / "bin", "printf '\\211PNG\\r\\n\\032\\nnew" + kEndPrintf + "' > \"$out\"");
+  const ScopedEnv path("PATH", (dir / "bin").string());
+  const std::string plot = (dir / "h.plt").string();
+  std::ofstream(plot) << "reset\n";
+  fs::create_directories(dir / "pngs");
+  fs::create_symlink("pngs/../pngs/drawn.png", dir / "link.png");
+  EXPECT_EQ(sim::renderPng(plot, (dir / "link.png").string()), "");
+  EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+  EXPECT_EQ(fs::read_symlink(dir / "link.png"), "pngs/../pngs/drawn.png");
+  EXPECT_EQ(fileText(dir / "pngs" / "drawn.png"), kSignature + "new" + kEnd);
+  EXPECT_EQ(namesIn(dir / "pngs"), std::vector<std::string>{"drawn.png"});
+  fs::remove_all(dir);
+}
+
 TEST(PngRender, AnEarlierPngIsRemovedAndAnyOtherFileKept) {
   const fs::path dir = makeScratchDir("trelvane-png-test");
   struct Case {

@@ -17,6 +17,8 @@ constexpr std::size_t kChunkBytes = 1u << 20;  // text read at once; also the re
 struct StampJump {
   std::uint64_t line;  // 1-based within the stretch
   std::uint64_t timeMs;
+  bool stretchsFirst;  // else it jumps so past the stamps before it in the stretch
+  std::uint64_t pastStretchMs;  // by how much, then
 };
 
 struct StretchCheck {
@@ -84,10 +86,12 @@ void checkStretch(const PositionalFile& file, std::uint64_t begin, std::uint64_t
                                     chunk.commands += parsed.isCommand ? 1 : 0;
                                     if (parsed.otherDirection) ++result.facts.skipped[parsed.direction];
                                     if (parsed.isCommand && parsed.timed) {
-                                      if (!result.facts.timed ||
-                                          (parsed.timeMs > result.facts.lastMs &&
-                                           parsed.timeMs - result.facts.lastMs > kLongestPaceJumpMs)) {
-                                        result.jumps.push_back({result.lines, parsed.timeMs});
+                                      const bool first = !result.facts.timed;
+                                      const std::uint64_t latest = result.facts.lastMs;
+                                      if (first ||
+                                          (parsed.timeMs > latest && parsed.timeMs - latest > kLongestPaceJumpMs)) {
+                                        result.jumps.push_back(
+                                            {result.lines, parsed.timeMs, first, first ? 0 : parsed.timeMs - latest});
                                       }
                                       noteTime(result.facts, parsed.timeMs);
                                     }
@@ -205,11 +209,14 @@ bool checkTraceFile(const PositionalFile& file, const std::string& path, std::ui
   std::uint64_t linesBefore = 0;
   for (const StretchCheck& check : checks) {
     for (const StampJump& jump : check.jumps) {
+      // Past the stretch's own stamps before it already; past those of the stretches before too?
       const std::uint64_t latest = checked.facts.lastMs;
-      if (checked.facts.timed && checked.facts.jumpLine == 0 && jump.timeMs > latest &&
-          jump.timeMs - latest > kLongestPaceJumpMs) {
+      const bool pastEarlierStretches =
+          checked.facts.timed ? jump.timeMs > latest && jump.timeMs - latest > kLongestPaceJumpMs : !jump.stretchsFirst;
+      if (checked.facts.jumpLine == 0 && pastEarlierStretches) {
         checked.facts.jumpLine = linesBefore + jump.line;
-        checked.facts.jumpMs = jump.timeMs - latest;
+        const std::uint64_t pastEarlier = checked.facts.timed ? jump.timeMs - latest : jump.pastStretchMs;
+        checked.facts.jumpMs = jump.stretchsFirst ? pastEarlier : std::min(pastEarlier, jump.pastStretchMs);
       }
     }
     if (!check.problem.empty()) {
