@@ -4,9 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "sim/command_sources/paced_replay.h"
 #include "sim/command_sources/real_io.h"
@@ -18,10 +16,12 @@
 #include "sim/os/io_queue.h"
 #include "sim/os/module_loader.h"
 #include "sim/os/path_kind.h"
+#include "sim/os/process_limits.h"
 #include "sim/os/quiet_plotter.h"
 #include "sim/os/target.h"
 #include "sim/outcome/judgement.h"
 #include "sim/outcome/summary.h"
+#include "sim/outcome/summary_file.h"
 #include "sim/path_checks/path_checks.h"
 #include "sim/png/report_pngs.h"
 
@@ -77,6 +77,15 @@ bool openInputs(const SimOptions& options, std::uint64_t frequency, const Interr
               std::to_string(inputs.replay->facts().untimedLine) + " of the trace " + options.tracePath +
               " has none (a CSV line carries its time stamp in milliseconds as a fourth field: "
               "direction,latency_ns,status,time_ms); give every command a time stamp, or replay without --pace; "
+              "no test was run";
+      return false;
+    }
+    if (options.pace && inputs.replay->facts().jumpLine != 0) {
+      const TraceFacts& facts = inputs.replay->facts();
+      error = "--pace waits at each time stamp until the trace's time has come, and line " +
+              std::to_string(facts.jumpLine) + " of the trace " + options.tracePath + " is stamped " +
+              std::to_string(facts.jumpMs) + " ms past every command before it, more than a day (" +
+              std::to_string(kLongestPaceJumpMs) + " ms); mend that line's time stamp, or replay without --pace; "
               "no test was run";
       return false;
     }
@@ -137,13 +146,41 @@ std::string noReportForecast(const SimOptions& options, std::uint64_t commandsPe
   return "";
 }
 
+// A test that makes no report still starts, and the agent's test start empties each drive's data
+// file (it checks that it can write it) while an earlier report's other files stay beside it: said
+// before the test, naming the first such file. Empty when no data file holds anything.
+std::string emptiedDataFilesNote(const SimOptions& options, const AgentConfig& config) {
+  if (config.host().find("Datafile Path") == nullptr) return "";
+  const std::string datafilePath = config.text("Datafile Path", "");
+  std::string first;
+  std::size_t others = 0;
+  for (const PredictedFile& file : predictedReportFiles(&datafilePath, options.drives)) {
+    std::error_code ignored;
+    if (std::string(file.what) != "data file" || pathKind(file.path) != PathKind::Regular ||
+        std::filesystem::file_size(file.path, ignored) == 0) {
+      continue;
+    }
+    if (first.empty()) {
+      first = file.path;
+    } else {
+      ++others;
+    }
+  }
+  if (first.empty()) return "";
+  return "the agent's test start empties the data file " + first +
+         (others == 0 ? std::string() : " (and " + std::to_string(others) + " other drives' data files)") +
+         " all the same, while the earlier report's other files beside it stay; move them away first to keep that "
+         "report whole";
+}
+
 // The files the run will write, checked against what it reads or drives and against each other,
 // and what its drawing asks of the report: empty, or why not.
 std::string checkRunPaths(const SimOptions& options, const AgentConfig& config, const std::string& agentPath) {
   const bool declared = config.host().find("Datafile Path") != nullptr;
   const std::string datafilePath = config.text("Datafile Path", "");
   const std::vector<PredictedFile> files = predictedReportFiles(declared ? &datafilePath : nullptr, options.drives);
-  if (std::string clash = checkPaths(writtenPaths(options, files), readPaths(options, agentPath)); !clash.empty()) {
+  const std::vector<RunPath> read = readPaths(options, agentPath, module::loadedModules());
+  if (std::string clash = checkPaths(writtenPaths(options, files), read); !clash.empty()) {
     return clash;
   }
   return checkDrawing(options, config.flag("Create GNUPlot", true), datafilePath);
@@ -186,13 +223,14 @@ struct Judged {
 Judged judgeTests(const SimOptions& options, const TestsRun& run, const Inputs& inputs) {
   Judged judged;
   const std::string target = options.mode == Mode::RealIo ? options.target : "";
+  const ReportSetting setting{!options.plotWindow, openFileLimit()};
   for (unsigned i = 0; i < run.drives.size(); ++i) {
     const DriveResult& drive = run.drives[i];
     DriveOutcome outcome;
     if (!drive.threadStarted) {
       // Said once, by the thread failure.
     } else {
-      outcome = judgeDrive(i, drive, target);
+      outcome = judgeDrive(i, drive, target, setting);
     }
     if (!outcome.problem.empty()) judged.failures.push_back({kCallbackFailed, outcome.problem});
     judged.outcomes.push_back(std::move(outcome));
@@ -246,27 +284,15 @@ std::string noReportText(const std::vector<DriveOutcome>& outcomes) {
 }
 
 // A JSON object's text as the file holds it, with LF line ends: the summary is written in text
-// mode, which gives CR LF on Windows again.
+// mode, which gives CR LF on Windows again. Read only from a regular file, and without waiting:
+// something else put at the name during the test (a FIFO) is no report of this run's.
 std::string readSmallFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return "";
-  std::ostringstream text;
-  text << file.rdbuf();
-  std::string content = text.str();
+  constexpr std::size_t kLargestReportFile = std::size_t{16} << 20;
+  std::string content;
+  if (!readRegularFile(path, kLargestReportFile, content)) return "";
   content.erase(std::remove(content.begin(), content.end(), '\r'), content.end());
   while (!content.empty() && (content.back() == '\n' || content.back() == ' ')) content.pop_back();
   return !content.empty() && content.front() == '{' && content.back() == '}' ? content : "";
-}
-
-bool writeFile(const std::string& path, const std::string& text, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (file != nullptr) written = std::fclose(file) == 0 && written;
-  if (!written) {
-    error = "cannot write the summary " + path + ": " + std::strerror(errno) +
-            "; check that its folder exists and is writable";
-  }
-  return written;
 }
 
 // Whether a message of a drive after `drive` names `path`.
@@ -361,15 +387,33 @@ void printPaths(const RunResult& result, std::FILE* out) {
 // After the tests: judged, drawn, the paths printed, summed up; the run's exit status. The paths
 // go first and standard error is checked before the summary JSON is written, so that its exit
 // status is the one the run ends with.
-int reportOutcome(const SimOptions& options, const AgentConfig& config, const TestsRun& run, const Inputs& inputs,
-                  RunResult& result, std::FILE* out, std::FILE* err) {
-  Judged judged = judgeTests(options, run, inputs);
+int reportOutcome(const SimOptions& options, const AgentConfig& config, const TestsRun& tests, const Inputs& inputs,
+                  const Interrupts* interrupts, RunResult& result, std::FILE* out, std::FILE* err) {
+  Judged judged = judgeTests(options, tests, inputs);
   ReportPngs pngs;
-  if (!options.pngPath.empty() && !run.drives.empty()) {
+  const int requestsBefore = interrupts != nullptr ? interrupts->count.load() : 0;
+  const auto stopped = [&] { return interrupts != nullptr && interrupts->count.load() > requestsBefore; };
+  if (!options.pngPath.empty() && !tests.drives.empty()) {
     pngs = drawReportPngs(options.pngPath, judged.outcomes, judged.drivesTable, judged.failures.empty(),
-                          run.drives.front().testStarted);
+                          tests.drives.front().testStarted, stopped);
     judged.failures.insert(judged.failures.end(), pngs.failures.begin(), pngs.failures.end());
   }
+  // A stop request while gnuplot drew (Ctrl-C reaches gnuplot too) cut the run short there: the
+  // run ends as any stopped run does, and says where it was stopped.
+  TestsRun stoppedWhileDrawing;
+  const TestsRun* summed = &tests;
+  if (stopped() && tests.stopLevel == 0) {
+    stoppedWhileDrawing = tests;
+    stoppedWhileDrawing.stopLevel = 1;
+    stoppedWhileDrawing.signal = interrupts->signal.load();
+    stoppedWhileDrawing.firstSignal = interrupts->first.load() != 0 && requestsBefore == 0 ? interrupts->first.load()
+                                                                                             : stoppedWhileDrawing.signal;
+    summed = &stoppedWhileDrawing;
+    judged.failures.insert(judged.failures.begin(),
+                           {kCallbackFailed, "interrupted while gnuplot drew the PNGs: what it had not drawn whole "
+                                             "by then is not in place; the reports are kept"});
+  }
+  const TestsRun& run = *summed;
   int exitCode = exitStatusOf(run, judged);
   const auto failed = [&](const std::string& text) {
     judged.failures.push_back({kCallbackFailed, text});
@@ -394,7 +438,8 @@ int reportOutcome(const SimOptions& options, const AgentConfig& config, const Te
 
   std::string error;
   if (!options.summaryJson.empty() &&
-      !writeFile(options.summaryJson, summaryJson(summaryOf(options, config, run, inputs, judged, exitCode)), error)) {
+      !writeSummaryFile(options.summaryJson, summaryJson(summaryOf(options, config, run, inputs, judged, exitCode)),
+                        error)) {
     failed(error);
     std::fprintf(err, "trelvane-sim: %s\n", error.c_str());
     std::fflush(err);
@@ -451,13 +496,16 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
   if (stopped()) return fail(stopStatus(), "interrupted before the tests started; no test was run");
   if (const std::string forecast = noReportForecast(options, inputs.commandsPerDrive); !forecast.empty()) {
     std::fprintf(err, "trelvane-sim: this run makes no report: %s\n", forecast.c_str());
+    if (const std::string note = emptiedDataFilesNote(options, *config); !note.empty()) {
+      std::fprintf(err, "trelvane-sim: %s\n", note.c_str());
+    }
   }
 
   TestsRun run;
   if (!runTests(options, environment, *agent, *config, inputs, frequency, run, error, err)) {
     return fail(stopped() ? stopStatus() : kCallbackFailed, error);
   }
-  result.exitCode = reportOutcome(options, *config, run, inputs, result, out, err);
+  result.exitCode = reportOutcome(options, *config, run, inputs, stops, result, out, err);
   return result;
 }
 

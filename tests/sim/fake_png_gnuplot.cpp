@@ -1,5 +1,5 @@
 // A stand-in for gnuplot.exe that draws nothing: it takes the PNG path out of "set output '...'"
-// as gnuplot reads a single-quoted string, writes a PNG signature there, and writes down its
+// as gnuplot reads a single-quoted string, writes a PNG's signature and closing chunk there, and writes down its
 // arguments, one a line, in <plot file>.args. A plot file it cannot open it names as gnuplot does.
 #include <cstdio>
 #include <string>
@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
   }
   std::FILE* png = std::fopen(path.c_str(), "wb");
   if (png == nullptr) return 4;
-  std::fwrite("\x89PNG\r\n\x1a\n", 1, 8, png);
+  // A whole PNG's opening and end, with nothing drawn between.
+  std::fwrite("\x89PNG\r\n\x1a\n\0\0\0\0IEND\xae\x42\x60\x82", 1, 20, png);
   std::fclose(png);
   std::FILE* arguments = std::fopen((std::string(argv[3]) + ".args").c_str(), "wb");
   if (arguments == nullptr) return 5;

@@ -16,25 +16,10 @@
 #include <vector>
 
 #include "file_text.h"
+#include "folder_contents.h"
 #include "sim_run_fixture.h"
 
 namespace {
-
-// Every name in the scratch folder with the size and a hash of its bytes: what a refused run must
-// leave as it found.
-std::map<std::string, std::string> folderContents(const fs::path& dir) {
-  std::map<std::string, std::string> contents;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
-    if (!entry.is_regular_file()) {
-      contents[entry.path().string()] = "(not a file)";
-      continue;
-    }
-    const std::string bytes = fileText(entry.path());
-    contents[entry.path().string()] = std::to_string(bytes.size()) + " bytes, hash " +
-                                      std::to_string(std::hash<std::string>()(bytes));
-  }
-  return contents;
-}
 
 class PathClash : public SimRun {
  protected:

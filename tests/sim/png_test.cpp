@@ -39,6 +39,9 @@ void writeFakeGnuplot(const fs::path& folder, const std::string& body) {
 }
 
 const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
+// The chunk every PNG ends with, and the stand-in's printf of it.
+const std::string kEnd("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+const std::string kEndPrintf = "\\000\\000\\000\\000IEND\\256B`\\202";
 
 TEST(PngRender, TheDrawingTakesThePngsPlaceOnlyOnceGnuplotHasDrawnItWhole) {
   struct Case {
@@ -48,14 +51,22 @@ TEST(PngRender, TheDrawingTakesThePngsPlaceOnlyOnceGnuplotHasDrawnItWhole) {
     std::string error;    // after "gnuplot did not draw PNG from PLOT: "; empty: drawn
   };
   const Case cases[] = {
-      {"drawn over an earlier one", "printf '\\211PNG\\r\\n\\032\\nnew' > \"$out\"", true, ""},
-      {"drawn where none was", "printf '\\211PNG\\r\\n\\032\\nnew' > \"$out\"", false, ""},
+      {"drawn over an earlier one", "printf '\\211PNG\\r\\n\\032\\nnew" + kEndPrintf + "' > \"$out\"", true, ""},
+      {"drawn where none was", "printf '\\211PNG\\r\\n\\032\\nnew" + kEndPrintf + "' > \"$out\"", false, ""},
       {"failed partway", "printf '\\211PNG' > \"$out\"; echo 'fake: out of memory' >&2; exit 1", true,
        "fake: out of memory"},
       {"failed partway where none was", "printf '\\211PNG' > \"$out\"; echo 'fake: out of memory' >&2; exit 1", false,
        "fake: out of memory"},
       {"ended well having drawn nothing", "exit 0", true, "it said nothing (exit status 0)"},
       {"killed while drawing", "printf '\\211PNG' > \"$out\"; kill -9 $$", true, "it said nothing (killed by a signal)"},
+      // As gnuplot does on a full disk: its writes failed unseen, and it ends well.
+      {"ended well with its drawing cut short", "printf '\\211PNG\\r\\n\\032\\ncut' > \"$out\"", true,
+       "it ended well, but its drawing {png}.part holds 11 bytes that end before a PNG ends (cut short by a full disk?); "
+       "check that the folder's file system has space"},
+      {"ended well with its drawing cut short where none was", "printf '\\211PNG\\r\\n\\032\\ncut' > \"$out\"",
+       false,
+       "it ended well, but its drawing {png}.part holds 11 bytes that end before a PNG ends (cut short by a full disk?); "
+       "check that the folder's file system has space"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,9 +81,11 @@ TEST(PngRender, TheDrawingTakesThePngsPlaceOnlyOnceGnuplotHasDrawnItWhole) {
     const std::string error = sim::renderPng(plot, png);
     if (c.error.empty()) {
       EXPECT_EQ(error, "");
-      EXPECT_EQ(fileText(png), kSignature + "new");
+      EXPECT_EQ(fileText(png), kSignature + "new" + kEnd);
     } else {
-      EXPECT_EQ(error, "gnuplot did not draw " + png + " from " + plot + ": " + c.error);
+      std::string said = c.error;
+      if (const std::size_t at = said.find("{png}"); at != std::string::npos) said.replace(at, 5, png);
+      EXPECT_EQ(error, "gnuplot did not draw " + png + " from " + plot + ": " + said);
       EXPECT_EQ(fs::exists(png), c.earlier);
       if (c.earlier) {
         EXPECT_EQ(fileText(png), kSignature + "earlier");
@@ -87,7 +100,7 @@ TEST(PngRender, TheDrawingTakesThePngsPlaceOnlyOnceGnuplotHasDrawnItWhole) {
 
 TEST(PngRender, ANameBesideThePngThatIsTakenIsLeftToItsOwner) {
   const fs::path dir = makeScratchDir("trelvane-png-test");
-  writeFakeGnuplot(dir / "bin", "printf '%s\\n' \"$out\" > \"$out\"");
+  writeFakeGnuplot(dir / "bin", "printf '\\211PNG\\r\\n\\032\\n%s\\n" + kEndPrintf + "' \"$out\" > \"$out\"");
   const ScopedEnv path("PATH", (dir / "bin").string());
   const std::string plot = (dir / "h.plt").string();
   std::ofstream(plot) << "reset\n";
@@ -95,7 +108,7 @@ TEST(PngRender, ANameBesideThePngThatIsTakenIsLeftToItsOwner) {
   std::ofstream(png + ".part") << "not ours\n";
 
   EXPECT_EQ(sim::renderPng(plot, png), "");
-  EXPECT_EQ(fileText(png), png + ".part1\n");
+  EXPECT_EQ(fileText(png), kSignature + png + ".part1\n" + kEnd);
   EXPECT_EQ(fileText(png + ".part"), "not ours\n");
   EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"bin", "h.plt", "h.png", "h.png.part"}));
   fs::remove_all(dir);
@@ -105,7 +118,7 @@ TEST(PngRender, ANameBesideThePngThatIsTakenIsLeftToItsOwner) {
 // name is left as it is, and a symbolic link is drawn through, the file it names replaced.
 TEST(PngRender, WhatIsNoRegularFileIsNeverReplacedAndALinkIsDrawnThrough) {
   const fs::path dir = makeScratchDir("trelvane-png-test");
-  writeFakeGnuplot(dir / "bin", "printf '\\211PNG\\r\\n\\032\\nnew' > \"$out\"");
+  writeFakeGnuplot(dir / "bin", "printf '\\211PNG\\r\\n\\032\\nnew" + kEndPrintf + "' > \"$out\"");
   const ScopedEnv path("PATH", (dir / "bin").string());
   const std::string plot = (dir / "h.plt").string();
   std::ofstream(plot) << "reset\n";
@@ -130,8 +143,25 @@ TEST(PngRender, WhatIsNoRegularFileIsNeverReplacedAndALinkIsDrawnThrough) {
   fs::create_symlink(dir / "drawn.png", dir / "link.png");
   EXPECT_EQ(sim::renderPng(plot, (dir / "link.png").string()), "");
   EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
-  EXPECT_EQ(fileText(dir / "drawn.png"), kSignature + "new");
+  EXPECT_EQ(fileText(dir / "drawn.png"), kSignature + "new" + kEnd);
   EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"bin", "drawn.png", "fifo.png", "folder.png", "h.plt", "link.png"}));
+  fs::remove_all(dir);
+}
+
+// A link whose file is yet to be made is drawn through too: the drawing becomes the file it names.
+TEST(PngRender, ADanglingLinkIsDrawnThroughAndStays) {
+  const fs::path dir = makeScratchDir("trelvane-png-test");
+  writeFakeGnuplot(dir / "bin", "printf '\\211PNG\\r\\n\\032\\nnew" + kEndPrintf + "' > \"$out\"");
+  const ScopedEnv path("PATH", (dir / "bin").string());
+  const std::string plot = (dir / "h.plt").string();
+  std::ofstream(plot) << "reset\n";
+  fs::create_directories(dir / "pngs");
+  fs::create_symlink("pngs/../pngs/drawn.png", dir / "link.png");
+  EXPECT_EQ(sim::renderPng(plot, (dir / "link.png").string()), "");
+  EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+  EXPECT_EQ(fs::read_symlink(dir / "link.png"), "pngs/../pngs/drawn.png");
+  EXPECT_EQ(fileText(dir / "pngs" / "drawn.png"), kSignature + "new" + kEnd);
+  EXPECT_EQ(namesIn(dir / "pngs"), std::vector<std::string>{"drawn.png"});
   fs::remove_all(dir);
 }
 

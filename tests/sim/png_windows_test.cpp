@@ -40,7 +40,7 @@ TEST(PngRender, HandsGnuplotExeEachArgumentWhole) {
     std::ofstream(plot) << "reset\n";
     const std::string png = (folder / c.png).string();
     ASSERT_EQ(sim::renderPng(plot, png), "");
-    EXPECT_EQ(fileText(png), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(fileText(png), std::string("\x89PNG\r\n\x1a\n\0\0\0\0IEND\xae\x42\x60\x82", 20));
     // gnuplot draws into a file beside the PNG, which then takes the PNG's place.
     std::string error;
     const std::vector<std::string> arguments = sim::pngRenderArguments(plot, png + ".part", error);

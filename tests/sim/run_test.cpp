@@ -778,7 +778,7 @@ TEST_F(SimRun, WithSeveralDrivesThePngsAreDriveOnes) {
   fs::create_directories(programs);
   std::ofstream(programs / "gnuplot") << "#!/bin/sh\n"
                                          "out=$(printf '%s' \"$2\" | /bin/sed -n \"s/.*set output '\\(.*\\)'$/\\1/p\")\n"
-                                         "printf '\\211PNG\\r\\n\\032\\n%s' \"$3\" > \"$out\"\n";
+                                         "printf '\\211PNG\\r\\n\\032\\n%s\\000\\000\\000\\000IEND\\256B`\\202' \"$3\" > \"$out\"\n";
   fs::permissions(programs / "gnuplot", fs::perms::owner_all);
   const char* const search = std::getenv("PATH");
   const std::string saved = search != nullptr ? search : "";
@@ -788,8 +788,9 @@ TEST_F(SimRun, WithSeveralDrivesThePngsAreDriveOnes) {
   setenv("PATH", saved.c_str(), 1);
   ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
   const std::string signature("\x89PNG\r\n\x1a\n", 8);
-  EXPECT_EQ(fileText(path("h.png")), signature + path("h.plt"));
-  EXPECT_EQ(fileText(path("h.exceedance.png")), signature + path("h.exceedance.plt"));
+  const std::string end("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+  EXPECT_EQ(fileText(path("h.png")), signature + path("h.plt") + end);
+  EXPECT_EQ(fileText(path("h.exceedance.png")), signature + path("h.exceedance.plt") + end);
   EXPECT_TRUE(contains(ran.out, "png file:  " + path("h.png") + "\nexceedance png: " + path("h.exceedance.png") + "\n"))
       << ran.out;
 }
@@ -888,7 +889,11 @@ TEST_F(SimRun, ADriveThreadThatCannotStartEndsTheOthersTestsAndFailsTheRun) {
   EXPECT_TRUE(contains(ran.err, "; give fewer --drives, or allow this program more processes (ulimit -u) or memory "
                                 "(ulimit -v)\n"))
       << ran.err;
-  EXPECT_EQ(ran.out, "");
+  // The drives that started end as finished tests, with their reports; no stop request is said.
+  EXPECT_FALSE(contains(ran.err, "interrupt")) << ran.err;
+  EXPECT_EQ(ran.out, "data file: " + path("h.dat") + "\nplot file: " + path("h.plt") + "\ndata file: " +
+                         path("h-drive2.dat") + "\nplot file: " + path("h-drive2.plt") + "\ndrives table: " +
+                         path("h.drives.txt") + "\ndrives table json: " + path("h.drives.json") + "\n");
 }
 
 TEST_F(SimRun, AnAgentThatIsNoModuleIsNamedInTheError) {

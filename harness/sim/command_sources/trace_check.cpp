@@ -12,9 +12,19 @@ namespace {
 constexpr std::size_t kChunkBytes = 1u << 20;  // text read at once; also the replay's block
 
 // What checking one stretch of the file found.
+// A command whose stamp may jump past every stamp before it in the whole file: the stretch's first
+// stamped command, and each that jumps so past those before it in the stretch.
+struct StampJump {
+  std::uint64_t line;  // 1-based within the stretch
+  std::uint64_t timeMs;
+  bool stretchsFirst;  // else it jumps so past the stamps before it in the stretch
+  std::uint64_t pastStretchMs;  // by how much, then
+};
+
 struct StretchCheck {
   std::vector<TraceChunk> chunks;
   TraceFacts facts;
+  std::vector<StampJump> jumps;
   std::uint64_t lines = 0;
   std::uint64_t failedLine = 0;  // 1-based within the stretch; 0: none
   std::string problem;           // of the failed line, or of reading the file
@@ -75,7 +85,16 @@ void checkStretch(const PositionalFile& file, std::uint64_t begin, std::uint64_t
                                     }
                                     chunk.commands += parsed.isCommand ? 1 : 0;
                                     if (parsed.otherDirection) ++result.facts.skipped[parsed.direction];
-                                    if (parsed.isCommand && parsed.timed) noteTime(result.facts, parsed.timeMs);
+                                    if (parsed.isCommand && parsed.timed) {
+                                      const bool first = !result.facts.timed;
+                                      const std::uint64_t latest = result.facts.lastMs;
+                                      if (first ||
+                                          (parsed.timeMs > latest && parsed.timeMs - latest > kLongestPaceJumpMs)) {
+                                        result.jumps.push_back(
+                                            {result.lines, parsed.timeMs, first, first ? 0 : parsed.timeMs - latest});
+                                      }
+                                      noteTime(result.facts, parsed.timeMs);
+                                    }
                                     if (parsed.isCommand && !parsed.timed) noteUntimed(result.facts, result.lines);
                                     return true;
                                   });
@@ -189,6 +208,17 @@ bool checkTraceFile(const PositionalFile& file, const std::string& path, std::ui
   // The first bad line by position wins.
   std::uint64_t linesBefore = 0;
   for (const StretchCheck& check : checks) {
+    for (const StampJump& jump : check.jumps) {
+      // Past the stretch's own stamps before it already; past those of the stretches before too?
+      const std::uint64_t latest = checked.facts.lastMs;
+      const bool pastEarlierStretches =
+          checked.facts.timed ? jump.timeMs > latest && jump.timeMs - latest > kLongestPaceJumpMs : !jump.stretchsFirst;
+      if (checked.facts.jumpLine == 0 && pastEarlierStretches) {
+        checked.facts.jumpLine = linesBefore + jump.line;
+        const std::uint64_t pastEarlier = checked.facts.timed ? jump.timeMs - latest : jump.pastStretchMs;
+        checked.facts.jumpMs = jump.stretchsFirst ? pastEarlier : std::min(pastEarlier, jump.pastStretchMs);
+      }
+    }
     if (!check.problem.empty()) {
       if (check.problem == "interrupted") {
         error = "interrupted while checking the trace " + path;

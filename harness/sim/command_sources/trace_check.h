@@ -29,7 +29,15 @@ struct TraceFacts {
   std::uint64_t firstMs = 0;                       // the earliest and latest time stamp of a command
   std::uint64_t lastMs = 0;
   std::uint64_t untimedLine = 0;                   // the first command line without a time stamp; 0: none
+  // The first command line whose stamp is more than kLongestPaceJumpMs past every stamp before it
+  // (what a paced replay would wait there), and by how much; 0: none.
+  std::uint64_t jumpLine = 0;
+  std::uint64_t jumpMs = 0;
 };
+
+// The longest wait a paced replay takes between two commands: a day. A longer one is no pause of
+// a recording but a stamp that went wrong (2^64 - 1 ms is 585 million years).
+constexpr std::uint64_t kLongestPaceJumpMs = 24ull * 60 * 60 * 1000;
 
 struct CheckedTrace {
   TraceOpening opening;

@@ -1,10 +1,17 @@
 #include "sim/drives/agent_module.h"
 
 #include "sim/os/module_loader.h"
+#include "sim/os/path_kind.h"
 
 namespace sim {
 
 std::unique_ptr<AgentModule> AgentModule::load(const std::string& path, std::string& error) {
+  // The system's loader would wait on a FIFO for ever, and read a device: only a file is loaded.
+  if (const PathKind kind = pathKind(path); kind != PathKind::Regular && kind != PathKind::Missing) {
+    error = "cannot load the agent module " + path + ": it is " + pathKindName(kind) +
+            ", not a file; give --agent the module's file (scripts/build says where it is)";
+    return nullptr;
+  }
   std::string reason;
   void* const handle = module::open(path, reason);
   if (handle == nullptr) {

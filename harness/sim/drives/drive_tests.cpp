@@ -102,7 +102,10 @@ Drives::Drives(const trelvane::AgentCallbacks& callbacks, unsigned count, std::F
     drive->log.echoTo(echo, &Progress::clearBeforeEcho, progress_.get());
     drive->context.eventLog = &drive->log;
     if (const int code = callbacks.registerDrive(&drive->host)) {
-      error = failedCall("drive registration", i, code);
+      error = failedCall("drive registration", i, code) +
+              (code == -1002 ? ": the agent could not allocate the drive's record; free some memory or allow this "
+                               "program more (ulimit -v), or give fewer --drives"
+                             : "; see the agent's messages above");
       return;
     }
     drive->record = drive->host.driveData();
@@ -122,12 +125,13 @@ struct Drives::Session {
   const Interrupts* interrupts;
   TestsRun& run;
   TestPhases phases;
-  std::atomic<bool> abandoned{false};  // a drive's thread failed to start: the others end at once
+  // A drive's thread failed to start: the others end now, as finished tests that keep their reports.
+  std::atomic<bool> abandoned{false};
 
   // 1: end the tests now and keep the reports; 2: abort them.
   int stopLevel() const {
-    if (abandoned.load(std::memory_order_relaxed)) return 2;
-    return interrupts != nullptr ? std::min(2, interrupts->count.load(std::memory_order_relaxed)) : 0;
+    const int requested = interrupts != nullptr ? std::min(2, interrupts->count.load(std::memory_order_relaxed)) : 0;
+    return abandoned.load(std::memory_order_relaxed) ? std::max(1, requested) : requested;
   }
 };
 
@@ -295,7 +299,10 @@ TestsRun Drives::runTests(void* configRecord, std::vector<std::unique_ptr<Comman
   run.seconds = secondsOf(Clock::now() - begin);
   run.stopLevel = session.stopLevel();
   announceStop(run.stopLevel, noticed, true, err);
-  if (interrupts != nullptr) run.signal = interrupts->signal.load();
+  if (interrupts != nullptr) {
+    run.signal = interrupts->signal.load();
+    run.firstSignal = interrupts->first.load();
+  }
   for (unsigned i = 0; i < count; ++i) run.drives[i].log = drives_[i]->log.messages();
   return run;
 }

@@ -45,7 +45,8 @@ struct TestsRun {
   std::vector<DriveResult> drives;
   std::string threadFailure;  // a drive's thread that could not start
   int stopLevel = 0;          // 1: ended early on request, 2: aborted
-  int signal = 0;             // the signal that asked, when one did
+  int signal = 0;             // the signal that asked last, when one did
+  int firstSignal = 0;        // the one that asked first: it cut the tests short
   double seconds = 0;         // the whole stage
 };
 

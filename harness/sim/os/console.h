@@ -12,10 +12,12 @@ namespace sim {
 struct Interrupts {
   std::atomic<int> count{0};
   std::atomic<int> signal{0};  // the last one
+  std::atomic<int> first{0};   // the first one, which cut the run short
 };
 
 // Stop requests from now on are counted in `interrupts`, with the signal number that stands for
-// each (2 for an interrupt, which keeps the reports; 15 for a termination). A closed output
+// each (2 for an interrupt, which keeps the reports; 15 for a termination; 1 for a hang-up, a
+// closed terminal or a dropped connection, which is taken as a termination is). A closed output
 // pipe shows as a failed write, never as a death that loses the report.
 void catchStopRequests(Interrupts& interrupts);
 

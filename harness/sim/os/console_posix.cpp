@@ -11,6 +11,8 @@ namespace {
 Interrupts* counted = nullptr;
 
 extern "C" void onStopRequest(int signal) {
+  int none = 0;
+  counted->first.compare_exchange_strong(none, signal);
   counted->signal.store(signal);
   counted->count.fetch_add(1);
 }
@@ -27,6 +29,7 @@ void catchStopRequests(Interrupts& interrupts) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 }
 

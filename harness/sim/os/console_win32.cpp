@@ -20,6 +20,8 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   } else {
     return FALSE;  // closing the console or logging off: the system's own handling
   }
+  int none = 0;
+  counted->first.compare_exchange_strong(none, signal);
   counted->signal.store(signal);
   counted->count.fetch_add(1);
   return TRUE;

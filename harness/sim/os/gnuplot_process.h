@@ -25,6 +25,10 @@ GnuplotRun runGnuplot(const std::string& program, const std::vector<std::string>
 // (`error`, the system's words).
 bool createNewFile(const std::string& path, bool& taken, std::string& error);
 
+// Has the system put what was written to the file at `path` on its disk; empty, or the system's
+// words for why it could not.
+std::string flushToDisk(const std::string& path);
+
 // Puts `from` in the place of `to` in one step; empty, or the system's words.
 std::string replaceFile(const std::string& from, const std::string& to);
 

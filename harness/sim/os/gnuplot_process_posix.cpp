@@ -103,6 +103,15 @@ bool createNewFile(const std::string& path, bool& taken, std::string& error) {
   return true;
 }
 
+std::string flushToDisk(const std::string& path) {
+  const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) return std::strerror(errno);
+  const bool flushed = fsync(file) == 0;
+  const int error = errno;
+  close(file);
+  return flushed ? std::string() : std::strerror(error);
+}
+
 std::string replaceFile(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? std::string() : std::strerror(errno);
 }

@@ -108,6 +108,16 @@ bool createNewFile(const std::string& path, bool& taken, std::string& error) {
   return true;
 }
 
+std::string flushToDisk(const std::string& path) {
+  HANDLE const file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return systemErrorText(GetLastError());
+  const bool flushed = FlushFileBuffers(file) != 0;
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  return flushed ? std::string() : systemErrorText(error);
+}
+
 std::string replaceFile(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? std::string()
                                                                            : systemErrorText(GetLastError());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace sim::module {
 
@@ -12,6 +13,11 @@ void* open(const std::string& path, std::string& reason);
 // The exported function `name`, or null.
 Symbol symbol(void* handle, const char* name);
 void close(void* handle);
+
+// The files of every module this process has loaded: the program itself, the libraries it was
+// linked with (the host library among them), and those loaded since (the agent module); on
+// Windows its DLLs.
+std::vector<std::string> loadedModules();
 
 // The folder this program was started from, with its trailing separator; empty when unknown.
 std::string programFolder();

@@ -1,5 +1,6 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include "sim/os/module_loader.h"
 #include "sim/os/system_error_text.h"
@@ -22,6 +23,19 @@ Symbol symbol(void* handle, const char* name) {
 }
 
 void close(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+
+std::vector<std::string> loadedModules() {
+  std::vector<std::string> modules;
+  HANDLE const snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return modules;
+  MODULEENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Module32First(snapshot, &entry); more; more = Module32Next(snapshot, &entry)) {
+    modules.push_back(entry.szExePath);
+  }
+  CloseHandle(snapshot);
+  return modules;
+}
 
 std::string programFolder() {
   char self[MAX_PATH * 4];

@@ -1,6 +1,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
+
 #include "sim/os/path_kind.h"
 #include "sim/os/same_file.h"
 
@@ -28,5 +30,43 @@ const char* pathKindName(PathKind kind) {
 }
 
 std::string throughLinks(const std::string& path) { return path; }
+
+std::string nameLengthProblem(const std::string& path) {
+  const std::string full = resolvedPath(path);
+  // The narrow calls that the agent's files are opened with take at most MAX_PATH, its end included.
+  if (full.size() >= MAX_PATH) {
+    return "it is " + std::to_string(full.size()) + " characters long as a full path, longer than the " +
+           std::to_string(MAX_PATH - 1) + " that Windows allows for a path";
+  }
+  for (std::size_t start = 0; start < full.size();) {
+    const std::size_t end = std::min(full.find_first_of("\\/", start), full.size());
+    if (end - start > 255) {
+      return "its name " + full.substr(start, end - start) + " is " + std::to_string(end - start) +
+             " characters, longer than the 255 that Windows allows for a name";
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+bool readRegularFile(const std::string& path, std::size_t limit, std::string& text) {
+  text.clear();
+  HANDLE const file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  bool read = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) != 0 && size.QuadPart >= 0 &&
+              static_cast<unsigned long long>(size.QuadPart) <= limit;
+  char chunk[65536];
+  while (read) {
+    DWORD got = 0;
+    if (ReadFile(file, chunk, sizeof chunk, &got, nullptr) == 0 || text.size() + got > limit) read = false;
+    if (!read || got == 0) break;
+    text.append(chunk, got);
+  }
+  CloseHandle(file);
+  if (!read) text.clear();
+  return read;
+}
 
 }  // namespace sim

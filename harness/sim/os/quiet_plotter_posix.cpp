@@ -32,8 +32,15 @@ QuietPlotter::QuietPlotter(std::string& error) {
 
 QuietPlotter::~QuietPlotter() {
   if (folder_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
+  // Its three names one by one, by name: a process out of file descriptors (ulimit -n) cannot
+  // open the folder to list it, and would leave it behind.
+  const std::string include = folder_ + "/Include";
+  unlink((include + "/gnuplot").c_str());
+  rmdir(include.c_str());
+  if (rmdir(folder_.c_str()) != 0) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
 }
 
 ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : name_(name) {

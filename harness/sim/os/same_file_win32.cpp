@@ -29,6 +29,12 @@ std::string resolvedName(const std::string& path) {
 
 }  // namespace
 
+std::string resolvedPath(const std::string& path) {
+  std::vector<char> full(MAX_PATH * 4);
+  const DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  return length > 0 && length < full.size() ? std::string(full.data(), length) : path;
+}
+
 std::string fileKey(const std::string& path) {
   // Backup semantics, so that a folder opens too; no access asked, so that any file does.
   HANDLE const file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

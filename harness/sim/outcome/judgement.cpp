@@ -17,9 +17,24 @@ bool isResolutionHint(const std::string& warning) {
   return contains(warning, "completed in under") && contains(warning, "so the histogram cannot tell their times apart");
 }
 
+// Fewer files open at once than this is a limit set by hand (ulimit -n), too few for a run's
+// files, its drives' targets and a plotter's start beside them.
+constexpr std::uint64_t kFewOpenFiles = 64;
+
 // What to do about a warning of the agent's report.
-const char* adviceFor(const std::string& warning) {
-  if (contains(warning, "launch gnuplot")) return "install gnuplot, or leave out --plot-window";
+std::string adviceFor(const std::string& warning, const ReportSetting& setting) {
+  const bool launch = contains(warning, "launch gnuplot");
+  if (!contains(warning, "memory") && setting.openFileLimit != 0 && setting.openFileLimit < kFewOpenFiles) {
+    return "the process ran out of file descriptors: it is allowed only " + std::to_string(setting.openFileLimit) +
+           " files open at once (ulimit -n), too few for " +
+           (launch ? "a plotter's start beside the files it holds" : "the report's files beside those it holds") +
+           "; allow it more, e.g. ulimit -n 1024";
+  }
+  if (launch && setting.quietPlotter) {
+    return "the system refused to start the run's own plotter (which draws nothing) as a new process; check the "
+           "limit on processes (ulimit -u) and the free memory";
+  }
+  if (launch) return "install gnuplot, or leave out --plot-window";
   if (contains(warning, "memory")) return "free some memory and run again";
   return "check that the file's folder exists and is writable and its file system has space, "
          "or give another --set \"Datafile Path=...\"";
@@ -27,7 +42,8 @@ const char* adviceFor(const std::string& warning) {
 
 }  // namespace
 
-DriveOutcome judgeDrive(unsigned index, const DriveResult& drive, const std::string& target) {
+DriveOutcome judgeDrive(unsigned index, const DriveResult& drive, const std::string& target,
+                        const ReportSetting& setting) {
   DriveOutcome outcome;
   const std::string name = "drive " + std::to_string(index) + ": ";
   const standin::LogMessage* warning = nullptr;
@@ -48,7 +64,8 @@ DriveOutcome judgeDrive(unsigned index, const DriveResult& drive, const std::str
     outcome.noReport = "the test ended with status " + std::to_string(drive.testStatus) +
                        " (--test-status), and the agent reports only a test that ends with 0";
   } else if (warning != nullptr) {
-    outcome.problem = name + "the report failed: the agent logged \"" + warning->text + "\"; " + adviceFor(warning->text);
+    outcome.problem =
+        name + "the report failed: the agent logged \"" + warning->text + "\"; " + adviceFor(warning->text, setting);
   } else if (files.dataFile.empty()) {
     outcome.problem = name + "no report: the agent logged no \"Histogram Output Logged To\" at the end of the test; "
                              "see its messages above";

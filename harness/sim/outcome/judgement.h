@@ -2,6 +2,7 @@
 // was set up, or failed, and what to do then. Pure: no I/O.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,17 @@ struct DriveOutcome {
   std::string problem;   // one line: the drive, what failed and what to do; empty when none
 };
 
+// What the run knows of the process that the agent's report ran in, for the advice on a failure.
+struct ReportSetting {
+  bool quietPlotter = false;        // the agent starts the run's own plotter, which draws nothing (no --plot-window)
+  std::uint64_t openFileLimit = 0;  // the most files the process may have open at once (ulimit -n); 0: none known
+};
+
 // Judges a drive's test from what the agent logged: its report written (its data file logged,
 // and no warning or error), no report as the test was set up (an operation count below the
 // agent's 100, a non-zero status), or failed. `target` names the real I/O target in messages,
 // empty for other modes.
-DriveOutcome judgeDrive(unsigned index, const DriveResult& drive, const std::string& target);
+DriveOutcome judgeDrive(unsigned index, const DriveResult& drive, const std::string& target,
+                        const ReportSetting& setting = {});
 
 }  // namespace sim

@@ -1,15 +1,27 @@
 #include "sim/outcome/summary.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace sim {
 
 namespace {
 
+// printf's fixed-point "%W.Pf" with any text before it ("%.3f", " %10.1f"), written in the C
+// locale's form whatever locale the process has: std::to_chars, as the agent writes its numbers.
 std::string format(const char* pattern, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, pattern, value);
-  return text;
+  const char* const percent = std::strchr(pattern, '%');
+  char* after = nullptr;
+  const unsigned long width = std::strtoul(percent + 1, &after, 10);
+  const int precision = *after == '.' ? static_cast<int>(std::strtol(after + 1, &after, 10)) : 6;
+  char digits[400];
+  const std::to_chars_result written =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision);
+  const std::string number = written.ec == std::errc() ? std::string(digits, written.ptr) : std::string("nan");
+  const std::size_t padding = number.size() < width ? width - number.size() : 0;
+  return std::string(pattern, percent) + std::string(padding, ' ') + number;
 }
 
 struct Row {
@@ -61,17 +73,26 @@ std::string stopName(int signal) {
 #if defined(_WIN32)
   return signal == 15 ? "Ctrl-Break" : "Ctrl-C";
 #else
-  return signal == 15 ? "SIGTERM" : "SIGINT";
+  return signal == 15 ? "SIGTERM" : signal == 1 ? "SIGHUP" : "SIGINT";
 #endif
+}
+
+// The request that cut the run short; one set by hand (a test's) may not say.
+int firstStop(const TestsRun& run) { return run.firstSignal != 0 ? run.firstSignal : run.signal; }
+
+// ", then aborted by a second", or by what it was when that was another request.
+std::string abortText(const TestsRun& run) {
+  if (run.stopLevel < 2) return "";
+  return run.signal == firstStop(run) ? ", then aborted by a second" : ", then aborted by " + stopName(run.signal);
 }
 
 std::string textRow(const std::string& name, const Row& row, bool realIo, const std::string& report) {
   char line[256];
-  std::snprintf(line, sizeof line, "  %6s %12llu %8llu %12llu %8llu %10.3f %12.0f", name.c_str(),
+  std::snprintf(line, sizeof line, "  %6s %12llu %8llu %12llu %8llu", name.c_str(),
                 static_cast<unsigned long long>(row.issued), static_cast<unsigned long long>(row.warmUp),
-                static_cast<unsigned long long>(row.counted), static_cast<unsigned long long>(row.errors), row.seconds,
-                perSecond(static_cast<double>(row.issued), row.seconds));
-  std::string text = line;
+                static_cast<unsigned long long>(row.counted), static_cast<unsigned long long>(row.errors));
+  std::string text = line + format(" %10.3f", row.seconds) +
+                     format(" %12.0f", perSecond(static_cast<double>(row.issued), row.seconds));
   if (realIo) text += format(" %10.1f", perSecond(static_cast<double>(row.bytes) / 1e6, row.seconds));
   if (!report.empty()) text += "  " + report;
   return text + "\n";
@@ -139,7 +160,7 @@ std::string summaryText(const SummaryInput& input) {
   const TestsRun& run = *input.run;
   std::string stopped;
   if (run.stopLevel > 0 && run.threadFailure.empty()) {
-    stopped = "; cut short by " + stopName(run.signal) + (run.stopLevel >= 2 ? ", then aborted by a second" : "");
+    stopped = "; cut short by " + stopName(firstStop(run)) + abortText(run);
   }
   std::string text = std::string("summary (") + input.mode + "; errors " +
                      (input.errorsDiscarded ? "discarded, not counted" : "counted") + stopped + "):\n";
@@ -175,8 +196,12 @@ std::string summaryJson(const SummaryInput& input) {
                      ",\n  \"errorsDiscarded\": " + (input.errorsDiscarded ? "true" : "false") +
                      ",\n  \"interrupted\": " + (stopped ? "true" : "false");
   if (stopped) {
-    text += ",\n  \"interruptedBy\": " + jsonString(stopName(run.signal)) +
+    text += ",\n  \"interruptedBy\": " + jsonString(stopName(firstStop(run))) +
             ",\n  \"aborted\": " + (run.stopLevel >= 2 ? "true" : "false");
+    // Said only when another request aborted the tests than the one that cut them short.
+    if (run.stopLevel >= 2 && run.signal != firstStop(run)) {
+      text += ",\n  \"abortedBy\": " + jsonString(stopName(run.signal));
+    }
   }
   if (!input.failures.empty()) {
     text += ",\n  \"failures\": [";

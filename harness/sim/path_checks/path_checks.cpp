@@ -58,17 +58,22 @@ std::vector<RunPath> writtenPaths(const SimOptions& options, const std::vector<P
   return paths;
 }
 
-std::vector<RunPath> readPaths(const SimOptions& options, const std::string& agentPath) {
+std::vector<RunPath> readPaths(const SimOptions& options, const std::string& agentPath,
+                               const std::vector<std::string>& loadedModules) {
   std::vector<RunPath> paths;
   if (options.mode == Mode::Replay) {
     paths.push_back({options.tracePath, "", "the trace " + options.tracePath + " (--replay), which the run reads", ""});
   }
   if (options.mode == Mode::RealIo) {
-    paths.push_back({options.target, "", "the target " + options.target + " (--target), which the run reads and "
-                                          "writes only inside its region", ""});
+    paths.push_back({options.target, "--target " + options.target,
+                     "the target " + options.target + " (--target), which the run reads and writes only inside its "
+                     "region", "give --target a file of its own"});
   }
   if (!agentPath.empty()) {
     paths.push_back({agentPath, "", "the agent module " + agentPath + ", which the run loads", ""});
+  }
+  for (const std::string& module : loadedModules) {
+    paths.push_back({module, "", "the library " + module + ", which the run has loaded", ""});
   }
   return paths;
 }
@@ -94,6 +99,10 @@ std::string checkPaths(const std::vector<RunPath>& written, const std::vector<Ru
   }
   for (std::size_t i = 0; i < written.size(); ++i) {
     const RunPath& path = written[i];
+    // An over-long name has no file to compare: said as it is.
+    if (const std::string tooLong = nameLengthProblem(path.path); !tooLong.empty()) {
+      return path.subject + ": " + tooLong + "; " + path.advice;
+    }
     for (std::size_t r = 0; r < read.size(); ++r) {
       if (keys[i] == readKeys[r]) return path.subject + " is " + read[r].object + "; " + path.advice;
     }
@@ -109,6 +118,13 @@ std::string checkPaths(const std::vector<RunPath>& written, const std::vector<Ru
     // The first of the paths with its key is named, with the next: an earlier one would have been.
     const std::vector<std::size_t>& same = withKey[keys[i]];
     if (same.size() > 1 && same.front() == i) return path.subject + " is " + written[same[1]].object + "; " + path.advice;
+  }
+  // What the run writes of the paths it reads (the target) is none of the others, a module most of all.
+  for (std::size_t w = 0; w < read.size(); ++w) {
+    if (read[w].subject.empty()) continue;
+    for (std::size_t r = 0; r < read.size(); ++r) {
+      if (r != w && readKeys[r] == readKeys[w]) return read[w].subject + " is " + read[r].object + "; " + read[w].advice;
+    }
   }
   return "";
 }

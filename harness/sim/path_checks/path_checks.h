@@ -35,12 +35,17 @@ struct RunPath {
 // What the run writes, in the order the messages take them: the PNGs, the summary, then every
 // drive's report files.
 std::vector<RunPath> writtenPaths(const SimOptions& options, const std::vector<PredictedFile>& reportFiles);
-// What the run reads or drives: the trace, the target, the agent module.
-std::vector<RunPath> readPaths(const SimOptions& options, const std::string& agentPath);
+// What the run reads or drives: the trace, the target, the agent module, and every other module
+// the process has loaded (`loadedModules`: the program, the host library, the system's libraries).
+// The target, which the run writes too, has a subject and advice of its own.
+std::vector<RunPath> readPaths(const SimOptions& options, const std::string& agentPath,
+                               const std::vector<std::string>& loadedModules = {});
 
 // The first path of `written` that is one of `read` or of the others written, that is something
-// but a regular file, or (for the program's own files, the PNGs and the summary) whose folder is
-// missing: one line naming both paths and what to do; empty when every path may be written.
+// but a regular file, whose name the system cannot take (too long), or (for the program's own
+// files, the PNGs and the summary) whose folder is missing; else a path of `read` that the run
+// writes (the target) and that is another of `read` (a loaded module): one line naming both paths
+// and what to do; empty when every path may be written.
 std::string checkPaths(const std::vector<RunPath>& written, const std::vector<RunPath>& read);
 
 // What the run's own options ask that its report cannot give, known before the test: a PNG of a

@@ -29,6 +29,8 @@ bool hasControlCharacter(const std::string& text) {
 }
 
 const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+// Every PNG ends with its empty IEND chunk: its length, its type and its CRC.
+const char kPngEnd[] = "\0\0\0\0IEND\xae\x42\x60\x82";
 
 // The first `size` bytes of the file at `path`, fewer when it is shorter, none when it cannot be read.
 std::string opening(const std::string& path, std::size_t size) {
@@ -65,6 +67,23 @@ std::string newDrawingFile(const std::string& pngPath, std::string& error) {
   }
   error = "cannot draw " + pngPath + ": the names " + pngPath + ".part to " + pngPath + ".part" +
           std::to_string(kNames - 1) + " beside it, to draw into, are all taken; remove those that earlier runs left";
+  return "";
+}
+
+// Why the drawing at `path` is no whole PNG, which a gnuplot that ended well can still leave when
+// a write of its failed unseen (a full disk): it must open as a PNG does and end as a PNG ends;
+// empty when it is whole.
+std::string notWholePng(const std::string& path) {
+  std::string text;
+  constexpr std::size_t kLargestPng = std::size_t{256} << 20;
+  if (!readRegularFile(path, kLargestPng, text)) return "cannot be read back";
+  const std::string signature(kPngSignature, sizeof kPngSignature - 1);
+  const std::string end(kPngEnd, sizeof kPngEnd - 1);
+  if (text.empty()) return "";  // said as a drawing of nothing
+  if (text.compare(0, signature.size(), signature) != 0 || text.size() < signature.size() + end.size() ||
+      text.compare(text.size() - end.size(), end.size(), end) != 0) {
+    return "holds " + std::to_string(text.size()) + " bytes that end before a PNG ends (cut short by a full disk?)";
+  }
   return "";
 }
 
@@ -109,6 +128,16 @@ std::string renderPng(const std::string& plotPath, const std::string& requestedP
     const std::string said = oneLine(run.said);
     problem = "gnuplot did not draw " + pngPath + " from " + plotPath + ": " +
               (said.empty() ? "it said nothing (" + run.ending + ")" : said);
+  }
+  if (problem.empty()) {
+    std::string cut = notWholePng(drawing);
+    if (const std::string unflushed = cut.empty() ? flushToDisk(drawing) : ""; !unflushed.empty()) {
+      cut = "could not be put on the disk: " + unflushed;
+    }
+    if (!cut.empty()) {
+      problem = "gnuplot did not draw " + pngPath + " from " + plotPath + ": it ended well, but its drawing " +
+                drawing + " " + cut + "; check that the folder's file system has space";
+    }
   }
   if (problem.empty()) problem = notReplaceable(pngPath);  // made so while gnuplot drew
   if (problem.empty()) {

@@ -53,7 +53,7 @@ void drawBeside(const std::string& script, const std::string& beside, const char
 // only as this run's agent logged writing it; a file at the same name that the log does not name
 // is an earlier run's.
 void drawPngs(const std::string& png, const ReportFiles& files, const std::vector<std::string>& reportFiles,
-              ReportPngs& drawn) {
+              const std::function<bool()>& stopped, ReportPngs& drawn) {
   std::vector<Failure>& failures = drawn.failures;
   if (files.plotFile.empty()) {
     failures.push_back({kCallbackFailed, "no PNG: the agent wrote no plot file (\"Create GNUPlot\" is off?)"});
@@ -68,7 +68,9 @@ void drawPngs(const std::string& png, const ReportFiles& files, const std::vecto
     return;
   }
   drawn.png = png;
+  if (stopped()) return;
   drawBeside(files.exceedanceScript, exceedancePngPath(png), "exceedance", reportFiles, failures, drawn.exceedancePng);
+  if (stopped()) return;
   drawBeside(files.timelineScript, timelinePngPath(png), "timeline", reportFiles, failures, drawn.timelinePng);
 }
 
@@ -88,11 +90,12 @@ void removeEarlierPngs(const std::string& png, const std::vector<std::string>& r
 }  // namespace
 
 ReportPngs drawReportPngs(const std::string& pngPath, const std::vector<DriveOutcome>& outcomes,
-                          const ReportFiles& drivesTable, bool draw, bool drive1Started) {
+                          const ReportFiles& drivesTable, bool draw, bool drive1Started,
+                          const std::function<bool()>& stopped) {
   ReportPngs drawn;
   if (outcomes.empty()) return drawn;
   const std::vector<std::string> reportFiles = loggedFiles(outcomes, drivesTable);
-  if (draw && outcomes.front().reportWritten) drawPngs(pngPath, outcomes.front().files, reportFiles, drawn);
+  if (draw && outcomes.front().reportWritten) drawPngs(pngPath, outcomes.front().files, reportFiles, stopped, drawn);
   if (drive1Started) removeEarlierPngs(pngPath, reportFiles, drawn);
   return drawn;
 }
