@@ -19,7 +19,6 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 #endif
 
@@ -134,7 +133,7 @@ TEST_F(Load, ARateLimitedDriveStartsItsCommandsNoFasterThanAsked) {
                                    base));
     if (ran.exitCode == sim::kBadInput && contains(ran.err, "uses io_uring, which this system refuses")) continue;
     ASSERT_EQ(ran.exitCode, 0) << ran.err;
-    const std::string summary = fileText(base + ".json");
+    const std::string summary = withLf(fileText(base + ".json"));
     EXPECT_TRUE(contains(summary, std::string("\"iodepth\": ") + c.depth + ", \"rateIops\": 1000, \"rateProcess\": \"" +
                                       c.process + "\", \"opsPerDrive\": 300}"))
         << summary;
@@ -193,7 +192,7 @@ TEST_F(Load, TheRampRunsBeforeTheTestAndItsCommandsAreNotCounted) {
     const Ran ran = run(withOutput(arguments, base));
     if (ran.exitCode == sim::kBadInput && contains(ran.err, "uses io_uring, which this system refuses")) continue;
     ASSERT_EQ(ran.exitCode, 0) << ran.err;
-    const std::string summary = fileText(base + ".json");
+    const std::string summary = withLf(fileText(base + ".json"));
     EXPECT_TRUE(contains(summary, c.workload)) << summary;
     for (unsigned drive = 1; drive <= 2; ++drive) {
       SCOPED_TRACE(drive);
@@ -240,7 +239,7 @@ TEST_F(Load, EachDriveTestsItsOwnTarget) {
     EXPECT_TRUE(written.compare(0, expected.size(), expected) == 0);
     EXPECT_EQ(written.substr(expected.size()), std::string(size - expected.size(), marks[drive]));
   }
-  const std::string summary = fileText(base + ".json");
+  const std::string summary = withLf(fileText(base + ".json"));
   EXPECT_TRUE(contains(summary, "\"targets\": [" + sim::jsonString(first) + ", " + sim::jsonString(second) + "],\n"))
       << summary;
   EXPECT_TRUE(contains(driveEntry(summary, 1), "\"target\": " + sim::jsonString(first) + ", \"report\": \"written\""))
@@ -297,7 +296,7 @@ TEST_F(Load, TheRunSaysWhereTheReportsGo) {
 // tmpfs takes O_DIRECT on today's kernels (since Linux 6.6): the target uses it wherever the file
 // system allows it, and falls back to buffered I/O, saying so, only where it does not.
 TEST_F(Load, ATargetUsesODirectWhereverItsFileSystemAllowsIt) {
-  for (const std::string folder : {dir.string(), std::string("/dev/shm")}) {
+  for (const std::string& folder : {dir.string(), std::string("/dev/shm")}) {
     SCOPED_TRACE(folder);
     if (!fs::is_directory(folder)) continue;
     const std::string probe = folder + "/trelvane-direct-probe-" + std::to_string(getpid());

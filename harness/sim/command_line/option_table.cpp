@@ -196,7 +196,8 @@ std::vector<OptionRule> makeTable() {
        "commands per drive for --target and --synthetic (default 5000; with --runtime alone: no limit)",
        setWhole("--ops", 1, kMaxOps, &SimOptions::opsPerDrive)},
       {"--runtime", "SECONDS", G::Run, S::NotReplay, Mode::None,
-       "end each drive's test after this time, past its warm-up (default: when its --ops are done)",
+       "end each drive's test after this time, its warm-up of 100 commands included, never before that warm-up "
+       "and one more (default: when its --ops are done)",
        setRuntime},
       {"--read-percent", "N", G::Run, S::NotReplay, Mode::None, "share of reads, 0 to 100 (default 70)",
        setWhole("--read-percent", 0, 100, &SimOptions::readPercent)},
