@@ -23,10 +23,14 @@
 #include "sim/outcome/summary.h"
 #include "sim/outcome/summary_file.h"
 #include "sim/path_checks/path_checks.h"
+#include "sim/path_checks/report_names.h"
 #include "sim/png/report_pngs.h"
 
 #ifndef SIM_AGENT_FILE_NAME
 #define SIM_AGENT_FILE_NAME "trelvane_histogram.so"
+#endif
+#ifndef SIM_VERSION
+#define SIM_VERSION "unknown"
 #endif
 
 namespace sim {
@@ -44,22 +48,29 @@ const char* modeName(Mode mode) {
 }
 
 // A target to be made or filled before the test may take a while (--region 8G): said first.
-void announceTargetFill(const SimOptions& options, std::FILE* err) {
+void announceTargetFill(const SimOptions& options, const std::string& target, std::FILE* err) {
   std::error_code ignored;
-  const PathKind kind = pathKind(options.target);
-  if (kind != PathKind::Missing && (kind != PathKind::Regular || std::filesystem::file_size(options.target, ignored) != 0)) {
+  const PathKind kind = pathKind(target);
+  if (kind != PathKind::Missing && (kind != PathKind::Regular || std::filesystem::file_size(target, ignored) != 0)) {
     return;
   }
   std::fprintf(err, "trelvane-sim: writing the target %s to %llu bytes before the test; Ctrl-C stops it\n",
-               options.target.c_str(), static_cast<unsigned long long>(options.regionSize));
+               target.c_str(), static_cast<unsigned long long>(options.regionSize));
   std::fflush(err);
 }
 
-// Where the commands come from, opened and checked whole before the agent sees a call.
+// The targets given: one for every drive, or one for each.
+std::vector<std::string> targetsOf(const SimOptions& options) {
+  if (!options.targets.empty()) return options.targets;
+  return {options.target};
+}
+
+// Where commands come from, opened and checked whole before the agent sees a call.
 struct Inputs {
   std::unique_ptr<TraceReplay> replay;
-  std::unique_ptr<Target> target;
+  std::vector<std::unique_ptr<Target>> targets;  // as given: one for all drives, or drive K's the K-th
   std::uint64_t commandsPerDrive = 0;
+  const Target& targetOf(unsigned drive) const { return *targets[targets.size() == 1 ? 0 : drive]; }
 };
 
 bool openInputs(const SimOptions& options, std::uint64_t frequency, const Interrupts* interrupts, Inputs& inputs,
@@ -91,14 +102,16 @@ bool openInputs(const SimOptions& options, std::uint64_t frequency, const Interr
     }
   } else if (options.mode == Mode::RealIo) {
     if (options.ioDepth > 1 && !ioQueueAvailable(options.ioDepth, error)) return false;
-    std::string notes;
-    announceTargetFill(options, err);
-    TargetSettings settings{options.target, options.regionSize, options.blockSize, options.readPercent < 100,
-                            options.writeDevice};
-    settings.stop = interrupts != nullptr ? &interrupts->count : nullptr;
-    inputs.target = Target::open(settings, error, notes);
-    if (!notes.empty()) std::fputs(notes.c_str(), err);
-    if (!inputs.target) return false;
+    for (const std::string& path : targetsOf(options)) {
+      std::string notes;
+      announceTargetFill(options, path, err);
+      TargetSettings settings{path, options.regionSize, options.blockSize, options.readPercent < 100,
+                              options.writeDevice};
+      settings.stop = interrupts != nullptr ? &interrupts->count : nullptr;
+      inputs.targets.push_back(Target::open(settings, error, notes));
+      if (!notes.empty()) std::fputs(notes.c_str(), err);
+      if (!inputs.targets.back()) return false;
+    }
     inputs.commandsPerDrive = options.opsPerDrive;
   } else {
     inputs.commandsPerDrive = options.opsPerDrive;
@@ -108,7 +121,8 @@ bool openInputs(const SimOptions& options, std::uint64_t frequency, const Interr
 
 // One source of commands per drive.
 bool buildSources(const SimOptions& options, Inputs& inputs, std::uint64_t frequency, const Interrupts* interrupts,
-                  std::vector<std::unique_ptr<CommandSource>>& sources, std::string& error) {
+                  std::vector<std::unique_ptr<CommandSource>>& sources, std::vector<CommandSource*>& ramps,
+                  std::string& error) {
   // A stop request ends the pacing: the rest of the warm-up goes at once.
   const auto stopped = [interrupts] { return interrupts != nullptr && interrupts->count.load() != 0; };
   for (unsigned i = 0; i < options.drives; ++i) {
@@ -120,10 +134,12 @@ bool buildSources(const SimOptions& options, Inputs& inputs, std::uint64_t frequ
       case Mode::Synthetic: sources.push_back(syntheticCommands(options, i, frequency)); break;
       case Mode::RealIo:
       case Mode::None:
-        sources.push_back(realIoCommands(options, *inputs.target, i, error));
+        sources.push_back(realIoCommands(options, inputs.targetOf(i), i, error));
         if (!sources.back()) return false;
         break;
     }
+    // The ramp runs the source itself, before a test's own limits wrap it.
+    ramps.push_back(sources.back().get());
     if (options.runtimeMs != 0) {
       sources.back() = timedCommands(std::move(sources.back()), options.runtimeMs, kWarmUpOps + 1);
     }
@@ -186,6 +202,22 @@ std::string checkRunPaths(const SimOptions& options, const AgentConfig& config, 
   return checkDrawing(options, config.flag("Create GNUPlot", true), datafilePath);
 }
 
+// Where the reports go, said as the tests begin: without "Datafile Path" the agent's default,
+// which every run replaces.
+void announceReports(const AgentConfig& config, unsigned drives, std::FILE* err) {
+  if (config.host().find("Datafile Path") == nullptr) return;
+  const std::string given = config.text("Datafile Path", "");
+  const std::string first = firstDriveDataFile(given);
+  std::string text = "trelvane-sim: the reports go to " + first;
+  if (drives > 1) text += " (drive 1; drive K's with -driveK: " + driveFileName(first, 2) + ", ...)";
+  if (given.empty()) {
+    text += ", the agent's default, as no \"Datafile Path\" is set: each run replaces the last one's reports; "
+            "give --set \"Datafile Path=FILE\" to keep them";
+  }
+  std::fprintf(err, "%s\n", text.c_str());
+  std::fflush(err);
+}
+
 // The drives registered, their tests run, and released again. The agent's plotter is off unless
 // asked for: it is then one that draws nothing.
 bool runTests(const SimOptions& options, const RunEnvironment& environment, const AgentModule& agent,
@@ -198,10 +230,13 @@ bool runTests(const SimOptions& options, const RunEnvironment& environment, cons
     if (!error.empty()) return false;
     plotterPath = std::make_unique<ScopedEnvironment>("QAX_PATH", plotter->folder());
   }
+  announceReports(config, options.drives, err);
   Drives drives(agent.callbacks(), options.drives, err, error);
   if (!error.empty()) return false;
   std::vector<std::unique_ptr<CommandSource>> sources;
-  if (!buildSources(options, inputs, frequency, environment.interrupts, sources, error)) return false;
+  std::vector<CommandSource*> ramps;
+  if (!buildSources(options, inputs, frequency, environment.interrupts, sources, ramps, error)) return false;
+  if (options.rampMs != 0) drives.rampFirst(ramps, options.rampMs);
   // The last moment a stop request leaves every earlier report as it was.
   if (environment.interrupts != nullptr && environment.interrupts->count.load() != 0) {
     error = "interrupted before the tests started; no test was run";
@@ -222,7 +257,7 @@ struct Judged {
 
 Judged judgeTests(const SimOptions& options, const TestsRun& run, const Inputs& inputs) {
   Judged judged;
-  const std::string target = options.mode == Mode::RealIo ? options.target : "";
+  const std::vector<std::string> targets = options.mode == Mode::RealIo ? targetsOf(options) : std::vector<std::string>{""};
   const ReportSetting setting{!options.plotWindow, openFileLimit()};
   for (unsigned i = 0; i < run.drives.size(); ++i) {
     const DriveResult& drive = run.drives[i];
@@ -230,7 +265,7 @@ Judged judgeTests(const SimOptions& options, const TestsRun& run, const Inputs& 
     if (!drive.threadStarted) {
       // Said once, by the thread failure.
     } else {
-      outcome = judgeDrive(i, drive, target, setting);
+      outcome = judgeDrive(i, drive, targets[targets.size() == 1 ? 0 : i], setting);
     }
     if (!outcome.problem.empty()) judged.failures.push_back({kCallbackFailed, outcome.problem});
     judged.outcomes.push_back(std::move(outcome));
@@ -278,7 +313,7 @@ std::string noReportText(const std::vector<DriveOutcome>& outcomes) {
   std::string text;
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     if (outcomes[i].noReport.empty()) continue;
-    text += "trelvane-sim: drive " + std::to_string(i) + ": no report: " + outcomes[i].noReport + "\n";
+    text += "trelvane-sim: drive " + std::to_string(i + 1) + ": no report: " + outcomes[i].noReport + "\n";
   }
   return text;
 }
@@ -305,6 +340,12 @@ bool namedAfter(const TestsRun& run, std::size_t drive, const std::string& path)
   return false;
 }
 
+// Milliseconds as seconds with three decimals: 200 is "0.200".
+std::string secondsText(std::uint64_t ms) {
+  const std::string millis = std::to_string(1000 + ms % 1000);
+  return std::to_string(ms / 1000) + "." + millis.substr(1);
+}
+
 // What the run was asked to make its commands by, for the summary.
 std::vector<std::pair<std::string, std::string>> workloadOf(const SimOptions& options) {
   std::vector<std::pair<std::string, std::string>> workload;
@@ -315,6 +356,11 @@ std::vector<std::pair<std::string, std::string>> workloadOf(const SimOptions& op
     number("readPercent", options.readPercent);
     workload.emplace_back("pattern", options.pattern == AccessPattern::Sequential ? "\"sequential\"" : "\"random\"");
     number("iodepth", options.ioDepth);
+    if (options.rateIops != 0) {
+      number("rateIops", options.rateIops);
+      workload.emplace_back("rateProcess", options.rateProcess == RateProcess::Poisson ? "\"poisson\"" : "\"linear\"");
+    }
+    if (options.rampMs != 0) workload.emplace_back("rampSeconds", secondsText(options.rampMs));
   } else if (options.mode == Mode::Synthetic) {
     number("readPercent", options.readPercent);
     number("seed", options.seed);
@@ -323,10 +369,7 @@ std::vector<std::pair<std::string, std::string>> workloadOf(const SimOptions& op
   }
   if (options.mode != Mode::Replay) {
     if (options.opsPerDrive != kUntilRuntimeEnds) number("opsPerDrive", options.opsPerDrive);
-    if (options.runtimeMs != 0) {
-      const std::string millis = std::to_string(1000 + options.runtimeMs % 1000);
-      workload.emplace_back("runtimeSeconds", std::to_string(options.runtimeMs / 1000) + "." + millis.substr(1));
-    }
+    if (options.runtimeMs != 0) workload.emplace_back("runtimeSeconds", secondsText(options.runtimeMs));
   }
   return workload;
 }
@@ -342,6 +385,12 @@ SummaryInput summaryOf(const SimOptions& options, const AgentConfig& config, con
   summary.trace = inputs.replay ? &inputs.replay->facts() : nullptr;
   summary.workload = workloadOf(options);
   summary.exitStatus = exitCode;
+  summary.version = SIM_VERSION;
+  summary.startTime = run.startTime;
+  summary.seeded = options.mode != Mode::Replay;
+  summary.seed = options.seed;
+  if (options.mode == Mode::RealIo) summary.targets = targetsOf(options);
+  summary.rateIops = options.mode == Mode::RealIo ? options.rateIops : 0;
   for (const Failure& failure : judged.failures) summary.failures.push_back(failure.text);
   summary.drivesTable = judged.drivesTable.drivesTable;
   summary.drivesTableJson = judged.drivesTable.drivesJson;

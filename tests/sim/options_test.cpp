@@ -102,6 +102,23 @@ TEST(CommandLine, RejectsMalformedArgumentsSayingWhich) {
       {{"--synthetic", "--iodepth", "4"}, "apply only to --target"},
       {{"--synthetic", "--pattern", "sequential"}, "apply only to --target"},
       {{"--replay", "t", "--runtime", "10"}, "do not apply to --replay"},
+      {{"--target", "t", "--rate-iops", "0"}, "--rate-iops takes a whole number from 1 to 10000000, not \"0\""},
+      {{"--target", "t", "--rate-iops", "10000001"}, "--rate-iops takes a whole number from 1 to 10000000"},
+      {{"--target", "t", "--rate-iops", "100", "--rate-process", "uniform"},
+       "--rate-process takes linear or poisson, not \"uniform\""},
+      {{"--target", "t", "--rate-process", "poisson"},
+       "--rate-process spaces the commands of --rate-iops; give --rate-iops N as well"},
+      {{"--target", "t", "--ramp", "0"}, "--ramp takes seconds above 0 with at most three decimals, not \"0\""},
+      {{"--target", "t", "--ramp", "0.0001"}, "--ramp takes seconds above 0 with at most three decimals"},
+      {{"--synthetic", "--rate-iops", "100"}, "apply only to --target"},
+      {{"--synthetic", "--ramp", "1"}, "apply only to --target"},
+      {{"--replay", "t", "--rate-iops", "100"}, "apply only to --target"},
+      {{"--target", "a", "--target", "b"},
+       "--target is given 2 times for 1 drive: give one target for every drive, or one for each (--drives 2)"},
+      {{"--target", "a", "--target", "b", "--target", "c", "--drives", "2"},
+       "--target is given 3 times for 2 drives: give one target for every drive, or one for each (--drives 3)"},
+      {{"--target", "a", "--replay", "t"}, "give only one of --target, --replay and --synthetic"},
+      {{"--target", ""}, "--target needs a path"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -141,6 +158,42 @@ TEST(CommandLine, ReadsTheIoShapeAndTheRuntime) {
   const sim::SimOptions defaults = parseCommandLine({"--target", "t"}).options;
   EXPECT_EQ(defaults.ioDepth, 1u);
   EXPECT_EQ(defaults.pattern, sim::AccessPattern::Random);
+}
+
+// A drive at a given load: the rate, how it is spaced, the ramp before the test, and a target
+// for each drive or one for all.
+TEST(CommandLine, ReadsTheLoadTheRampAndTheTargets) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::uint64_t rateIops;
+    sim::RateProcess process;
+    std::uint64_t rampMs;
+    std::vector<std::string> targets;
+  };
+  const Case cases[] = {
+      {{"--target", "t"}, 0, sim::RateProcess::Linear, 0, {"t"}},
+      {{"--target", "t", "--rate-iops", "5000"}, 5000, sim::RateProcess::Linear, 0, {"t"}},
+      {{"--target", "t", "--rate-iops=1", "--rate-process", "poisson"}, 1, sim::RateProcess::Poisson, 0, {"t"}},
+      {{"--target", "t", "--rate-iops", "10000000", "--rate-process", "linear"}, 10000000, sim::RateProcess::Linear, 0,
+       {"t"}},
+      {{"--target", "t", "--ramp", "2.5"}, 0, sim::RateProcess::Linear, 2500, {"t"}},
+      {{"--target", "a", "--drives", "3", "--target", "b", "--target=c"}, 0, sim::RateProcess::Linear, 0,
+       {"a", "b", "c"}},
+      {{"--drives", "4", "--target", "one"}, 0, sim::RateProcess::Linear, 0, {"one"}},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& argument : c.arguments) joined += "[" + argument + "]";
+    SCOPED_TRACE(joined);
+    const sim::ParsedCommandLine parsed = parseCommandLine(c.arguments);
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.mode, Mode::RealIo);
+    EXPECT_EQ(parsed.options.rateIops, c.rateIops);
+    EXPECT_EQ(parsed.options.rateProcess, c.process);
+    EXPECT_EQ(parsed.options.rampMs, c.rampMs);
+    EXPECT_EQ(parsed.options.targets, c.targets);
+    EXPECT_EQ(parsed.options.target, c.targets.front());
+  }
 }
 
 TEST(Sizes, TakeBinarySuffixesAndRejectOverflow) {

@@ -317,7 +317,7 @@ TEST_F(RealIo, TheAgentCountsWhatEachDepthIssued) {
       EXPECT_EQ(countedIn(drive + ".dat"), 2900u);
       EXPECT_TRUE(contains(fileText(drive + ".qos.json"), "\"all\": {\"count\": 2900, ")) << fileText(drive + ".qos.json");
     }
-    for (const char* drive : {"0", "1"}) {
+    for (const char* drive : {"1", "2"}) {
       const std::string entry =
           std::string("{\"drive\": ") + drive + ", \"issued\": 3000, \"warmUp\": 100, \"counted\": 2900, \"errors\": ";
       EXPECT_TRUE(contains(summary, entry)) << entry << "\n" << summary;
@@ -482,7 +482,7 @@ TEST_F(RealIo, ARuntimeEndsEachDrivesTestWithItsReport) {
       SCOPED_TRACE(drive);
       const std::string data = drive == 0 ? base + ".dat" : base + "-drive2.dat";
       EXPECT_TRUE(contains(ran.err, "[INFO] Histogram Output Logged To: " + data + "\n")) << ran.err;
-      const std::string entry = "{\"drive\": " + std::to_string(drive) + ", \"issued\": ";
+      const std::string entry = "{\"drive\": " + std::to_string(drive + 1) + ", \"issued\": ";
       const std::size_t at = summary.find(entry);
       ASSERT_NE(at, std::string::npos) << summary;
       const std::uint64_t issued = std::stoull(summary.substr(at + entry.size()));

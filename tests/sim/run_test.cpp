@@ -99,7 +99,7 @@ TEST_F(CallingOrder, AFailedTestStartRunsNoCommandsOnThatDriveAndFailsTheRun) {
   const std::string trace = write("t.csv", "r,1000\nw,2000\n");
   const Ran ran = runRecorded({"--replay", trace, "--drives", "2", "--set", "Fail Start On Drive=1"});
   EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
-  EXPECT_TRUE(contains(ran.err, "test start failed on drive 1: -7; see the agent's messages above\n")) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "test start failed on drive 2: -7; see the agent's messages above\n")) << ran.err;
   const std::vector<std::string> recorded = calls();
   EXPECT_EQ(ofDrive(recorded, 1), (std::vector<std::string>{"start drive 1"}));
   EXPECT_EQ(ofDrive(recorded, 0).size(), 4u);  // start, two commands, end
@@ -111,7 +111,7 @@ TEST_F(CallingOrder, AFailedCommandEndsThatDrivesTestWithItsCode) {
   const std::string trace = write("t.csv", "r,1000\nw,2000\nr,3000\n");
   const Ran ran = runRecorded({"--replay", trace, "--set", "Fail Command On Drive=0", "--set", "Fail Command At=2"});
   EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
-  EXPECT_TRUE(contains(ran.err, "command completion failed on drive 0: -7 (operation 2)\n")) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "command completion failed on drive 1: -7 (operation 2)\n")) << ran.err;
   const std::vector<std::string> drive = ofDrive(calls(), 0);
   ASSERT_EQ(drive.size(), 4u);
   EXPECT_EQ(drive.back(), "end drive 0 ops 2 status -7");
@@ -157,10 +157,10 @@ TEST_F(CallingOrder, ASecondInterruptKeepsTheReportsWrittenBeforeIt) {
     }
     return std::string("(no row)");
   };
-  EXPECT_EQ(reportOf("0"), "written") << ran.err;
-  EXPECT_EQ(reportOf("1"), "aborted") << ran.err;
+  EXPECT_EQ(reportOf("1"), "written") << ran.err;
   EXPECT_EQ(reportOf("2"), "aborted") << ran.err;
-  EXPECT_TRUE(contains(ran.err, "trelvane-sim: drive 1: no report: a second interrupt aborted its test before its "
+  EXPECT_EQ(reportOf("3"), "aborted") << ran.err;
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: drive 2: no report: a second interrupt aborted its test before its "
                                 "report was written\n"))
       << ran.err;
   EXPECT_TRUE(contains(ran.err, "trelvane-sim: the tests were aborted by a second interrupt: 1 of 3 drives wrote their "
@@ -177,7 +177,7 @@ TEST_F(CallingOrder, AReportTheAgentWarnedAboutFailsTheRun) {
   const Ran ran = runRecorded({"--synthetic", "--ops", "200", "--set",
                                "Report Warning=Could not write histogram data file: /o/h.dat"});
   EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
-  EXPECT_TRUE(contains(ran.err, "trelvane-sim: drive 0: the report failed: the agent logged \"Could not write "
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: drive 1: the report failed: the agent logged \"Could not write "
                                 "histogram data file: /o/h.dat\"; check that the file's folder exists and is writable "
                                 "and its file system has space, or give another --set \"Datafile Path=...\"\n"))
       << ran.err;
@@ -338,7 +338,7 @@ TEST_F(SimRun, ATestStartFailureNamesTheDriveAndCode) {
   const Ran ran = run({"--replay", trace, "--set", "Datafile Path=" + data});
   EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
   EXPECT_TRUE(contains(ran.err, "[ERROR] Histogram: Could not open data file for writing: " + data + "\n")) << ran.err;
-  EXPECT_TRUE(contains(ran.err, "trelvane-sim: test start failed on drive 0: -1052: the agent cannot open its data file "
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: test start failed on drive 1: -1052: the agent cannot open its data file "
                                 "for writing (its message above names it); check that the folder of \"Datafile Path\" "
                                 "exists and is writable, or give another --set \"Datafile Path=...\"\n"))
       << ran.err;
@@ -420,7 +420,7 @@ TEST_F(SimRun, TheExitStatusSaysWhetherEveryReportWasWritten) {
     std::string name;
     std::vector<std::string> arguments;
     int exitCode;
-    std::string report;            // the summary's word for drive 0's report
+    std::string report;            // the summary's word for drive 1's report
     std::vector<std::string> err;  // lines standard error holds
   };
   const std::string data = path("h.dat");
@@ -439,7 +439,7 @@ TEST_F(SimRun, TheExitStatusSaysWhetherEveryReportWasWritten) {
       // The agent reports a test whose operation count reached 100, though it counts none of them.
       {"exactly 100", {"--synthetic", "--ops", "100", "--set", "Datafile Path=" + data}, sim::kSuccess, "written",
        {"[INFO] Histogram Output Logged To: " + data + "\n",
-        "       0          100      100            0 "}},
+        "       1          100      100            0 "}},
       {"a trace of exactly 100", {"--replay", write("hundred.log", readsOf(100)), "--set", "Datafile Path=" + data},
        sim::kSuccess, "written", {"[INFO] Histogram Output Logged To: " + data + "\n"}},
       {"a short trace", {"--replay", write("avg.log", readsOf(40)), "--set", "Datafile Path=" + data}, sim::kNoReport,
@@ -490,8 +490,8 @@ TEST_F(SimRun, TheSummaryCountsEveryDrivesCommands) {
   const std::string summary = fileText(json);
   for (const std::string& part :
        {std::string("\"mode\": \"replay\""), std::string("\"exitStatus\": 0"), std::string("\"errorsDiscarded\": true"),
-        std::string("{\"drive\": 0, \"issued\": 105, \"warmUp\": 100, \"counted\": 3, \"errors\": 2, "),
         std::string("{\"drive\": 1, \"issued\": 105, \"warmUp\": 100, \"counted\": 3, \"errors\": 2, "),
+        std::string("{\"drive\": 2, \"issued\": 105, \"warmUp\": 100, \"counted\": 3, \"errors\": 2, "),
         std::string("\"report\": \"written\", \"dataFile\": " + sim::jsonString(path("h.dat"))),
         std::string("\"total\": {\"issued\": 210, \"warmUp\": 200, \"counted\": 6, \"errors\": 4, ")}) {
     EXPECT_TRUE(contains(summary, part)) << part << "\n" << summary;
@@ -502,7 +502,7 @@ TEST_F(SimRun, TheSummaryCountsEveryDrivesCommands) {
     while (!qos.empty() && qos.back() == '\n') qos.pop_back();
     return "\"dataFile\": " + sim::jsonString(path(base + ".dat")) + ", \"plotFile\": " +
            sim::jsonString(path(base + ".plt")) + ", \"qos\": " + qos + ", \"timeline\": " + timelineOfQos(qos) + "}" +
-           (drive == 0 ? ",\n    {\"drive\": 1, " : "\n  ],");
+           (drive == 0 ? ",\n    {\"drive\": 2, " : "\n  ],");
   };
   EXPECT_TRUE(contains(withLf(summary), entry(0, "h"))) << summary;
   EXPECT_TRUE(contains(withLf(summary), entry(1, "h-drive2"))) << summary;
@@ -532,10 +532,10 @@ TEST_F(SimRun, TheSummaryCountsWhatTheAgentCounted) {
     ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
     const std::string qos = fileText(path("h.qos.json"));
     EXPECT_TRUE(contains(qos, "\"all\": {\"count\": " + std::to_string(c.counted) + ",")) << qos;
-    EXPECT_TRUE(contains(fileText(path("s.json")), "{\"drive\": 0, \"issued\": 160, \"warmUp\": 100, \"counted\": " +
+    EXPECT_TRUE(contains(fileText(path("s.json")), "{\"drive\": 1, \"issued\": 160, \"warmUp\": 100, \"counted\": " +
                                                        std::to_string(c.counted) + ", \"errors\": 10, "))
         << fileText(path("s.json"));
-    EXPECT_TRUE(contains(ran.err, "       0          160      100           " + std::to_string(c.counted) +
+    EXPECT_TRUE(contains(ran.err, "       1          160      100           " + std::to_string(c.counted) +
                                       "       10 "))
         << ran.err;
   }
@@ -658,7 +658,7 @@ TEST_F(SimRun, EachOfFourDrivesKeepsItsOwnReportAndSummary) {
     while (!qos.back().empty() && qos.back().back() == '\n') qos.back().pop_back();
     ASSERT_NE(qos.back(), "");
     // Its entry in the summary holds its own files, its own QoS summary and that summary's timeline.
-    EXPECT_TRUE(contains(summary, "{\"drive\": " + std::to_string(drive) + ", ")) << summary;
+    EXPECT_TRUE(contains(summary, "{\"drive\": " + std::to_string(drive + 1) + ", ")) << summary;
     const std::string timeline = timelineOfQos(qos.back());
     ASSERT_EQ(timeline.rfind("{\"window_s\": 1, \"windows\": ", 0), 0u) << qos.back();
     EXPECT_TRUE(contains(summary, "\"report\": \"written\", \"dataFile\": " + sim::jsonString(data) +
@@ -885,7 +885,7 @@ TEST_F(SimRun, ADriveThreadThatCannotStartEndsTheOthersTestsAndFailsTheRun) {
                        "Datafile Path=" + path("h.dat")},
                       HISTOGRAM_MODULE_PATH, environment);
   EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
-  EXPECT_TRUE(contains(ran.err, "trelvane-sim: cannot start the thread of drive 2 of 4: ")) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: cannot start the thread of drive 3 of 4: ")) << ran.err;
   EXPECT_TRUE(contains(ran.err, "; give fewer --drives, or allow this program more processes (ulimit -u) or memory "
                                 "(ulimit -v)\n"))
       << ran.err;

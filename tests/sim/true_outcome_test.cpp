@@ -224,7 +224,7 @@ TEST(Judgement, APlotterThatCannotStartIsAdvisedOnAsItsCauseIs) {
     const std::string warning = "Could not launch gnuplot: /q/Include/gnuplot -persist /o/h.plt: 4294966261";
     drive.log = {{trelvane::LOG_INFO, "Histogram Output Logged To: /o/h.dat"}, {trelvane::LOG_WARNING, warning}};
     const sim::DriveOutcome outcome = sim::judgeDrive(0, drive, "", c.setting);
-    EXPECT_EQ(outcome.problem, "drive 0: the report failed: the agent logged \"" + warning + "\"; " + c.advice);
+    EXPECT_EQ(outcome.problem, "drive 1: the report failed: the agent logged \"" + warning + "\"; " + c.advice);
   }
 }
 
@@ -391,6 +391,8 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const std::stri
     close(out);
     setenv("TMPDIR", tmp.c_str(), 1);
     if (!search.empty()) setenv("PATH", search.c_str(), 1);
+    // Nothing of the test's own (or of the runner that started it) takes one of the program's files.
+    for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) close(fd);
     if (openFiles != 0) {
       const struct rlimit limit {openFiles, openFiles};
       setrlimit(RLIMIT_NOFILE, &limit);

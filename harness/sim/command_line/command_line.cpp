@@ -63,6 +63,17 @@ std::string checkTogether(const SimOptions& options, const std::vector<const Opt
   if (options.mode != Mode::None) {
     if (std::string wrong = misplaced(given, options.mode); !wrong.empty()) return wrong;
   }
+  if (options.mode == Mode::RealIo && options.targets.size() > 1 && options.targets.size() != options.drives) {
+    return "--target is given " + std::to_string(options.targets.size()) + " times for " +
+           std::to_string(options.drives) + " drive" + (options.drives == 1 ? "" : "s") +
+           ": give one target for every drive, or one for each (--drives " + std::to_string(options.targets.size()) +
+           ")";
+  }
+  bool rateOption = false;
+  for (const OptionRule* rule : given) rateOption = rateOption || std::string(rule->name) == "--rate-process";
+  if (rateOption && options.rateIops == 0) {
+    return "--rate-process spaces the commands of --rate-iops; give --rate-iops N as well";
+  }
   if (options.mode == Mode::RealIo && options.regionSize < options.blockSize) {
     return "--region (" + std::to_string(options.regionSize) + " bytes) must hold at least one block of " +
            std::to_string(options.blockSize) + " bytes";
@@ -107,7 +118,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     result.error = rule->apply(value, result.options);
     if (!result.error.empty()) return result;
-    if (rule->mode != Mode::None) {
+    // --target may be given once per drive: still the one mode.
+    if (rule->mode != Mode::None && !(rule->mode == Mode::RealIo && result.options.mode == Mode::RealIo)) {
       result.options.mode = rule->mode;
       ++modes;
     }
@@ -127,8 +139,10 @@ namespace {
 // The words for what differs between the systems: the stop requests.
 #if defined(_WIN32)
 constexpr const char* kStops = "Ctrl-C (143: Ctrl-Break)";
+constexpr const char* kDefaultFolder = "C:";
 #else
 constexpr const char* kStops = "SIGINT (143: SIGTERM)";
+constexpr const char* kDefaultFolder = "/tmp";
 #endif
 
 std::string optionLines(OptionGroup group) {
@@ -159,16 +173,19 @@ run:
 )" + optionLines(OptionGroup::Target) + R"(
 --synthetic:
 )" + optionLines(OptionGroup::Synthetic) + R"(
-Each drive's report has files of its own. The agent numbers the drives from 1 in the order they
-are registered, so this program's drive N is the agent's drive N+1: drive 1 writes to "Datafile
-Path" itself, drive K to that path with "-driveK" before its extension (h.dat: h-drive2.dat), and
-each drive's plot and tail files are named from its data file. With several drives every report
-also rewrites a table of the drives' reports beside drive 1's files (B.drives.txt, B.drives.json).
+Each drive's report has files of its own. The drives are numbered from 1, as the agent numbers
+them and their files: drive 1 writes to "Datafile Path" itself, drive K to that path with "-driveK"
+before its extension (h.dat: h-drive2.dat), and each drive's plot and tail files are named from its
+data file. Without "Datafile Path" the reports go to the agent's default, trelvane_histogram.dat in
+the folder that TEMP names (else TMP, else )" + std::string(kDefaultFolder) + R"(), and each run replaces the last one's; a
+line says where they go as the tests begin. With several drives every report also rewrites a
+table of the drives' reports beside drive 1's files (B.drives.txt, B.drives.json).
 A summary of every drive's commands ends the run on standard error; the paths of the files each
 report wrote go to standard output.
 
 exit status:
-  0    every drive's report was written, and the agent's report warned of nothing
+  0    every drive's report was written, and the agent's report warned of nothing but that most
+       commands fell in its first bin (advice on the next run's "Sampling Resolution")
   1    a test, a report, the PNG or the summary failed (one line says which drive and what to do)
   2    the command line, the trace, the target, an option value or a path was refused
   3    no report, as the run was set up and the agent logged: --test-status not 0, or fewer than

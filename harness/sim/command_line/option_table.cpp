@@ -137,14 +137,43 @@ std::string setRuntime(const std::string& value, SimOptions& options) {
   return "";
 }
 
+// Each --target is one more: drive K tests the K-th, or every drive the one given.
+std::string addTarget(const std::string& value, SimOptions& options) {
+  if (value.empty()) return "--target needs a path";
+  options.targets.push_back(value);
+  options.target = options.targets.front();
+  return "";
+}
+
+std::string setRamp(const std::string& value, SimOptions& options) {
+  std::uint64_t ms = 0;
+  if (!parseFixed(value, 3, ms) || ms == 0 || ms > 1000000000000ull) {
+    return "--ramp takes seconds above 0 with at most three decimals, not " + quoted(value);
+  }
+  options.rampMs = ms;
+  return "";
+}
+
+std::string setRateProcess(const std::string& value, SimOptions& options) {
+  if (value == "linear") {
+    options.rateProcess = RateProcess::Linear;
+  } else if (value == "poisson") {
+    options.rateProcess = RateProcess::Poisson;
+  } else {
+    return "--rate-process takes linear or poisson, not " + quoted(value);
+  }
+  return "";
+}
+
 std::vector<OptionRule> makeTable() {
   using G = OptionGroup;
   using S = OptionScope;
   constexpr std::uint64_t kMaxOps = 1000000000000ull;
   return {
       {"--target", "PATH", G::Modes, S::Any, Mode::RealIo,
-       std::string("real reads and writes on a file or ") + kDevice + " (created when missing)",
-       setText(&SimOptions::target)},
+       std::string("real reads and writes on a file or ") + kDevice +
+           " (created when missing); once per drive for a target each (drive K: the K-th)",
+       addTarget},
       {"--replay", "FILE", G::Modes, S::Any, Mode::Replay,
        "replay a trace: fio latency log (write_lat_log) or CSV direction,latency_ns[,status[,time_ms]]",
        setText(&SimOptions::tracePath)},
@@ -167,7 +196,8 @@ std::vector<OptionRule> makeTable() {
        "commands per drive for --target and --synthetic (default 5000; with --runtime alone: no limit)",
        setWhole("--ops", 1, kMaxOps, &SimOptions::opsPerDrive)},
       {"--runtime", "SECONDS", G::Run, S::NotReplay, Mode::None,
-       "end each drive's test after this time, past its warm-up (default: when its --ops are done)",
+       "end each drive's test after this time, its warm-up of 100 commands included, never before that warm-up "
+       "and one more (default: when its --ops are done)",
        setRuntime},
       {"--read-percent", "N", G::Run, S::NotReplay, Mode::None, "share of reads, 0 to 100 (default 70)",
        setWhole("--read-percent", 0, 100, &SimOptions::readPercent)},
@@ -197,6 +227,13 @@ std::vector<OptionRule> makeTable() {
        "commands in flight on each drive, 1 to 1024 (default 1; above 1: io_uring)",
 #endif
        setWhole("--iodepth", 1, 1024, &SimOptions::ioDepth)},
+      {"--rate-iops", "N", G::Target, S::TargetOnly, Mode::None,
+       "commands started per second on each drive, 1 to 10000000 (default: as fast as the queue takes them)",
+       setWhole("--rate-iops", 1, 10000000, &SimOptions::rateIops)},
+      {"--rate-process", "linear|poisson", G::Target, S::TargetOnly, Mode::None,
+       "how --rate-iops spaces the commands: evenly (default) or as Poisson arrivals", setRateProcess},
+      {"--ramp", "SECONDS", G::Target, S::TargetOnly, Mode::None,
+       "run the workload this long on each drive before its test starts, not counted (default: none)", setRamp},
       {"--pattern", "random|sequential", G::Target, S::TargetOnly, Mode::None,
        "where the blocks go (default random; sequential wraps at the region's end)",
        setPattern},

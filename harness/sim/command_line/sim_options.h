@@ -15,6 +15,10 @@ enum class Mode { None, RealIo, Replay, Synthetic };
 // Where each real I/O command goes in the region: anywhere at random, or one block after the last.
 enum class AccessPattern { Random, Sequential };
 
+// How the commands of a rate-limited drive (--rate-iops) are spaced: evenly, or as Poisson
+// arrivals (gaps drawn at random, on average the same).
+enum class RateProcess { Linear, Poisson };
+
 // --ops with --runtime alone: as many commands as the time allows.
 constexpr std::uint64_t kUntilRuntimeEnds = std::numeric_limits<std::uint64_t>::max();
 
@@ -29,7 +33,8 @@ struct SyntheticShape {
 struct SimOptions {
   Mode mode = Mode::None;
   std::string agentPath;  // empty: the module beside the program
-  std::string target;     // --target
+  std::string target;     // --target: the first one given
+  std::vector<std::string> targets;  // every --target, in the order given: one for all drives, or one per drive
   std::string tracePath;  // --replay
   std::vector<std::pair<std::string, std::string>> settings;  // --set, in the order given
   bool listOptions = false;
@@ -50,6 +55,9 @@ struct SimOptions {
   unsigned ioDepth = 1;      // --iodepth: commands in flight on each drive; 1 is synchronous I/O
   AccessPattern pattern = AccessPattern::Random;
   std::uint64_t runtimeMs = 0;  // --runtime: each drive's test ends after it; 0: when its commands are done
+  std::uint64_t rateIops = 0;   // --rate-iops: commands started per second on each drive; 0: as fast as they go
+  RateProcess rateProcess = RateProcess::Linear;
+  std::uint64_t rampMs = 0;     // --ramp: the workload runs this long before each drive's test starts
 };
 
 }  // namespace sim

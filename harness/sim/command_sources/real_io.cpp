@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/command_sources/rate_process.h"
 #include "sim/os/fresh_blocks.h"
 #include "sim/os/host_clock.h"
 #include "sim/os/io_queue.h"
@@ -38,7 +39,7 @@ class AlignedBlocks {
 };
 
 std::string noBuffers(unsigned drive, unsigned count, std::uint32_t blockSize) {
-  return "out of memory for the I/O buffers of drive " + std::to_string(drive) + " (" + std::to_string(count) +
+  return "out of memory for the I/O buffers of drive " + std::to_string(drive + 1) + " (" + std::to_string(count) +
          " of " + std::to_string(blockSize) + " bytes); give a smaller --iodepth or --block-size";
 }
 
@@ -84,6 +85,7 @@ Command counted(const Transfer& done, bool isRead, std::uint64_t ticks, std::uin
   }
   if (command.status == 0) {
     tally.bytes += done.bytes;
+    if (isRead) tally.readBytes += done.bytes;
   } else if (tally.failed++ == 0) {
     tally.firstErrno = static_cast<int>(command.status);
     tally.firstShort = isShort;
@@ -92,18 +94,51 @@ Command counted(const Transfer& done, bool isRead, std::uint64_t ticks, std::uin
   return command;
 }
 
+// The commands a drive issues before its test: during a ramp there is no --ops to spend.
+std::uint64_t commandsBeforeTest(const SimOptions& options) {
+  return options.rampMs != 0 ? kUntilRuntimeEnds : options.opsPerDrive;
+}
+
+// With --rate-iops, when each command of the drive is due; without it, none is ever waited for.
+class Pace {
+ public:
+  Pace(const SimOptions& options, unsigned drive, std::uint64_t frequency)
+      : limited_(options.rateIops != 0),
+        schedule_(limited_ ? options.rateIops : 1, options.rateProcess, frequency,
+                  options.seed ^ (0x5851F42D4C957F2Dull * (drive + 1ull))),
+        frequency_(frequency) {}
+  bool limited() const { return limited_; }
+  // When the next command is due; the schedule starts with the first one asked for.
+  std::uint64_t due() {
+    if (!schedule_.started()) schedule_.start(counterTicks());
+    return schedule_.due();
+  }
+  // The next command starts at `now`: how late it is, into `lateness`.
+  void started(std::uint64_t now, Lateness& lateness) {
+    const std::uint64_t due = schedule_.due();
+    const std::uint64_t late = now > due ? now - due : 0;
+    lateness.add(static_cast<std::uint64_t>(static_cast<double>(late) * 1e9 / static_cast<double>(frequency_)));
+    schedule_.advance();
+  }
+
+ private:
+  bool limited_;
+  RateSchedule schedule_;
+  std::uint64_t frequency_;
+};
+
 // --iodepth 1: one pread/pwrite (ReadFile/WriteFile) at a time, timed around the call.
 class SynchronousIo : public CommandSource {
  public:
   SynchronousIo(const SimOptions& options, const Target& target, unsigned drive)
-      : target_(target), plan_(options, target.settings(), drive), block_(1, target.settings().blockSize),
-        left_(options.opsPerDrive) {
+      : target_(target), plan_(options, target.settings(), drive), pace_(options, drive, counterFrequency()),
+        block_(1, target.settings().blockSize), ops_(options.opsPerDrive), left_(commandsBeforeTest(options)) {
     if (!block_.held()) {
       problem_ = noBuffers(drive, 1, target.settings().blockSize);
       return;
     }
     channel_ = target.openChannel(problem_);
-    if (channel_ == -1) problem_ = "drive " + std::to_string(drive) + ": " + problem_;
+    if (channel_ == -1) problem_ = "drive " + std::to_string(drive + 1) + ": " + problem_;
   }
   ~SynchronousIo() override {
     if (channel_ != -1) target_.closeChannel(channel_);
@@ -115,6 +150,10 @@ class SynchronousIo : public CommandSource {
     --left_;
     unsigned char* const block = block_.block(0);
     const CommandPlan::Next planned = plan_.next(block);
+    if (pace_.limited()) {
+      sleepUntilTicks(pace_.due());
+      pace_.started(counterTicks(), tally_.lateness);
+    }
     const std::uint64_t start = counterTicks();
     const Transfer done = target_.transfer(channel_, planned.isRead, block, planned.offset);
     const std::uint64_t end = counterTicks();
@@ -122,11 +161,18 @@ class SynchronousIo : public CommandSource {
     return 1;
   }
   IoTally tally() const override { return tally_; }
+  void beginTest() override {
+    left_ = ops_;
+    issued_ = 0;
+    tally_ = IoTally();
+  }
 
  private:
   const Target& target_;
   CommandPlan plan_;
+  Pace pace_;
   AlignedBlocks block_;
+  std::uint64_t ops_;
   std::uint64_t left_;
   std::uint64_t issued_ = 0;
   std::intptr_t channel_ = -1;
@@ -135,70 +181,130 @@ class SynchronousIo : public CommandSource {
 };
 
 // --iodepth N above 1: the drive's queue kept at N commands in flight (fewer only once the
-// commands left are fewer). Each completion is one command, timed from its submission.
+// commands left are fewer, or with --rate-iops while none is due). Each completion is one
+// command, timed from its submission. The next command, and a write's fresh data, are made as
+// soon as the one before it is submitted, into a block of their own that no transfer holds, so
+// that a completion's place is taken at once and the making overlaps the transfers in flight.
 class QueuedIo : public CommandSource {
  public:
   QueuedIo(const SimOptions& options, const Target& target, unsigned drive)
-      : target_(target), plan_(options, target.settings(), drive), depth_(options.ioDepth),
-        blocks_(options.ioDepth, target.settings().blockSize), left_(options.opsPerDrive),
-        submitted_(options.ioDepth, 0), isRead_(options.ioDepth, 0), done_(options.ioDepth) {
+      : target_(target), plan_(options, target.settings(), drive), pace_(options, drive, counterFrequency()),
+        depth_(options.ioDepth), blocks_(options.ioDepth + 1, target.settings().blockSize),
+        ops_(options.opsPerDrive), left_(commandsBeforeTest(options)), submitted_(options.ioDepth, 0),
+        isRead_(options.ioDepth, 0), blockOf_(options.ioDepth), done_(options.ioDepth), spare_(options.ioDepth) {
     if (!blocks_.held()) {
-      problem_ = noBuffers(drive, depth_, target.settings().blockSize);
+      problem_ = noBuffers(drive, depth_ + 1, target.settings().blockSize);
       return;
     }
+    for (unsigned slot = 0; slot < depth_; ++slot) blockOf_[slot] = slot;
+    free_.reserve(depth_);
     queue_ = IoQueue::open(target, depth_, problem_);
-    if (!queue_) problem_ = "drive " + std::to_string(drive) + ": " + problem_;
+    if (!queue_) problem_ = "drive " + std::to_string(drive + 1) + ": " + problem_;
   }
   const std::string& problem() const { return problem_; }
 
   std::size_t next(Command* commands, std::size_t capacity) override {
+    if (capacity == 0) return 0;
     if (!started_) {
       started_ = true;
-      for (unsigned slot = 0; slot < depth_ && issuing_ && left_ > 0; ++slot) issue(slot);
+      for (unsigned slot = depth_; slot-- > 0;) free_.push_back(slot);
+      if (left_ > 0) makeNext();
+      issueDue();
     }
-    // One completion at a time, replaced at once, as fio's defaults have it
-    // (iodepth_batch_complete_max=1): a command that completed while others were handled waits
-    // in the queue and counts that wait, as a host that takes one completion at a time would.
-    std::uint64_t now = 0;
-    const std::size_t n = queue_->complete(done_.data(), std::min<std::size_t>(capacity, 1), now);
-    const std::uint32_t blockSize = target_.settings().blockSize;
-    for (std::size_t k = 0; k < n; ++k) {
-      const unsigned slot = done_[k].slot;
-      const std::uint64_t ticks = now >= submitted_[slot] ? now - submitted_[slot] : 0;
-      commands[k] = counted(done_[k].done, isRead_[slot] != 0, ticks, blockSize, ++handed_, tally_);
+    for (;;) {
+      // With a rate, a free slot waits for its command's due time, or for a completion before it.
+      const bool waiting = pace_.limited() && mayIssue() && !free_.empty();
+      const std::uint64_t until = waiting ? pace_.due() : IoQueue::kNoDeadline;
+      if (queue_->inFlight() == 0) {
+        if (!waiting) return 0;
+        sleepUntilTicks(until);
+        issueDue();
+        continue;
+      }
+      // One completion at a time, replaced at once, as fio's defaults have it
+      // (iodepth_batch_complete_max=1): a command that completed while others were handled waits
+      // in the queue and counts that wait, as a host that takes one completion at a time would.
+      std::uint64_t now = 0;
+      const std::size_t n = queue_->complete(done_.data(), 1, now, until);
+      if (n == 0) {
+        issueDue();
+        continue;
+      }
+      const std::uint32_t blockSize = target_.settings().blockSize;
+      for (std::size_t k = 0; k < n; ++k) {
+        const unsigned slot = done_[k].slot;
+        const std::uint64_t ticks = now >= submitted_[slot] ? now - submitted_[slot] : 0;
+        commands[k] = counted(done_[k].done, isRead_[slot] != 0, ticks, blockSize, ++handed_, tally_);
+        free_.push_back(slot);
+      }
+      issueDue();
+      return n;
     }
-    for (std::size_t k = 0; k < n && issuing_ && left_ > 0; ++k) issue(done_[k].slot);
-    return n;
   }
   IoTally tally() const override { return tally_; }
   bool stopIssuing() override {
     issuing_ = false;
     return queue_->inFlight() > 0;
   }
+  void beginTest() override {
+    // Those in flight are handed over in the test: they are of its commands.
+    const std::uint64_t inFlight = queue_->inFlight();
+    left_ = ops_ > inFlight ? ops_ - inFlight : 0;
+    handed_ = 0;
+    tally_ = IoTally();
+  }
 
  private:
+  bool mayIssue() const { return issuing_ && left_ > 0; }
+
+  // The next command planned into the spare block: its direction, offset and a write's data.
+  void makeNext() { next_ = plan_.next(blocks_.block(spare_)); }
+
+  // Every free slot given the command that is due (all of them without a rate).
+  void issueDue() {
+    while (mayIssue() && !free_.empty()) {
+      if (pace_.limited()) {
+        const std::uint64_t now = counterTicks();
+        if (now < pace_.due()) return;
+        pace_.started(now, tally_.lateness);
+      }
+      const unsigned slot = free_.back();
+      free_.pop_back();
+      issue(slot);
+    }
+  }
+
   void issue(unsigned slot) {
     --left_;
-    unsigned char* const block = blocks_.block(slot);
-    const CommandPlan::Next planned = plan_.next(block);
-    isRead_[slot] = planned.isRead ? 1 : 0;
+    // The planned command's block goes with the slot; the slot's last block becomes the spare.
+    const unsigned block = spare_;
+    spare_ = blockOf_[slot];
+    blockOf_[slot] = block;
+    isRead_[slot] = next_.isRead ? 1 : 0;
     // The queue sets the time it hands the command over; this one stands for a command refused
     // before that.
     submitted_[slot] = counterTicks();
-    queue_->prepare(slot, planned.isRead, block, planned.offset);
+    queue_->prepare(slot, next_.isRead, blocks_.block(block), next_.offset);
     // Each command goes to the system as soon as it is ready, as fio's default
     // (iodepth_batch_submit=1) has it: the device starts on the first while the others are made.
     queue_->submit(submitted_.data());
+    if (left_ > 0) makeNext();
   }
 
   const Target& target_;
   CommandPlan plan_;
+  Pace pace_;
   unsigned depth_;
-  AlignedBlocks blocks_;
+  AlignedBlocks blocks_;  // one for each slot, and the spare that the next command is made in
+  std::uint64_t ops_;
   std::uint64_t left_;
   std::vector<std::uint64_t> submitted_;  // by slot, the host's counter when its command went
   std::vector<unsigned char> isRead_;     // by slot
+  std::vector<unsigned> blockOf_;         // by slot, the block its transfer uses
   std::vector<QueuedTransfer> done_;
+  std::vector<unsigned> free_;            // slots with nothing in flight
+  unsigned spare_;
+  CommandPlan::Next next_{};
   bool started_ = false;
   bool issuing_ = true;
   std::uint64_t handed_ = 0;

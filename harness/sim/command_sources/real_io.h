@@ -1,6 +1,7 @@
 // Real reads and writes on the target, each timed with the host's counter: one drive's commands
 // at block-aligned offsets inside the region, at random or one after the other (--pattern), one
-// at a time or --iodepth of them in flight. Every write writes a block of fresh data.
+// at a time or --iodepth of them in flight, as fast as they go or started at --rate-iops. Every
+// write writes a block of fresh data, made before the command is due.
 #pragma once
 
 #include <cstddef>

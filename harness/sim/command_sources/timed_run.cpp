@@ -29,6 +29,7 @@ class TimedCommands : public CommandSource {
     return n;
   }
   IoTally tally() const override { return source_->tally(); }
+  void beginTest() override { source_->beginTest(); }
   bool stopIssuing() override {
     ending_ = true;
     draining_ = source_->stopIssuing();

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <mutex>
 #include <system_error>
 
 #include "sim/command_line/sim_options.h"
+#include "sim/command_sources/ramp.h"
 #include "sim/drives/test_phases.h"
 #include "sim/os/console.h"
+#include "sim/os/thread_times.h"
 
 namespace sim {
 
@@ -64,7 +67,7 @@ class Drives::Progress {
 namespace {
 
 std::string failedCall(const char* what, unsigned drive, int code) {
-  return std::string(what) + " failed on drive " + std::to_string(drive) + ": " + std::to_string(code);
+  return std::string(what) + " failed on drive " + std::to_string(drive + 1) + ": " + std::to_string(code);
 }
 
 // What a failed test start's code means, and what to do.
@@ -141,13 +144,22 @@ void Drives::runTest(Session& session, unsigned i) {
   Drive& drive = *drives_[i];
   DriveResult& result = session.run.drives[i];
   trelvane::DriveContext& context = drive.context;
+  if (rampMs_ != 0 && i < rampSources_.size() && rampSources_[i] != nullptr) {
+    const RampDone ramp = rampUp(*rampSources_[i], rampMs_, session.interrupts != nullptr ? &session.interrupts->count : nullptr);
+    result.rampCommands = ramp.commands;
+    result.rampSeconds = ramp.seconds;
+  }
   const int started = callbacks_.onTestStart(&context, session.configRecord, drive.record);
   result.testStarted = started == 0;
   if (started != 0) result.failure = failedCall("test start", i, started) + testStartAdvice(started);
   session.phases.started();
+  const ThreadTimes before = currentThreadTimes();
   const Clock::time_point begin = Clock::now();
   int endStatus = started == 0 ? feedCommands(session, i) : session.testStatus;
   result.seconds = secondsOf(Clock::now() - begin);
+  const ThreadTimes after = currentThreadTimes();
+  result.userSeconds = after.userSeconds - before.userSeconds;
+  result.systemSeconds = after.systemSeconds - before.systemSeconds;
   result.io = session.sources[i]->tally();
   session.phases.fed();
   session.phases.waitToEnd(i);
@@ -187,6 +199,11 @@ int Drives::feedCommands(Session& session, unsigned i) {
       tag = static_cast<unsigned int>(op);
       status = command.status;
       isRead = command.isRead ? 1u : 0u;
+      if (command.isRead) {
+        ++result.reads;
+      } else {
+        ++result.writes;
+      }
       context.opCount = op;
       context.commandTicks = command.ticks;
       if (command.status != 0) {
@@ -216,7 +233,7 @@ std::vector<std::thread> Drives::startThreads(Session& session, const ThreadStar
       threads.push_back(startThread([this, &session, i] { runTest(session, i); }));
       session.run.drives[i].threadStarted = true;
     } catch (const std::system_error& error) {
-      session.run.threadFailure = "cannot start the thread of drive " + std::to_string(i) + " of " +
+      session.run.threadFailure = "cannot start the thread of drive " + std::to_string(i + 1) + " of " +
                                   std::to_string(count) + ": " + error.what() + "; give fewer --drives, or allow " +
                                   "this program more processes (ulimit -u) or memory (ulimit -v)";
       session.abandoned.store(true);
@@ -291,6 +308,11 @@ TestsRun Drives::runTests(void* configRecord, std::vector<std::unique_ptr<Comman
   TestsRun run;
   run.drives.resize(count);
   Session session{configRecord, sources, testStatus, interrupts, run, TestPhases(count)};
+  const std::time_t now = std::time(nullptr);
+  if (const std::tm* utc = std::gmtime(&now)) {
+    char text[32];
+    if (std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", utc) > 0) run.startTime = text;
+  }
   const Clock::time_point begin = Clock::now();
   std::vector<std::thread> threads = startThreads(session, startThread);
   int noticed = watch(session, static_cast<unsigned>(threads.size()), commandsPerDrive, err);

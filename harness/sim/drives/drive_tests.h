@@ -36,6 +36,12 @@ struct DriveResult {
                                     // whatever "Discard Errors" says
   bool aborted = false;             // a second stop request ended its test without a report
   double seconds = 0;               // from the first command to the last
+  std::uint64_t reads = 0;          // of the commands handed to the agent, reads
+  std::uint64_t writes = 0;         // and writes
+  double userSeconds = 0;           // the processor time the drive's thread took for its test's
+  double systemSeconds = 0;         // commands, in user mode and in the kernel
+  std::uint64_t rampCommands = 0;   // completed in the ramp before the test, not handed over
+  double rampSeconds = 0;
   std::string failure;              // a callback that failed, and how
   IoTally io;
   std::vector<standin::LogMessage> log;  // the drive's event log
@@ -48,6 +54,7 @@ struct TestsRun {
   int signal = 0;             // the signal that asked last, when one did
   int firstSignal = 0;        // the one that asked first: it cut the tests short
   double seconds = 0;         // the whole stage
+  std::string startTime;      // when the tests started, UTC: "2027-01-03T02:47:14Z"
 };
 
 // The drives registered with the agent, released (in drive order) with this object.
@@ -63,6 +70,13 @@ class Drives {
   // together and end one at a time in drive order. `testStatus` is the status a finished test
   // ends with.
   // `commandsPerDrive` is for the progress line only.
+  // Before its test each drive runs `sources[i]` (its source of commands, unwrapped by a test's
+  // own limits) for `rampMs`, its commands handed to no one; 0: no ramp.
+  void rampFirst(std::vector<CommandSource*> sources, std::uint64_t rampMs) {
+    rampSources_ = std::move(sources);
+    rampMs_ = rampMs;
+  }
+
   TestsRun runTests(void* configRecord, std::vector<std::unique_ptr<CommandSource>>& sources, int testStatus,
                     std::uint64_t commandsPerDrive, const Interrupts* interrupts, const ThreadStarter& startThread,
                     std::FILE* err);
@@ -79,6 +93,8 @@ class Drives {
   const trelvane::AgentCallbacks& callbacks_;
   std::unique_ptr<Progress> progress_;  // before the drives, whose logs clear it
   std::vector<std::unique_ptr<Drive>> drives_;
+  std::vector<CommandSource*> rampSources_;
+  std::uint64_t rampMs_ = 0;
 };
 
 }  // namespace sim

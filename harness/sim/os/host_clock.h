@@ -12,4 +12,7 @@ std::uint64_t counterTicks();
 // Ticks per second of that counter.
 std::uint64_t counterFrequency();
 
+// Waits until the counter reads `ticks` or more (at once when it does already).
+void sleepUntilTicks(std::uint64_t ticks);
+
 }  // namespace sim

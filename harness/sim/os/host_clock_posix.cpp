@@ -1,5 +1,6 @@
 #include "sim/os/host_clock.h"
 
+#include <errno.h>
 #include <time.h>
 
 namespace sim {
@@ -11,5 +12,14 @@ std::uint64_t counterTicks() {
 }
 
 std::uint64_t counterFrequency() { return 1000000000u; }
+
+void sleepUntilTicks(std::uint64_t ticks) {
+  // The counter is the monotonic clock in nanoseconds: the system wakes the thread at that time.
+  timespec until{};
+  until.tv_sec = static_cast<time_t>(ticks / 1000000000u);
+  until.tv_nsec = static_cast<long>(ticks % 1000000000u);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
 
 }  // namespace sim

@@ -11,6 +11,22 @@ std::uint64_t counterTicks() {
   return static_cast<std::uint64_t>(now.QuadPart);
 }
 
+void sleepUntilTicks(std::uint64_t ticks) {
+  const std::uint64_t frequency = counterFrequency();
+  for (;;) {
+    const std::uint64_t now = counterTicks();
+    if (now >= ticks) return;
+    const std::uint64_t ms = (ticks - now) * 1000 / frequency;
+    // The system's sleep is coarse (a tick of its timer): the last two milliseconds are given up
+    // a slice at a time instead.
+    if (ms > 2) {
+      Sleep(static_cast<DWORD>(ms - 2 < 10 ? ms - 2 : 10));
+    } else {
+      SwitchToThread();
+    }
+  }
+}
+
 std::uint64_t counterFrequency() {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);

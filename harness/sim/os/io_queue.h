@@ -45,8 +45,11 @@ class IoQueue {
   // submission time. A transfer the system refuses completes at once with its error.
   void submit(std::uint64_t* submittedTicks);
   // Waits until a transfer in flight has completed, then puts up to `capacity` of those completed
-  // into `done`; `ticks` is when they were seen complete. 0 when none is in flight.
-  std::size_t complete(QueuedTransfer* done, std::size_t capacity, std::uint64_t& ticks);
+  // into `done`; `ticks` is when they were seen complete. 0 when none is in flight, or when none
+  // completed before the counter read `untilTicks`.
+  std::size_t complete(QueuedTransfer* done, std::size_t capacity, std::uint64_t& ticks,
+                       std::uint64_t untilTicks = kNoDeadline);
+  static constexpr std::uint64_t kNoDeadline = ~std::uint64_t{0};
   unsigned inFlight() const;
 
  private:

@@ -156,7 +156,8 @@ void IoQueue::submit(std::uint64_t* submittedTicks) {
   s.prepared.clear();
 }
 
-std::size_t IoQueue::complete(QueuedTransfer* done, std::size_t capacity, std::uint64_t& ticks) {
+std::size_t IoQueue::complete(QueuedTransfer* done, std::size_t capacity, std::uint64_t& ticks,
+                              std::uint64_t untilTicks) {
   State& s = *state_;
   if (capacity == 0) return 0;
   if (!s.refused.empty()) {
@@ -167,7 +168,24 @@ std::size_t IoQueue::complete(QueuedTransfer* done, std::size_t capacity, std::u
   std::size_t n = 0;
   io_uring_cqe* first = nullptr;
   for (;;) {
-    const int waited = io_uring_wait_cqe(&s.ring, &first);
+    int waited = 0;
+    if (untilTicks == kNoDeadline) {
+      waited = io_uring_wait_cqe(&s.ring, &first);
+    } else {
+      const std::uint64_t now = counterTicks();
+      if (now >= untilTicks) {
+        waited = io_uring_peek_cqe(&s.ring, &first);
+        if (waited == -EAGAIN) return 0;
+      } else {
+        // The counter is the monotonic clock in nanoseconds.
+        const std::uint64_t left = untilTicks - now;
+        __kernel_timespec timeout{};
+        timeout.tv_sec = static_cast<long long>(left / 1000000000u);
+        timeout.tv_nsec = static_cast<long long>(left % 1000000000u);
+        waited = io_uring_wait_cqe_timeout(&s.ring, &first, &timeout);
+        if (waited == -ETIME) return 0;
+      }
+    }
     if (waited == 0) break;
     if (passing(waited)) continue;
     // No completion can be had: what is in flight is given up as failed with that error, and

@@ -132,7 +132,8 @@ void IoQueue::submit(std::uint64_t* submittedTicks) {
   s.prepared.clear();
 }
 
-std::size_t IoQueue::complete(QueuedTransfer* done, std::size_t capacity, std::uint64_t& ticks) {
+std::size_t IoQueue::complete(QueuedTransfer* done, std::size_t capacity, std::uint64_t& ticks,
+                              std::uint64_t untilTicks) {
   State& s = *state_;
   if (capacity == 0) return 0;
   if (!s.refused.empty()) {
@@ -143,7 +144,16 @@ std::size_t IoQueue::complete(QueuedTransfer* done, std::size_t capacity, std::u
   std::size_t n = 0;
   const ULONG most = static_cast<ULONG>(capacity < s.entries.size() ? capacity : s.entries.size());
   ULONG removed = 0;
-  if (!GetQueuedCompletionStatusEx(s.port, s.entries.data(), most, &removed, INFINITE, FALSE) || removed == 0) {
+  DWORD wait = INFINITE;
+  if (untilTicks != kNoDeadline) {
+    // Whole milliseconds, rounded down: the caller asks again for what is left.
+    const std::uint64_t now = counterTicks();
+    const std::uint64_t ms = now >= untilTicks ? 0 : (untilTicks - now) * 1000 / counterFrequency();
+    wait = static_cast<DWORD>(ms < 1000 ? ms : 1000);
+  }
+  const BOOL got = GetQueuedCompletionStatusEx(s.port, s.entries.data(), most, &removed, wait, FALSE);
+  if (!got && wait != INFINITE && GetLastError() == WAIT_TIMEOUT) return 0;
+  if (!got || removed == 0) {
     // No completion can be had: what is in flight is given up as failed with the port's error,
     // and every later transfer fails with it too.
     const DWORD code = GetLastError();

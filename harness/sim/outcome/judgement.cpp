@@ -45,7 +45,7 @@ std::string adviceFor(const std::string& warning, const ReportSetting& setting) 
 DriveOutcome judgeDrive(unsigned index, const DriveResult& drive, const std::string& target,
                         const ReportSetting& setting) {
   DriveOutcome outcome;
-  const std::string name = "drive " + std::to_string(index) + ": ";
+  const std::string name = "drive " + std::to_string(index + 1) + ": ";
   const standin::LogMessage* warning = nullptr;
   for (const standin::LogMessage& entry : drive.log) {
     if (isResolutionHint(entry.text)) continue;
@@ -79,8 +79,9 @@ DriveOutcome judgeDrive(unsigned index, const DriveResult& drive, const std::str
                       "are counted";
   }
   outcome.reportWritten = !files.dataFile.empty() && outcome.problem.empty();
-  if (outcome.reportWritten) outcome.files = files;
-  if (!drive.failure.empty()) outcome.problem = drive.failure, outcome.noReport.clear();
+  outcome.commandsFailed = !files.dataFile.empty() && warning == nullptr && drive.io.failed > 0;
+  if (outcome.reportWritten || outcome.commandsFailed) outcome.files = files;
+  if (!drive.failure.empty()) outcome.problem = drive.failure, outcome.noReport.clear(), outcome.commandsFailed = false;
   return outcome;
 }
 

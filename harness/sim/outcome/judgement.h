@@ -16,6 +16,7 @@ struct DriveOutcome {
   ReportFiles files;     // when the report was written
   std::string noReport;  // why the agent made no report of a test set up to make none; empty otherwise
   std::string problem;   // one line: the drive, what failed and what to do; empty when none
+  bool commandsFailed = false;  // the report was written whole, but some of its real I/O commands failed
 };
 
 // What the run knows of the process that the agent's report ran in, for the advice on a failure.
@@ -27,7 +28,8 @@ struct ReportSetting {
 // Judges a drive's test from what the agent logged: its report written (its data file logged,
 // and no warning or error), no report as the test was set up (an operation count below the
 // agent's 100, a non-zero status), or failed. `target` names the real I/O target in messages,
-// empty for other modes.
+// empty for other modes. `index` counts from 0; the messages name the drive as the agent numbers
+// it and its files, from 1.
 DriveOutcome judgeDrive(unsigned index, const DriveResult& drive, const std::string& target,
                         const ReportSetting& setting = {});
 

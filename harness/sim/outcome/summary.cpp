@@ -26,6 +26,8 @@ std::string format(const char* pattern, double value) {
 
 struct Row {
   std::uint64_t issued = 0, warmUp = 0, counted = 0, errors = 0, bytes = 0;
+  std::uint64_t failed = 0;  // of the issued, with a non-zero status (the warm-up's too)
+  std::uint64_t reads = 0, writes = 0, readBytes = 0;
   double seconds = 0;
 };
 
@@ -38,6 +40,10 @@ Row rowOf(const DriveResult& drive, bool discarded) {
   row.errors = drive.failedCounted;
   row.counted = drive.issued - row.warmUp - (discarded ? drive.failedCounted : drive.neverCounted);
   row.bytes = drive.io.bytes;
+  row.failed = drive.failed;
+  row.reads = drive.reads;
+  row.writes = drive.writes;
+  row.readBytes = drive.io.readBytes;
   row.seconds = drive.seconds;
   return row;
 }
@@ -51,6 +57,10 @@ Row totalOf(const SummaryInput& input) {
     total.counted += row.counted;
     total.errors += row.errors;
     total.bytes += row.bytes;
+    total.failed += row.failed;
+    total.reads += row.reads;
+    total.writes += row.writes;
+    total.readBytes += row.readBytes;
   }
   total.seconds = input.run->seconds;
   return total;
@@ -58,11 +68,31 @@ Row totalOf(const SummaryInput& input) {
 
 double perSecond(double amount, double seconds) { return seconds > 0 ? amount / seconds : 0.0; }
 
+double perSecond(std::uint64_t amount, double seconds) { return perSecond(static_cast<double>(amount), seconds); }
+
+// The drives' own rates added up, each over its own test's seconds: what the drives did together,
+// where the total's rate is over the run's wall time.
+double drivesRate(const SummaryInput& input) {
+  double sum = 0;
+  for (const DriveResult& drive : input.run->drives) sum += perSecond(drive.issued, drive.seconds);
+  return sum;
+}
+
+// A drive's thread busy this share of its test or more was the limit of the test, not the drive.
+constexpr double kBusyThread = 0.9;
+
+double busyShare(const DriveResult& drive) {
+  return drive.seconds > 0 ? (drive.userSeconds + drive.systemSeconds) / drive.seconds : 0.0;
+}
+
+double milliseconds(std::uint64_t ns) { return static_cast<double>(ns) / 1e6; }
+
 std::string reportState(const SummaryInput& input, std::size_t drive) {
   const DriveResult& result = input.run->drives[drive];
   const DriveOutcome& outcome = (*input.outcomes)[drive];
   if (!result.threadStarted) return "not started";
   if (outcome.reportWritten) return "written";
+  if (outcome.commandsFailed) return "written, commands failed";
   if (result.aborted) return "aborted";
   if (!outcome.noReport.empty()) return "none";
   return "failed";
@@ -93,7 +123,10 @@ std::string textRow(const std::string& name, const Row& row, bool realIo, const 
                 static_cast<unsigned long long>(row.counted), static_cast<unsigned long long>(row.errors));
   std::string text = line + format(" %10.3f", row.seconds) +
                      format(" %12.0f", perSecond(static_cast<double>(row.issued), row.seconds));
-  if (realIo) text += format(" %10.1f", perSecond(static_cast<double>(row.bytes) / 1e6, row.seconds));
+  if (realIo) {
+    text += format(" %11.0f", perSecond(static_cast<double>(row.issued - row.failed), row.seconds)) +
+            format(" %10.1f", perSecond(static_cast<double>(row.bytes) / 1e6, row.seconds));
+  }
   if (!report.empty()) text += "  " + report;
   return text + "\n";
 }
@@ -104,9 +137,70 @@ std::string jsonRow(const Row& row, bool realIo, bool replay) {
                      (replay ? ", \"replaySeconds\": " : ", \"seconds\": ") + format("%.6f", row.seconds) +
                      (replay ? ", \"replayCommandsPerSecond\": " : ", \"commandsPerSecond\": ") +
                      format("%.1f", perSecond(static_cast<double>(row.issued), row.seconds));
+  text += std::string(replay ? ", \"replaySucceededPerSecond\": " : ", \"succeededPerSecond\": ") +
+          format("%.1f", perSecond(row.issued - row.failed, row.seconds)) +
+          ", \"reads\": " + std::to_string(row.reads) + ", \"writes\": " + std::to_string(row.writes) +
+          (replay ? ", \"replayReadsPerSecond\": " : ", \"readsPerSecond\": ") +
+          format("%.1f", perSecond(row.reads, row.seconds)) +
+          (replay ? ", \"replayWritesPerSecond\": " : ", \"writesPerSecond\": ") +
+          format("%.1f", perSecond(row.writes, row.seconds));
   if (realIo) {
+    const std::uint64_t writeBytes = row.bytes - row.readBytes;
     text += ", \"bytes\": " + std::to_string(row.bytes) + ", \"megabytesPerSecond\": " +
-            format("%.3f", perSecond(static_cast<double>(row.bytes) / 1e6, row.seconds));
+            format("%.3f", perSecond(static_cast<double>(row.bytes) / 1e6, row.seconds)) +
+            ", \"readBytes\": " + std::to_string(row.readBytes) + ", \"writeBytes\": " + std::to_string(writeBytes) +
+            ", \"readMegabytesPerSecond\": " + format("%.3f", perSecond(static_cast<double>(row.readBytes) / 1e6, row.seconds)) +
+            ", \"writeMegabytesPerSecond\": " + format("%.3f", perSecond(static_cast<double>(writeBytes) / 1e6, row.seconds));
+  }
+  return text;
+}
+
+// What the drive's own thread took, and, with a ramp or a rate, what they did.
+std::string driveJson(const SummaryInput& input, const DriveResult& drive) {
+  std::string text = ", \"thread\": {\"userSeconds\": " + format("%.3f", drive.userSeconds) +
+                     ", \"systemSeconds\": " + format("%.3f", drive.systemSeconds) +
+                     ", \"busyShare\": " + format("%.3f", busyShare(drive)) + "}";
+  if (drive.rampSeconds > 0) {
+    text += ", \"ramp\": {\"commands\": " + std::to_string(drive.rampCommands) +
+            ", \"seconds\": " + format("%.6f", drive.rampSeconds) + "}";
+  }
+  if (input.rateIops != 0) {
+    const Lateness& late = drive.io.lateness;
+    text += ", \"rate\": {\"asked\": " + std::to_string(input.rateIops) +
+            ", \"reached\": " + format("%.1f", perSecond(drive.issued, drive.seconds)) +
+            ", \"started\": " + std::to_string(late.started) +
+            ", \"lateMeanMs\": " + format("%.6f", late.started > 0 ? milliseconds(late.totalNs) / static_cast<double>(late.started) : 0.0) +
+            ", \"lateMaxMs\": " + format("%.6f", milliseconds(late.maxNs)) +
+            ", \"lateOneMsOrMore\": " + std::to_string(late.lateOneMs) + "}";
+  }
+  return text;
+}
+
+// Below the table: how each rate-limited drive kept its rate, and each drive whose own thread was
+// the limit.
+std::string driveLines(const SummaryInput& input) {
+  std::string text;
+  const std::vector<DriveResult>& drives = input.run->drives;
+  for (std::size_t i = 0; i < drives.size() && input.rateIops != 0; ++i) {
+    const DriveResult& drive = drives[i];
+    const Lateness& late = drive.io.lateness;
+    if (!drive.threadStarted) continue;
+    text += "  rate of drive " + std::to_string(i + 1) + ": " + std::to_string(input.rateIops) + "/s asked, " +
+            format("%.1f", perSecond(drive.issued, drive.seconds)) + "/s reached; its commands started " +
+            format("%.3f", late.started > 0 ? milliseconds(late.totalNs) / static_cast<double>(late.started) : 0.0) +
+            " ms late on average, at most " + format("%.3f", milliseconds(late.maxNs)) + " ms, " +
+            std::to_string(late.lateOneMs) + " of " + std::to_string(late.started) + " by 1 ms or more\n";
+  }
+  for (std::size_t i = 0; i < drives.size(); ++i) {
+    const DriveResult& drive = drives[i];
+    if (!drive.threadStarted || drive.seconds < 0.1 || busyShare(drive) < kBusyThread) continue;
+    text += "  drive " + std::to_string(i + 1) + "'s thread was busy " + format("%.0f", busyShare(drive) * 100) +
+            " % of its test (user " + format("%.3f", drive.userSeconds) + " s, system " +
+            format("%.3f", drive.systemSeconds) + " s): its rate may be this program's limit, not the drive's\n";
+  }
+  if (drives.size() > 1) {
+    text += "  the total's seconds are the run's wall time, from the drives' start to the end of their reports; the "
+            "drives' own rates add up to " + format("%.0f", drivesRate(input)) + " commands/s\n";
   }
   return text;
 }
@@ -177,12 +271,17 @@ std::string summaryText(const SummaryInput& input) {
   }
   text += std::string("   drive       issued  warm-up      counted   errors") +
           (input.trace != nullptr ? "   replay s   replayed/s" : "    seconds   commands/s") +
-          (input.realIo ? "       MB/s" : "") + "  report\n";
+          (input.realIo ? " succeeded/s       MB/s" : "") + "  report\n";
   for (std::size_t i = 0; i < run.drives.size(); ++i) {
-    text += textRow(std::to_string(i), rowOf(run.drives[i], input.errorsDiscarded), input.realIo,
+    text += textRow(std::to_string(i + 1), rowOf(run.drives[i], input.errorsDiscarded), input.realIo,
                     reportState(input, i));
   }
   if (run.drives.size() > 1) text += textRow("total", totalOf(input), input.realIo, "");
+  if (input.realIo) {
+    text += "  commands/s counts every command issued, failed ones too; succeeded/s and MB/s only those that "
+            "succeeded\n";
+  }
+  text += driveLines(input);
   if (input.trace != nullptr) text += traceText(*input.trace);
   return text;
 }
@@ -208,6 +307,14 @@ std::string summaryJson(const SummaryInput& input) {
     for (std::size_t i = 0; i < input.failures.size(); ++i) text += (i == 0 ? "" : ", ") + jsonString(input.failures[i]);
     text += "]";
   }
+  if (!input.version.empty()) text += ",\n  \"version\": " + jsonString(input.version);
+  if (!input.startTime.empty()) text += ",\n  \"startTime\": " + jsonString(input.startTime);
+  if (input.seeded) text += ",\n  \"seed\": " + std::to_string(input.seed);
+  if (!input.targets.empty()) {
+    text += ",\n  \"targets\": [";
+    for (std::size_t i = 0; i < input.targets.size(); ++i) text += (i == 0 ? "" : ", ") + jsonString(input.targets[i]);
+    text += "]";
+  }
   if (!input.workload.empty()) {
     text += ",\n  \"workload\": {";
     for (std::size_t i = 0; i < input.workload.size(); ++i) {
@@ -223,10 +330,14 @@ std::string summaryJson(const SummaryInput& input) {
   text += ",\n  \"drives\": [";
   for (std::size_t i = 0; i < run.drives.size(); ++i) {
     const DriveOutcome& outcome = (*input.outcomes)[i];
-    text += std::string(i == 0 ? "\n" : ",\n") + "    {\"drive\": " + std::to_string(i) + ", " +
+    text += std::string(i == 0 ? "\n" : ",\n") + "    {\"drive\": " + std::to_string(i + 1) + ", " +
             jsonRow(rowOf(run.drives[i], input.errorsDiscarded), input.realIo, replay) +
-            ", \"report\": " + jsonString(reportState(input, i));
-    if (outcome.reportWritten) {
+            driveJson(input, run.drives[i]);
+    if (!input.targets.empty()) {
+      text += ", \"target\": " + jsonString(input.targets[input.targets.size() == 1 ? 0 : i % input.targets.size()]);
+    }
+    text += ", \"report\": " + jsonString(reportState(input, i));
+    if (outcome.reportWritten || outcome.commandsFailed) {
       text += ", \"dataFile\": " + jsonString(outcome.files.dataFile);
       if (!outcome.files.plotFile.empty()) text += ", \"plotFile\": " + jsonString(outcome.files.plotFile);
     }
@@ -235,7 +346,9 @@ std::string summaryJson(const SummaryInput& input) {
     if (!outcome.problem.empty()) text += ", \"problem\": " + jsonString(outcome.problem);
     text += "}";
   }
-  text += "\n  ],\n  \"total\": {" + jsonRow(totalOf(input), input.realIo, replay) + "}\n}\n";
+  text += "\n  ],\n  \"total\": {" + jsonRow(totalOf(input), input.realIo, replay) +
+          (replay ? ", \"drivesReplayCommandsPerSecond\": " : ", \"drivesCommandsPerSecond\": ") +
+          format("%.1f", drivesRate(input)) + "}\n}\n";
   return text;
 }
 

@@ -2,6 +2,7 @@
 // person and JSON for a script. Pure: no I/O.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,15 @@ struct SummaryInput {
   std::string drivesTable;       // the drives table and its JSON as last logged, or empty
   std::string drivesTableJson;
   std::vector<std::string> failures;  // what failed, as the lines on standard error say it
+  // What a result archive keeps of the run: the program's version, when the tests started (UTC,
+  // "2027-01-03T02:47:14Z"), the seed where the commands are drawn from one, and for real I/O each
+  // drive's target (one for all, or one each, in drive order).
+  std::string version;
+  std::string startTime;
+  bool seeded = false;
+  std::uint64_t seed = 0;
+  std::vector<std::string> targets;
+  std::uint64_t rateIops = 0;  // --rate-iops asked of each drive; 0: none
 };
 
 std::string summaryText(const SummaryInput& input);

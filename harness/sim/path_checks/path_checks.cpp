@@ -65,9 +65,14 @@ std::vector<RunPath> readPaths(const SimOptions& options, const std::string& age
     paths.push_back({options.tracePath, "", "the trace " + options.tracePath + " (--replay), which the run reads", ""});
   }
   if (options.mode == Mode::RealIo) {
-    paths.push_back({options.target, "--target " + options.target,
-                     "the target " + options.target + " (--target), which the run reads and writes only inside its "
-                     "region", "give --target a file of its own"});
+    // Every target given, each as the one target is.
+    const std::vector<std::string> targets = options.targets.empty() ? std::vector<std::string>{options.target}
+                                                                     : options.targets;
+    for (const std::string& target : targets) {
+      paths.push_back({target, "--target " + target,
+                       "the target " + target + " (--target), which the run reads and writes only inside its "
+                       "region", "give --target a file of its own"});
+    }
   }
   if (!agentPath.empty()) {
     paths.push_back({agentPath, "", "the agent module " + agentPath + ", which the run loads", ""});

@@ -1,0 +1,432 @@
+// A drive tested the way a QoS test runs it: at a given rate, after a ramp, each drive on a target
+// of its own. The runs are real I/O on files in the test's own folder; what is asserted is what
+// trelvane-sim itself decides (how many commands, when they may start at the earliest, where they
+// go, what the summary says), never how fast the machine is.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "file_text.h"
+#include "sim/command_sources/rate_process.h"
+#include "sim/command_sources/real_io.h"
+#include "sim/os/fresh_blocks.h"
+#include "sim/outcome/summary.h"
+#include "sim_run_fixture.h"
+#include "support/data_file_counts.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::uint64_t countedIn(const std::string& dataFile) {
+  std::uint64_t total = 0;
+  for (const std::string& line : lines(fileText(dataFile))) total += countsOf(line);
+  return total;
+}
+
+// The text of drive `drive`'s entry in the summary JSON (from 1, as the summary numbers them).
+std::string driveEntry(const std::string& summary, unsigned drive) {
+  const std::size_t at = summary.find("{\"drive\": " + std::to_string(drive) + ", ");
+  if (at == std::string::npos) return "";
+  return summary.substr(at, summary.find('\n', at) - at);
+}
+
+// The number after `"key": ` in `text` (after `within`, when given), or -1.
+double numberAfter(const std::string& text, const std::string& key, const std::string& within = "") {
+  std::size_t from = 0;
+  if (!within.empty()) {
+    from = text.find("\"" + within + "\": ");
+    if (from == std::string::npos) return -1;
+  }
+  const std::string marker = "\"" + key + "\": ";
+  const std::size_t at = text.find(marker, from);
+  if (at == std::string::npos) return -1;
+  return std::stod(text.substr(at + marker.size()));
+}
+
+std::vector<std::string> withOutput(std::vector<std::string> arguments, const std::string& base) {
+  for (const std::string& more : {std::string("--set"), "Datafile Path=" + base + ".dat", std::string("--set"),
+                                  std::string("Sampling Resolution=1"), std::string("--summary-json"),
+                                  base + ".json"}) {
+    arguments.push_back(more);
+  }
+  return arguments;
+}
+
+// Evenly spaced commands are due exactly k/N s after the first, with no rounding that adds up.
+TEST(RateSchedule, DueTimesOfEvenlySpacedCommandsAreExact) {
+  struct Case {
+    std::uint64_t iops;
+    std::uint64_t frequency;
+    std::uint64_t after;  // commands after the first
+    std::uint64_t due;    // ticks after the first's due time
+  };
+  const Case cases[] = {
+      {3, 1000000000, 1, 333333333},   {3, 1000000000, 2, 666666666},  {3, 1000000000, 3, 1000000000},
+      {3, 1000000000, 3000001, 1000000333333333},
+      {1000, 10000000, 1, 10000},      {1000, 10000000, 1000, 10000000},
+      {7, 10000000, 5, 7142857},       {10000000, 1000000000, 1, 100}, {10000000, 1000000000, 10000001, 1000000100},
+      {1, 1000000000, 86400, 86400000000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.iops) + "/s, " + std::to_string(c.after) + " after");
+    sim::RateSchedule schedule(c.iops, sim::RateProcess::Linear, c.frequency, 1);
+    EXPECT_FALSE(schedule.started());
+    schedule.start(5000);
+    EXPECT_EQ(schedule.due(), 5000u);
+    for (std::uint64_t k = 0; k < c.after; ++k) schedule.advance();
+    EXPECT_EQ(schedule.due(), 5000 + c.due);
+  }
+}
+
+// Poisson arrivals: gaps of the asked mean with the exponential's deviation (equal to its mean),
+// the same for the same seed and not for another.
+TEST(RateSchedule, PoissonGapsHaveTheRatesMeanAndTheExponentialsSpread) {
+  const std::uint64_t frequency = 1000000000;
+  const auto gaps = [&](std::uint64_t seed) {
+    sim::RateSchedule schedule(1000, sim::RateProcess::Poisson, frequency, seed);
+    schedule.start(0);
+    std::vector<double> result;
+    for (int k = 0; k < 200000; ++k) {
+      const std::uint64_t before = schedule.due();
+      schedule.advance();
+      EXPECT_GE(schedule.due(), before);
+      result.push_back(static_cast<double>(schedule.due() - before));
+    }
+    return result;
+  };
+  const std::vector<double> drawn = gaps(7);
+  double sum = 0, squares = 0;
+  for (const double gap : drawn) sum += gap;
+  const double mean = sum / static_cast<double>(drawn.size());
+  for (const double gap : drawn) squares += (gap - mean) * (gap - mean);
+  const double deviation = std::sqrt(squares / static_cast<double>(drawn.size()));
+  EXPECT_NEAR(mean, 1e6, 1e4);       // 1 ms, within 1 %
+  EXPECT_NEAR(deviation, 1e6, 2e4);  // an exponential's deviation is its mean
+  EXPECT_EQ(gaps(7), drawn);
+  EXPECT_NE(gaps(8), drawn);
+}
+
+class Load : public SimRun {};
+
+// Each drive starts its commands no faster than asked: the last of 300 commands at 1000/s cannot
+// start before 299 ms after the first, evenly spaced, so the rate reached is at most the one asked.
+// Every command is one started under the rate, and the summary says how late they were.
+TEST_F(Load, ARateLimitedDriveStartsItsCommandsNoFasterThanAsked) {
+  struct Case {
+    const char* depth;
+    const char* process;
+  };
+  const Case cases[] = {{"1", "linear"}, {"4", "linear"}, {"1", "poisson"}, {"8", "poisson"}};
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("iodepth ") + c.depth + ", " + c.process);
+    const std::string base = path("r" + std::to_string(index++));
+    const Ran ran = run(withOutput({"--target", path("t.bin"), "--region", "1M", "--ops", "300", "--drives", "2",
+                                    "--iodepth", c.depth, "--rate-iops", "1000", "--rate-process", c.process},
+                                   base));
+    if (ran.exitCode == sim::kBadInput && contains(ran.err, "uses io_uring, which this system refuses")) continue;
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    const std::string summary = withLf(fileText(base + ".json"));
+    EXPECT_TRUE(contains(summary, std::string("\"iodepth\": ") + c.depth + ", \"rateIops\": 1000, \"rateProcess\": \"" +
+                                      c.process + "\", \"opsPerDrive\": 300}"))
+        << summary;
+    for (unsigned drive = 1; drive <= 2; ++drive) {
+      SCOPED_TRACE(drive);
+      const std::string entry = driveEntry(summary, drive);
+      ASSERT_NE(entry, "") << summary;
+      EXPECT_EQ(numberAfter(entry, "issued"), 300);
+      EXPECT_EQ(numberAfter(entry, "asked", "rate"), 1000);
+      EXPECT_EQ(numberAfter(entry, "started", "rate"), 300);
+      const double seconds = numberAfter(entry, "seconds");
+      const double reached = numberAfter(entry, "reached", "rate");
+      EXPECT_NEAR(reached, 300 / seconds, 0.1);
+      if (std::string(c.process) == "linear") {
+        EXPECT_GE(seconds, 0.299);
+        EXPECT_LE(reached, 300 / 0.299);
+      } else {
+        // 299 exponential gaps of 1 ms: their sum is below 0.15 s with a chance far below 1e-20.
+        EXPECT_GE(seconds, 0.15);
+      }
+      const double mean = numberAfter(entry, "lateMeanMs", "rate");
+      EXPECT_GE(mean, 0);
+      EXPECT_GE(numberAfter(entry, "lateMaxMs", "rate"), mean);
+      EXPECT_LE(numberAfter(entry, "lateOneMsOrMore", "rate"), 300);
+      const std::string data = drive == 1 ? base + ".dat" : base + "-drive2.dat";
+      EXPECT_EQ(countedIn(data), 200u);
+      EXPECT_TRUE(contains(ran.err, "  rate of drive " + std::to_string(drive) + ": 1000/s asked, ")) << ran.err;
+    }
+  }
+}
+
+// The ramp runs the workload before each drive's test: none of its commands reaches the agent,
+// and the test still has its --ops (at depth 8 the commands in flight as the test starts are its
+// first), so the report counts exactly those past the warm-up.
+TEST_F(Load, TheRampRunsBeforeTheTestAndItsCommandsAreNotCounted) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::uint64_t issued;  // 0: the --runtime decides
+    const char* workload;
+  };
+  const Case cases[] = {
+      {{"--iodepth", "1", "--ops", "300", "--ramp", "0.2"}, 300,
+       "\"iodepth\": 1, \"rampSeconds\": 0.200, \"opsPerDrive\": 300}"},
+      {{"--iodepth", "8", "--ops", "300", "--ramp", "0.2"}, 300,
+       "\"iodepth\": 8, \"rampSeconds\": 0.200, \"opsPerDrive\": 300}"},
+      {{"--iodepth", "4", "--ramp", "0.1", "--runtime", "0.3", "--rate-iops", "2000"}, 0,
+       "\"iodepth\": 4, \"rateIops\": 2000, \"rateProcess\": \"linear\", \"rampSeconds\": 0.100, "
+       "\"runtimeSeconds\": 0.300}"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    const std::string base = path("p" + std::to_string(index++));
+    std::vector<std::string> arguments = {"--target", path("t.bin"), "--region", "1M", "--drives", "2"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    SCOPED_TRACE(base);
+    const Ran ran = run(withOutput(arguments, base));
+    if (ran.exitCode == sim::kBadInput && contains(ran.err, "uses io_uring, which this system refuses")) continue;
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    const std::string summary = withLf(fileText(base + ".json"));
+    EXPECT_TRUE(contains(summary, c.workload)) << summary;
+    for (unsigned drive = 1; drive <= 2; ++drive) {
+      SCOPED_TRACE(drive);
+      const std::string entry = driveEntry(summary, drive);
+      const double issued = numberAfter(entry, "issued");
+      if (c.issued != 0) {
+        EXPECT_EQ(issued, c.issued);
+      } else {
+        EXPECT_GT(issued, 100);
+        EXPECT_GE(numberAfter(entry, "seconds"), 0.3);
+      }
+      EXPECT_GE(numberAfter(entry, "commands", "ramp"), 1);
+      EXPECT_GE(numberAfter(entry, "seconds", "ramp"), 0.1);
+      const std::string data = drive == 1 ? base + ".dat" : base + "-drive2.dat";
+      EXPECT_EQ(countedIn(data), static_cast<std::uint64_t>(issued) - 100);
+      EXPECT_TRUE(contains(fileText(base + (drive == 1 ? "" : "-drive2") + ".qos.json"),
+                           "\"all\": {\"count\": " + std::to_string(static_cast<std::uint64_t>(issued) - 100) + ", "));
+    }
+  }
+}
+
+// With a --target for each drive, drive K reads and writes the K-th: here each drive writes its
+// own stream of fresh data over the first blocks of its own file, in turn, and nothing else.
+TEST_F(Load, EachDriveTestsItsOwnTarget) {
+  const std::size_t size = 1u << 20;
+  const std::string first = write("a.bin", std::string(size, 'a'));
+  const std::string second = write("b.bin", std::string(size, 'b'));
+  const std::string base = path("h");
+  const Ran ran = run(withOutput({"--target", first, "--target", second, "--drives", "2", "--region", "1M", "--ops",
+                                  "200", "--read-percent", "0", "--pattern", "sequential"},
+                                 base));
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  const std::string files[] = {first, second};
+  const char marks[] = {'a', 'b'};
+  for (unsigned drive = 0; drive < 2; ++drive) {
+    SCOPED_TRACE(drive + 1);
+    std::string expected(200 * 4096, '\0');
+    sim::FreshBlocks stream(sim::writtenDataKey(1, drive));
+    for (std::size_t block = 0; block < 200; ++block) {
+      stream.fill(reinterpret_cast<unsigned char*>(&expected[block * 4096]), 4096);
+    }
+    const std::string written = fileText(files[drive]);
+    ASSERT_EQ(written.size(), size);
+    EXPECT_TRUE(written.compare(0, expected.size(), expected) == 0);
+    EXPECT_EQ(written.substr(expected.size()), std::string(size - expected.size(), marks[drive]));
+  }
+  const std::string summary = withLf(fileText(base + ".json"));
+  EXPECT_TRUE(contains(summary, "\"targets\": [" + sim::jsonString(first) + ", " + sim::jsonString(second) + "],\n"))
+      << summary;
+  EXPECT_TRUE(contains(driveEntry(summary, 1), "\"target\": " + sim::jsonString(first) + ", \"report\": \"written\""))
+      << summary;
+  EXPECT_TRUE(contains(driveEntry(summary, 2), "\"target\": " + sim::jsonString(second) + ", \"report\": \"written\""))
+      << summary;
+}
+
+// Each target is checked as the one target is: a report file that is any drive's target is
+// refused before the test, and nothing is written.
+TEST_F(Load, AReportFileThatIsAnyDrivesTargetIsRefused) {
+  const std::string first = write("a.bin", std::string(1u << 20, 'a'));
+  const std::string data = path("h.dat");
+  const Ran ran = run({"--target", first, "--target", data, "--drives", "2", "--region", "1M", "--ops", "200", "--set",
+                       "Datafile Path=" + data});
+  EXPECT_EQ(ran.exitCode, sim::kBadInput);
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: the report's data file " + data + " is the target " + data +
+                                    " (--target), which the run reads and writes only inside its region; give another "
+                                    "--set \"Datafile Path=...\"\n"))
+      << ran.err;
+  EXPECT_FALSE(fs::exists(data));
+  EXPECT_EQ(fileText(first), std::string(1u << 20, 'a'));
+}
+
+// The first line of the run says where the reports go: without "Datafile Path" the agent's
+// default, which the next run replaces.
+TEST_F(Load, TheRunSaysWhereTheReportsGo) {
+  const std::string data = path("h.dat");
+  Ran ran = run({"--synthetic", "--ops", "200", "--drives", "2", "--set", "Datafile Path=" + data});
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: the reports go to " + data + " (drive 1; drive K's with -driveK: " +
+                                    path("h-drive2.dat") + ", ...)\n"))
+      << ran.err;
+#if !defined(_WIN32)
+  const char* const temp = std::getenv("TEMP");
+  const std::string saved = temp != nullptr ? temp : "";
+  setenv("TEMP", dir.string().c_str(), 1);
+  ran = run({"--synthetic", "--ops", "200"});
+  if (temp != nullptr) {
+    setenv("TEMP", saved.c_str(), 1);
+  } else {
+    unsetenv("TEMP");
+  }
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: the reports go to " + path("trelvane_histogram.dat") +
+                                    ", the agent's default, as no \"Datafile Path\" is set: each run replaces the last "
+                                    "one's reports; give --set \"Datafile Path=FILE\" to keep them\n"))
+      << ran.err;
+  EXPECT_TRUE(fs::exists(path("trelvane_histogram.dat")));
+#endif
+}
+
+#if !defined(_WIN32)
+// tmpfs takes O_DIRECT on today's kernels (since Linux 6.6): the target uses it wherever the file
+// system allows it, and falls back to buffered I/O, saying so, only where it does not.
+TEST_F(Load, ATargetUsesODirectWhereverItsFileSystemAllowsIt) {
+  for (const std::string& folder : {dir.string(), std::string("/dev/shm")}) {
+    SCOPED_TRACE(folder);
+    if (!fs::is_directory(folder)) continue;
+    const std::string probe = folder + "/trelvane-direct-probe-" + std::to_string(getpid());
+    const int fd = ::open(probe.c_str(), O_CREAT | O_RDWR | O_DIRECT, 0600);
+    const bool allowed = fd >= 0;
+    if (fd >= 0) ::close(fd);
+    ::unlink(probe.c_str());
+    const std::string target = folder + "/trelvane-direct-target-" + std::to_string(getpid());
+    std::string error, notes;
+    {
+      const auto opened = sim::Target::open({target, 1u << 20, 4096, true, false}, error, notes);
+      ASSERT_NE(opened, nullptr) << error;
+      EXPECT_EQ(opened->direct(), allowed) << notes;
+    }
+    EXPECT_EQ(contains(notes, "does not allow O_DIRECT"), !allowed) << notes;
+    ::unlink(target.c_str());
+  }
+}
+#endif
+
+// The summary of real I/O as a result archive keeps it, literally: the drives numbered as their
+// files, the program's version, the start time, the seed and the targets, each drive's rates by
+// direction and of the commands that succeeded, its thread's processor time, the rate kept, and a
+// report that was written while some of its commands failed.
+TEST(SummaryJson, RecordsWhatAResultArchiveNeeds) {
+  sim::TestsRun run;
+  run.seconds = 2.5;
+  run.startTime = "2027-01-03T02:47:14Z";
+  run.drives.resize(2);
+  for (sim::DriveResult& drive : run.drives) {
+    drive.threadStarted = drive.testStarted = drive.testEnded = true;
+    drive.issued = 2000;
+    drive.reads = 1500;
+    drive.writes = 500;
+    drive.seconds = 2;
+    drive.userSeconds = 0.25;
+    drive.systemSeconds = 0.5;
+    drive.io.bytes = 2000 * 4096;
+    drive.io.readBytes = 1500 * 4096;
+    drive.io.lateness.started = 2000;
+    drive.io.lateness.totalNs = 2000 * 50000;
+    drive.io.lateness.maxNs = 1500000;
+    drive.io.lateness.lateOneMs = 3;
+  }
+  run.drives[1].failed = run.drives[1].failedCounted = 10;
+  run.drives[1].io.bytes -= 10 * 4096;
+  run.drives[1].io.readBytes -= 10 * 4096;
+  run.drives[1].io.failed = 10;
+  std::vector<sim::DriveOutcome> outcomes(2);
+  outcomes[0].reportWritten = true;
+  outcomes[0].files.dataFile = "/o/h.dat";
+  outcomes[0].files.plotFile = "/o/h.plt";
+  outcomes[1].commandsFailed = true;
+  outcomes[1].files.dataFile = "/o/h-drive2.dat";
+  outcomes[1].files.plotFile = "/o/h-drive2.plt";
+  outcomes[1].problem = "drive 2: 10 of 2000 commands failed";
+  sim::SummaryInput input;
+  input.run = &run;
+  input.outcomes = &outcomes;
+  input.mode = "real I/O";
+  input.realIo = true;
+  input.exitStatus = 1;
+  input.failures = {outcomes[1].problem};
+  input.version = "1.1.0";
+  input.startTime = run.startTime;
+  input.seeded = true;
+  input.seed = 7;
+  input.targets = {"/d/a.bin", "/d/b.bin"};
+  input.rateIops = 1000;
+  input.workload = {{"iodepth", "4"}, {"rateIops", "1000"}};
+  EXPECT_EQ(sim::summaryJson(input),
+            "{\n"
+            "  \"mode\": \"real I/O\",\n"
+            "  \"exitStatus\": 1,\n"
+            "  \"errorsDiscarded\": true,\n"
+            "  \"interrupted\": false,\n"
+            "  \"failures\": [\"drive 2: 10 of 2000 commands failed\"],\n"
+            "  \"version\": \"1.1.0\",\n"
+            "  \"startTime\": \"2027-01-03T02:47:14Z\",\n"
+            "  \"seed\": 7,\n"
+            "  \"targets\": [\"/d/a.bin\", \"/d/b.bin\"],\n"
+            "  \"workload\": {\"iodepth\": 4, \"rateIops\": 1000},\n"
+            "  \"drives\": [\n"
+            "    {\"drive\": 1, \"issued\": 2000, \"warmUp\": 100, \"counted\": 1900, \"errors\": 0, \"seconds\": 2.000000, "
+            "\"commandsPerSecond\": 1000.0, \"succeededPerSecond\": 1000.0, \"reads\": 1500, \"writes\": 500, "
+            "\"readsPerSecond\": 750.0, \"writesPerSecond\": 250.0, \"bytes\": 8192000, \"megabytesPerSecond\": 4.096, "
+            "\"readBytes\": 6144000, \"writeBytes\": 2048000, \"readMegabytesPerSecond\": 3.072, "
+            "\"writeMegabytesPerSecond\": 1.024, \"thread\": {\"userSeconds\": 0.250, \"systemSeconds\": 0.500, "
+            "\"busyShare\": 0.375}, \"rate\": {\"asked\": 1000, \"reached\": 1000.0, \"started\": 2000, "
+            "\"lateMeanMs\": 0.050000, \"lateMaxMs\": 1.500000, \"lateOneMsOrMore\": 3}, \"target\": \"/d/a.bin\", "
+            "\"report\": \"written\", \"dataFile\": \"/o/h.dat\", \"plotFile\": \"/o/h.plt\"},\n"
+            "    {\"drive\": 2, \"issued\": 2000, \"warmUp\": 100, \"counted\": 1890, \"errors\": 10, \"seconds\": 2.000000, "
+            "\"commandsPerSecond\": 1000.0, \"succeededPerSecond\": 995.0, \"reads\": 1500, \"writes\": 500, "
+            "\"readsPerSecond\": 750.0, \"writesPerSecond\": 250.0, \"bytes\": 8151040, \"megabytesPerSecond\": 4.076, "
+            "\"readBytes\": 6103040, \"writeBytes\": 2048000, \"readMegabytesPerSecond\": 3.052, "
+            "\"writeMegabytesPerSecond\": 1.024, \"thread\": {\"userSeconds\": 0.250, \"systemSeconds\": 0.500, "
+            "\"busyShare\": 0.375}, \"rate\": {\"asked\": 1000, \"reached\": 1000.0, \"started\": 2000, "
+            "\"lateMeanMs\": 0.050000, \"lateMaxMs\": 1.500000, \"lateOneMsOrMore\": 3}, \"target\": \"/d/b.bin\", "
+            "\"report\": \"written, commands failed\", \"dataFile\": \"/o/h-drive2.dat\", \"plotFile\": "
+            "\"/o/h-drive2.plt\", \"problem\": \"drive 2: 10 of 2000 commands failed\"}\n"
+            "  ],\n"
+            "  \"total\": {\"issued\": 4000, \"warmUp\": 200, \"counted\": 3790, \"errors\": 10, \"seconds\": 2.500000, "
+            "\"commandsPerSecond\": 1600.0, \"succeededPerSecond\": 1596.0, \"reads\": 3000, \"writes\": 1000, "
+            "\"readsPerSecond\": 1200.0, \"writesPerSecond\": 400.0, \"bytes\": 16343040, \"megabytesPerSecond\": 6.537, "
+            "\"readBytes\": 12247040, \"writeBytes\": 4096000, \"readMegabytesPerSecond\": 4.899, "
+            "\"writeMegabytesPerSecond\": 1.638, \"drivesCommandsPerSecond\": 2000.0}\n"
+            "}\n");
+  EXPECT_EQ(sim::summaryText(input),
+            "summary (real I/O; errors discarded, not counted):\n"
+            "  iodepth 4, rateIops 1000\n"
+            "   drive       issued  warm-up      counted   errors    seconds   commands/s succeeded/s       MB/s  report\n"
+            "       1         2000      100         1900        0      2.000         1000        1000        4.1  written\n"
+            "       2         2000      100         1890       10      2.000         1000         995        4.1  "
+            "written, commands failed\n"
+            "   total         4000      200         3790       10      2.500         1600        1596        6.5\n"
+            "  commands/s counts every command issued, failed ones too; succeeded/s and MB/s only those that "
+            "succeeded\n"
+            "  rate of drive 1: 1000/s asked, 1000.0/s reached; its commands started 0.050 ms late on average, at most "
+            "1.500 ms, 3 of 2000 by 1 ms or more\n"
+            "  rate of drive 2: 1000/s asked, 1000.0/s reached; its commands started 0.050 ms late on average, at most "
+            "1.500 ms, 3 of 2000 by 1 ms or more\n"
+            "  the total's seconds are the run's wall time, from the drives' start to the end of their reports; the "
+            "drives' own rates add up to 2000 commands/s\n");
+  // A drive's thread busy for nearly all its test was the limit: the summary says so.
+  run.drives[0].userSeconds = 1.5;
+  run.drives[0].systemSeconds = 0.4;
+  EXPECT_TRUE(contains(sim::summaryText(input),
+                       "  drive 1's thread was busy 95 % of its test (user 1.500 s, system 0.400 s): its rate may be "
+                       "this program's limit, not the drive's\n"));
+  EXPECT_FALSE(contains(sim::summaryText(input), "drive 2's thread was busy"));
+}
+
+}  // namespace
