@@ -457,6 +457,9 @@ TEST_F(SimRun, ControlCWhileGnuplotDrawsIsAnInterruptedRun) {
 
 // Too few file descriptors to start a plotter: said so, and the plotter's folder still goes.
 TEST_F(SimRun, RunningOutOfFileDescriptorsIsSaidAndLeavesNoPlotterFolder) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's run-time in the program needs files of its own, more than the 4 this run allows";
+#endif
   fs::create_directories(dir / "tmp");
   const ProgramRun ran = runProgram({"--synthetic", "--drives", "4", "--ops", "500", "--set",
                                      "Datafile Path=" + path("h.dat")},
