@@ -157,7 +157,7 @@ std::string exceedancePlotText(const HistogramConfig& config, const HistogramVie
     appendFormatted(text, "set ytics add (\"%s\" %g)\n", names[i], marks[i]);
     appendFormatted(text, "set arrow from graph 0, first %g to graph 1, first %g nohead dashtype 2\n", marks[i], marks[i]);
   }
-  const std::string data = gnuplotQuoted(dataPath);
+  const std::string data = gnuplotQuotedFileName(dataPath, style);
   const std::string columns = "($1 > 0 ? $1 : " + xMinimum + "):($2 > 0 ? $2 : " + yMinimum + ")";
   text += "plot ";
   for (std::size_t i = 0; i < shown.size(); ++i) {

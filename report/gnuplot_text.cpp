@@ -21,6 +21,12 @@ std::string gnuplotQuoted(const std::string& text) {
   return out;
 }
 
+std::string gnuplotQuotedFileName(const std::string& path, PlatformStyle style) {
+  const bool special = path == "-" || path == "+" || path == "++" || (!path.empty() && path[0] == '<');
+  if (!special) return gnuplotQuoted(path);
+  return gnuplotQuoted((style == PlatformStyle::Windows ? ".\\" : "./") + path);
+}
+
 bool gnuplotCanQuote(const std::string& text) {
   for (const char c : text) {
     if (isControl(c)) return false;

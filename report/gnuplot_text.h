@@ -11,6 +11,12 @@ namespace histogram {
 // doubled.
 std::string gnuplotQuoted(const std::string& text);
 
+// A data file's name as a plot command reads it, quoted: a name that gnuplot gives a meaning of its
+// own ("-" its inline data, "+" and "++" its sample grids, a name beginning with "<" a command
+// whose output it reads) is taken from the current folder by name ("./-", or ".\-" on Windows),
+// so that gnuplot reads that file.
+std::string gnuplotQuotedFileName(const std::string& path, PlatformStyle style);
+
 // Whether gnuplot can read the text as a quoted file name: not when it holds a control character.
 bool gnuplotCanQuote(const std::string& text);
 

@@ -82,7 +82,7 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
     }
   }
 
-  const std::string data = gnuplotQuoted(dataPath);
+  const std::string data = gnuplotQuotedFileName(dataPath, style);
   if (config.combineStats) {
     const CountedStats& all = stats.all;
     if (all.commands == 0) return appendEmptyFrame(text, xMinimum, config.logscaleY);

@@ -185,7 +185,7 @@ std::string timelinePlotText(const HistogramConfig& config, const DriveTiming& d
         "plot [0:1] [0:1] NaN with dots title 'No commands counted'\n";
     return text;
   }
-  const std::string data = gnuplotQuoted(dataPath);
+  const std::string data = gnuplotQuotedFileName(dataPath, style);
   double span = spanSeconds(t, drive.counterFrequency);
   if (span <= 0.0) span = 1.0;
   text += "set datafile missing \"-\"\n";

@@ -632,3 +632,32 @@ TEST_F(ReportModule, APlotFileNamedLikeAnOptionIsGivenAsAFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A data file named as gnuplot names its own inputs ("-" its inline data, "+" and "++" its sample
+// grids, "<..." a command to run) is drawn from the file: each script the report writes reads it
+// as "./NAME", and the real gnuplot draws them all without a word.
+TEST_F(ReportModule, ADataFileNamedAsGnuplotsOwnInputsIsReadAsTheFile) {
+  const fs::path before = fs::current_path();
+  fs::current_path(folder.root / "report dir");
+  const std::string marker = "command_ran_" + std::to_string(getpid());
+  const std::vector<std::string> names = {"-", "+", "++", "<touch " + marker};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    set("Datafile Path", name);
+    startAndRunCommands();
+    end(137, 0);
+    const std::string base = name.substr(0, name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'));
+    const std::string plot = fileContents(base + ".plt");
+    EXPECT_NE(plot.find("'./" + name + "' using 1:2"), std::string::npos) << plot;
+    for (const std::string& script : {base + ".plt", base + ".exceedance.plt", base + ".timeline.plt"}) {
+      SCOPED_TRACE(script);
+      EXPECT_EQ(gnuplotRenders(fileContents(script), folder.root / "render"), "");
+    }
+    EXPECT_FALSE(fs::exists(marker));
+  }
+  fs::current_path(before);
+}
+
+}  // namespace

@@ -166,6 +166,41 @@ TEST_F(DriveTimingTest, TestStartFailsWithAnErrorMessageWhenTheDataFileCannotBeO
   fs::remove_all(folder);
 }
 
+// A path's control characters show as \xNN in the test start's messages, which stay one line
+// each: a name cannot make lines of its own in the host's log.
+TEST_F(DriveTimingTest, TestStartMessagesShowAPathsControlCharactersOnOneLine) {
+  const fs::path folder = fs::temp_directory_path() / uniqueName("drive_timing_controls");
+  fs::create_directories(folder);
+  const auto shown = [&](const std::string& name, const std::string& file) { return (folder / name / file).string(); };
+  struct Case {
+    std::string path;
+    int result;
+    LogMessage message;
+  };
+  const std::vector<Case> cases = {
+      {(folder / "no\nsuch" / "run.dat").string(), trelvane::ERR_FILE_OPEN,
+       {trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: " + shown("no\\x0Asuch", "run.dat")}},
+#if defined(_WIN32)
+      // No Windows file name holds a control character.
+      {(folder / "." / "run\r\n[INFO] forged.dat").string(), trelvane::ERR_FILE_OPEN,
+       {trelvane::LOG_ERROR,
+        "Histogram: Could not open data file for writing: " + shown(".", "run\\x0D\\x0A[INFO] forged.dat")}},
+#else
+      {(folder / "." / "run\r\n[INFO] forged\x7F.dat").string(), 0,
+       {trelvane::LOG_INFO,
+        "Histogram report of drive 1 goes to: " + shown(".", "run\\x0D\\x0A[INFO] forged\\x7F.dat")}},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::size_t before = eventLog.messages().size();
+    set("Datafile Path", c.path);
+    EXPECT_EQ(histogram::onTestStart(&context, config, drive), c.result);
+    EXPECT_EQ(messagesFrom(before), (std::vector<LogMessage>{c.message}));
+  }
+  fs::remove_all(folder);
+}
+
 #if !defined(_WIN32)
 // A full disk does not stop a test from starting: nothing is written until it ends.
 TEST_F(DriveTimingTest, AFullDiskStillStartsTheTest) {

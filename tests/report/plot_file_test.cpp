@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "report/gnuplot_text.h"
 #include "report/plot_fixtures.h"
 #include "report/sampling_division.h"
 #include "support/scoped_env.h"
@@ -45,6 +46,38 @@ TEST(PlotFileText, EachCaseInTheWindowsStyleWithAQuoteInThePath) {
                                       histogram::groupSize(view, record.config.maxNumPoints),
                                       "C:\\Users\\O'Neil\\run 1.dat", PlatformStyle::Windows),
               windowsHeader + replaceAll(c.body, "'/data/run1.dat'", "'C:\\Users\\O''Neil\\run 1.dat'"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The names gnuplot reads otherwise than as a file are given as the file in the current folder;
+// every other name as it stands, quoted.
+TEST(GnuplotFileName, NamesGnuplotReadsOtherwiseAreTakenFromTheCurrentFolder) {
+  struct Case {
+    const char* path;
+    const char* posix;
+    const char* windows;
+  };
+  const Case cases[] = {
+      {"-", "'./-'", "'.\\-'"},
+      {"+", "'./+'", "'.\\+'"},
+      {"++", "'./++'", "'.\\++'"},
+      {"<cat x", "'./<cat x'", "'.\\<cat x'"},
+      {"-.exceedance.dat", "'-.exceedance.dat'", "'-.exceedance.dat'"},
+      {"+++", "'+++'", "'+++'"},
+      {"--", "'--'", "'--'"},
+      {"a<b", "'a<b'", "'a<b'"},
+      {"it's", "'it''s'", "'it''s'"},
+      {"/tmp/-", "'/tmp/-'", "'/tmp/-'"},
+      {"", "''", "''"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(histogram::gnuplotQuotedFileName(c.path, PlatformStyle::Posix), c.posix);
+    EXPECT_EQ(histogram::gnuplotQuotedFileName(c.path, PlatformStyle::Windows), c.windows);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -185,6 +186,8 @@ TEST_F(LoadCycle, AHostThatLoadsTheAgentForEachTestKeepsItsThreadsHandlesSlotsAn
   for (int i = 0; i < cycles && !HasFatalFailure(); ++i) cycle();
   const Usage after = usageNow();
   testing::internal::GetCapturedStdout();
+  // The figures, for the record (the README quotes them).
+  std::cout << "after " << warmUp << " cycles: " << before << "\nafter " << cycles << " more: " << after << "\n";
   SCOPED_TRACE(testing::Message() << "after " << warmUp << " cycles: " << before);
   SCOPED_TRACE(testing::Message() << "after " << cycles << " more: " << after);
   EXPECT_LE(after.threads, before.threads);
