@@ -156,12 +156,20 @@ TEST_F(ReportModule, WritesBothFilesLogsEachStepAndStartsThePlotter) {
             "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
             "mean_exact and std_exact are exact, from every command's counter ticks; the plot legend's mean and std, taken\n"
             "from bin lower edges, are mean_ms and stddev_ms in the JSON summary.\n"
+            "p50_fine to p99.999_fine, whatever the resolution, are upper edges of buckets of 64 to each doubling of time\n"
+            "(fio's histogram-log layout) over the whole test: at most 1.6 % (1/64) above the true time, never above max_exact,\n"
+            "the longest command's exact time (from 17.2 s on, max_exact itself); percentiles_fine_ms and max_exact_ms in the\n"
+            "JSON summary.\n"
             "\"-\": too few commands for that percentile.\n"
             "\n"
-            "       count  mean_exact  std_exact    min    p50    p90  p99  p99.9  p99.99  p99.999       max\n"
-            "Read      31      69.194    376.903  0.000  1.600  2.800    -      -       -        -  2100.000\n"
-            "Write      6     417.958   1019.988  1.500  1.600      -    -      -       -        -  2500.000\n"
-            "All       37     125.750    529.019  0.000  1.600  2.900    -      -       -        -  2500.000\n");
+            "       count  mean_exact  std_exact    min    p50    p90  p99  p99.9  p99.99  p99.999       max  p50_fine  p90_fine"
+            "  p99_fine  p99.9_fine  p99.99_fine  p99.999_fine    max_exact\n"
+            "Read      31      69.194    376.903  0.000  1.600  2.800    -      -       -        -  2100.000  1.556480  2.752512"
+            "         -           -            -             -  2100.000000\n"
+            "Write      6     417.958   1019.988  1.500  1.600      -    -      -       -        -  2500.000  1.556480         -"
+            "         -           -            -             -  2500.000000\n"
+            "All       37     125.750    529.019  0.000  1.600  2.900    -      -       -        -  2500.000  1.556480  2.850816"
+            "         -           -            -             -  2500.000000\n");
   EXPECT_NE(fileContents(tailBase + ".qos.json").find("\"read\": {\"count\": 31, "), std::string::npos);
   EXPECT_EQ(gnuplotRenders(fileContents(tailBase + ".exceedance.plt"), folder.root / "render"), "");
   EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", plotPath, "/dev/null"}));
@@ -277,7 +285,10 @@ TEST_F(ReportModule, LogscaleXChangesNoFigureOfTheTail) {
             "# Write: time (ms), fraction of the 300 commands taking at least that long, their number\n"
             "0.000 1 300\n"
             "0.100 0 0\n");
-  EXPECT_NE(tails[true][0].find("\"min_ms\": 0.000, \"max_ms\": 0.100,\n   \"percentiles_ms\": {\"50\": 0.100, "),
+  // The bins' edges (0.100) beside the buckets' figures and the exact maximum (0.050).
+  EXPECT_NE(tails[true][0].find("\"min_ms\": 0.000, \"max_ms\": 0.100,\n   \"max_exact_ms\": 0.050000, "
+                                "\"percentiles_fine_ms\": {\"50\": 0.050000, \"90\": 0.050000, \"99\": 0.050000, "
+                                "\"99.9\": null, \"99.99\": null, \"99.999\": null},\n   \"percentiles_ms\": {\"50\": 0.100, "),
             std::string::npos)
       << tails[true][0];
 }
@@ -344,6 +355,7 @@ TEST_F(ReportModule, TheDrivesTableComparesEachDrivesLatestReport) {
     const std::string qos = fileContents(dir + "/" + drive + ".qos.json");
     std::smatch figures;
     ASSERT_TRUE(std::regex_search(qos, figures, std::regex("\"all\": \\{\"count\": ([0-9]+),.*\"max_ms\": ([0-9.]+),\n"
+                                                           "   \"max_exact_ms\": .*\n"
                                                            "   \"percentiles_ms\": \\{\"50\": ([0-9.]+), \"90\": [0-9.]+, "
                                                            "\"99\": ([0-9.]+), \"99.9\": ([0-9.]+)")));
     const std::string row = "\"all\": {\"count\": " + figures[1].str() + ", \"p50_ms\": " + figures[3].str() +
