@@ -293,6 +293,44 @@ TEST_F(ReportModule, LogscaleXChangesNoFigureOfTheTail) {
       << tails[true][0];
 }
 
+// The buckets' percentiles and the exact maximum are what the commands took at any "Sampling
+// Resolution": reads of 200 to 299 us, ten of each, whose bins' edges at 100 us say 0.300 ms for all.
+TEST_F(ReportModule, TheBucketsPercentilesAreTheSameAtAnyResolution) {
+  const std::regex fineLine("\n   \"max_exact_ms\": [^\n]*\n");
+  const std::regex binLine("\n   \"percentiles_ms\": [^\n]*\n");
+  const std::string fine =
+      "\n   \"max_exact_ms\": 0.299000, \"percentiles_fine_ms\": {\"50\": 0.249856, \"90\": 0.290816, \"99\": 0.299000, "
+      "\"99.9\": 0.299000, \"99.99\": null, \"99.999\": null},\n";
+  const struct {
+    const char* resolution;
+    const char* bins;
+  } cases[] = {
+      {"1", "\n   \"percentiles_ms\": {\"50\": 0.250, \"90\": 0.290, \"99\": 0.299, \"99.9\": 0.300, \"99.99\": null, \"99.999\": null}},\n"},
+      {"100", "\n   \"percentiles_ms\": {\"50\": 0.300, \"90\": 0.300, \"99\": 0.300, \"99.9\": 0.300, \"99.99\": null, \"99.999\": null}},\n"},
+      {"1000", "\n   \"percentiles_ms\": {\"50\": 1.000, \"90\": 1.000, \"99\": 1.000, \"99.9\": 1.000, \"99.99\": null, \"99.999\": null}},\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.resolution);
+    set("Sampling Resolution", c.resolution);
+    ASSERT_EQ(table.onTestStart(&context, config, drive), 0);
+    hostDrive.variable("LastStatusByte") = 0;
+    hostDrive.variable("ReadDataIsValid") = 1;
+    for (unsigned long long op = 101; op <= 1100; ++op) {
+      context.opCount = op;
+      context.commandTicks = (200 + op % 100) * drive->counterFrequency / 1000000;
+      ASSERT_EQ(table.onCommandComplete(&context, config, drive), 0);
+    }
+    end(1100, 0);
+    const std::string qos = fileContents(tailBase + ".qos.json");
+    const std::string read = qos.substr(0, qos.find("\"write\": "));
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(read, found, fineLine)) << qos;
+    EXPECT_EQ(found.str(), fine);
+    ASSERT_TRUE(std::regex_search(read, found, binLine)) << qos;
+    EXPECT_EQ(found.str(), c.bins);
+  }
+}
+
 // Three drives: each writes its own files, and each report rewrites the table that compares them
 // beside drive 1's files; drive 3's data file cannot be written, and its row says so.
 TEST_F(ReportModule, TheDrivesTableComparesEachDrivesLatestReport) {
