@@ -1,6 +1,7 @@
 #include "qos_files.h"
 
 #include "capture/message_text.h"
+#include "report/fine_tail.h"
 #include "report/text_file.h"
 #include "report/timeline_files.h"
 #include "report/text_format.h"
@@ -18,6 +19,7 @@ std::string exactDouble(double value) {
 }
 
 std::string optionalMs(bool has, std::uint64_t us, const char* none) { return has ? millisecondsText(us) : none; }
+std::string optionalNsAsMs(bool has, std::uint64_t ns, const char* none) { return has ? nanosecondsAsMs(ns) : none; }
 
 }  // namespace
 
@@ -35,6 +37,14 @@ std::string qosJsonText(const HistogramConfig& config, const HistogramView& view
     text += ", \"mean_exact_ms\": " + exactDouble(exact.meanMs) + ", \"stddev_exact_ms\": " + exactDouble(exact.stdDevMs);
     text += ", \"min_ms\": " + optionalMs(any, f.minUs, "null");
     text += ", \"max_ms\": " + optionalMs(any, f.maxUs, "null");
+    // A line of its own before the bin-edge percentiles, so that every line of those stays as it was.
+    const FineTail fine = fineTail(drive.timeline, direction.which, drive.counterFrequency);
+    text += ",\n   \"max_exact_ms\": " + optionalNsAsMs(fine.count > 0, fine.maxNs, "null") + ", \"percentiles_fine_ms\": {";
+    for (int i = 0; i < kPercentileCount; ++i) {
+      if (i > 0) text += ", ";
+      text += std::string("\"") + kPercentileNames[i] + "\": " + optionalNsAsMs(fine.hasPercentile[i], fine.percentileNs[i], "null");
+    }
+    text += "}";
     text += ",\n   \"percentiles_ms\": {";
     for (int i = 0; i < kPercentileCount; ++i) {
       if (i > 0) text += ", ";
@@ -49,7 +59,8 @@ std::string qosJsonText(const HistogramConfig& config, const HistogramView& view
 std::string qosTableText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
                          const DriveTiming& drive) {
   std::vector<std::vector<std::string>> rows = {
-      {"", "count", "mean_exact", "std_exact", "min", "p50", "p90", "p99", "p99.9", "p99.99", "p99.999", "max"}};
+      {"", "count", "mean_exact", "std_exact", "min", "p50", "p90", "p99", "p99.9", "p99.99", "p99.999", "max",
+       "p50_fine", "p90_fine", "p99_fine", "p99.9_fine", "p99.99_fine", "p99.999_fine", "max_exact"}};
   for (const NamedDirection& direction : tableRows(config)) {
     const TailFigures& f = tail.of(direction.which);
     const bool any = f.count > 0;
@@ -60,6 +71,9 @@ std::string qosTableText(const HistogramConfig& config, const HistogramView& vie
     row.push_back(optionalMs(any, f.minUs, "-"));
     for (int i = 0; i < kPercentileCount; ++i) row.push_back(optionalMs(f.hasPercentile[i], f.percentileUs[i], "-"));
     row.push_back(optionalMs(any, f.maxUs, "-"));
+    const FineTail fine = fineTail(drive.timeline, direction.which, drive.counterFrequency);
+    for (int i = 0; i < kPercentileCount; ++i) row.push_back(optionalNsAsMs(fine.hasPercentile[i], fine.percentileNs[i], "-"));
+    row.push_back(optionalNsAsMs(fine.count > 0, fine.maxNs, "-"));
     rows.push_back(row);
   }
   std::vector<std::size_t> widths(rows[0].size(), 0);
@@ -72,6 +86,10 @@ std::string qosTableText(const HistogramConfig& config, const HistogramView& vie
       "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
       "mean_exact and std_exact are exact, from every command's counter ticks; the plot legend's mean and std, taken\n"
       "from bin lower edges, are mean_ms and stddev_ms in the JSON summary.\n"
+      "p50_fine to p99.999_fine, whatever the resolution, are upper edges of buckets of 64 to each doubling of time\n"
+      "(fio's histogram-log layout) over the whole test: at most 1.6 % (1/64) above the true time, never above max_exact,\n"
+      "the longest command's exact time (from 17.2 s on, max_exact itself); percentiles_fine_ms and max_exact_ms in the\n"
+      "JSON summary.\n"
       "\"-\": too few commands for that percentile.\n\n";
   for (const auto& row : rows) {
     std::string line = row[0] + std::string(widths[0] - row[0].size(), ' ');

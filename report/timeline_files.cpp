@@ -59,14 +59,22 @@ void appendFigures(std::string& text, const WindowFigures* figures, std::uint64_
   text += count > 0 ? nanosecondsAsMs(windowMaxNs(*figures, frequency)) : "-";
 }
 
-// Which figures of each lane some window has: count (0), p50, p99, p99.9 (1 to 3), max (4).
+// Which figures of each lane some window has: count (0), p50, p99, p99.9 (1 to 3), max (4); and the
+// lowest time above 0 and the highest that the percentiles' panels draw.
 struct Shown {
   bool figure[2][kWindowPercentiles + 2] = {};
   bool any = false;
+  std::uint64_t lowestNs = 0;  // 0: no time above 0
+  std::uint64_t highestNs = 0;
 };
 
-Shown shownFigures(const Timeline& timeline) {
+Shown shownFigures(const Timeline& timeline, std::uint64_t frequency) {
   Shown shown;
+  const auto note = [&](std::uint64_t ns) {
+    if (ns == 0) return;
+    if (shown.lowestNs == 0 || ns < shown.lowestNs) shown.lowestNs = ns;
+    if (ns > shown.highestNs) shown.highestNs = ns;
+  };
   timeline.forEachWindow([&](std::uint64_t, const TimelineRow* row) {
     if (row == nullptr) return;
     for (unsigned lane = 0; lane < 2; ++lane) {
@@ -74,8 +82,11 @@ Shown shownFigures(const Timeline& timeline) {
       if (f.count == 0) continue;
       shown.any = true;
       shown.figure[lane][0] = shown.figure[lane][kWindowPercentiles + 1] = true;
+      note(windowMaxNs(f, frequency));
       for (int i = 0; i < kWindowPercentiles; ++i) {
-        if (windowPercentileSupported(f, i)) shown.figure[lane][i + 1] = true;
+        if (!windowPercentileSupported(f, i)) continue;
+        shown.figure[lane][i + 1] = true;
+        note(windowPercentileNs(f, i, frequency));
       }
     }
   });
@@ -100,10 +111,10 @@ void appendEndNote(std::string& text, const Timeline& timeline) {
   }
 }
 
-const char* const kFigureColours[2][kWindowPercentiles + 1] = {
-    {"#1f77b4", "#2ca02c", "#ff7f0e", "#d62728"},  // the first lane shown: p50, p99, p99.9, max
-    {"#17becf", "#8c564b", "#e377c2", "#7f7f7f"},
-};
+// One colour for each figure of the percentiles' panels, whatever the direction: p50, p99, p99.9, max.
+const char* const kFigureColours[kWindowPercentiles + 1] = {"#1f77b4", "#2ca02c", "#ff7f0e", "#d62728"};
+// The IOPS of each lane shown: reads (or all commands), then writes.
+const char* const kIopsColours[2] = {"#000000", "#8c8c8c"};
 
 }  // namespace
 
@@ -177,7 +188,7 @@ std::string timelinePlotText(const HistogramConfig& config, const DriveTiming& d
                              PlatformStyle style) {
   const Timeline& t = drive.timeline;
   const std::vector<Lane> lanes = lanesShown(config);
-  const Shown shown = shownFigures(t);
+  const Shown shown = shownFigures(t, drive.counterFrequency);
   std::string text = gnuplotScriptStart(style);
   if (!shown.any) {
     text +=
@@ -188,53 +199,81 @@ std::string timelinePlotText(const HistogramConfig& config, const DriveTiming& d
   const std::string data = gnuplotQuotedFileName(dataPath, style);
   double span = spanSeconds(t, drive.counterFrequency);
   if (span <= 0.0) span = 1.0;
+  // The IOPS above, then a panel of percentiles for each lane with a command: one colour for each
+  // percentile, so that a colour means the same in every panel.
+  std::vector<std::size_t> timed;
+  for (std::size_t k = 0; k < lanes.size(); ++k) {
+    if (shown.figure[lanes[k].lane][0]) timed.push_back(k);
+  }
   text += "set datafile missing \"-\"\n";
   appendFormatted(text, "set xrange [0:%.6f]\n", span);
   text +=
       "set grid\n"
       "set key outside right top\n"
-      "set lmargin 12\n"  // the two panels share their time axis: the same left margin lines them up
-      "set multiplot layout 2,1 title \"Drive Command Completion Over Time\"\n"
+      // The panels share their time axis: the same margins line them up, whatever their keys.
+      "set lmargin 12\n"
+      "set rmargin 18\n";
+  appendFormatted(text, "set multiplot layout %u,1 title \"Drive Command Completion Over Time\"\n",
+                  static_cast<unsigned>(1 + timed.size()));
+  text +=
       "set ylabel \"Commands per Second\"\n"
       "set yrange [0:*]\n"
+      // Room above the highest IOPS, so that a steady pace does not lie on the top frame (the
+      // ranges below are fixed, which offsets leave alone).
+      "set offsets 0, 0, graph 0.1, 0\n"
       "set format x \"\"\n"
       "plot ";
   // Each lane's columns: count at 3 + 5 k, then p50, p99, p99.9, max. Each window is drawn as a
   // line over its own span (from its start, its length long), so that a test of one window, and
   // the last window cut short, show as what they are.
-  bool first = true;
-  for (std::size_t k = 0; k < lanes.size(); ++k) {
-    if (!shown.figure[lanes[k].lane][0]) continue;
-    if (!first) text += ", \\\n     ";
-    first = false;
+  for (std::size_t i = 0; i < timed.size(); ++i) {
+    const std::size_t k = timed[i];
+    if (i > 0) text += ", \\\n     ";
     const int count = 3 + 5 * static_cast<int>(k);
     text += data;
-    appendFormatted(text, " using 1:($%d/$2):2:(0) with vectors nohead linewidth 2 linecolor rgb \"%s\" title ", count, kFigureColours[k][0]);
+    appendFormatted(text, " using 1:($%d/$2):2:(0) with vectors nohead linewidth 2 linecolor rgb \"%s\" title ", count,
+                    kIopsColours[k]);
     text += gnuplotQuoted(std::string(lanes[k].label) + " IOPS");
   }
-  text +=
-      "\n"
-      "set xlabel \"Seconds From the Test's Start\"\n"
-      "set format x \"%g\"\n"
-      "set ylabel \"Completion Time (ms)\"\n"
-      "set logscale y\n"
-      "set yrange [*:*]\n"
-      "set format y \"%g\"\n"
-      "plot ";
+  text += "\n";
+  // Every percentiles' panel on one log axis and range, with room below the lowest line and above
+  // the highest (a factor of 2 each way), so that none lies on the frame. (A time of 0 is not drawn
+  // there; when no time is above 0, a linear axis shows them.)
+  if (shown.lowestNs > 0) {
+    appendFormatted(text, "set logscale y\nset yrange [%.6g:%.6g]\n", static_cast<double>(shown.lowestNs) / 2e6,
+                    static_cast<double>(shown.highestNs) * 2 / 1e6);
+  } else {
+    text += "set yrange [0:1]\n";
+  }
+  text += "set format y \"%g\"\n";
   const char* const names[kWindowPercentiles + 1] = {"p50", "p99", "p99.9", "max"};
-  first = true;
-  for (std::size_t k = 0; k < lanes.size(); ++k) {
+  for (std::size_t i = 0; i < timed.size(); ++i) {
+    const std::size_t k = timed[i];
+    if (i + 1 == timed.size()) {
+      text +=
+          "set xlabel \"Seconds From the Test's Start\"\n"
+          "set format x \"%g\"\n";
+    }
+    if (lanes.size() > 1) {
+      appendFormatted(text, "set ylabel \"%s Time (ms)\"\n", lanes[k].label);
+    } else {
+      text += "set ylabel \"Completion Time (ms)\"\n";
+    }
+    text += "plot ";
+    bool first = true;
     for (int figure = 0; figure <= kWindowPercentiles; ++figure) {
       if (!shown.figure[lanes[k].lane][figure + 1]) continue;
       if (!first) text += ", \\\n     ";
       first = false;
       const int column = 4 + 5 * static_cast<int>(k) + figure;
       text += data;
-      appendFormatted(text, " using 1:%d:2:(0) with vectors nohead linecolor rgb \"%s\" title ", column, kFigureColours[k][figure]);
+      appendFormatted(text, " using 1:%d:2:(0) with vectors nohead linewidth 2 linecolor rgb \"%s\" title ", column,
+                      kFigureColours[figure]);
       text += gnuplotQuoted(std::string(lanes[k].label) + " " + names[figure]);
     }
+    text += "\n";
   }
-  text += "\nunset multiplot\n";
+  text += "unset multiplot\n";
   return text;
 }
 

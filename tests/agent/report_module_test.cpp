@@ -156,12 +156,20 @@ TEST_F(ReportModule, WritesBothFilesLogsEachStepAndStartsThePlotter) {
             "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
             "mean_exact and std_exact are exact, from every command's counter ticks; the plot legend's mean and std, taken\n"
             "from bin lower edges, are mean_ms and stddev_ms in the JSON summary.\n"
+            "p50_fine to p99.999_fine, whatever the resolution, are upper edges of buckets of 64 to each doubling of time\n"
+            "(fio's histogram-log layout) over the whole test: at most 1.6 % (1/64) above the true time, never above max_exact,\n"
+            "the longest command's exact time (from 17.2 s on, max_exact itself); percentiles_fine_ms and max_exact_ms in the\n"
+            "JSON summary.\n"
             "\"-\": too few commands for that percentile.\n"
             "\n"
-            "       count  mean_exact  std_exact    min    p50    p90  p99  p99.9  p99.99  p99.999       max\n"
-            "Read      31      69.194    376.903  0.000  1.600  2.800    -      -       -        -  2100.000\n"
-            "Write      6     417.958   1019.988  1.500  1.600      -    -      -       -        -  2500.000\n"
-            "All       37     125.750    529.019  0.000  1.600  2.900    -      -       -        -  2500.000\n");
+            "       count  mean_exact  std_exact    min    p50    p90  p99  p99.9  p99.99  p99.999       max  p50_fine  p90_fine"
+            "  p99_fine  p99.9_fine  p99.99_fine  p99.999_fine    max_exact\n"
+            "Read      31      69.194    376.903  0.000  1.600  2.800    -      -       -        -  2100.000  1.556480  2.752512"
+            "         -           -            -             -  2100.000000\n"
+            "Write      6     417.958   1019.988  1.500  1.600      -    -      -       -        -  2500.000  1.556480         -"
+            "         -           -            -             -  2500.000000\n"
+            "All       37     125.750    529.019  0.000  1.600  2.900    -      -       -        -  2500.000  1.556480  2.850816"
+            "         -           -            -             -  2500.000000\n");
   EXPECT_NE(fileContents(tailBase + ".qos.json").find("\"read\": {\"count\": 31, "), std::string::npos);
   EXPECT_EQ(gnuplotRenders(fileContents(tailBase + ".exceedance.plt"), folder.root / "render"), "");
   EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", plotPath, "/dev/null"}));
@@ -277,9 +285,50 @@ TEST_F(ReportModule, LogscaleXChangesNoFigureOfTheTail) {
             "# Write: time (ms), fraction of the 300 commands taking at least that long, their number\n"
             "0.000 1 300\n"
             "0.100 0 0\n");
-  EXPECT_NE(tails[true][0].find("\"min_ms\": 0.000, \"max_ms\": 0.100,\n   \"percentiles_ms\": {\"50\": 0.100, "),
+  // The bins' edges (0.100) beside the buckets' figures and the exact maximum (0.050).
+  EXPECT_NE(tails[true][0].find("\"min_ms\": 0.000, \"max_ms\": 0.100,\n   \"max_exact_ms\": 0.050000, "
+                                "\"percentiles_fine_ms\": {\"50\": 0.050000, \"90\": 0.050000, \"99\": 0.050000, "
+                                "\"99.9\": null, \"99.99\": null, \"99.999\": null},\n   \"percentiles_ms\": {\"50\": 0.100, "),
             std::string::npos)
       << tails[true][0];
+}
+
+// The buckets' percentiles and the exact maximum are what the commands took at any "Sampling
+// Resolution": reads of 200 to 299 us, ten of each, whose bins' edges at 100 us say 0.300 ms for all.
+TEST_F(ReportModule, TheBucketsPercentilesAreTheSameAtAnyResolution) {
+  const std::regex fineLine("\n   \"max_exact_ms\": [^\n]*\n");
+  const std::regex binLine("\n   \"percentiles_ms\": [^\n]*\n");
+  const std::string fine =
+      "\n   \"max_exact_ms\": 0.299000, \"percentiles_fine_ms\": {\"50\": 0.249856, \"90\": 0.290816, \"99\": 0.299000, "
+      "\"99.9\": 0.299000, \"99.99\": null, \"99.999\": null},\n";
+  const struct {
+    const char* resolution;
+    const char* bins;
+  } cases[] = {
+      {"1", "\n   \"percentiles_ms\": {\"50\": 0.250, \"90\": 0.290, \"99\": 0.299, \"99.9\": 0.300, \"99.99\": null, \"99.999\": null}},\n"},
+      {"100", "\n   \"percentiles_ms\": {\"50\": 0.300, \"90\": 0.300, \"99\": 0.300, \"99.9\": 0.300, \"99.99\": null, \"99.999\": null}},\n"},
+      {"1000", "\n   \"percentiles_ms\": {\"50\": 1.000, \"90\": 1.000, \"99\": 1.000, \"99.9\": 1.000, \"99.99\": null, \"99.999\": null}},\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.resolution);
+    set("Sampling Resolution", c.resolution);
+    ASSERT_EQ(table.onTestStart(&context, config, drive), 0);
+    hostDrive.variable("LastStatusByte") = 0;
+    hostDrive.variable("ReadDataIsValid") = 1;
+    for (unsigned long long op = 101; op <= 1100; ++op) {
+      context.opCount = op;
+      context.commandTicks = (200 + op % 100) * drive->counterFrequency / 1000000;
+      ASSERT_EQ(table.onCommandComplete(&context, config, drive), 0);
+    }
+    end(1100, 0);
+    const std::string qos = fileContents(tailBase + ".qos.json");
+    const std::string read = qos.substr(0, qos.find("\"write\": "));
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(read, found, fineLine)) << qos;
+    EXPECT_EQ(found.str(), fine);
+    ASSERT_TRUE(std::regex_search(read, found, binLine)) << qos;
+    EXPECT_EQ(found.str(), c.bins);
+  }
 }
 
 // Three drives: each writes its own files, and each report rewrites the table that compares them
@@ -344,6 +393,7 @@ TEST_F(ReportModule, TheDrivesTableComparesEachDrivesLatestReport) {
     const std::string qos = fileContents(dir + "/" + drive + ".qos.json");
     std::smatch figures;
     ASSERT_TRUE(std::regex_search(qos, figures, std::regex("\"all\": \\{\"count\": ([0-9]+),.*\"max_ms\": ([0-9.]+),\n"
+                                                           "   \"max_exact_ms\": .*\n"
                                                            "   \"percentiles_ms\": \\{\"50\": ([0-9.]+), \"90\": [0-9.]+, "
                                                            "\"99\": ([0-9.]+), \"99.9\": ([0-9.]+)")));
     const std::string row = "\"all\": {\"count\": " + figures[1].str() + ", \"p50_ms\": " + figures[3].str() +

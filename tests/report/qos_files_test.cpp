@@ -17,16 +17,22 @@ TEST(QosJson, HoldsEachDirectionAndBoth) {
             "{\"resolution_us\": 100, \"combine_stats\": false,\n"
             " \"read\": {\"count\": 4, \"mean_ms\": 1.25, \"stddev_ms\": 0.5, \"mean_exact_ms\": 1.29, "
             "\"stddev_exact_ms\": 0.48062459362791665, \"min_ms\": 1.000, \"max_ms\": 2.100,\n"
+            "   \"max_exact_ms\": 2.010000, \"percentiles_fine_ms\": {\"50\": 1.064960, \"90\": null, \"99\": null, "
+            "\"99.9\": null, \"99.99\": null, \"99.999\": null},\n"
             "   \"percentiles_ms\": {\"50\": 1.100, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, "
             "\"99.999\": null}},\n"
             " \"write\": {\"count\": 3, \"mean_ms\": 834.0, \"stddev_ms\": 1442.7984093420675, "
             "\"mean_exact_ms\": 834.02333333333331, \"stddev_exact_ms\": 1442.7781969635296, \"min_ms\": 0.500, "
             "\"max_ms\": 2500.000,\n"
+            "   \"max_exact_ms\": 2500.000000, \"percentiles_fine_ms\": {\"50\": 1.523712, \"90\": null, \"99\": null, "
+            "\"99.9\": null, \"99.99\": null, \"99.999\": null},\n"
             "   \"percentiles_ms\": {\"50\": 1.600, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, "
             "\"99.999\": null}},\n"
             " \"all\": {\"count\": 7, \"mean_ms\": 358.14285714285717, \"stddev_ms\": 944.47034161506417, "
             "\"mean_exact_ms\": 358.17571428571426, \"stddev_exact_ms\": 944.45584563911973, \"min_ms\": "
             "0.500, \"max_ms\": 2500.000,\n"
+            "   \"max_exact_ms\": 2500.000000, \"percentiles_fine_ms\": {\"50\": 1.081344, \"90\": null, \"99\": null, "
+            "\"99.9\": null, \"99.99\": null, \"99.999\": null},\n"
             "   \"percentiles_ms\": {\"50\": 1.100, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, "
             "\"99.999\": null}},\n"
             " \"timeline\": {\"window_s\": 1, \"windows\": 0, \"histogram_log_window_s\": 1,\n"
@@ -39,6 +45,8 @@ TEST(QosJson, NoCommandsHaveNoTimes) {
   const histogram::HistogramView view(record.drive);
   const std::string empty =
       "{\"count\": 0, \"mean_ms\": 0.0, \"stddev_ms\": 0.0, \"mean_exact_ms\": 0.0, \"stddev_exact_ms\": 0.0, \"min_ms\": null, \"max_ms\": null,\n"
+      "   \"max_exact_ms\": null, \"percentiles_fine_ms\": {\"50\": null, \"90\": null, \"99\": null, \"99.9\": null, "
+      "\"99.99\": null, \"99.999\": null},\n"
       "   \"percentiles_ms\": {\"50\": null, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, \"99.999\": "
       "null}}";
   EXPECT_EQ(histogram::qosJsonText(record.config, view, histogram::tailReport(view, histogram::reportStats(view)), record.drive), "{\"resolution_us\": 100, \"combine_stats\": false,\n \"read\": " +
@@ -55,19 +63,29 @@ TEST(QosTable, AlignsOneRowPerDirectionOrOneForAll) {
       "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
       "mean_exact and std_exact are exact, from every command's counter ticks; the plot legend's mean and std, taken\n"
       "from bin lower edges, are mean_ms and stddev_ms in the JSON summary.\n"
+      "p50_fine to p99.999_fine, whatever the resolution, are upper edges of buckets of 64 to each doubling of time\n"
+      "(fio's histogram-log layout) over the whole test: at most 1.6 % (1/64) above the true time, never above max_exact,\n"
+      "the longest command's exact time (from 17.2 s on, max_exact itself); percentiles_fine_ms and max_exact_ms in the\n"
+      "JSON summary.\n"
       "\"-\": too few commands for that percentile.\n\n";
   const struct {
     bool combineStats;
     const char* rows;
   } cases[] = {
       {false,
-       "       count  mean_exact  std_exact    min    p50  p90  p99  p99.9  p99.99  p99.999       max\n"
-       "Read       4       1.290      0.481  1.000  1.100    -    -      -       -        -     2.100\n"
-       "Write      3     834.023   1442.778  0.500  1.600    -    -      -       -        -  2500.000\n"
-       "All        7     358.176    944.456  0.500  1.100    -    -      -       -        -  2500.000\n"},
+       "       count  mean_exact  std_exact    min    p50  p90  p99  p99.9  p99.99  p99.999       max  p50_fine  p90_fine"
+       "  p99_fine  p99.9_fine  p99.99_fine  p99.999_fine    max_exact\n"
+       "Read       4       1.290      0.481  1.000  1.100    -    -      -       -        -     2.100  1.064960         -"
+       "         -           -            -             -     2.010000\n"
+       "Write      3     834.023   1442.778  0.500  1.600    -    -      -       -        -  2500.000  1.523712         -"
+       "         -           -            -             -  2500.000000\n"
+       "All        7     358.176    944.456  0.500  1.100    -    -      -       -        -  2500.000  1.081344         -"
+       "         -           -            -             -  2500.000000\n"},
       {true,
-       "     count  mean_exact  std_exact    min    p50  p90  p99  p99.9  p99.99  p99.999       max\n"
-       "All      7     358.176    944.456  0.500  1.100    -    -      -       -        -  2500.000\n"},
+       "     count  mean_exact  std_exact    min    p50  p90  p99  p99.9  p99.99  p99.999       max  p50_fine  p90_fine"
+       "  p99_fine  p99.9_fine  p99.99_fine  p99.999_fine    max_exact\n"
+       "All      7     358.176    944.456  0.500  1.100    -    -      -       -        -  2500.000  1.081344         -"
+       "         -           -            -             -  2500.000000\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.combineStats);

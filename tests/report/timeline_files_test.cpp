@@ -123,36 +123,65 @@ TEST_F(TimelineFiles, ATestThatCountedNothingSaysSo) {
             "plot [0:1] [0:1] NaN with dots title 'No commands counted'\n");
 }
 
-TEST_F(TimelineFiles, ThePlotDrawsIopsAboveAndThePercentilesBelow) {
+// The IOPS above, then a panel of percentiles for each direction, one colour for each percentile in
+// every panel, all on one range from half the lowest time (0.05 ms) to twice the highest (7 ms).
+TEST_F(TimelineFiles, ThePlotDrawsIopsAboveAndAPanelOfPercentilesForEachDirection) {
   ASSERT_NO_FATAL_FAILURE(run(sample(), 2 * kMHz10 + kMHz10 / 4));
   const std::string data = "'/r/it''s.timeline.dat'";
+  const std::string start =
+      "reset\n"
+      "set datafile missing \"-\"\n"
+      "set xrange [0:2.250000]\n"
+      "set grid\n"
+      "set key outside right top\n"
+      "set lmargin 12\n"
+      "set rmargin 18\n";
   EXPECT_EQ(histogram::timelinePlotText(*config, *drive, "/r/it's.timeline.dat", histogram::PlatformStyle::Posix),
-            "reset\n"
-            "set datafile missing \"-\"\n"
-            "set xrange [0:2.250000]\n"
-            "set grid\n"
-            "set key outside right top\n"
-            "set lmargin 12\n"
+            start +
+            "set multiplot layout 3,1 title \"Drive Command Completion Over Time\"\n"
+            "set ylabel \"Commands per Second\"\n"
+            "set yrange [0:*]\n"
+            "set offsets 0, 0, graph 0.1, 0\n"
+            "set format x \"\"\n"
+            "plot " + data + " using 1:($3/$2):2:(0) with vectors nohead linewidth 2 linecolor rgb \"#000000\" title 'Read IOPS', \\\n"
+            "     " + data + " using 1:($8/$2):2:(0) with vectors nohead linewidth 2 linecolor rgb \"#8c8c8c\" title 'Write IOPS'\n"
+            "set logscale y\n"
+            "set yrange [0.025:14]\n"
+            "set format y \"%g\"\n"
+            "set ylabel \"Read Time (ms)\"\n"
+            "plot " + data + " using 1:4:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#1f77b4\" title 'Read p50', \\\n"
+            "     " + data + " using 1:5:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#2ca02c\" title 'Read p99', \\\n"
+            "     " + data + " using 1:6:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#ff7f0e\" title 'Read p99.9', \\\n"
+            "     " + data + " using 1:7:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#d62728\" title 'Read max'\n"
+            "set xlabel \"Seconds From the Test's Start\"\n"
+            "set format x \"%g\"\n"
+            "set ylabel \"Write Time (ms)\"\n"
+            "plot " + data + " using 1:9:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#1f77b4\" title 'Write p50', \\\n"
+            "     " + data + " using 1:10:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#2ca02c\" title 'Write p99', \\\n"
+            "     " + data + " using 1:11:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#ff7f0e\" title 'Write p99.9', \\\n"
+            "     " + data + " using 1:12:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#d62728\" title 'Write max'\n"
+            "unset multiplot\n");
+  // All commands in one panel; the lowest time is all commands' p50 of second 0, 0.050176 ms.
+  set("Combine Stats", "true");
+  ASSERT_NO_FATAL_FAILURE(run(sample(), 2 * kMHz10 + kMHz10 / 4));
+  EXPECT_EQ(histogram::timelinePlotText(*config, *drive, "/r/it's.timeline.dat", histogram::PlatformStyle::Posix),
+            start +
             "set multiplot layout 2,1 title \"Drive Command Completion Over Time\"\n"
             "set ylabel \"Commands per Second\"\n"
             "set yrange [0:*]\n"
+            "set offsets 0, 0, graph 0.1, 0\n"
             "set format x \"\"\n"
-            "plot " + data + " using 1:($3/$2):2:(0) with vectors nohead linewidth 2 linecolor rgb \"#1f77b4\" title 'Read IOPS', \\\n"
-            "     " + data + " using 1:($8/$2):2:(0) with vectors nohead linewidth 2 linecolor rgb \"#17becf\" title 'Write IOPS'\n"
+            "plot " + data + " using 1:($3/$2):2:(0) with vectors nohead linewidth 2 linecolor rgb \"#000000\" title 'All IOPS'\n"
+            "set logscale y\n"
+            "set yrange [0.025088:14]\n"
+            "set format y \"%g\"\n"
             "set xlabel \"Seconds From the Test's Start\"\n"
             "set format x \"%g\"\n"
             "set ylabel \"Completion Time (ms)\"\n"
-            "set logscale y\n"
-            "set yrange [*:*]\n"
-            "set format y \"%g\"\n"
-            "plot " + data + " using 1:4:2:(0) with vectors nohead linecolor rgb \"#1f77b4\" title 'Read p50', \\\n"
-            "     " + data + " using 1:5:2:(0) with vectors nohead linecolor rgb \"#2ca02c\" title 'Read p99', \\\n"
-            "     " + data + " using 1:6:2:(0) with vectors nohead linecolor rgb \"#ff7f0e\" title 'Read p99.9', \\\n"
-            "     " + data + " using 1:7:2:(0) with vectors nohead linecolor rgb \"#d62728\" title 'Read max', \\\n"
-            "     " + data + " using 1:9:2:(0) with vectors nohead linecolor rgb \"#17becf\" title 'Write p50', \\\n"
-            "     " + data + " using 1:10:2:(0) with vectors nohead linecolor rgb \"#8c564b\" title 'Write p99', \\\n"
-            "     " + data + " using 1:11:2:(0) with vectors nohead linecolor rgb \"#e377c2\" title 'Write p99.9', \\\n"
-            "     " + data + " using 1:12:2:(0) with vectors nohead linecolor rgb \"#7f7f7f\" title 'Write max'\n"
+            "plot " + data + " using 1:4:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#1f77b4\" title 'All p50', \\\n"
+            "     " + data + " using 1:5:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#2ca02c\" title 'All p99', \\\n"
+            "     " + data + " using 1:6:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#ff7f0e\" title 'All p99.9', \\\n"
+            "     " + data + " using 1:7:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#d62728\" title 'All max'\n"
             "unset multiplot\n");
 }
 
@@ -166,7 +195,19 @@ TEST_F(TimelineFiles, GnuplotDrawsEachVariantWithoutAWarning) {
   };
   std::vector<Command> fewWrites;
   for (std::uint64_t i = 0; i < 50; ++i) fewWrites.push_back({i * 300000, 2000 + i * 100, false});
-  const Case cases[] = {{"both", false, sample()}, {"all", true, sample()}, {"few writes", false, fewWrites}, {"none", false, {}}};
+  // Commands of no tick: no time above 0 for a log axis; and reads of none beside writes of 1 ms.
+  std::vector<Command> instant;
+  std::vector<Command> instantReads;
+  for (std::uint64_t i = 0; i < 300; ++i) {
+    instant.push_back({i * 100000, 0, i % 3 != 0});
+    instantReads.push_back({i * 100000, i % 3 != 0 ? 0u : 10000u, i % 3 != 0});
+  }
+  // Two minutes, a window every second, reads and writes of times that rise.
+  std::vector<Command> long_;
+  for (std::uint64_t i = 0; i < 2400; ++i) long_.push_back({i * (kMHz10 / 20), 500 + i * 10, i % 2 == 0});
+  const Case cases[] = {{"both", false, sample()},   {"all", true, sample()}, {"few writes", false, fewWrites},
+                        {"none", false, {}},         {"no time above 0", false, instant},
+                        {"reads of no time", false, instantReads}, {"two minutes", false, long_}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     set("Combine Stats", c.combine ? "true" : "false");

@@ -94,21 +94,26 @@ std::string withoutTimes(const std::string& text) {
   return std::regex_replace(text, time, "(time)");
 }
 
-// The figures of a QoS summary that come from the counter's ticks and the real time: the exact mean
-// and deviation (the builds' counters run at different rates, so each command's ticks round apart)
-// and the timeline.
+// The figures of a QoS summary that come from the counter's ticks and the real time: the exact mean,
+// deviation and maximum and the percentiles of the buckets (the builds' counters run at different
+// rates, so each command's ticks round apart, and a time near a bucket's edge, or the longest, with
+// them) and the timeline.
 std::string withoutCounterFigures(const std::string& text) {
   static const std::regex exact(", \"mean_exact_ms\": [^,]*, \"stddev_exact_ms\": [^,]*");
-  std::string kept = std::regex_replace(text, exact, "");
+  static const std::regex fine("\"max_exact_ms\": [^,]*, \"percentiles_fine_ms\": \\{[^}]*\\}");
+  std::string kept = std::regex_replace(std::regex_replace(text, exact, ""), fine,
+                                        "\"max_exact_ms\": (ticks), \"percentiles_fine_ms\": (ticks)");
   const std::size_t timeline = kept.find(",\n \"timeline\": ");
   if (timeline != std::string::npos) kept = kept.substr(0, timeline) + "}\n";
   return kept;
 }
 
-// The QoS table's exact mean and deviation, which round apart for the same reason.
+// The QoS table's exact mean and deviation, and its last seven columns (the buckets' percentiles and
+// the exact maximum), which round apart for the same reason.
 std::string withoutExactColumns(const std::string& text) {
   static const std::regex row("(^|\n)(Read|Write|All)( +[0-9]+) +[0-9.]+ +[0-9.]+");
-  return std::regex_replace(text, row, "$1$2$3 (exact) (exact)");
+  static const std::regex lastColumns("(\n(Read|Write|All) [^\n]*?)( +[0-9.]+| +-){7}(?=\n)");
+  return std::regex_replace(std::regex_replace(text, row, "$1$2$3 (exact) (exact)"), lastColumns, "$1 (ticks)");
 }
 
 // Files of the real time of the run, which two runs never share.

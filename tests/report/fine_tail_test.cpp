@@ -1,0 +1,124 @@
+// The whole test's tail from the timeline's buckets: each percentile the upper edge of its
+// command's bucket, never above the exact maximum, the maximum itself in the last bucket.
+#include "report/fine_tail.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "capture/latency_buckets.h"
+
+namespace {
+
+using histogram::Direction;
+
+constexpr std::uint64_t kGHz = 1000000000;
+constexpr std::uint64_t kMHz10 = 10000000;
+constexpr std::uint64_t kNone = ~std::uint64_t{0};  // a percentile with too few commands
+
+struct Times {
+  std::uint64_t ticks;
+  std::uint64_t commands;
+  bool read;
+};
+
+// A timeline's test totals as the capture leaves them: each command's bucket (of its time in
+// whole nanoseconds) and each side's longest.
+std::unique_ptr<histogram::Timeline> totalsOf(const std::vector<Times>& times, std::uint64_t frequency) {
+  auto timeline = std::make_unique<histogram::Timeline>();
+  for (const Times& t : times) {
+    const unsigned side = histogram::sideIndex(histogram::directionOf(t.read));
+    const std::uint64_t ns = t.ticks * (kGHz / frequency);
+    timeline->testBuckets[side][histogram::bucketOfNs(ns)] += t.commands;
+    timeline->testMaxTicks[side] = std::max(timeline->testMaxTicks[side], t.ticks);
+  }
+  return timeline;
+}
+
+TEST(FineTail, EachPercentileIsItsBucketsUpperEdgeUpToTheMaximum) {
+  struct Case {
+    const char* name;
+    std::uint64_t frequency;
+    std::vector<Times> times;
+    Direction which;
+    std::uint64_t count;
+    std::uint64_t maxNs;
+    std::uint64_t percentileNs[histogram::kPercentileCount];  // p50, p90, p99, p99.9, p99.99, p99.999
+  };
+  const Case cases[] = {
+      {"none", kGHz, {}, Direction::All, 0, 0, {kNone, kNone, kNone, kNone, kNone, kNone}},
+      {"one command: too few for any", kGHz, {{1000, 1, true}}, Direction::Reads, 1, 1000,
+       {kNone, kNone, kNone, kNone, kNone, kNone}},
+      // 1000 ns lies in [1000, 1008): its upper edge, 0.8 % above.
+      {"the upper edge", kGHz, {{1000, 1, true}, {2000000, 1, true}}, Direction::Reads, 2, 2000000,
+       {1008, kNone, kNone, kNone, kNone, kNone}},
+      // The edge 1,064,960 ns lies above the only time, 1.05 ms.
+      {"never above the maximum", kGHz, {{1050000, 2, false}}, Direction::Writes, 2, 1050000,
+       {1050000, kNone, kNone, kNone, kNone, kNone}},
+      // 990 of 100 us (bucket [99328, 100352)) and 10 of 5 ms (bucket [4980736, 5046272)).
+      {"the nines", kGHz, {{100000, 990, true}, {5000000, 10, true}}, Direction::Reads, 1000, 5000000,
+       {100352, 100352, 100352, 5000000, kNone, kNone}},
+      {"the nines, past the maximum's bucket", kGHz, {{100000, 990, true}, {5000000, 9, true}, {6000000, 1, true}},
+       Direction::Reads, 1000, 6000000, {100352, 100352, 100352, 5046272, kNone, kNone}},
+      // 17.2 s and longer share the last bucket: its percentiles are the maximum.
+      {"the last bucket", kGHz, {{18 * kGHz, 1, true}, {20 * kGHz, 1, true}}, Direction::Reads, 2, 20 * kGHz,
+       {20 * kGHz, kNone, kNone, kNone, kNone, kNone}},
+      // Both sides' buckets added, the longer side's maximum.
+      {"all commands", kGHz, {{1000, 3, true}, {550000, 1, false}}, Direction::All, 4, 550000,
+       {1008, kNone, kNone, kNone, kNone, kNone}},
+      {"one side of two", kGHz, {{1000, 3, true}, {550000, 1, false}}, Direction::Writes, 1, 550000,
+       {kNone, kNone, kNone, kNone, kNone, kNone}},
+      // Ticks of 100 ns: 12,345 ticks are 1,234,500 ns, in [1228800, 1245184).
+      {"a 10 MHz counter", kMHz10, {{12345, 2, true}, {12346, 2, true}}, Direction::Reads, 4, 1234600,
+       {1234600, kNone, kNone, kNone, kNone, kNone}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto timeline = totalsOf(c.times, c.frequency);
+    const histogram::FineTail tail = histogram::fineTail(*timeline, c.which, c.frequency);
+    EXPECT_EQ(tail.count, c.count);
+    if (c.count > 0) {
+      EXPECT_EQ(tail.maxNs, c.maxNs);
+    }
+    for (int i = 0; i < histogram::kPercentileCount; ++i) {
+      SCOPED_TRACE(histogram::kPercentileNames[i]);
+      EXPECT_EQ(tail.hasPercentile[i], c.percentileNs[i] != kNone);
+      if (c.percentileNs[i] != kNone) {
+        EXPECT_EQ(tail.percentileNs[i], c.percentileNs[i]);
+      }
+    }
+  }
+}
+
+// Whatever the times, each figure lies at or above its command's time and at most 1/64 above it
+// (1 ns below 128 ns), and at or below the maximum.
+TEST(FineTail, EachPercentileIsWithinOneSixtyFourthOfItsCommand) {
+  std::vector<std::uint64_t> sorted;
+  std::vector<Times> times;
+  std::uint64_t ns = 37;
+  for (int i = 0; i < 20000; ++i) {
+    ns = (ns * 2862933555777941757ull + 3037000493ull);
+    const std::uint64_t time = 1 + (ns >> 40) % 3000000;  // up to 3 ms
+    sorted.push_back(time);
+    times.push_back({time, 1, true});
+  }
+  std::sort(sorted.begin(), sorted.end());
+  const auto timeline = totalsOf(times, kGHz);
+  const histogram::FineTail tail = histogram::fineTail(*timeline, Direction::Reads, kGHz);
+  ASSERT_EQ(tail.count, sorted.size());
+  EXPECT_EQ(tail.maxNs, sorted.back());
+  for (int i = 0; i < histogram::kPercentileCount; ++i) {
+    SCOPED_TRACE(histogram::kPercentileNames[i]);
+    const bool supported = histogram::percentileSupported(sorted.size(), histogram::kPercentilePpm[i]);
+    ASSERT_EQ(tail.hasPercentile[i], supported);
+    if (!supported) continue;
+    const std::uint64_t truth = sorted[histogram::percentileRank(sorted.size(), histogram::kPercentilePpm[i]) - 1];
+    EXPECT_GE(tail.percentileNs[i], truth);
+    EXPECT_LE(tail.percentileNs[i], std::max(truth + 1, truth + truth / 64));
+    EXPECT_LE(tail.percentileNs[i], tail.maxNs);
+  }
+}
+
+}  // namespace
