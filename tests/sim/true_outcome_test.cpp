@@ -48,14 +48,23 @@ TEST_F(SimRun, TheFirstStopRequestNamesTheCutAndTheSecondTheAbort) {
     std::string interruptedBy;
     std::string abortedBy;  // empty: no such member
   };
-  const Case cases[] = {
-      {2, 15, 143, "cut short by SIGINT, then aborted by SIGTERM):", "\"interruptedBy\": \"SIGINT\",",
-       "\"abortedBy\": \"SIGTERM\","},
-      {15, 15, 143, "cut short by SIGTERM, then aborted by a second):", "\"interruptedBy\": \"SIGTERM\",", ""},
-      {1, 0, 129, "cut short by SIGHUP):", "\"interruptedBy\": \"SIGHUP\",", ""},
-      {1, 2, 130, "cut short by SIGHUP, then aborted by SIGINT):", "\"interruptedBy\": \"SIGHUP\",",
-       "\"abortedBy\": \"SIGINT\","},
+#if defined(_WIN32)
+  const std::string interrupt = "Ctrl-C", terminate = "Ctrl-Break";
+#else
+  const std::string interrupt = "SIGINT", terminate = "SIGTERM";
+#endif
+  std::vector<Case> cases = {
+      {2, 15, 143, "cut short by " + interrupt + ", then aborted by " + terminate + "):",
+       "\"interruptedBy\": \"" + interrupt + "\",", "\"abortedBy\": \"" + terminate + "\","},
+      {15, 15, 143, "cut short by " + terminate + ", then aborted by a second):",
+       "\"interruptedBy\": \"" + terminate + "\",", ""},
   };
+#if !defined(_WIN32)
+  // A hang-up is a stop request as a termination is.
+  cases.push_back({1, 0, 129, "cut short by SIGHUP):", "\"interruptedBy\": \"SIGHUP\",", ""});
+  cases.push_back({1, 2, 130, "cut short by SIGHUP, then aborted by SIGINT):", "\"interruptedBy\": \"SIGHUP\",",
+                   "\"abortedBy\": \"SIGINT\","});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.summaryLine);
     sim::Interrupts interrupts;
