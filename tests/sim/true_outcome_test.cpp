@@ -211,6 +211,15 @@ TEST_F(SimRun, AStampJumpIsFoundWhereverTheTraceIsSplit) {
   }
 }
 
+// A drive whose record the agent cannot allocate is named, with what to do.
+TEST_F(SimRun, ADriveWhoseRecordCannotBeAllocatedIsNamed) {
+  const Ran ran = run({"--synthetic", "--drives", "3", "--set", "Fail Registration Of Drive=1"}, RECORDING_AGENT_PATH);
+  EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
+  EXPECT_EQ(withLf(ran.err), "trelvane-sim: drive registration failed on drive 1: -1002: the agent could not allocate "
+                             "the drive's record; free some memory or allow this program more (ulimit -v), or give "
+                             "fewer --drives\n");
+}
+
 TEST(Judgement, APlotterThatCannotStartIsAdvisedOnAsItsCauseIs) {
   struct Case {
     std::string name;
@@ -464,6 +473,10 @@ TEST_F(SimRun, ControlCWhileGnuplotDrawsIsAnInterruptedRun) {
 
 // Too few file descriptors to start a plotter: said so, and the plotter's folder still goes.
 TEST_F(SimRun, RunningOutOfFileDescriptorsIsSaidAndLeavesNoPlotterFolder) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's run-time in the program needs files of its own, which 4 file descriptors leave no "
+                  "room for";
+#endif
   fs::create_directories(dir / "tmp");
   const ProgramRun ran = runProgram({"--synthetic", "--drives", "4", "--ops", "500", "--set",
                                      "Datafile Path=" + path("h.dat")},
