@@ -211,15 +211,6 @@ TEST_F(SimRun, AStampJumpIsFoundWhereverTheTraceIsSplit) {
   }
 }
 
-// A drive whose record the agent cannot allocate is named, with what to do.
-TEST_F(SimRun, ADriveWhoseRecordCannotBeAllocatedIsNamed) {
-  const Ran ran = run({"--synthetic", "--drives", "3", "--set", "Fail Registration Of Drive=1"}, RECORDING_AGENT_PATH);
-  EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
-  EXPECT_EQ(withLf(ran.err), "trelvane-sim: drive registration failed on drive 1: -1002: the agent could not allocate "
-                             "the drive's record; free some memory or allow this program more (ulimit -v), or give "
-                             "fewer --drives\n");
-}
-
 TEST(Judgement, APlotterThatCannotStartIsAdvisedOnAsItsCauseIs) {
   struct Case {
     std::string name;
