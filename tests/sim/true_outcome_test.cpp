@@ -398,6 +398,8 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const std::stri
     const int out = open("/dev/null", O_WRONLY);
     dup2(out, STDOUT_FILENO);
     close(out);
+    // Nothing of the test's own open files (nor its runner's) counts against the program's limit.
+    for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) close(fd);
     setenv("TMPDIR", tmp.c_str(), 1);
     if (!search.empty()) setenv("PATH", search.c_str(), 1);
     if (openFiles != 0) {
