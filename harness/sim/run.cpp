@@ -455,8 +455,8 @@ int reportOutcome(const SimOptions& options, const AgentConfig& config, const Te
     stoppedWhileDrawing = tests;
     stoppedWhileDrawing.stopLevel = 1;
     stoppedWhileDrawing.signal = interrupts->signal.load();
-    stoppedWhileDrawing.firstSignal = interrupts->first.load() != 0 && requestsBefore == 0 ? interrupts->first.load()
-                                                                                             : stoppedWhileDrawing.signal;
+    // The first request of the run, when it came only now.
+    stoppedWhileDrawing.firstSignal = requestsBefore == 0 ? interrupts->first.load() : stoppedWhileDrawing.signal;
     summed = &stoppedWhileDrawing;
     judged.failures.insert(judged.failures.begin(),
                            {kCallbackFailed, "interrupted while gnuplot drew the PNGs: what it had not drawn whole "

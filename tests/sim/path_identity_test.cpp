@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/os/module_loader.h"
+#include "sim/os/same_file.h"
 #include "file_text.h"
 #include "folder_contents.h"
 #include "sim_run_fixture.h"
@@ -35,19 +37,22 @@ const char* const kDataFileAdvice = "give another --set \"Datafile Path=...\"";
 TEST_F(PathIdentity, AModuleTheRunHasLoadedIsAFileItReads) {
   const std::string host = HOST_LIBRARY_PATH;
   const std::string agent = HISTOGRAM_MODULE_PATH;
-  const std::string hostObject = "the library " + host + ", which the run has loaded";
+  // Named as the system lists the process's modules (on Windows a drive letter and "\\").
+  std::string listed;
+  for (const std::string& module : sim::module::loadedModules()) {
+    if (sim::samePath(module, host)) listed = module;
+  }
+  ASSERT_NE(listed, "");
+  const std::string hostObject = "the library " + listed + ", which the run has loaded";
   const std::string agentObject = "the agent module " + agent + ", which the run loads";
-  fs::create_symlink(host, path("host-link.so"));
   struct Case {
     std::string name;
     std::vector<std::string> arguments;
     std::string message;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"the data file", {"--synthetic", "--set", "Datafile Path=" + host},
        "the report's data file " + host + " is " + hostObject + "; " + kDataFileAdvice},
-      {"a link as the data file", {"--synthetic", "--set", data("host-link.so")},
-       "the report's data file " + path("host-link.so") + " is " + hostObject + "; " + kDataFileAdvice},
       {"the PNG", {"--synthetic", "--png", host, "--set", data("h.dat")},
        "--png " + host + " is " + hostObject + "; give the PNG a name of its own"},
       {"the summary", {"--synthetic", "--summary-json", host, "--set", data("h.dat")},
@@ -57,6 +62,11 @@ TEST_F(PathIdentity, AModuleTheRunHasLoadedIsAFileItReads) {
       {"the target, the agent module", {"--target", agent, "--set", data("h.dat")},
        "--target " + agent + " is " + agentObject + "; give --target a file of its own"},
   };
+#if !defined(_WIN32)
+  fs::create_symlink(host, path("host-link.so"));
+  cases.push_back({"a link as the data file", {"--synthetic", "--set", data("host-link.so")},
+                   "the report's data file " + path("host-link.so") + " is " + hostObject + "; " + kDataFileAdvice});
+#endif
   const std::string hostBytes = fileText(host);
   const std::string agentBytes = fileText(agent);
   for (const Case& c : cases) {

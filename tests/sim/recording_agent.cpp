@@ -13,6 +13,7 @@ std::mutex mutex;
 std::string calls;
 
 struct Config {
+  unsigned int failRegistrationDrive = 1000;
   unsigned int failStartDrive = 1000;
   unsigned int failCommandDrive = 1000;
   unsigned int failCommandOp = 0;
@@ -32,6 +33,7 @@ struct Drive {
 };
 
 unsigned drives = 0;
+const Config* lastConfig = nullptr;  // the drives are registered after the configuration, as a host does
 
 void record(const std::string& line) {
   std::lock_guard<std::mutex> lock(mutex);
@@ -44,6 +46,9 @@ int registerConfig(trelvane::ConfigManager* manager) {
   record("registerConfig");
   auto* config = new Config;
   if (const int code = manager->registerConfigData(config, sizeof *config)) return code;
+  lastConfig = config;
+  manager->addU32("Fail Registration Of Drive", &config->failRegistrationDrive, 0, 1000,
+                  "drive whose record cannot be allocated (-1002)");
   manager->addU32("Fail Start On Drive", &config->failStartDrive, 0, 1000, "drive whose test start fails");
   manager->addU32("Fail Command On Drive", &config->failCommandDrive, 0, 1000, "drive whose command fails");
   if (const int code = manager->addU32("Fail Command At", &config->failCommandOp, 0, 1000000, "operation that fails")) {
@@ -64,6 +69,10 @@ int registerDrive(trelvane::DriveThread* thread) {
     drive->index = drives++;
   }
   record("registerDrive " + std::to_string(drive->index));
+  if (lastConfig != nullptr && lastConfig->failRegistrationDrive == drive->index) {
+    delete drive;
+    return -1002;  // as the agent's own when its record cannot be allocated
+  }
   return error != 0 ? error : thread->registerDriveData(drive);
 }
 
@@ -104,6 +113,7 @@ void releaseDrive(void* drive) {
 
 void releaseConfig(void* config) {
   record("releaseConfig");
+  if (lastConfig == config) lastConfig = nullptr;
   delete static_cast<Config*>(config);
 }
 

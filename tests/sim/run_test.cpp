@@ -107,6 +107,18 @@ TEST_F(CallingOrder, AFailedTestStartRunsNoCommandsOnThatDriveAndFailsTheRun) {
   EXPECT_EQ(position(recorded, "releaseDrive 1") + 1, position(recorded, "releaseConfig"));
 }
 
+// A drive whose record the agent cannot allocate is named, with what to do; no test runs.
+TEST_F(CallingOrder, ADriveWhoseRecordCannotBeAllocatedIsNamed) {
+  const Ran ran = runRecorded({"--synthetic", "--drives", "3", "--set", "Fail Registration Of Drive=1"});
+  EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
+  EXPECT_EQ(withLf(ran.err), "trelvane-sim: drive registration failed on drive 1: -1002: the agent could not allocate "
+                             "the drive's record; free some memory or allow this program more (ulimit -v), or give "
+                             "fewer --drives\n");
+  const std::vector<std::string> recorded = calls();
+  EXPECT_EQ(position(recorded, "start drive 0"), static_cast<std::ptrdiff_t>(recorded.size()));
+  EXPECT_LT(position(recorded, "releaseDrive 0"), position(recorded, "releaseConfig"));
+}
+
 TEST_F(CallingOrder, AFailedCommandEndsThatDrivesTestWithItsCode) {
   const std::string trace = write("t.csv", "r,1000\nw,2000\nr,3000\n");
   const Ran ran = runRecorded({"--replay", trace, "--set", "Fail Command On Drive=0", "--set", "Fail Command At=2"});

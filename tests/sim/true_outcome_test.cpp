@@ -48,14 +48,23 @@ TEST_F(SimRun, TheFirstStopRequestNamesTheCutAndTheSecondTheAbort) {
     std::string interruptedBy;
     std::string abortedBy;  // empty: no such member
   };
-  const Case cases[] = {
-      {2, 15, 143, "cut short by SIGINT, then aborted by SIGTERM):", "\"interruptedBy\": \"SIGINT\",",
-       "\"abortedBy\": \"SIGTERM\","},
-      {15, 15, 143, "cut short by SIGTERM, then aborted by a second):", "\"interruptedBy\": \"SIGTERM\",", ""},
-      {1, 0, 129, "cut short by SIGHUP):", "\"interruptedBy\": \"SIGHUP\",", ""},
-      {1, 2, 130, "cut short by SIGHUP, then aborted by SIGINT):", "\"interruptedBy\": \"SIGHUP\",",
-       "\"abortedBy\": \"SIGINT\","},
+#if defined(_WIN32)
+  const std::string interrupt = "Ctrl-C", terminate = "Ctrl-Break";
+#else
+  const std::string interrupt = "SIGINT", terminate = "SIGTERM";
+#endif
+  std::vector<Case> cases = {
+      {2, 15, 143, "cut short by " + interrupt + ", then aborted by " + terminate + "):",
+       "\"interruptedBy\": \"" + interrupt + "\",", "\"abortedBy\": \"" + terminate + "\","},
+      {15, 15, 143, "cut short by " + terminate + ", then aborted by a second):",
+       "\"interruptedBy\": \"" + terminate + "\",", ""},
   };
+#if !defined(_WIN32)
+  // A hang-up is a stop request as a termination is.
+  cases.push_back({1, 0, 129, "cut short by SIGHUP):", "\"interruptedBy\": \"SIGHUP\",", ""});
+  cases.push_back({1, 2, 130, "cut short by SIGHUP, then aborted by SIGINT):", "\"interruptedBy\": \"SIGHUP\",",
+                   "\"abortedBy\": \"SIGINT\","});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.summaryLine);
     sim::Interrupts interrupts;
@@ -389,10 +398,10 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const std::stri
     const int out = open("/dev/null", O_WRONLY);
     dup2(out, STDOUT_FILENO);
     close(out);
+    // Nothing of the test's own open files (nor its runner's) counts against the program's limit.
+    for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) close(fd);
     setenv("TMPDIR", tmp.c_str(), 1);
     if (!search.empty()) setenv("PATH", search.c_str(), 1);
-    // Nothing of the test's own (or of the runner that started it) takes one of the program's files.
-    for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) close(fd);
     if (openFiles != 0) {
       const struct rlimit limit {openFiles, openFiles};
       setrlimit(RLIMIT_NOFILE, &limit);
@@ -458,7 +467,8 @@ TEST_F(SimRun, ControlCWhileGnuplotDrawsIsAnInterruptedRun) {
 // Too few file descriptors to start a plotter: said so, and the plotter's folder still goes.
 TEST_F(SimRun, RunningOutOfFileDescriptorsIsSaidAndLeavesNoPlotterFolder) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "a sanitizer's run-time in the program needs files of its own, more than the 4 this run allows";
+  GTEST_SKIP() << "a sanitizer's run-time in the program needs files of its own, which 4 file descriptors leave no "
+                  "room for";
 #endif
   fs::create_directories(dir / "tmp");
   const ProgramRun ran = runProgram({"--synthetic", "--drives", "4", "--ops", "500", "--set",
