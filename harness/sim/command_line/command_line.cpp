@@ -177,7 +177,8 @@ Each drive's report has files of its own. The drives are numbered from 1, as the
 them and their files: drive 1 writes to "Datafile Path" itself, drive K to that path with "-driveK"
 before its extension (h.dat: h-drive2.dat), and each drive's plot and tail files are named from its
 data file. Without "Datafile Path" the reports go to the agent's default, trelvane_histogram.dat in
-the folder that TEMP names (else TMP, else )" + std::string(kDefaultFolder) + R"(), and each run replaces the last one's; a
+the folder that TEMP names (else TMP, else )" +
+         std::string(kDefaultFolder) + R"(), and each run replaces the last one's; a
 line says where they go as the tests begin. With several drives every report also rewrites a
 table of the drives' reports beside drive 1's files (B.drives.txt, B.drives.json).
 A summary of every drive's commands ends the run on standard error; the paths of the files each

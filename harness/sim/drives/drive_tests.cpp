@@ -145,7 +145,8 @@ void Drives::runTest(Session& session, unsigned i) {
   DriveResult& result = session.run.drives[i];
   trelvane::DriveContext& context = drive.context;
   if (rampMs_ != 0 && i < rampSources_.size() && rampSources_[i] != nullptr) {
-    const RampDone ramp = rampUp(*rampSources_[i], rampMs_, session.interrupts != nullptr ? &session.interrupts->count : nullptr);
+    const std::atomic<int>* const stop = session.interrupts != nullptr ? &session.interrupts->count : nullptr;
+    const RampDone ramp = rampUp(*rampSources_[i], rampMs_, stop);
     result.rampCommands = ramp.commands;
     result.rampSeconds = ramp.seconds;
   }
