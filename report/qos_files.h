@@ -1,5 +1,6 @@
 // The QoS files beside the data file: the tail of each direction as JSON (B.qos.json) and as a table
-// (B.qos.txt), and one event-log line per direction drawn.
+// (B.qos.txt), from the bins (report/tail_figures.h) and beside them from the timeline's buckets at
+// any resolution (report/fine_tail.h), and one event-log line per direction drawn.
 #pragma once
 
 #include <string>

@@ -1,8 +1,9 @@
 // The drive's latency over time beside its QoS files: B.timeline.dat (a row a second: each
 // direction's commands, p50, p99, p99.9 and exact maximum), with "Create GNUPlot" B.timeline.plt
-// (IOPS above, the percentiles on a log axis below), and B.clat_hist.log (the same windows in
-// fio's histogram-log format, for fio's own tools). Also the exact mean and deviation of the
-// commands' ticks, and the timeline's summary in B.qos.json.
+// (IOPS above, below them a panel of percentiles for each direction on one log axis, a colour for
+// each percentile), and B.clat_hist.log (the same windows in fio's histogram-log format, for fio's
+// own tools). Also the exact mean and deviation of the commands' ticks, and the timeline's summary
+// in B.qos.json.
 #pragma once
 
 #include <cstdint>
