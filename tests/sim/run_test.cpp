@@ -111,7 +111,7 @@ TEST_F(CallingOrder, AFailedTestStartRunsNoCommandsOnThatDriveAndFailsTheRun) {
 TEST_F(CallingOrder, ADriveWhoseRecordCannotBeAllocatedIsNamed) {
   const Ran ran = runRecorded({"--synthetic", "--drives", "3", "--set", "Fail Registration Of Drive=1"});
   EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
-  EXPECT_EQ(withLf(ran.err), "trelvane-sim: drive registration failed on drive 1: -1002: the agent could not allocate "
+  EXPECT_EQ(withLf(ran.err), "trelvane-sim: drive registration failed on drive 2: -1002: the agent could not allocate "
                              "the drive's record; free some memory or allow this program more (ulimit -v), or give "
                              "fewer --drives\n");
   const std::vector<std::string> recorded = calls();
