@@ -7,15 +7,15 @@
 // The clock (capture/clock.h). A command counts in the window that holds the moment its call
 // came, as the clock's thread last read the counter (about every millisecond): when a reading is
 // past the open window's end, the thread sends the drive's next commands off the per-command path,
-// and the first of them closes the windows it passed. So bursts, pairs, idle gaps and drives of any pace all count in
-// their own seconds, and an edge is late by at most the thread's period (and by however late the
-// system wakes it). The timeline's start, the first counted command, and its end, the test's, read
+// and the first of them closes the windows it passed. So bursts, pairs, idle gaps and drives of
+// any pace all count in their own seconds, and an edge is late by at most the thread's period (and
+// by however late the system wakes it). The timeline's start, the first counted command, and its end, the test's, read
 // the counter itself. A reading below the last one stands still until the counter passes it
 // again; a counter that wraps past 2^64 runs on (the difference of two readings is taken modulo
 // 2^64).
 //
-// Closing a window (its figures, a row, its second added to the log, its buckets cleared) happens
-// at a reading on the drive's own thread and passes over the window's 1,856 buckets of each side,
+// Closing a window (its figures, a row, its second added to the log, its buckets added to the
+// test's and cleared) happens at the first command past its end, on the drive's own thread, and passes over the window's 1,856 buckets of each side,
 // never over the test's bins. Rows grow in chunks; running out of memory for them or for the log
 // ends the timeline for the rest of the test (the report says so), never the histogram or the
 // exact sums.
@@ -50,8 +50,8 @@ extern const char* const kWindowPercentileNames[kWindowPercentiles];
 // The timeline keeps at most this many windows (31 days); a longer test's timeline ends there.
 constexpr std::uint64_t kMaxTimelineWindows = 31ull * 24 * 3600;
 
-// The reading of the counter that the timeline's clock takes: the machine's counter, set when the
-// drive is registered, or in a test one that the test sets.
+// The counter as the timeline's start and end read it: the machine's, set when the drive is
+// registered, or in a test one that the test sets.
 struct CounterReader {
   std::uint64_t (*read)(void* state) = nullptr;
   void* state = nullptr;
