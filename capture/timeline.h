@@ -15,8 +15,8 @@
 // 2^64).
 //
 // Closing a window (its figures, a row, its second added to the log, its buckets added to the
-// test's and cleared) happens at the first command past its end, on the drive's own thread, and passes over the window's 1,856 buckets of each side,
-// never over the test's bins. Rows grow in chunks; running out of memory for them or for the log
+// test's and cleared) happens at the first command past its end, on the drive's own thread, and
+// passes over the window's 1,856 buckets of each side, never over the test's bins. Rows grow in chunks; running out of memory for them or for the log
 // ends the timeline for the rest of the test (the report says so), never the histogram or the
 // exact sums.
 #pragma once
