@@ -31,10 +31,4 @@ struct alignas(CACHE_LINE_BYTES) HistogramConfig {
 static_assert(alignof(HistogramConfig) == CACHE_LINE_BYTES && sizeof(HistogramConfig) % CACHE_LINE_BYTES == 0,
               "the configuration record shares no cache line");
 
-// Creates the record, registers it with the host and declares the eight options.
-int registerConfig(trelvane::ConfigManager* manager) noexcept;
-
-// Frees a record made by registerConfig; null is ignored.
-void releaseConfig(HistogramConfig* config) noexcept;
-
 }  // namespace histogram

@@ -121,7 +121,7 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
 }
 
 void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
-                   const ReportStats& stats, std::uint32_t division, const ReportPaths& paths) {
+                   const ReportStats& stats, std::uint32_t division, const DriveFiles& paths) {
   const std::string& dataPath = paths.data;
   // A line break would end the quoted name in the plot file, and the rest of it would run as
   // gnuplot's commands: no plot file at all for such a name.

@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "capture/report_paths.h"
+#include "report/report_paths.h"
 #include "report/gnuplot_text.h"
 #include "file_text.h"
 #include "support/scratch_dir.h"
