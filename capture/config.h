@@ -5,7 +5,6 @@
 #include <string>
 
 #include "capture/cache_line.h"
-#include "host/trelvane.h"
 
 namespace histogram {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "capture/config.h"
-#include "report/report_paths.h"
 #include "host/trelvane.h"
 #include "report/histogram_view.h"
+#include "report/report_paths.h"
 #include "report/statistics.h"
 #include "platform/style.h"
 

@@ -3,14 +3,14 @@
 #include <mutex>
 #include <string>
 
-#include "report/report_files.h"
-#include "report/report_paths.h"
 #include "report/data_file.h"
 #include "report/drives_table.h"
 #include "report/exceedance_files.h"
 #include "report/histogram_view.h"
 #include "report/plot_file.h"
 #include "report/qos_files.h"
+#include "report/report_files.h"
+#include "report/report_paths.h"
 #include "report/statistics.h"
 #include "report/tail_figures.h"
 #include "report/timeline_files.h"

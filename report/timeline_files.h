@@ -12,8 +12,8 @@
 #include "capture/config.h"
 #include "capture/drive_timing.h"
 #include "host/trelvane.h"
-#include "report/report_paths.h"
 #include "platform/style.h"
+#include "report/report_paths.h"
 
 namespace histogram {
 

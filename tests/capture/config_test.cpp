@@ -6,9 +6,9 @@
 
 #include "agent/callbacks.h"
 #include "capture/config.h"
-#include "report/report_paths.h"
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
+#include "report/report_paths.h"
 #include "support/scoped_env.h"
 
 using histogram::HistogramConfig;
