@@ -5,9 +5,9 @@
 #include <string>
 
 #include "agent/callbacks.h"
-#include "capture/message_text.h"
 #include "host/agent_callbacks.h"
 #include "report/drive_registry.h"
+#include "report/message_text.h"
 #include "report/report_files.h"
 #include "report/report_paths.h"
 

@@ -4,8 +4,8 @@
 #include <ctime>
 #include <new>
 
-#include "capture/message_text.h"
 #include "report/drive_registry.h"
+#include "report/message_text.h"
 #include "report/report_paths.h"
 #include "report/text_file.h"
 #include "report/text_format.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "capture/message_text.h"
 #include "report/gnuplot_text.h"
+#include "report/message_text.h"
 #include "report/text_file.h"
 #include "report/text_format.h"
 

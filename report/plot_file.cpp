@@ -1,7 +1,7 @@
 #include "plot_file.h"
 
-#include "capture/message_text.h"
 #include "report/gnuplot_text.h"
+#include "report/message_text.h"
 #include "report/plotter.h"
 #include "report/text_file.h"
 #include "report/text_format.h"

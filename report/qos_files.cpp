@@ -1,7 +1,7 @@
 #include "qos_files.h"
 
-#include "capture/message_text.h"
 #include "report/fine_tail.h"
+#include "report/message_text.h"
 #include "report/text_file.h"
 #include "report/timeline_files.h"
 #include "report/text_format.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "capture/message_text.h"
 #include "capture/tick_conversion.h"
 #include "report/gnuplot_text.h"
+#include "report/message_text.h"
 #include "report/tail_figures.h"
 #include "report/text_file.h"
 #include "report/text_format.h"
