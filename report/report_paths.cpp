@@ -127,18 +127,10 @@ DriveFiles driveFiles(const HistogramConfig& config, std::uint32_t driveNumber, 
   files.timelineData = base + ".timeline.dat";
   files.timelinePlot = base + ".timeline.plt";
   files.histogramLog = base + ".clat_hist.log";
-  const std::string firstBase = driveNumber <= 1 ? base : tailFilesBase(config, style);
+  const std::string firstBase = driveNumber <= 1 ? base : tailFilesBaseFor(driveDataFilePath(config, 1, style), style);
   files.drivesText = firstBase + ".drives.txt";
   files.drivesJson = firstBase + ".drives.json";
   return files;
-}
-
-std::string plotFilePath(const HistogramConfig& config, PlatformStyle style) {
-  return plotFilePathFor(dataFilePath(config, style), style);
-}
-
-std::string tailFilesBase(const HistogramConfig& config, PlatformStyle style) {
-  return tailFilesBaseFor(dataFilePath(config, style), style);
 }
 
 }  // namespace histogram

@@ -34,7 +34,7 @@ std::string driveDataFilePath(const HistogramConfig& config, std::uint32_t drive
 // is itself named *.plt keeps its name whole, so that the plot file never overwrites it.
 std::string plotFilePathFor(std::string dataPath, PlatformStyle style = kNativeStyle);
 
-// The base name of the tail files: the plot file's path without its ".plt".
+// The base name of the tail files (B below): the plot file's path without its ".plt".
 std::string tailFilesBaseFor(const std::string& dataPath, PlatformStyle style = kNativeStyle);
 
 // Every file a drive's report may write, named once from its data file: each writer, and the test
@@ -55,9 +55,5 @@ struct DriveFiles {
   std::string drivesJson;
 };
 DriveFiles driveFiles(const HistogramConfig& config, std::uint32_t driveNumber, PlatformStyle style = kNativeStyle);
-
-// Drive 1's plot file and tail files' base.
-std::string plotFilePath(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
-std::string tailFilesBase(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
 
 }  // namespace histogram

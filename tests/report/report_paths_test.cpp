@@ -46,15 +46,15 @@ TEST(PlotFilePath, ReplacesOnlyTheFileNamesExtension) {
     SCOPED_TRACE(c.dataPath);
     histogram::HistogramConfig config;
     config.datafilePath = c.dataPath;
-    EXPECT_EQ(histogram::plotFilePath(config, c.style), c.plotPath);
+    EXPECT_EQ(histogram::driveFiles(config, 1, c.style).plot, c.plotPath);
   }
 }
 
 TEST(PlotFilePath, BesideTheDefaultDataFile) {
   ScopedEnv temp("TEMP", std::string("/scratch/t.d"));
   const histogram::HistogramConfig defaults;
-  EXPECT_EQ(histogram::plotFilePath(defaults, PlatformStyle::Windows), "/scratch/t.d\\trelvane_histogram.plt");
-  EXPECT_EQ(histogram::plotFilePath(defaults, PlatformStyle::Posix), "/scratch/t.d/trelvane_histogram.plt");
+  EXPECT_EQ(histogram::driveFiles(defaults, 1, PlatformStyle::Windows).plot, "/scratch/t.d\\trelvane_histogram.plt");
+  EXPECT_EQ(histogram::driveFiles(defaults, 1, PlatformStyle::Posix).plot, "/scratch/t.d/trelvane_histogram.plt");
 }
 
 // Each drive's data file, and its plot file and tail files from it: drive 1 keeps the plain name.
@@ -171,7 +171,7 @@ TEST(TailFilesBase, IsThePlotFileWithoutItsExtension) {
     SCOPED_TRACE(c.dataPath);
     histogram::HistogramConfig config;
     config.datafilePath = c.dataPath;
-    EXPECT_EQ(histogram::tailFilesBase(config, c.style), c.base);
+    EXPECT_EQ(histogram::tailFilesBaseFor(histogram::dataFilePath(config, c.style), c.style), c.base);
   }
 }
 
