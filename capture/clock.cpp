@@ -31,7 +31,9 @@ void tick(void*) {
   const std::lock_guard<platform::Lock> guard(holdersLock);
   readCounter();
   const std::uint64_t now = reading.value.load(std::memory_order_relaxed);
-  for (CommandCounters* drive = watched; drive != nullptr; drive = drive->timeline.nextWatched) noticeClock(*drive, now);
+  for (CommandCounters* drive = watched; drive != nullptr; drive = drive->timeline.nextWatched) {
+    noticeClock(*drive, now);
+  }
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ void addSquare(std::uint64_t* words, std::uint64_t ticks) {
 }
 
 // The open window's count of a side in the bucket (or quick index below 64) `quick`.
-std::uint64_t& countAt(CommandCounters& drive, int quick, unsigned side) { return drive.counters[side]->buckets()[quick]; }
+std::uint64_t& countAt(CommandCounters& drive, int quick, unsigned side) {
+  return drive.counters[side]->buckets()[quick];
+}
 
 // The figures of the open window's buckets of one side, or of both sides together (`side` 2).
 WindowFigures figuresOf(const CommandCounters& drive, unsigned side) {

@@ -115,7 +115,6 @@ struct alignas(CACHE_LINE_BYTES) SideCounters {
 };
 static_assert(sizeof(SideCounters) % alignof(std::uint64_t) == 0, "the bins follow on a whole counter");
 
-
 // Running; or ended early: memory ran out for the windows, the test outlasted the windows kept, or
 // the clock's thread could not be started (the timeline then keeps no window).
 enum class TimelineEnd { Running, OutOfMemory, TooLong, NoClock };
@@ -164,7 +163,6 @@ struct Timeline {
   // Bytes of memory held by the rows and the log.
   std::size_t bytesHeld() const;
 };
-
 
 // What a command's recording and the timeline share of a drive's record (the rest of the record,
 // capture/drive_timing.h, is the host's variables, the histograms' layout and the long times): the
