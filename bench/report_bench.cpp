@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "agent/callbacks.h"
 #include "agent_under_test.h"
 #include "baseline.h"
 #include "capture/drive_timing.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "capture/message_text.h"
+#include "report/message_text.h"
 #include "report/sampling_division.h"
 #include "report/text_file.h"
 #include "report/text_format.h"

@@ -4,9 +4,9 @@
 #include <ctime>
 #include <new>
 
-#include "capture/drive_registry.h"
-#include "capture/message_text.h"
-#include "capture/report_paths.h"
+#include "report/drive_registry.h"
+#include "report/message_text.h"
+#include "report/report_paths.h"
 #include "report/text_file.h"
 #include "report/text_format.h"
 
@@ -247,12 +247,12 @@ std::string drivesJsonText(const std::vector<DriveRow>& rows) {
   return text;
 }
 
-void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& config, DriveTiming& drive,
-                       const std::string& dataPath, const TailReport* tail) noexcept {
+void updateDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, DriveTiming& drive,
+                       const TailReport* tail) noexcept {
   // A drive alone has no other to compare with: nothing to keep, and no table.
   if (registeredDriveCount() <= 1) return;
   try {
-    drive.latestReport = reportSummary(dataPath, utcNow(), tail);
+    drive.latestReport = reportSummary(names.data, utcNow(), tail);
     std::string table;
     std::string json;
     // The rows point into the records: the texts are built with the registry held, so that no
@@ -263,10 +263,9 @@ void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& c
       table = drivesTableText(rows);
       json = drivesJsonText(rows);
     });
-    const std::string base = tailFilesBase(config);
     const FileWarnings warnings = {"Could not write the drives table: %s", "Could not write the drives table: %s"};
-    const std::string tablePath = base + ".drives.txt";
-    const std::string jsonPath = base + ".drives.json";
+    const std::string& tablePath = names.drivesText;
+    const std::string& jsonPath = names.drivesJson;
     const bool tableWritten = writeTextFile(context, tablePath, table, warnings);
     const bool jsonWritten = writeTextFile(context, jsonPath, json, warnings);
     if (tableWritten && jsonWritten) {

@@ -10,6 +10,7 @@
 #include "capture/drive_timing.h"
 #include "capture/report_summary.h"
 #include "host/trelvane.h"
+#include "report/report_paths.h"
 #include "report/tail_figures.h"
 
 namespace histogram {
@@ -33,7 +34,7 @@ std::string drivesJsonText(const std::vector<DriveRow>& rows);
 // When more than one drive is registered, keeps the drive's latest report and rewrites the table
 // from every registered drive's; the caller holds the report files' lock. Running out of memory
 // costs the table, with a warning, never the drive's own report.
-void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& config, DriveTiming& drive,
-                       const std::string& dataPath, const TailReport* tail) noexcept;
+void updateDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, DriveTiming& drive,
+                       const TailReport* tail) noexcept;
 
 }  // namespace histogram

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "capture/message_text.h"
 #include "report/gnuplot_text.h"
+#include "report/message_text.h"
 #include "report/text_file.h"
 #include "report/text_format.h"
 
@@ -171,10 +171,10 @@ std::string exceedancePlotText(const HistogramConfig& config, const HistogramVie
 }
 
 ExceedanceFiles exceedanceFiles(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
-                                const std::string& base) {
+                                const DriveFiles& names) {
   ExceedanceFiles files;
-  files.dataPath = base + ".exceedance.dat";
-  files.plotPath = base + ".exceedance.plt";
+  files.dataPath = names.exceedanceData;
+  files.plotPath = names.exceedancePlot;
   files.writeData = config.createGnuplot;
   // A control character would end the quoted name in the script: no script for such a name.
   files.writePlot = files.writeData && gnuplotCanQuote(files.dataPath);

@@ -1,7 +1,7 @@
 #include "plot_file.h"
 
-#include "capture/message_text.h"
 #include "report/gnuplot_text.h"
+#include "report/message_text.h"
 #include "report/plotter.h"
 #include "report/text_file.h"
 #include "report/text_format.h"
@@ -121,7 +121,7 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
 }
 
 void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
-                   const ReportStats& stats, std::uint32_t division, const ReportPaths& paths) {
+                   const ReportStats& stats, std::uint32_t division, const DriveFiles& paths) {
   const std::string& dataPath = paths.data;
   // A line break would end the quoted name in the plot file, and the rest of it would run as
   // gnuplot's commands: no plot file at all for such a name.

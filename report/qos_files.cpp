@@ -1,7 +1,7 @@
 #include "qos_files.h"
 
-#include "capture/message_text.h"
 #include "report/fine_tail.h"
+#include "report/message_text.h"
 #include "report/text_file.h"
 #include "report/timeline_files.h"
 #include "report/text_format.h"
@@ -112,11 +112,11 @@ std::string tailLogLine(const char* direction, const TailFigures& figures) {
 }
 
 QosFiles qosFiles(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
-                  const DriveTiming& drive, const std::string& base) {
+                  const DriveTiming& drive, const DriveFiles& names) {
   QosFiles files;
-  files.jsonPath = base + ".qos.json";
+  files.jsonPath = names.qosJson;
   files.json = qosJsonText(config, view, tail, drive);
-  files.tablePath = base + ".qos.txt";
+  files.tablePath = names.qosText;
   files.table = qosTableText(config, view, tail, drive);
   for (const NamedDirection& direction : curves(config)) {
     const TailFigures& figures = tail.of(direction.which);

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "capture/message_text.h"
 #include "platform/file_replace.h"
+#include "report/message_text.h"
 #include "report/text_format.h"
 
 namespace histogram {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "capture/message_text.h"
 #include "capture/tick_conversion.h"
 #include "report/gnuplot_text.h"
+#include "report/message_text.h"
 #include "report/tail_figures.h"
 #include "report/text_file.h"
 #include "report/text_format.h"
@@ -338,11 +338,11 @@ std::string timelineJsonText(const HistogramConfig& config, const DriveTiming& d
   return text;
 }
 
-TimelineFiles timelineFiles(const HistogramConfig& config, const DriveTiming& drive, const std::string& base) {
+TimelineFiles timelineFiles(const HistogramConfig& config, const DriveTiming& drive, const DriveFiles& names) {
   TimelineFiles files;
-  files.dataPath = base + ".timeline.dat";
-  files.plotPath = base + ".timeline.plt";
-  files.logPath = base + ".clat_hist.log";
+  files.dataPath = names.timelineData;
+  files.plotPath = names.timelinePlot;
+  files.logPath = names.histogramLog;
   files.data = timelineDataText(config, drive);
   files.writePlot = config.createGnuplot && gnuplotCanQuote(files.dataPath);
   if (files.writePlot) files.plot = timelinePlotText(config, drive, files.dataPath, kNativeStyle);

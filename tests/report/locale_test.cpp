@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/callbacks.h"
 #include "report/report_sequence.h"
 #include "report/text_format.h"
 #include "support/test_counter.h"
