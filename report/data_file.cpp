@@ -1,6 +1,7 @@
 #include "data_file.h"
 
 #include <algorithm>
+#include <string>
 
 #include "capture/message_text.h"
 #include "report/sampling_division.h"
@@ -13,19 +14,23 @@ namespace histogram {
 namespace {
 
 // One line of either section, in the form that "Combine Stats" and the two counts select; nothing
-// when both are 0. A missing count is a full stop where a count's last digit would stand.
-void writeLine(std::FILE* file, bool combineStats, double timeMs, std::uint64_t reads, std::uint64_t writes) {
+// when both are 0. A missing count is a full stop where a count's last digit would stand. The line
+// is made in `line` (whose room the next line reuses) and reaches the stream in one write.
+void writeLine(std::FILE* file, std::string& line, bool combineStats, double timeMs, std::uint64_t reads,
+               std::uint64_t writes) {
   if (reads == 0 && writes == 0) return;
+  line.clear();
+  const Fixed time{timeMs, 3, 20};
   if (combineStats) {
-    printFormatted(file, "%20.3f  %9llu\n", timeMs, static_cast<unsigned long long>(reads + writes));
+    appendText(line, time, "  ", Padded{reads + writes, 9}, '\n');
   } else if (writes == 0) {
-    printFormatted(file, "%20.3f  %9llu          .\n", timeMs, static_cast<unsigned long long>(reads));
+    appendText(line, time, "  ", Padded{reads, 9}, "          .\n");
   } else if (reads == 0) {
-    printFormatted(file, "%20.3f          .  %9llu\n", timeMs, static_cast<unsigned long long>(writes));
+    appendText(line, time, "          .  ", Padded{writes, 9}, '\n');
   } else {
-    printFormatted(file, "%20.3f  %9llu  %9llu\n", timeMs, static_cast<unsigned long long>(reads),
-                   static_cast<unsigned long long>(writes));
+    appendText(line, time, "  ", Padded{reads, 9}, "  ", Padded{writes, 9}, '\n');
   }
+  std::fwrite(line.data(), 1, line.size(), file);
 }
 
 }  // namespace
@@ -34,12 +39,13 @@ std::uint32_t writeBinnedSection(std::FILE* file, const HistogramConfig& config,
   const std::uint32_t division = samplingDivision(view, config.maxNumPoints);
   const Bins bins = view.plotted();
   const std::uint32_t binCount = bins.binCount();
+  std::string line;
   // Empty groups write nothing: from each group that holds a count on to the next.
   for (std::uint64_t start = 0; start < binCount;) {
     const std::uint64_t end = std::min<std::uint64_t>(start + division, binCount);
     const DirectionCounts counts = bins.countsIn(start, end);
     // The lower edge of the group's first bin.
-    writeLine(file, config.combineStats, bins.geometry().lowerEdgeMs(start), counts.reads, counts.writes);
+    writeLine(file, line, config.combineStats, bins.geometry().lowerEdgeMs(start), counts.reads, counts.writes);
     const std::uint64_t next = bins.nextOccupiedBin(end);
     if (next >= binCount) break;
     start = next / division * division;
@@ -49,13 +55,14 @@ std::uint32_t writeBinnedSection(std::FILE* file, const HistogramConfig& config,
 
 void writeLongSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view) {
   // One line per run of equal times, with the exact time rather than a bin edge.
+  std::string line;
   for (const LongTimeEntry* first = view.longTimesBegin(); first != view.longTimesEnd();) {
     const std::uint64_t timeUs = first->timeUs;
     std::uint64_t reads = 0;
     std::uint64_t writes = 0;
     const LongTimeEntry* next = first;
     for (; next != view.longTimesEnd() && next->timeUs == timeUs; ++next) ++(next->side == Direction::Reads ? reads : writes);
-    writeLine(file, config.combineStats, static_cast<double>(timeUs) / 1000.0, reads, writes);
+    writeLine(file, line, config.combineStats, static_cast<double>(timeUs) / 1000.0, reads, writes);
     first = next;
   }
 }
