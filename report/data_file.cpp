@@ -13,9 +13,20 @@ namespace histogram {
 
 namespace {
 
+// Room for any line: a time of at most 20 digits before its point (a long time's milliseconds are
+// below 2^64 / 1000), its 3 decimals, two counts of at most 20 digits, and their blanks. Made before
+// the file is opened, so that no line allocates: memory that runs out cannot cut the file short.
+constexpr std::size_t kLineRoom = 128;
+
+std::string roomForALine() {
+  std::string line;
+  line.reserve(kLineRoom);
+  return line;
+}
+
 // One line of either section, in the form that "Combine Stats" and the two counts select; nothing
 // when both are 0. A missing count is a full stop where a count's last digit would stand. The line
-// is made in `line` (whose room the next line reuses) and reaches the stream in one write.
+// is made in `line` (whose room every line reuses) and reaches the stream in one write.
 void writeLine(std::FILE* file, std::string& line, bool combineStats, double timeMs, std::uint64_t reads,
                std::uint64_t writes) {
   if (reads == 0 && writes == 0) return;
@@ -33,13 +44,11 @@ void writeLine(std::FILE* file, std::string& line, bool combineStats, double tim
   std::fwrite(line.data(), 1, line.size(), file);
 }
 
-}  // namespace
-
-std::uint32_t writeBinnedSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view) {
+std::uint32_t writeBinned(std::FILE* file, std::string& line, const HistogramConfig& config,
+                          const HistogramView& view) {
   const std::uint32_t division = samplingDivision(view, config.maxNumPoints);
   const Bins bins = view.plotted();
   const std::uint32_t binCount = bins.binCount();
-  std::string line;
   // Empty groups write nothing: from each group that holds a count on to the next.
   for (std::uint64_t start = 0; start < binCount;) {
     const std::uint64_t end = std::min<std::uint64_t>(start + division, binCount);
@@ -53,9 +62,8 @@ std::uint32_t writeBinnedSection(std::FILE* file, const HistogramConfig& config,
   return division;
 }
 
-void writeLongSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view) {
+void writeLong(std::FILE* file, std::string& line, const HistogramConfig& config, const HistogramView& view) {
   // One line per run of equal times, with the exact time rather than a bin edge.
-  std::string line;
   for (const LongTimeEntry* first = view.longTimesBegin(); first != view.longTimesEnd();) {
     const std::uint64_t timeUs = first->timeUs;
     std::uint64_t reads = 0;
@@ -67,6 +75,18 @@ void writeLongSection(std::FILE* file, const HistogramConfig& config, const Hist
   }
 }
 
+}  // namespace
+
+std::uint32_t writeBinnedSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view) {
+  std::string line = roomForALine();
+  return writeBinned(file, line, config, view);
+}
+
+void writeLongSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view) {
+  std::string line = roomForALine();
+  writeLong(file, line, config, view);
+}
+
 }  // namespace histogram
 
 namespace histogram {
@@ -74,12 +94,13 @@ namespace histogram {
 std::uint32_t writeDataFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
                             const std::string& path) {
   std::uint32_t division = 0;
+  std::string line = roomForALine();
   const bool written = writeFileInPlace(context, path,
                                         {"Could not open histogram data file to create output data: %s",
                                          "Could not write histogram data file: %s"},
                                         [&](std::FILE* file) {
-                                          division = writeBinnedSection(file, config, view);
-                                          writeLongSection(file, config, view);
+                                          division = writeBinned(file, line, config, view);
+                                          writeLong(file, line, config, view);
                                         });
   if (!written) return 0;
   context->eventLog->logf(trelvane::LOG_INFO, "Histogram Output Logged To: %s", withControlsShown(path).c_str());
