@@ -71,7 +71,7 @@ std::string jsonQuoted(const std::string& text) {
       out.append(text, i, length);
       i += length;
     } else {
-      appendFormatted(out, "\\u%04x", static_cast<unsigned>(byte));
+      appendText(out, "\\u", Hex{byte, 4});
       ++i;
     }
   }
@@ -203,7 +203,7 @@ std::string drivesTableText(const std::vector<DriveRow>& rows) {
   } else {
     text += "Slowest drive at p99.9 of all commands: " + drivesNamed(s.slowest) + ", " + millisecondsText(slowestUs(s)) +
             " ms, ";
-    appendFormatted(text, "%.2f", timesMedian(s));
+    appendText(text, Fixed{timesMedian(s), 2});
     text += " times the median drive's (drive " + std::to_string(s.median->number) + ", " +
             millisecondsText(s.median->report->all.us[kP999]) + " ms).\n";
   }
@@ -242,7 +242,7 @@ std::string drivesJsonText(const std::vector<DriveRow>& rows) {
   text += "], \"p99.9_ms\": " + millisecondsText(slowestUs(s)) +
           ", \"median_drive\": " + std::to_string(s.median->number) +
           ", \"median_p99.9_ms\": " + millisecondsText(s.median->report->all.us[kP999]) + ", \"times_median\": ";
-  appendFormatted(text, "%.17g", timesMedian(s));
+  appendText(text, General{timesMedian(s), 17});
   text += "}}\n";
   return text;
 }
