@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "sim/command_sources/paced_replay.h"
+#include "sim/command_sources/trace/paced_replay.h"
 #include "sim/command_sources/real_io.h"
 #include "sim/command_sources/synthetic.h"
 #include "sim/command_sources/timed_run.h"
-#include "sim/command_sources/trace_replay.h"
+#include "sim/command_sources/trace/trace_replay.h"
 #include "sim/drives/agent_module.h"
 #include "sim/os/host_clock.h"
 #include "sim/os/io_queue.h"
