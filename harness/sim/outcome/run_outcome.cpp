@@ -28,6 +28,7 @@ const char* modeName(Mode mode) {
   return "none";
 }
 
+// Each drive's test judged from what its agent logged, and what failed of the run as a whole.
 Judged judgeTests(const SimOptions& options, const TestsRun& run, const TraceReplay* replay) {
   Judged judged;
   const std::vector<std::string> targets = options.mode == Mode::RealIo ? targetsOf(options) : std::vector<std::string>{""};
