@@ -62,15 +62,12 @@ struct LongTimeNode {
 // functions take.
 struct alignas(CACHE_LINE_BYTES) DriveTiming : CommandCounters {
   unsigned int* lastTagId = nullptr;        // host variable "LastTagID"
-  unsigned int* lastStatusByte = nullptr;   // host variable "LastStatusByte": 0 = success
-  unsigned int* readDataIsValid = nullptr;  // host variable "ReadDataIsValid": non-zero = a read
   // The write and the read histogram, binCount counters each, indexed by sideIndex(): the bins of
   // counters[side] (a hand-made record for the report may set them alone).
   std::uint64_t* bins[2] = {};
   LongTimeNode* readLongTimes = nullptr;    // newest first
   LongTimeNode* writeLongTimes = nullptr;
   HistogramGeometry geometry;  // of the bin arrays that are allocated, set at test start
-  BinIndexer indexer;          // the test's tick-to-bin mapping, set at test start
   std::uint32_t driveNumber = 0;  // 1, 2, 3 ... in the order of registration; 0 before it
   // What its latest report said, for the table that compares the drives; on lines of its own, as
   // other drives' test ends read it.

@@ -30,6 +30,7 @@
 #include "capture/direction.h"
 #include "capture/histogram_log.h"
 #include "capture/latency_buckets.h"
+#include "capture/tick_conversion.h"
 
 namespace histogram {
 
@@ -165,16 +166,21 @@ struct Timeline {
 };
 
 // What a command's recording and the timeline share of a drive's record (the rest of the record,
-// capture/drive_timing.h, is the host's variables, the histograms' layout and the long times): the
-// timeline's functions take this, each side's at its sideIndex().
+// capture/drive_timing.h, is the histograms' layout and the long times): the timeline's functions
+// take this, each side's at its sideIndex(). Everything the per-command path reads of the record
+// is here, before the timeline, on the record's first lines.
 struct alignas(CACHE_LINE_BYTES) CommandCounters {
-  std::uint64_t counterFrequency = 0;  // counter ticks per second
+  // Commands of 1 to this many ticks take the per-command path; the clock's thread sets it to 0
+  // when the open window has ended. First in the record: the per-command path's load of it then
+  // needs no offset (a compiler adds none to an atomic load's address by itself).
+  SharedWord quickLast[2];
+  unsigned int* lastStatusByte = nullptr;   // host variable "LastStatusByte": 0 = success
+  unsigned int* readDataIsValid = nullptr;  // host variable "ReadDataIsValid": non-zero = a read
   // Each side's counters, in one block with its bins (null before the first test start).
   SideCounters* counters[2] = {};
-  // Commands of 1 to this many ticks take the per-command path; the clock's thread sets it to 0
-  // when the open window has ended.
-  SharedWord quickLast[2];
-  double nsPerTick = 0.0;               // for the window's bucket of a command
+  double nsPerTick = 0.0;  // for the window's bucket of a command
+  BinIndexer indexer;      // the test's tick-to-bin mapping, set at test start
+  std::uint64_t counterFrequency = 0;   // counter ticks per second
   std::uint64_t windowMax[2] = {};      // the open window's longest command, in ticks
   const ClockReading* clock = nullptr;  // the time of a command's call (capture/clock.h)
   // The clock, the kept windows and the exact sums: touched only when the counter is read.
