@@ -24,12 +24,6 @@
 
 namespace {
 
-std::uint64_t countedIn(const std::string& dataFile) {
-  std::uint64_t total = 0;
-  for (const std::string& line : lines(fileText(dataFile))) total += countsOf(line);
-  return total;
-}
-
 // The text of drive `drive`'s entry in the summary JSON (from 1, as the summary numbers them).
 std::string driveEntry(const std::string& summary, unsigned drive) {
   const std::size_t at = summary.find("{\"drive\": " + std::to_string(drive) + ", ");

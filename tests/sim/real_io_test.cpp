@@ -41,12 +41,6 @@
 
 namespace {
 
-std::uint64_t countedIn(const std::string& dataFile) {
-  std::uint64_t total = 0;
-  for (const std::string& line : lines(fileText(dataFile))) total += countsOf(line);
-  return total;
-}
-
 // Whether any 8-byte word of `bytes` (at a multiple of 8) is there twice.
 bool repeatsAWord(const std::string& bytes) {
   std::vector<std::uint64_t> words(bytes.size() / 8);

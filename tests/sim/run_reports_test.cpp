@@ -13,6 +13,7 @@
 #include "sim/outcome/summary.h"
 #include "sim/run.h"
 #include "sim_run_fixture.h"
+#include "support/plot_header.h"
 #include "support/data_file_counts.h"
 #include "support/written_text.h"
 
@@ -42,15 +43,7 @@ TEST_F(SimRun, AReplayedTraceGivesTheDataFileAndPlotFileExactly) {
   const auto plotText = [](const std::string& dataPath) {
     const std::string d = "'" + dataPath + "'";
     return plotFileAsWritten(
-        "reset\n"
-        "set title \"Drive Command Time Completion Histogram\"\n"
-        "set xlabel \"Completion Time (ms)\"\n"
-        "set ylabel \"Command Count\"\n"
-        "set grid\n"
-        "set style line 1 lt 1 lw 1\n"
-        "set style line 2 lt 2 lw 1\n"
-        "set style line 3 lt 3 lw 3\n"
-        "set style line 4 lt 4 lw 3\n"
+        std::string(kPosixPlotHeader) +
         "set logscale y\n"
         "set arrow from 625.450,0.85 to 625.450,1.0 linestyle 3\n"
         "set arrow from 1875.150,0.85 to 1875.150,1.0 linestyle 3\n"

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
 #include "sim/command_line/command_line.h"
 #include "sim/run.h"
+#include "support/data_file_counts.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_file.h"
 
@@ -44,6 +46,13 @@ inline std::string timelineOfQos(const std::string& qos) {
   const std::size_t end = qos.find_last_of('}');
   if (at == std::string::npos || end == std::string::npos || end < at + key.size()) return "";
   return qos.substr(at + key.size(), end - at - key.size());
+}
+
+// The commands a data file counts, every line's columns added up.
+inline std::uint64_t countedIn(const std::string& dataFile) {
+  std::uint64_t total = 0;
+  for (const std::string& line : lines(fileText(dataFile))) total += countsOf(line);
+  return total;
 }
 
 // A trace of `commands` reads of 300 us.

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/written_text.h"  // withCrLf
+
 inline const char* const kPosixPlotHeader =
     "reset\n"
     "set title \"Drive Command Time Completion Histogram\"\n"
@@ -17,15 +19,4 @@ inline const char* const kPosixPlotHeader =
 
 inline std::string windowsPlotHeader() {
   return std::string("reset\nset terminal windows\n") + (kPosixPlotHeader + std::string("reset\n").size());
-}
-
-// The text with each line feed written as a carriage return and a line feed, as a Windows text-mode
-// stream writes it.
-inline std::string withCrLf(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
 }
