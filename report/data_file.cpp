@@ -30,8 +30,8 @@ void writeLine(std::FILE* file, bool combineStats, double timeMs, std::uint64_t 
 
 }  // namespace
 
-std::uint32_t writeBinnedSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view) {
-  const std::uint32_t division = samplingDivision(view, config.maxNumPoints);
+std::vector<DataFileLine> binnedSectionLines(const HistogramView& view, std::uint32_t division) {
+  std::vector<DataFileLine> lines;
   const Bins bins = view.plotted();
   const std::uint32_t binCount = bins.binCount();
   // Empty groups write nothing: from each group that holds a count on to the next.
@@ -39,24 +39,42 @@ std::uint32_t writeBinnedSection(std::FILE* file, const HistogramConfig& config,
     const std::uint64_t end = std::min<std::uint64_t>(start + division, binCount);
     const DirectionCounts counts = bins.countsIn(start, end);
     // The lower edge of the group's first bin.
-    writeLine(file, config.combineStats, bins.geometry().lowerEdgeMs(start), counts.reads, counts.writes);
+    if (counts.reads != 0 || counts.writes != 0) {
+      lines.push_back({bins.geometry().lowerEdgeMs(start), counts.reads, counts.writes});
+    }
     const std::uint64_t next = bins.nextOccupiedBin(end);
     if (next >= binCount) break;
     start = next / division * division;
   }
-  return division;
+  return lines;
 }
 
-void writeLongSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view) {
+std::vector<DataFileLine> longSectionLines(const HistogramView& view) {
   // One line per run of equal times, with the exact time rather than a bin edge.
+  std::vector<DataFileLine> lines;
   for (const LongTimeEntry* first = view.longTimesBegin(); first != view.longTimesEnd();) {
     const std::uint64_t timeUs = first->timeUs;
     std::uint64_t reads = 0;
     std::uint64_t writes = 0;
     const LongTimeEntry* next = first;
     for (; next != view.longTimesEnd() && next->timeUs == timeUs; ++next) ++(next->side == Direction::Reads ? reads : writes);
-    writeLine(file, config.combineStats, static_cast<double>(timeUs) / 1000.0, reads, writes);
+    lines.push_back({static_cast<double>(timeUs) / 1000.0, reads, writes});
     first = next;
+  }
+  return lines;
+}
+
+std::uint32_t writeBinnedSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view) {
+  const std::uint32_t division = samplingDivision(view, config.maxNumPoints);
+  for (const DataFileLine& line : binnedSectionLines(view, division)) {
+    writeLine(file, config.combineStats, line.timeMs, line.reads, line.writes);
+  }
+  return division;
+}
+
+void writeLongSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view) {
+  for (const DataFileLine& line : longSectionLines(view)) {
+    writeLine(file, config.combineStats, line.timeMs, line.reads, line.writes);
   }
 }
 

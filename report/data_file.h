@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "capture/config.h"
 #include "host/trelvane.h"
@@ -14,6 +15,16 @@ namespace histogram {
 
 // Write errors are left in the stream's error flag for the caller to check. The binned section
 // writes the plotted bins in groups of the group size it chose and printed, which it returns.
+// The lines of each section as figures: visit(timeMs, reads, writes) for each line written, in
+// order; the binned section's with the group size `division` that writeBinnedSection chose.
+struct DataFileLine {
+  double timeMs;
+  std::uint64_t reads;
+  std::uint64_t writes;
+};
+std::vector<DataFileLine> binnedSectionLines(const HistogramView& view, std::uint32_t division);
+std::vector<DataFileLine> longSectionLines(const HistogramView& view);
+
 std::uint32_t writeBinnedSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view);
 void writeLongSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view);
 

@@ -8,6 +8,7 @@
 #include "capture/message_text.h"
 #include "capture/report_paths.h"
 #include "report/text_file.h"
+#include "report/report_page.h"
 #include "report/text_format.h"
 
 namespace histogram {
@@ -248,13 +249,15 @@ std::string drivesJsonText(const std::vector<DriveRow>& rows) {
 }
 
 void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& config, DriveTiming& drive,
-                       const std::string& dataPath, const TailReport* tail) noexcept {
+                       const std::string& dataPath, const TailReport* tail, const std::string& pageSeries) noexcept {
   // A drive alone has no other to compare with: nothing to keep, and no table.
   if (registeredDriveCount() <= 1) return;
   try {
     drive.latestReport = reportSummary(dataPath, utcNow(), tail);
+    drive.latestReport.pageSeries = pageSeries;
     std::string table;
     std::string json;
+    std::string page;
     // The rows point into the records: the texts are built with the registry held, so that no
     // record is released meanwhile.
     withRegisteredDrives([&](const std::vector<const DriveTiming*>& drives) {
@@ -262,6 +265,14 @@ void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& c
       for (const DriveTiming* registered : drives) rows.push_back({registered->driveNumber, &registered->latestReport});
       table = drivesTableText(rows);
       json = drivesJsonText(rows);
+      std::vector<DrivesPageRow> pageRows;
+      for (const DriveTiming* registered : drives) {
+        const ReportSummary& report = registered->latestReport;
+        pageRows.push_back({registered->driveNumber,
+                            reportPagePath(reportPaths(config, registered->driveNumber).tailBase),
+                            report.state == ReportSummary::State::Written ? &report.pageSeries : nullptr});
+      }
+      page = drivesPageText(json, pageRows, drive.latestReport.writtenAt);
     });
     const std::string base = tailFilesBase(config);
     const FileWarnings warnings = {"Could not write the drives table: %s", "Could not write the drives table: %s"};
@@ -273,6 +284,7 @@ void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& c
       context->eventLog->logf(trelvane::LOG_INFO, "Drives table written to: %s and %s",
                               withControlsShown(tablePath).c_str(), withControlsShown(jsonPath).c_str());
     }
+    writeReportPage(context, drivesPagePath(base), page, "Drives page");
   } catch (...) {
     drive.latestReport.state = ReportSummary::State::None;
     try {

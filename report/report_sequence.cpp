@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "capture/drive_registry.h"
 #include "capture/report_files.h"
 #include "capture/report_paths.h"
 #include "report/data_file.h"
@@ -13,8 +14,10 @@
 #include "report/histogram_view.h"
 #include "report/plot_file.h"
 #include "report/qos_files.h"
+#include "report/report_page.h"
 #include "report/statistics.h"
 #include "report/tail_figures.h"
+#include "report/text_file.h"
 #include "report/timeline_files.h"
 
 namespace histogram {
@@ -58,7 +61,7 @@ void report(trelvane::DriveContext* context, const HistogramConfig& config, Driv
   const std::lock_guard<platform::Lock> files(reportFilesLock());
   const std::uint32_t division = writeDataFile(context, config, view, paths.data);
   if (division == 0) {
-    updateDrivesTable(context, config, drive, paths.data, nullptr);
+    updateDrivesTable(context, config, drive, paths.data, nullptr, std::string());
     return;
   }
   warnOfACoarseResolution(context, view);
@@ -72,7 +75,32 @@ void report(trelvane::DriveContext* context, const HistogramConfig& config, Driv
   writeQosFiles(context, qos);
   writeExceedanceFiles(context, exceedance);
   writeTimelineFiles(context, drive, timeline);
-  updateDrivesTable(context, config, drive, paths.data, &tail);
+  // The pages come after every specified file, and their figures are the files' texts.
+  const std::string pagePath = reportPagePath(paths.tailBase);
+  std::string series;
+  try {
+    DrivePageData page;
+    page.driveNumber = drive.driveNumber;
+    page.dataPath = paths.data;
+    page.writtenAt = utcNow();
+    page.division = division;
+    page.qosJson = qos.json;
+    page.exceedanceData = exceedance.data;
+    page.timelineData = timeline.data;
+    if (registeredDriveCount() > 1) page.drivesPagePath = drivesPagePath(tailFilesBase(config));
+    // Both texts whole before the page is written: memory that runs out costs the page alone.
+    const std::string text = drivePageText(config, view, drive, page);
+    if (registeredDriveCount() > 1) series = drivesPageSeries(view, tail, drive);
+    writeReportPage(context, pagePath, text, "Report page");
+  } catch (const std::bad_alloc&) {
+    // No earlier report's page may pass for this one's.
+    series.clear();
+    removeEarlierReportFile(pagePath);
+    context->eventLog->logf(trelvane::LOG_WARNING,
+                            "Could not write the report page: out of memory; the drive's other report files are "
+                            "whole, and the page is written at its next test end");
+  }
+  updateDrivesTable(context, config, drive, paths.data, &tail, series);
 }
 
 // The last word when the report itself failed; the host's log must not throw past here either.
