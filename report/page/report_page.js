@@ -54,7 +54,7 @@
     var data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
     var n = 0;
     for (var i = 0; i < data.length; i += 4) {
-      if (data[i + 3] > 200 && Math.abs(data[i] - r) < 8 && Math.abs(data[i + 1] - g) < 8 && Math.abs(data[i + 2] - b) < 8) n++;
+      if (data[i + 3] > 100 && Math.abs(data[i] - r) < 40 && Math.abs(data[i + 1] - g) < 40 && Math.abs(data[i + 2] - b) < 40) n++;
     }
     return n;
   }
@@ -95,7 +95,7 @@
       uSeries.push({
         label: series[i].label, stroke: series[i].colour, width: 1.5, spanGaps: !!options.spanGaps,
         dash: series[i].dash, paths: options.paths ? options.paths() : undefined,
-        points: { show: xs.length < 60 }, value: function (u, v) { return v === null || v === undefined ? "-" : String(v); }
+        points: { show: xs.length < 60, size: 7, fill: series[i].colour }, value: function (u, v) { return v === null || v === undefined ? "-" : String(v); }
       });
     }
     var drawn = false;
