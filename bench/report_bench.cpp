@@ -10,6 +10,14 @@
 #include "agent_under_test.h"
 #include "baseline.h"
 #include "capture/drive_timing.h"
+#include "report/exceedance_files.h"
+#include "report/histogram_view.h"
+#include "report/qos_files.h"
+#include "report/report_page.h"
+#include "report/sampling_division.h"
+#include "report/statistics.h"
+#include "report/tail_figures.h"
+#include "report/timeline_files.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -112,6 +120,36 @@ void testEnd(benchmark::State& state, const char* maxNumPoints) {
   }
 }
 
+// The report page's share of a test end: its text built from the same record after a whole test
+// end, the texts of the files it embeds built beforehand as the report builds them. Against the
+// test end with the page, so that the ratio is what the page adds (the test end without it costs
+// the baseline's time less this one's).
+template <void (*fill)(histogram::DriveTiming&, std::uint32_t)>
+void pageText(benchmark::State& state, const char* maxNumPoints) {
+  AgentUnderTest agent(1000000000, kResolutionUs);
+  if (!agent.ready || !agent.hostConfig.setOption("Max Num Points", maxNumPoints).empty()) {
+    state.SkipWithError("the test did not start");
+    return;
+  }
+  fill(agent.timing(), histogram::binCountFor(kResolutionUs));
+  agent.context.opCount = 1000000;
+  const QuietStdout quiet;
+  agent.table.onTestEnd(&agent.context, agent.config, agent.drive, 0);
+  const histogram::HistogramConfig& config = *static_cast<const histogram::HistogramConfig*>(agent.config);
+  const histogram::HistogramView view(agent.timing());
+  const histogram::TailReport tail = histogram::tailReport(view, histogram::reportStats(view));
+  histogram::DrivePageData page;
+  page.dataPath = agent.dataFile;
+  page.writtenAt = "2027-01-03T00:00:00Z";
+  page.division = histogram::samplingDivision(view, config.maxNumPoints);
+  page.qosJson = histogram::qosJsonText(config, view, tail, agent.timing());
+  page.exceedanceData = histogram::exceedanceDataText(config, view, tail);
+  page.timelineData = histogram::timelineDataText(config, agent.timing());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(histogram::drivePageText(config, view, agent.timing(), page));
+  }
+}
+
 }  // namespace
 
 void registerReportBenchmarks() {
@@ -120,6 +158,10 @@ void registerReportBenchmarks() {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("report/one_pass/sparse", onePass<fillSparse>)->Unit(benchmark::kMillisecond);
   registerCompared("report/test_end/sparse", "report/one_pass/sparse", testEnd<fillSparse>, kSparseLimit)
+      ->Unit(benchmark::kMillisecond);
+  registerCompared("report/page_text/dense", "report/test_end/dense", pageText<fillDense>, "100")
+      ->Unit(benchmark::kMillisecond);
+  registerCompared("report/page_text/sparse", "report/test_end/sparse", pageText<fillSparse>, kSparseLimit)
       ->Unit(benchmark::kMillisecond);
 }
 

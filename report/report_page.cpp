@@ -424,8 +424,9 @@ std::string drivesPageSeries(const HistogramView& view, const TailReport& tail, 
     }
   }
   text += "], \"exceedance\": ";
-  // The curve of all commands, thinned to at most about 200 points for a page of many drives; the
-  // drive's own page has every point.
+  // The curve of all commands, thinned to at most about kDrivesPageCurvePoints points (and its last)
+  // for a page of many drives; the drive's own page has every point.
+  constexpr std::size_t kDrivesPageCurvePoints = 64;
   const NamedDirection all = {"all", "All", Direction::All};
   const std::string block = exceedanceBlockText(view, all, tail.all);
   std::size_t points = 0;
@@ -435,7 +436,8 @@ std::string drivesPageSeries(const HistogramView& view, const TailReport& tail, 
     if (stop > start && block[start] != '#') ++points;
     start = stop + 1;
   }
-  const std::size_t step = points <= 200 ? 1 : (points + 199) / 200;
+  const std::size_t step =
+      points <= kDrivesPageCurvePoints ? 1 : (points + kDrivesPageCurvePoints - 1) / kDrivesPageCurvePoints;
   std::string thinned;
   thinned.reserve(block.size() / step + 64);
   std::size_t point = 0;
