@@ -1,10 +1,8 @@
 // The module's entry point: fills the host's callback table. The host sees the records as
 // untyped pointers; these thin entries give them back their types.
+#include "agent/callbacks.h"
 #include "agent/description.h"
-#include "capture/config.h"
-#include "capture/drive_timing.h"
 #include "host/agent_callbacks.h"
-#include "report/report_sequence.h"
 
 namespace histogram {
 

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "agent/callbacks.h"
 #include "capture/config.h"
 #include "capture/drive_timing.h"
 #include "capture/timeline.h"

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "agent/callbacks.h"
 #include "baseline.h"
 #include "capture/drive_timing.h"
 #include "commands.h"

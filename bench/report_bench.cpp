@@ -1,5 +1,6 @@
 // Report cost: onTestEnd through the callback table at resolution 1 (2000000 bins), the data file
-// written to a temporary file and no plot, against one sequential pass that sums both bin arrays.
+// written to a temporary file and no plot, against one sequential pass that sums both bin arrays;
+// and the statistics' sums alone over the same bins, against the same pass.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "agent/callbacks.h"
 #include "agent_under_test.h"
 #include "baseline.h"
 #include "capture/drive_timing.h"
@@ -150,12 +152,25 @@ void pageText(benchmark::State& state, const char* maxNumPoints) {
   }
 }
 
+// The mean and deviation of reads, writes and all commands over the dense bins and no long time.
+void statistics(benchmark::State& state) {
+  AgentUnderTest agent(1000000000, kResolutionUs);
+  if (!agent.ready) {
+    state.SkipWithError("the test did not start");
+    return;
+  }
+  fillDense(agent.timing(), histogram::binCountFor(kResolutionUs));
+  const histogram::HistogramView view(agent.timing());
+  for (auto _ : state) benchmark::DoNotOptimize(histogram::reportStats(view));
+}
+
 }  // namespace
 
 void registerReportBenchmarks() {
   benchmark::RegisterBenchmark("report/one_pass/dense", onePass<fillDense>)->Unit(benchmark::kMillisecond);
   registerCompared("report/test_end/dense", "report/one_pass/dense", testEnd<fillDense>, "100")
       ->Unit(benchmark::kMillisecond);
+  registerCompared("report/stats/dense", "report/one_pass/dense", statistics)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("report/one_pass/sparse", onePass<fillSparse>)->Unit(benchmark::kMillisecond);
   registerCompared("report/test_end/sparse", "report/one_pass/sparse", testEnd<fillSparse>, kSparseLimit)
       ->Unit(benchmark::kMillisecond);

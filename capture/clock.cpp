@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "capture/cache_line.h"
-#include "capture/drive_timing.h"
 #include "capture/timeline.h"
 #include "platform/counter.h"
 #include "platform/lock.h"
@@ -23,7 +22,7 @@ SharedReading reading;
 platform::Lock holdersLock;
 unsigned holders = 0;
 platform::Ticker* ticker = nullptr;
-DriveTiming* watched = nullptr;  // the drives whose tests run, through Timeline::nextWatched
+CommandCounters* watched = nullptr;  // the drives whose tests run, through Timeline::nextWatched
 
 void readCounter() { reading.value.store(platform::counterNow(), std::memory_order_relaxed); }
 
@@ -32,12 +31,14 @@ void tick(void*) {
   const std::lock_guard<platform::Lock> guard(holdersLock);
   readCounter();
   const std::uint64_t now = reading.value.load(std::memory_order_relaxed);
-  for (DriveTiming* drive = watched; drive != nullptr; drive = drive->timeline.nextWatched) noticeClock(*drive, now);
+  for (CommandCounters* drive = watched; drive != nullptr; drive = drive->timeline.nextWatched) {
+    noticeClock(*drive, now);
+  }
 }
 
 }  // namespace
 
-const ClockReading* holdClock(DriveTiming& drive) noexcept {
+const ClockReading* holdClock(CommandCounters& drive) noexcept {
   std::unique_lock<platform::Lock> guard(holdersLock);
   if (holders == 0) {
     // The reading is the counter's before the first command can load it.
@@ -52,9 +53,9 @@ const ClockReading* holdClock(DriveTiming& drive) noexcept {
   return &reading.value;
 }
 
-void letGoOfClock(DriveTiming& drive) noexcept {
+void letGoOfClock(CommandCounters& drive) noexcept {
   std::unique_lock<platform::Lock> guard(holdersLock);
-  for (DriveTiming** at = &watched; *at != nullptr; at = &(*at)->timeline.nextWatched) {
+  for (CommandCounters** at = &watched; *at != nullptr; at = &(*at)->timeline.nextWatched) {
     if (*at != &drive) continue;
     *at = drive.timeline.nextWatched;
     drive.timeline.nextWatched = nullptr;

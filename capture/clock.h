@@ -12,7 +12,7 @@
 
 namespace histogram {
 
-struct DriveTiming;
+struct CommandCounters;
 
 // How often the clock's thread reads the counter. A window's edge is late by at most this (and
 // by however late the system wakes the thread).
@@ -38,12 +38,12 @@ struct SharedWord {
 // For a drive whose test starts: the clock's reading, set to the counter now, its thread started
 // with the first running test, and the drive's window watched. Null when no thread could be
 // started (the test then runs without a timeline).
-const ClockReading* holdClock(DriveTiming& drive) noexcept;
+const ClockReading* holdClock(CommandCounters& drive) noexcept;
 
 // For a drive whose test ended (or that is released during its test): no longer watched; the
 // thread stops and is joined when the last running test lets go, so that nothing of the agent
 // runs while no test does.
-void letGoOfClock(DriveTiming& drive) noexcept;
+void letGoOfClock(CommandCounters& drive) noexcept;
 
 // Whether the clock's thread runs now (for tests).
 bool clockRuns() noexcept;

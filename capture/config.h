@@ -5,7 +5,6 @@
 #include <string>
 
 #include "capture/cache_line.h"
-#include "host/trelvane.h"
 
 namespace histogram {
 
@@ -30,11 +29,5 @@ struct alignas(CACHE_LINE_BYTES) HistogramConfig {
 #endif
 static_assert(alignof(HistogramConfig) == CACHE_LINE_BYTES && sizeof(HistogramConfig) % CACHE_LINE_BYTES == 0,
               "the configuration record shares no cache line");
-
-// Creates the record, registers it with the host and declares the eight options.
-int registerConfig(trelvane::ConfigManager* manager) noexcept;
-
-// Frees a record made by registerConfig; null is ignored.
-void releaseConfig(HistogramConfig* config) noexcept;
 
 }  // namespace histogram

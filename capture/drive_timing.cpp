@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <string>
 
-#include "capture/drive_registry.h"
-#include "capture/message_text.h"
-#include "capture/report_files.h"
-#include "capture/report_paths.h"
+#include "host/agent_callbacks.h"
 #include "platform/counter.h"
 
 namespace histogram {
@@ -72,92 +67,29 @@ bool prepareBins(DriveTiming& drive, const HistogramGeometry& geometry) {
 
 }  // namespace
 
-int registerDrive(trelvane::DriveThread* thread) noexcept {
-  // Over-aligned, so C++17's aligned nothrow new; releaseDrive's delete is the aligned one.
-  auto* drive = new (std::nothrow) DriveTiming{};
-  if (drive == nullptr) return trelvane::ERR_NO_MEMORY;
-  int result = 0;
-  try {
-    int error = 0;
-    drive->lastTagId = thread->mapU32("LastTagID", 1, &error, 0);
-    drive->lastStatusByte = thread->mapU32("LastStatusByte", 1, &error, 0);
-    drive->readDataIsValid = thread->mapU32("ReadDataIsValid", 1, &error, 0);
-    drive->counterFrequency = platform::counterFrequency();
-    drive->timeline.counter = CounterReader{[](void*) { return platform::counterNow(); }, nullptr};
-    if (error != 0) {
-      result = error;
-    } else if (enrolDrive(drive) == 0) {
-      result = trelvane::ERR_NO_MEMORY;
-    } else {
-      result = thread->registerDriveData(drive);
-    }
-  } catch (...) {
-    // A host library that runs out of memory while mapping throws rather than return a code.
-    result = trelvane::ERR_NO_MEMORY;
-  }
-  if (result != 0) {
-    withdrawDrive(drive);
-    delete drive;  // the host never kept it
-  }
-  return result;
+void useMachineCounter(DriveTiming& drive) noexcept {
+  drive.counterFrequency = platform::counterFrequency();
+  drive.timeline.counter = CounterReader{[](void*) { return platform::counterNow(); }, nullptr};
 }
 
-int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive) noexcept {
-  std::string path;
-  try {
-    // The drive's own data file: drives whose tests end together never share one.
-    path = driveDataFilePath(*config, drive->driveNumber);
-    // A device name is no file: the report would go nowhere, or to a port.
-    if constexpr (kNativeStyle == PlatformStyle::Windows) {
-      if (namesAWindowsDevice(path)) {
-        context->eventLog->logf(trelvane::LOG_ERROR,
-                                "Histogram: Could not open data file for writing: %s: Windows reserves that name for a "
-                                "device, not a file; set \"Datafile Path\" to another file name",
-                                withControlsShown(path).c_str());
-        return trelvane::ERR_FILE_OPEN;
-      }
-    }
-    // Not while another drive writes its report to the same file.
-    const std::lock_guard<platform::Lock> files(reportFilesLock());
-    std::FILE* probe = std::fopen(path.c_str(), "w");
-    if (probe == nullptr) {
-      context->eventLog->logf(trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: %s",
-                              withControlsShown(path).c_str());
-      return trelvane::ERR_FILE_OPEN;
-    }
-    std::fclose(probe);
-  } catch (...) {
-    // The path, or the host's formatting of the message, ran out of memory.
-    return trelvane::ERR_NO_MEMORY;
-  }
+bool prepareForTest(DriveTiming& drive, const HistogramConfig& config) noexcept {
   // Each test starts clean: no counts or long times of an earlier test on this record.
-  freeList(drive->readLongTimes);
-  freeList(drive->writeLongTimes);
+  freeList(drive.readLongTimes);
+  freeList(drive.writeLongTimes);
   // Read once: the report draws the histograms as they were laid out here.
-  const HistogramGeometry geometry = HistogramGeometry::of(config->samplingResolutionUs, config->logscaleX);
-  if (!prepareBins(*drive, geometry)) return trelvane::ERR_NO_MEMORY;
-  drive->indexer = BinIndexer(drive->counterFrequency, geometry.resolutionUs, geometry.binCount);
-  startTimeline(*drive, config->combineStats);
-  try {
-    // The host's log of this drive names the file its report goes to.
-    context->eventLog->logf(trelvane::LOG_INFO, "Histogram report of drive %u goes to: %s",
-                            static_cast<unsigned>(drive->driveNumber), withControlsShown(path).c_str());
-  } catch (...) {
-    stopTimelineClock(*drive);  // no test runs
-    return trelvane::ERR_NO_MEMORY;
-  }
-  return 0;
+  const HistogramGeometry geometry = HistogramGeometry::of(config.samplingResolutionUs, config.logscaleX);
+  if (!prepareBins(drive, geometry)) return false;
+  drive.indexer = BinIndexer(drive.counterFrequency, geometry.resolutionUs, geometry.binCount);
+  startTimeline(drive, drive.indexer.quickTicks(), config.combineStats);
+  return true;
 }
 
-void releaseDrive(DriveTiming* drive) noexcept {
-  if (drive == nullptr) return;
-  withdrawDrive(drive);
-  releaseCounters(*drive);
-  freeList(drive->readLongTimes);
-  freeList(drive->writeLongTimes);
-  stopTimelineClock(*drive);
-  releaseTimeline(drive->timeline);
-  delete drive;
+void releaseRecording(DriveTiming& drive) noexcept {
+  releaseCounters(drive);
+  freeList(drive.readLongTimes);
+  freeList(drive.writeLongTimes);
+  stopTimelineClock(drive);
+  releaseTimeline(drive.timeline);
 }
 
 int recordLongTime(DriveTiming& drive, Direction side, std::uint64_t timeUs) noexcept {

@@ -1,4 +1,4 @@
-// The per-drive timing record and the callbacks that create, prepare, fill and release it.
+// The per-drive timing record: prepared at a test start, filled by every command, released with the drive.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,6 @@
 #include "capture/report_summary.h"
 #include "capture/tick_conversion.h"
 #include "capture/timeline.h"
-#include "host/agent_callbacks.h"
 #include "host/trelvane.h"
 
 namespace histogram {
@@ -50,42 +49,21 @@ struct HistogramGeometry {
   std::uint32_t plotFloorBin() const { return logscaleX ? 1u : 0u; }
 };
 
-// What the per-command path adds to for one side, other than its bins, which follow it in the
-// same block: a command reaches all of its counters from the one pointer it loads for its side.
-// Its exact sums since the open window began, in kTimelineStripes stripes (at timelineStripe()): the
-// ticks, and the squared ticks with their carries, so that no pace or queue depth can overflow
-// them. Then the open window's counts by quick index from -kQuickBucketsBelow: the times below
-// 64 ns by their doubling and step until the window closes, then buckets 0 to 1,855 from index 0.
-struct alignas(CACHE_LINE_BYTES) SideCounters {
-  std::uint64_t ticks[kTimelineStripes];
-  std::uint64_t squares[kTimelineStripes];
-  std::uint64_t squareCarries[kTimelineStripes];
-  std::uint64_t window[kQuickBucketsBelow + kLatencyBuckets];
-
-  std::uint64_t* buckets() { return window + kQuickBucketsBelow; }
-  const std::uint64_t* buckets() const { return window + kQuickBucketsBelow; }
-  // The side's bins, which the block's allocation places right after it.
-  std::uint64_t* bins() { return reinterpret_cast<std::uint64_t*>(this + 1); }
-};
-static_assert(sizeof(SideCounters) % alignof(std::uint64_t) == 0, "the bins follow on a whole counter");
-
 struct LongTimeNode {
   std::uint64_t timeUs;
   LongTimeNode* next;
 };
 
-// Created zero-filled by registerDrive; touched only by the calls of its own drive. It is read on
-// every command, so it takes whole cache lines of its own: a line shared with another drive's data
-// that its host writes on every command (its DriveContext, its variables) would move between the
-// two drives' cores on every command of either.
-struct alignas(CACHE_LINE_BYTES) DriveTiming {
+// Created zero-filled when the host registers the drive; touched only by the calls of its own
+// drive. It is read on every command, so it takes whole cache lines of its own: a line shared with
+// another drive's data that its host writes on every command (its DriveContext, its variables)
+// would move between the two drives' cores on every command of either. Its counters, the clock and
+// the timeline are the CommandCounters it is made of (capture/timeline.h), which the timeline's
+// functions take.
+struct alignas(CACHE_LINE_BYTES) DriveTiming : CommandCounters {
   unsigned int* lastTagId = nullptr;        // host variable "LastTagID"
   unsigned int* lastStatusByte = nullptr;   // host variable "LastStatusByte": 0 = success
   unsigned int* readDataIsValid = nullptr;  // host variable "ReadDataIsValid": non-zero = a read
-  std::uint64_t counterFrequency = 0;       // counter ticks per second
-  // Each side's counters, in one block with its bins, which bins[] points into (null before the
-  // first test start).
-  SideCounters* counters[2] = {};
   // The write and the read histogram, binCount counters each, indexed by sideIndex(): the bins of
   // counters[side] (a hand-made record for the report may set them alone).
   std::uint64_t* bins[2] = {};
@@ -94,19 +72,9 @@ struct alignas(CACHE_LINE_BYTES) DriveTiming {
   HistogramGeometry geometry;  // of the bin arrays that are allocated, set at test start
   BinIndexer indexer;          // the test's tick-to-bin mapping, set at test start
   std::uint32_t driveNumber = 0;  // 1, 2, 3 ... in the order of registration; 0 before it
-  // The timeline's and the exact sums' share of the per-command path (capture/timeline.h), each
-  // side's at its sideIndex().
-  // Commands of 1 to this many ticks take the per-command path; the clock's thread sets it to 0
-  // when the open window has ended.
-  SharedWord quickLast[2];
-  double nsPerTick = 0.0;           // for the window's bucket of a command
-  std::uint64_t windowMax[2] = {};  // the open window's longest command, in ticks
-  const ClockReading* clock = nullptr;  // the time of a command's call (capture/clock.h)
   // What its latest report said, for the table that compares the drives; on lines of its own, as
   // other drives' test ends read it.
   alignas(CACHE_LINE_BYTES) ReportSummary latestReport;
-  // The clock, the kept windows and the exact sums: touched only when the counter is read.
-  alignas(CACHE_LINE_BYTES) Timeline timeline;
 
   std::uint64_t* binsOf(Direction side) const { return bins[sideIndex(side)]; }
   std::uint64_t*& binsOf(Direction side) { return bins[sideIndex(side)]; }
@@ -118,9 +86,16 @@ struct alignas(CACHE_LINE_BYTES) DriveTiming {
 static_assert(alignof(DriveTiming) == CACHE_LINE_BYTES && sizeof(DriveTiming) % CACHE_LINE_BYTES == 0,
               "a drive record shares no cache line");
 
-int registerDrive(trelvane::DriveThread* thread) noexcept;
-int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive) noexcept;
-void releaseDrive(DriveTiming* drive) noexcept;
+// Times the drive's commands by the machine's counter (the tests set a counter of their own).
+void useMachineCounter(DriveTiming& drive) noexcept;
+
+// Prepares the record for a test by the configuration as it is now: nothing of an earlier test's,
+// zeroed bins of its geometry, its indexer and its timeline started. False when the bins could not
+// be allocated (no test runs then).
+bool prepareForTest(DriveTiming& drive, const HistogramConfig& config) noexcept;
+
+// Frees what the record holds (its counters, long times and timeline) and lets go of the clock.
+void releaseRecording(DriveTiming& drive) noexcept;
 
 // Keeps a command of LONG_TIME_US or more (or beyond the last bin) with its exact time.
 int recordLongTime(DriveTiming& drive, Direction side, std::uint64_t timeUs) noexcept;

@@ -4,7 +4,6 @@
 #include <iterator>
 #include <new>
 
-#include "capture/drive_timing.h"
 #include "capture/percentiles.h"
 #include "capture/tick_conversion.h"
 
@@ -37,10 +36,12 @@ void addSquare(std::uint64_t* words, std::uint64_t ticks) {
 }
 
 // The open window's count of a side in the bucket (or quick index below 64) `quick`.
-std::uint64_t& countAt(DriveTiming& drive, int quick, unsigned side) { return drive.counters[side]->buckets()[quick]; }
+std::uint64_t& countAt(CommandCounters& drive, int quick, unsigned side) {
+  return drive.counters[side]->buckets()[quick];
+}
 
 // The figures of the open window's buckets of one side, or of both sides together (`side` 2).
-WindowFigures figuresOf(const DriveTiming& drive, unsigned side) {
+WindowFigures figuresOf(const CommandCounters& drive, unsigned side) {
   const std::uint64_t* const buckets[2] = {drive.counters[0]->buckets(), drive.counters[1]->buckets()};
   const auto countOf = [&](unsigned b) { return side < 2 ? buckets[side][b] : buckets[0][b] + buckets[1][b]; };
   WindowFigures figures;
@@ -93,13 +94,13 @@ void endTimeline(Timeline& t, TimelineEnd why) {
 
 // The per-command path takes a side's commands of a tick or more up to its window's longest so
 // far (so that it need not look for a new longest), and short enough for its sums.
-void setQuickRange(DriveTiming& drive, unsigned side) {
+void setQuickRange(CommandCounters& drive, unsigned side) {
   const std::uint64_t end = drive.timeline.quickTicksEnd;
   drive.quickLast[side].store(end == 0 ? 0 : std::min(drive.windowMax[side], end - 1));
 }
 
 // The times below 64 ns, kept by doubling and step, moved to their buckets.
-void bucketShortTimes(DriveTiming& drive) {
+void bucketShortTimes(CommandCounters& drive) {
   for (unsigned side = 0; side < 2; ++side) {
     std::uint64_t first[64] = {};
     for (int quick = -kQuickBucketsBelow; quick < 64; ++quick) {
@@ -110,7 +111,7 @@ void bucketShortTimes(DriveTiming& drive) {
   }
 }
 
-bool windowHasCommands(const DriveTiming& drive) {
+bool windowHasCommands(const CommandCounters& drive) {
   for (const SideCounters* counters : drive.counters) {
     for (const std::uint64_t count : counters->window) {
       if (count != 0) return true;
@@ -119,12 +120,12 @@ bool windowHasCommands(const DriveTiming& drive) {
   return false;
 }
 
-void clearWindow(DriveTiming& drive) {
+void clearWindow(CommandCounters& drive) {
   for (SideCounters* counters : drive.counters) std::fill(std::begin(counters->window), std::end(counters->window), std::uint64_t{0});
 }
 
 // The open window's buckets (its short times bucketed) and longest added to the test's.
-void addToTestTotals(DriveTiming& drive) {
+void addToTestTotals(CommandCounters& drive) {
   Timeline& t = drive.timeline;
   for (unsigned side = 0; side < 2; ++side) {
     const std::uint64_t* buckets = drive.counters[side]->buckets();
@@ -134,7 +135,7 @@ void addToTestTotals(DriveTiming& drive) {
 }
 
 // A new window: no commands, no longest.
-void resetWindow(DriveTiming& drive) {
+void resetWindow(CommandCounters& drive) {
   clearWindow(drive);
   for (unsigned side = 0; side < 2; ++side) {
     drive.windowMax[side] = 0;
@@ -144,7 +145,7 @@ void resetWindow(DriveTiming& drive) {
 
 // The open window's figures, its row and its second in the log; its buckets cleared. `final`: the
 // test's end cut it short.
-void closeWindow(DriveTiming& drive, bool final) {
+void closeWindow(CommandCounters& drive, bool final) {
   Timeline& t = drive.timeline;
   bucketShortTimes(drive);
   WindowFigures figures[3];
@@ -188,7 +189,7 @@ void closeWindow(DriveTiming& drive, bool final) {
 }
 
 // Each side's stripes of exact sums go into its whole sums, and start again from zero.
-void foldSums(DriveTiming& drive) {
+void foldSums(CommandCounters& drive) {
   Timeline& t = drive.timeline;
   for (unsigned s = 0; s < 2; ++s) {
     SideCounters& counters = *drive.counters[s];
@@ -202,7 +203,7 @@ void foldSums(DriveTiming& drive) {
 }
 
 // The reading at which the open window ends, from the last one: modulo 2^64, as the counter runs.
-void setWindowEnd(DriveTiming& drive) {
+void setWindowEnd(CommandCounters& drive) {
   Timeline& t = drive.timeline;
   t.windowEnd.store(t.lastReading + ((t.window + 1) * drive.counterFrequency - t.elapsed));
 }
@@ -213,7 +214,7 @@ bool pastWindowEnd(const Timeline& t, std::uint64_t now) {
 }
 
 // The counter's time since the first reading, moved on by `step`, and the windows it passed closed.
-void advance(DriveTiming& drive, std::uint64_t step) {
+void advance(CommandCounters& drive, std::uint64_t step) {
   Timeline& t = drive.timeline;
   t.elapsed = step > ~t.elapsed ? ~std::uint64_t{0} : t.elapsed + step;
   const std::uint64_t reached = t.elapsed / drive.counterFrequency;
@@ -278,7 +279,7 @@ void releaseTimeline(Timeline& t) noexcept {
   t.log.clear();
 }
 
-void startTimeline(DriveTiming& drive, bool combined) noexcept {
+void startTimeline(CommandCounters& drive, std::uint64_t quickTicks, bool combined) noexcept {
   Timeline& t = drive.timeline;
   releaseTimeline(t);
   t.combined = combined;
@@ -292,7 +293,7 @@ void startTimeline(DriveTiming& drive, bool combined) noexcept {
   // The per-command path: commands the quick bin mapping takes, short enough for a double's
   // bucket and a 64-bit square; on a counter of up to 16 GHz, whose tick is 1/16 ns or more.
   drive.nsPerTick = static_cast<double>(kNsPerSecond) / static_cast<double>(drive.counterFrequency);
-  t.quickTicksEnd = drive.counterFrequency > 16 * kNsPerSecond ? 0 : std::min(drive.indexer.quickTicks(), kQuickTicksEnd);
+  t.quickTicksEnd = drive.counterFrequency > 16 * kNsPerSecond ? 0 : std::min(quickTicks, kQuickTicksEnd);
   for (unsigned s = 0; s < 2; ++s) {
     SideCounters& counters = *drive.counters[s];
     for (unsigned k = 0; k < kTimelineStripes; ++k) counters.ticks[k] = counters.squares[k] = counters.squareCarries[k] = 0;
@@ -314,14 +315,14 @@ void startTimeline(DriveTiming& drive, bool combined) noexcept {
   }
 }
 
-void stopTimelineClock(DriveTiming& drive) noexcept {
+void stopTimelineClock(CommandCounters& drive) noexcept {
   Timeline& t = drive.timeline;
   if (!t.holdsClock) return;
   t.holdsClock = false;
   letGoOfClock(drive);
 }
 
-void noticeClock(DriveTiming& drive, std::uint64_t now) noexcept {
+void noticeClock(CommandCounters& drive, std::uint64_t now) noexcept {
   // (Before the first counted command the range is none anyway.)
   if (!pastWindowEnd(drive.timeline, now)) return;
   for (SharedWord& last : drive.quickLast) {
@@ -330,7 +331,7 @@ void noticeClock(DriveTiming& drive, std::uint64_t now) noexcept {
   }
 }
 
-void followClock(DriveTiming& drive) noexcept {
+void followClock(CommandCounters& drive) noexcept {
   Timeline& t = drive.timeline;
   if (t.end == TimelineEnd::NoClock) return;
   if (!t.started) {
@@ -348,7 +349,7 @@ void followClock(DriveTiming& drive) noexcept {
   for (unsigned side = 0; side < 2; ++side) setQuickRange(drive, side);
 }
 
-void countInWindow(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept {
+void countInWindow(CommandCounters& drive, unsigned side, std::uint64_t ticks) noexcept {
   Timeline& t = drive.timeline;
   if (ticks > 0 && ticks < t.quickTicksEnd) {
     // As the per-command path counts it.
@@ -367,7 +368,7 @@ void countInWindow(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexc
   }
 }
 
-void finishTimeline(DriveTiming& drive) noexcept {
+void finishTimeline(CommandCounters& drive) noexcept {
   Timeline& t = drive.timeline;
   if (t.finished) return;
   t.finished = true;

@@ -7,16 +7,16 @@
 // The clock (capture/clock.h). A command counts in the window that holds the moment its call
 // came, as the clock's thread last read the counter (about every millisecond): when a reading is
 // past the open window's end, the thread sends the drive's next commands off the per-command path,
-// and the first of them closes the windows it passed. So bursts, pairs, idle gaps and drives of any pace all count in
-// their own seconds, and an edge is late by at most the thread's period (and by however late the
-// system wakes it). The timeline's start, the first counted command, and its end, the test's, read
+// and the first of them closes the windows it passed. So bursts, pairs, idle gaps and drives of
+// any pace all count in their own seconds, and an edge is late by at most the thread's period (and
+// by however late the system wakes it). The timeline's start, the first counted command, and its end, the test's, read
 // the counter itself. A reading below the last one stands still until the counter passes it
 // again; a counter that wraps past 2^64 runs on (the difference of two readings is taken modulo
 // 2^64).
 //
-// Closing a window (its figures, a row, its second added to the log, its buckets cleared) happens
-// at a reading on the drive's own thread and passes over the window's 1,856 buckets of each side,
-// never over the test's bins. Rows grow in chunks; running out of memory for them or for the log
+// Closing a window (its figures, a row, its second added to the log, its buckets added to the
+// test's and cleared) happens at the first command past its end, on the drive's own thread, and
+// passes over the window's 1,856 buckets of each side, never over the test's bins. Rows grow in chunks; running out of memory for them or for the log
 // ends the timeline for the rest of the test (the report says so), never the histogram or the
 // exact sums.
 #pragma once
@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "capture/cache_line.h"
 #include "capture/clock.h"
 #include "capture/direction.h"
 #include "capture/histogram_log.h"
@@ -32,7 +33,7 @@
 
 namespace histogram {
 
-struct DriveTiming;
+struct CommandCounters;
 
 // Each side's exact sums are kept in this many stripes, a command's chosen by its operation count:
 // successive commands add to different words, so that a call need not wait for the last one's sum
@@ -50,8 +51,8 @@ extern const char* const kWindowPercentileNames[kWindowPercentiles];
 // The timeline keeps at most this many windows (31 days); a longer test's timeline ends there.
 constexpr std::uint64_t kMaxTimelineWindows = 31ull * 24 * 3600;
 
-// The reading of the counter that the timeline's clock takes: the machine's counter, set when the
-// drive is registered, or in a test one that the test sets.
+// The counter as the timeline's start and end read it: the machine's, set when the drive is
+// registered, or in a test one that the test sets.
 struct CounterReader {
   std::uint64_t (*read)(void* state) = nullptr;
   void* state = nullptr;
@@ -95,12 +96,31 @@ struct ExactSums {
   std::uint64_t squares[3] = {};  // the sum of their squared ticks, low word first
 };
 
+// What the per-command path adds to for one side, other than its bins, which follow it in the
+// same block: a command reaches all of its counters from the one pointer it loads for its side.
+// Its exact sums since the open window began, in kTimelineStripes stripes (at timelineStripe()): the
+// ticks, and the squared ticks with their carries, so that no pace or queue depth can overflow
+// them. Then the open window's counts by quick index from -kQuickBucketsBelow: the times below
+// 64 ns by their doubling and step until the window closes, then buckets 0 to 1,855 from index 0.
+struct alignas(CACHE_LINE_BYTES) SideCounters {
+  std::uint64_t ticks[kTimelineStripes];
+  std::uint64_t squares[kTimelineStripes];
+  std::uint64_t squareCarries[kTimelineStripes];
+  std::uint64_t window[kQuickBucketsBelow + kLatencyBuckets];
+
+  std::uint64_t* buckets() { return window + kQuickBucketsBelow; }
+  const std::uint64_t* buckets() const { return window + kQuickBucketsBelow; }
+  // The side's bins, which the block's allocation places right after it.
+  std::uint64_t* bins() { return reinterpret_cast<std::uint64_t*>(this + 1); }
+};
+static_assert(sizeof(SideCounters) % alignof(std::uint64_t) == 0, "the bins follow on a whole counter");
+
 // Running; or ended early: memory ran out for the windows, the test outlasted the windows kept, or
 // the clock's thread could not be started (the timeline then keeps no window).
 enum class TimelineEnd { Running, OutOfMemory, TooLong, NoClock };
 
 // What the per-command path does not touch: the clock, the kept windows, the sums.
-// Part of the drive record, which is freed by hand (releaseDrive): releaseTimeline() frees what it
+// Part of the drive record, which is freed by hand (releaseRecording): releaseTimeline() frees what it
 // holds. A copy of a record (the tests' plotted copies) shares the blocks and never frees them.
 struct Timeline {
   CounterReader counter;  // read at the first counted command and at the test's end
@@ -108,7 +128,7 @@ struct Timeline {
   bool started = false;   // the first counted command has read the counter
   bool finished = false;  // the test's end has closed the last window
   bool holdsClock = false;  // this test holds the clock's thread (capture/clock.h)
-  DriveTiming* nextWatched = nullptr;  // the next drive the clock's thread watches
+  CommandCounters* nextWatched = nullptr;  // the next drive the clock's thread watches
   // The clock's reading at which the open window ends, modulo 2^64; the clock's thread reads it.
   SharedWord windowEnd;
   TimelineEnd end = TimelineEnd::Running;
@@ -144,27 +164,45 @@ struct Timeline {
   std::size_t bytesHeld() const;
 };
 
+// What a command's recording and the timeline share of a drive's record (the rest of the record,
+// capture/drive_timing.h, is the host's variables, the histograms' layout and the long times): the
+// timeline's functions take this, each side's at its sideIndex().
+struct alignas(CACHE_LINE_BYTES) CommandCounters {
+  std::uint64_t counterFrequency = 0;  // counter ticks per second
+  // Each side's counters, in one block with its bins (null before the first test start).
+  SideCounters* counters[2] = {};
+  // Commands of 1 to this many ticks take the per-command path; the clock's thread sets it to 0
+  // when the open window has ended.
+  SharedWord quickLast[2];
+  double nsPerTick = 0.0;               // for the window's bucket of a command
+  std::uint64_t windowMax[2] = {};      // the open window's longest command, in ticks
+  const ClockReading* clock = nullptr;  // the time of a command's call (capture/clock.h)
+  // The clock, the kept windows and the exact sums: touched only when the counter is read.
+  alignas(CACHE_LINE_BYTES) Timeline timeline;
+};
+
 // Prepares the drive's timeline for a test: nothing of an earlier test's, the clock held (or the
-// timeline ended when it cannot run), the first counted command to start the windows.
-void startTimeline(DriveTiming& drive, bool combined) noexcept;
+// timeline ended when it cannot run), the first counted command to start the windows. Commands
+// below `quickTicks` are ones the per-command path may bin.
+void startTimeline(CommandCounters& drive, std::uint64_t quickTicks, bool combined) noexcept;
 // Lets go of the clock that startTimeline held: at the test's end, whatever its outcome, and when
 // the drive is released.
-void stopTimelineClock(DriveTiming& drive) noexcept;
+void stopTimelineClock(CommandCounters& drive) noexcept;
 // What the clock's thread does for each drive at each reading `now`: past the open window's end,
 // the drive's next command leaves the per-command path (its quick range set to none), and closes
 // the window. (A command of the drive's that sets its range again at that moment has it cleared
 // at the next reading.)
-void noticeClock(DriveTiming& drive, std::uint64_t now) noexcept;
+void noticeClock(CommandCounters& drive, std::uint64_t now) noexcept;
 // For a command the per-command path leaves: at the first counted command, or when the clock is
 // past the open window's end, the timeline started or moved on to the clock, the windows it passed
 // closed.
-void followClock(DriveTiming& drive) noexcept;
+void followClock(CommandCounters& drive) noexcept;
 // A command of side `side` (its sideIndex()) counted in the open window, its exact sums added, its
 // longest kept (the per-command path's share, for a command it leaves).
-void countInWindow(DriveTiming& drive, unsigned side, std::uint64_t ticks) noexcept;
+void countInWindow(CommandCounters& drive, unsigned side, std::uint64_t ticks) noexcept;
 // At the test's end: the counter read once more, the windows up to it closed, the last one cut
 // at it. The sums are whole after this.
-void finishTimeline(DriveTiming& drive) noexcept;
+void finishTimeline(CommandCounters& drive) noexcept;
 // Frees the rows and the log.
 void releaseTimeline(Timeline& timeline) noexcept;
 

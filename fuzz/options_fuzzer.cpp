@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/callbacks.h"
 #include "capture/config.h"
 #include "host/standin_host.h"
 #include "sim/command_line/command_line.h"

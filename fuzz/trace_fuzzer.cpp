@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "capture/tick_conversion.h"
-#include "sim/command_sources/trace_text.h"
+#include "sim/command_sources/trace/trace_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

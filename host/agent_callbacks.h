@@ -15,15 +15,32 @@ enum : int {
 };
 
 // The record arguments are untyped: the host only hands back what the agent registered.
+//
+// The life cycle: initAgent; registerConfig once; registerDrive once per drive; then, for each
+// test of a drive, onTestStart, onCommandComplete per command, onTestEnd; releaseDrive per drive;
+// releaseConfig last. Each entry is tagged [thread] [place in the life cycle]. A drive's own calls
+// never overlap one another, whichever thread makes them; different drives' calls may run at
+// once, on their own threads.
 struct AgentCallbacks {
+  // [the drive's thread] [each test's start, after registerDrive; 0 lets the test run]
   int (*onTestStart)(DriveContext* context, void* config, void* drive);
+  // [the drive's thread] [each test's end that followed a successful onTestStart, after its last
+  // onCommandComplete, whatever the test's status]
   void (*onTestEnd)(DriveContext* context, void* config, void* drive, int testStatus);
+  // [the drive's thread, inside the host's handling of the completion] [once per completed command,
+  // between onTestStart and onTestEnd: the per-command path]
   int (*onCommandComplete)(DriveContext* context, void* config, void* drive);
   void* hostEntry;  // the host's own entry; an agent leaves it alone
+  // [any thread, while no other call runs] [once, after initAgent, before any drive is registered]
   int (*registerConfig)(ConfigManager* manager);
+  // [any thread, while no other call runs] [once, last: after every drive's release]
   void (*releaseConfig)(void* config);
+  // [any thread; drives may register at once] [once per drive, after registerConfig, before its
+  // first test]
   int (*registerDrive)(DriveThread* thread);
+  // [any thread, while none of the drive's own calls runs] [once per drive, after its last test]
   void (*releaseDrive)(void* drive);
+  // [any thread] [any time after initAgent; the text lives as long as the module]
   const char* (*getDescription)();
 };
 

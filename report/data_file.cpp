@@ -1,8 +1,9 @@
 #include "data_file.h"
 
 #include <algorithm>
+#include <string>
 
-#include "capture/message_text.h"
+#include "report/message_text.h"
 #include "report/sampling_division.h"
 #include "report/text_file.h"
 #include "report/text_format.h"
@@ -12,26 +13,41 @@ namespace histogram {
 
 namespace {
 
-// One line of either section, in the form that "Combine Stats" and the two counts select; nothing
-// when both are 0. A missing count is a full stop where a count's last digit would stand.
-void writeLine(std::FILE* file, bool combineStats, double timeMs, std::uint64_t reads, std::uint64_t writes) {
-  if (reads == 0 && writes == 0) return;
-  if (combineStats) {
-    printFormatted(file, "%20.3f  %9llu\n", timeMs, static_cast<unsigned long long>(reads + writes));
-  } else if (writes == 0) {
-    printFormatted(file, "%20.3f  %9llu          .\n", timeMs, static_cast<unsigned long long>(reads));
-  } else if (reads == 0) {
-    printFormatted(file, "%20.3f          .  %9llu\n", timeMs, static_cast<unsigned long long>(writes));
-  } else {
-    printFormatted(file, "%20.3f  %9llu  %9llu\n", timeMs, static_cast<unsigned long long>(reads),
-                   static_cast<unsigned long long>(writes));
-  }
+// Room for any line: a time of at most 20 digits before its point (a long time's milliseconds are
+// below 2^64 / 1000), its 3 decimals, two counts of at most 20 digits, and their blanks. Made before
+// the file is opened, so that no line allocates: memory that runs out cannot cut the file short.
+constexpr std::size_t kLineRoom = 128;
+
+std::string roomForALine() {
+  std::string line;
+  line.reserve(kLineRoom);
+  return line;
 }
 
-}  // namespace
+// One line of either section, in the form that "Combine Stats" and the two counts select; nothing
+// when both are 0. A missing count is a full stop where a count's last digit would stand. The line
+// is made in `line` (whose room every line reuses) and reaches the stream in one write.
+void writeLine(std::FILE* file, std::string& line, bool combineStats, double timeMs, std::uint64_t reads,
+               std::uint64_t writes) {
+  if (reads == 0 && writes == 0) return;
+  line.clear();
+  const Fixed time{timeMs, 3, 20};
+  if (combineStats) {
+    appendText(line, time, "  ", Padded{reads + writes, 9}, '\n');
+  } else if (writes == 0) {
+    appendText(line, time, "  ", Padded{reads, 9}, "          .\n");
+  } else if (reads == 0) {
+    appendText(line, time, "          .  ", Padded{writes, 9}, '\n');
+  } else {
+    appendText(line, time, "  ", Padded{reads, 9}, "  ", Padded{writes, 9}, '\n');
+  }
+  std::fwrite(line.data(), 1, line.size(), file);
+}
 
-std::vector<DataFileLine> binnedSectionLines(const HistogramView& view, std::uint32_t division) {
-  std::vector<DataFileLine> lines;
+// Each line of the binned section, grouped by `division`: visit(timeMs, reads, writes) for each
+// group that holds a count, at the lower edge of its first bin.
+template <class Visit>
+void forEachBinnedLine(const HistogramView& view, std::uint32_t division, Visit visit) {
   const Bins bins = view.plotted();
   const std::uint32_t binCount = bins.binCount();
   // Empty groups write nothing: from each group that holds a count on to the next.
@@ -39,43 +55,69 @@ std::vector<DataFileLine> binnedSectionLines(const HistogramView& view, std::uin
     const std::uint64_t end = std::min<std::uint64_t>(start + division, binCount);
     const DirectionCounts counts = bins.countsIn(start, end);
     // The lower edge of the group's first bin.
-    if (counts.reads != 0 || counts.writes != 0) {
-      lines.push_back({bins.geometry().lowerEdgeMs(start), counts.reads, counts.writes});
-    }
+    if (counts.reads != 0 || counts.writes != 0) visit(bins.geometry().lowerEdgeMs(start), counts.reads, counts.writes);
     const std::uint64_t next = bins.nextOccupiedBin(end);
     if (next >= binCount) break;
     start = next / division * division;
   }
-  return lines;
 }
 
-std::vector<DataFileLine> longSectionLines(const HistogramView& view) {
-  // One line per run of equal times, with the exact time rather than a bin edge.
-  std::vector<DataFileLine> lines;
+// Each line of the long section: one per run of equal times, with the exact time rather than a bin
+// edge.
+template <class Visit>
+void forEachLongLine(const HistogramView& view, Visit visit) {
   for (const LongTimeEntry* first = view.longTimesBegin(); first != view.longTimesEnd();) {
     const std::uint64_t timeUs = first->timeUs;
     std::uint64_t reads = 0;
     std::uint64_t writes = 0;
     const LongTimeEntry* next = first;
     for (; next != view.longTimesEnd() && next->timeUs == timeUs; ++next) ++(next->side == Direction::Reads ? reads : writes);
-    lines.push_back({static_cast<double>(timeUs) / 1000.0, reads, writes});
+    visit(static_cast<double>(timeUs) / 1000.0, reads, writes);
     first = next;
   }
+}
+
+std::uint32_t writeBinned(std::FILE* file, std::string& line, const HistogramConfig& config,
+                          const HistogramView& view) {
+  const std::uint32_t division = samplingDivision(view, config.maxNumPoints);
+  forEachBinnedLine(view, division, [&](double timeMs, std::uint64_t reads, std::uint64_t writes) {
+    writeLine(file, line, config.combineStats, timeMs, reads, writes);
+  });
+  return division;
+}
+
+void writeLong(std::FILE* file, std::string& line, const HistogramConfig& config, const HistogramView& view) {
+  forEachLongLine(view, [&](double timeMs, std::uint64_t reads, std::uint64_t writes) {
+    writeLine(file, line, config.combineStats, timeMs, reads, writes);
+  });
+}
+
+}  // namespace
+
+std::vector<DataFileLine> binnedSectionLines(const HistogramView& view, std::uint32_t division) {
+  std::vector<DataFileLine> lines;
+  forEachBinnedLine(view, division, [&](double timeMs, std::uint64_t reads, std::uint64_t writes) {
+    lines.push_back({timeMs, reads, writes});
+  });
+  return lines;
+}
+
+std::vector<DataFileLine> longSectionLines(const HistogramView& view) {
+  std::vector<DataFileLine> lines;
+  forEachLongLine(view, [&](double timeMs, std::uint64_t reads, std::uint64_t writes) {
+    lines.push_back({timeMs, reads, writes});
+  });
   return lines;
 }
 
 std::uint32_t writeBinnedSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view) {
-  const std::uint32_t division = samplingDivision(view, config.maxNumPoints);
-  for (const DataFileLine& line : binnedSectionLines(view, division)) {
-    writeLine(file, config.combineStats, line.timeMs, line.reads, line.writes);
-  }
-  return division;
+  std::string line = roomForALine();
+  return writeBinned(file, line, config, view);
 }
 
 void writeLongSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view) {
-  for (const DataFileLine& line : longSectionLines(view)) {
-    writeLine(file, config.combineStats, line.timeMs, line.reads, line.writes);
-  }
+  std::string line = roomForALine();
+  writeLong(file, line, config, view);
 }
 
 }  // namespace histogram
@@ -85,12 +127,13 @@ namespace histogram {
 std::uint32_t writeDataFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
                             const std::string& path) {
   std::uint32_t division = 0;
+  std::string line = roomForALine();
   const bool written = writeFileInPlace(context, path,
                                         {"Could not open histogram data file to create output data: %s",
                                          "Could not write histogram data file: %s"},
                                         [&](std::FILE* file) {
-                                          division = writeBinnedSection(file, config, view);
-                                          writeLongSection(file, config, view);
+                                          division = writeBinned(file, line, config, view);
+                                          writeLong(file, line, config, view);
                                         });
   if (!written) return 0;
   context->eventLog->logf(trelvane::LOG_INFO, "Histogram Output Logged To: %s", withControlsShown(path).c_str());

@@ -13,10 +13,9 @@
 
 namespace histogram {
 
-// Write errors are left in the stream's error flag for the caller to check. The binned section
-// writes the plotted bins in groups of the group size it chose and printed, which it returns.
-// The lines of each section as figures: visit(timeMs, reads, writes) for each line written, in
-// order; the binned section's with the group size `division` that writeBinnedSection chose.
+// The lines of each section as figures, in order, for a reader other than the data file (the
+// report page); the binned section's with the group size `division` that writeBinnedSection chose.
+// The data file itself is written without them, allocating nothing.
 struct DataFileLine {
   double timeMs;
   std::uint64_t reads;
@@ -25,6 +24,8 @@ struct DataFileLine {
 std::vector<DataFileLine> binnedSectionLines(const HistogramView& view, std::uint32_t division);
 std::vector<DataFileLine> longSectionLines(const HistogramView& view);
 
+// Write errors are left in the stream's error flag for the caller to check. The binned section
+// writes the plotted bins in groups of the group size it chose and printed, which it returns.
 std::uint32_t writeBinnedSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view);
 void writeLongSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view);
 

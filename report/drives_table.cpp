@@ -4,9 +4,9 @@
 #include <ctime>
 #include <new>
 
-#include "capture/drive_registry.h"
-#include "capture/message_text.h"
-#include "capture/report_paths.h"
+#include "report/drive_registry.h"
+#include "report/message_text.h"
+#include "report/report_paths.h"
 #include "report/text_file.h"
 #include "report/report_page.h"
 #include "report/text_format.h"
@@ -72,7 +72,7 @@ std::string jsonQuoted(const std::string& text) {
       out.append(text, i, length);
       i += length;
     } else {
-      appendFormatted(out, "\\u%04x", static_cast<unsigned>(byte));
+      appendText(out, "\\u", Hex{byte, 4});
       ++i;
     }
   }
@@ -204,7 +204,7 @@ std::string drivesTableText(const std::vector<DriveRow>& rows) {
   } else {
     text += "Slowest drive at p99.9 of all commands: " + drivesNamed(s.slowest) + ", " + millisecondsText(slowestUs(s)) +
             " ms, ";
-    appendFormatted(text, "%.2f", timesMedian(s));
+    appendText(text, Fixed{timesMedian(s), 2});
     text += " times the median drive's (drive " + std::to_string(s.median->number) + ", " +
             millisecondsText(s.median->report->all.us[kP999]) + " ms).\n";
   }
@@ -243,17 +243,17 @@ std::string drivesJsonText(const std::vector<DriveRow>& rows) {
   text += "], \"p99.9_ms\": " + millisecondsText(slowestUs(s)) +
           ", \"median_drive\": " + std::to_string(s.median->number) +
           ", \"median_p99.9_ms\": " + millisecondsText(s.median->report->all.us[kP999]) + ", \"times_median\": ";
-  appendFormatted(text, "%.17g", timesMedian(s));
+  appendText(text, General{timesMedian(s), 17});
   text += "}}\n";
   return text;
 }
 
-void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& config, DriveTiming& drive,
-                       const std::string& dataPath, const TailReport* tail, const std::string& pageSeries) noexcept {
+void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& config, const DriveFiles& names,
+                       DriveTiming& drive, const TailReport* tail, const std::string& pageSeries) noexcept {
   // A drive alone has no other to compare with: nothing to keep, and no table.
   if (registeredDriveCount() <= 1) return;
   try {
-    drive.latestReport = reportSummary(dataPath, utcNow(), tail);
+    drive.latestReport = reportSummary(names.data, utcNow(), tail);
     drive.latestReport.pageSeries = pageSeries;
     std::string table;
     std::string json;
@@ -269,22 +269,21 @@ void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& c
       for (const DriveTiming* registered : drives) {
         const ReportSummary& report = registered->latestReport;
         pageRows.push_back({registered->driveNumber,
-                            reportPagePath(reportPaths(config, registered->driveNumber).tailBase),
+                            driveFiles(config, registered->driveNumber).reportPage,
                             report.state == ReportSummary::State::Written ? &report.pageSeries : nullptr});
       }
       page = drivesPageText(json, pageRows, drive.latestReport.writtenAt);
     });
-    const std::string base = tailFilesBase(config);
     const FileWarnings warnings = {"Could not write the drives table: %s", "Could not write the drives table: %s"};
-    const std::string tablePath = base + ".drives.txt";
-    const std::string jsonPath = base + ".drives.json";
+    const std::string& tablePath = names.drivesText;
+    const std::string& jsonPath = names.drivesJson;
     const bool tableWritten = writeTextFile(context, tablePath, table, warnings);
     const bool jsonWritten = writeTextFile(context, jsonPath, json, warnings);
     if (tableWritten && jsonWritten) {
       context->eventLog->logf(trelvane::LOG_INFO, "Drives table written to: %s and %s",
                               withControlsShown(tablePath).c_str(), withControlsShown(jsonPath).c_str());
     }
-    writeReportPage(context, drivesPagePath(base), page, "Drives page");
+    writeReportPage(context, names.drivesPage, page, "Drives page");
   } catch (...) {
     drive.latestReport.state = ReportSummary::State::None;
     try {

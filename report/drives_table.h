@@ -10,6 +10,7 @@
 #include "capture/drive_timing.h"
 #include "capture/report_summary.h"
 #include "host/trelvane.h"
+#include "report/report_paths.h"
 #include "report/tail_figures.h"
 
 namespace histogram {
@@ -34,8 +35,9 @@ std::string drivesJsonText(const std::vector<DriveRow>& rows);
 // from every registered drive's; the caller holds the report files' lock. Running out of memory
 // costs the table, with a warning, never the drive's own report.
 // `pageSeries`: the drive's share of the drives page (report/report_page.h), empty without a
-// report; the page B.drives.html is written after the table, from every drive's.
-void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& config, DriveTiming& drive,
-                       const std::string& dataPath, const TailReport* tail, const std::string& pageSeries) noexcept;
+// report; the page is written after the table, from every drive's, its drives' pages named by
+// driveFiles() of `config`.
+void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& config, const DriveFiles& names,
+                       DriveTiming& drive, const TailReport* tail, const std::string& pageSeries) noexcept;
 
 }  // namespace histogram

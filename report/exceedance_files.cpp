@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "capture/message_text.h"
 #include "report/gnuplot_text.h"
+#include "report/message_text.h"
 #include "report/text_file.h"
 #include "report/text_format.h"
 
@@ -50,12 +50,11 @@ std::uint64_t endOfCommandsUs(const HistogramView& view, const TailFigures& figu
 void appendExceedanceBlock(std::string& text, const HistogramView& view, const NamedDirection& direction,
                            const TailFigures& figures) {
   const std::uint64_t total = figures.count;
-  appendFormatted(text, "# %s: time (ms), fraction of the %llu commands taking at least that long, their number\n",
-                  direction.label, static_cast<unsigned long long>(total));
+  appendText(text, "# ", direction.label, ": time (ms), fraction of the ", total,
+             " commands taking at least that long, their number\n");
   const auto appendPoint = [&](std::uint64_t us, std::uint64_t atLeast) {
     text += millisecondsText(us);
-    appendFormatted(text, " %.17g %llu\n", static_cast<double>(atLeast) / static_cast<double>(total),
-                    static_cast<unsigned long long>(atLeast));
+    appendText(text, ' ', General{static_cast<double>(atLeast) / static_cast<double>(total), 17}, ' ', atLeast, '\n');
   };
   appendPoint(0, total);
   const std::uint64_t resolution = view.geometry().resolutionUs;
@@ -132,26 +131,26 @@ std::string exceedancePlotText(const HistogramConfig& config, const HistogramVie
     std::string title = direction.label;
     // All of them in the first bin: the curve is one step, and the key says what it means.
     if (endUs <= geometry.resolutionUs) {
-      appendFormatted(title, ": all %llu under ", static_cast<unsigned long long>(figures.count));
+      appendText(title, ": all ", figures.count, " under ");
       title += millisecondsText(geometry.resolutionUs) + " ms";
     }
     shown.push_back({title, static_cast<int>(shown.size())});
   }
   // From half a bin, where the commands of no time at all are drawn, to twice the slowest.
   std::string xMinimum;
-  appendFormatted(xMinimum, "%g", geometry.resolutionUs / 2000.0);
+  appendText(xMinimum, General{geometry.resolutionUs / 2000.0});
   if (shown.empty()) {
     text += "plot [" + xMinimum + ":";
-    appendFormatted(text, "%g] [0.1:1.5] NaN with dots title 'No commands counted'\n", geometry.resolutionUs / 500.0);
+    appendText(text, General{geometry.resolutionUs / 500.0}, "] [0.1:1.5] NaN with dots title 'No commands counted'\n");
     return text;
   }
   // Down to half the fraction of one command, where a fraction of 0 is drawn, so that the last
   // drop of every curve shows above the frame; up past 1, so that the first step shows below it.
   const double one = 1.0 / static_cast<double>(largest);
   std::string yMinimum;
-  appendFormatted(yMinimum, "%.17g", one / 2);
+  appendText(yMinimum, General{one / 2, 17});
   text += "set xrange [" + xMinimum + ":";
-  appendFormatted(text, "%g]\n", static_cast<double>(latestEndUs) / 500.0);
+  appendText(text, General{static_cast<double>(latestEndUs) / 500.0}, "]\n");
   text += "set yrange [" + yMinimum + ":1.5]\n";
   text += "set format y \"%g\"\n";
   const double marks[] = {0.01, 0.001, 0.0001, 0.00001};
@@ -160,8 +159,9 @@ std::string exceedancePlotText(const HistogramConfig& config, const HistogramVie
   const char* const names[] = {"1%% (p99)", "0.1%% (p99.9)", "0.01%% (p99.99)", "0.001%% (p99.999)"};
   for (int i = 0; i < 4; ++i) {
     if (marks[i] < one) break;
-    appendFormatted(text, "set ytics add (\"%s\" %g)\n", names[i], marks[i]);
-    appendFormatted(text, "set arrow from graph 0, first %g to graph 1, first %g nohead dashtype 2\n", marks[i], marks[i]);
+    appendText(text, "set ytics add (\"", names[i], "\" ", General{marks[i]}, ")\n");
+    appendText(text, "set arrow from graph 0, first ", General{marks[i]}, " to graph 1, first ", General{marks[i]},
+               " nohead dashtype 2\n");
   }
   const std::string data = gnuplotQuotedFileName(dataPath, style);
   const std::string columns = "($1 > 0 ? $1 : " + xMinimum + "):($2 > 0 ? $2 : " + yMinimum + ")";
@@ -169,7 +169,7 @@ std::string exceedancePlotText(const HistogramConfig& config, const HistogramVie
   for (std::size_t i = 0; i < shown.size(); ++i) {
     if (i > 0) text += ", \\\n     ";
     text += data;
-    appendFormatted(text, " index %d using ", shown[i].block);
+    appendText(text, " index ", shown[i].block, " using ");
     text += columns + " with steps title " + gnuplotQuoted(shown[i].title);
   }
   text += "\n";
@@ -177,10 +177,10 @@ std::string exceedancePlotText(const HistogramConfig& config, const HistogramVie
 }
 
 ExceedanceFiles exceedanceFiles(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
-                                const std::string& base) {
+                                const DriveFiles& names) {
   ExceedanceFiles files;
-  files.dataPath = base + ".exceedance.dat";
-  files.plotPath = base + ".exceedance.plt";
+  files.dataPath = names.exceedanceData;
+  files.plotPath = names.exceedancePlot;
   files.writeData = config.createGnuplot;
   // A control character would end the quoted name in the script: no script for such a name.
   files.writePlot = files.writeData && gnuplotCanQuote(files.dataPath);

@@ -9,6 +9,7 @@
 #include "host/trelvane.h"
 #include "platform/style.h"
 #include "report/histogram_view.h"
+#include "report/report_paths.h"
 #include "report/tail_figures.h"
 
 namespace histogram {
@@ -33,7 +34,7 @@ struct ExceedanceFiles {
   std::string plot;
 };
 ExceedanceFiles exceedanceFiles(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
-                                const std::string& base);
+                                const DriveFiles& names);
 
 // Writes them and logs where the script is; a file that cannot be written is named in one warning.
 // A file of the pair that this report does not write is removed if an earlier report left one

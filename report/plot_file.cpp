@@ -1,7 +1,7 @@
 #include "plot_file.h"
 
-#include "capture/message_text.h"
 #include "report/gnuplot_text.h"
+#include "report/message_text.h"
 #include "report/plotter.h"
 #include "report/text_file.h"
 #include "report/text_format.h"
@@ -16,8 +16,8 @@ void appendArrows(std::string& text, const CompletionStats& stats, const char* a
   const double positions[] = {stats.mean, stats.mean + stats.stdDev, stats.mean - stats.stdDev};
   for (int i = 0; i < 3; ++i) {
     if (i == 2 && !(positions[i] > 0.0)) break;
-    appendFormatted(text, "set arrow from %.3f,%s to %.3f,%s linestyle %d\n", positions[i], arrowBase, positions[i], "1.0",
-            lineStyle);
+    appendText(text, "set arrow from ", Fixed{positions[i], 3}, ',', arrowBase, " to ", Fixed{positions[i], 3}, ',',
+               "1.0", " linestyle ", lineStyle, '\n');
   }
 }
 
@@ -26,8 +26,8 @@ void appendArrows(std::string& text, const CompletionStats& stats, const char* a
 // axis without data is invalid), whose key says why it is empty.
 std::string& appendEmptyFrame(std::string& text, const std::string& xMinimum, bool logscaleY) {
   text += "plot [" + xMinimum + ":";
-  appendFormatted(text, "%.3f] %s NaN with dots title 'No commands counted'\n", LONG_TIME_US / 1000.0,
-                  logscaleY ? "[0.9:10]" : "[0:10]");
+  appendText(text, Fixed{LONG_TIME_US / 1000.0, 3}, "] ", logscaleY ? "[0.9:10]" : "[0:10]",
+             " NaN with dots title 'No commands counted'\n");
   return text;
 }
 
@@ -67,18 +67,18 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
     const double minimum = resolutionMs - resolutionMs / 10;
     xMinimum.clear();
     if (geometry.resolutionUs < 10) {
-      appendFormatted(xMinimum, "%.4f", minimum);
+      appendText(xMinimum, Fixed{minimum, 4});
     } else {
-      appendFormatted(xMinimum, "%.3f", minimum < 0.01 ? 0.01 : minimum);
+      appendText(xMinimum, Fixed{minimum < 0.01 ? 0.01 : minimum, 3});
     }
     // A log axis has no place for the time 0.000 of a first group of several bins: it is drawn at
     // the first bin's upper edge, and the key says so.
     if (division > 1 && view.plotted().countsIn(0, division).total() != 0) {
       std::string edge;
-      appendFormatted(edge, "%.3f", geometry.upperEdgeMs(0));
+      appendText(edge, Fixed{geometry.upperEdgeMs(0), 3});
       xColumn = "($1 > 0 ? $1 : " + edge + ")";
-      appendFormatted(keyTitle, "set key title \"The group under %.3f ms is drawn at %s ms\"\n",
-                      geometry.upperEdgeMs(division - 1), edge.c_str());
+      appendText(keyTitle, "set key title \"The group under ", Fixed{geometry.upperEdgeMs(division - 1), 3},
+                 " ms is drawn at ", edge, " ms\"\n");
     }
   }
 
@@ -88,8 +88,8 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
     if (all.commands == 0) return appendEmptyFrame(text, xMinimum, config.logscaleY);
     appendArrows(text, all.stats, arrowBase, 3);
     text += keyTitle + "plot [" + xMinimum + ":] " + yRange + " " + data;
-    appendFormatted(text, " using %s:2 with impulses title 'Cmd Times: mean=%.2f std=%.2f' linestyle 1, \\\n",
-                    xColumn.c_str(), all.stats.mean, all.stats.stdDev);
+    appendText(text, " using ", xColumn, ":2 with impulses title 'Cmd Times: mean=", Fixed{all.stats.mean, 2},
+               " std=", Fixed{all.stats.stdDev, 2}, "' linestyle 1, \\\n");
     text += "    " + data + " using " + xColumn + ":2 title '' linestyle 1 \n";
     return text;
   }
@@ -106,22 +106,22 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
   text += keyTitle + "plot [" + xMinimum + ":] " + yRange;
   if (haveReads) {
     text += "  " + data;
-    appendFormatted(text, " using %s:2 with impulses title 'Read Times: mean=%.2f std=%.2f' linestyle 1, \\\n",
-                    xColumn.c_str(), reads.stats.mean, reads.stats.stdDev);
+    appendText(text, " using ", xColumn, ":2 with impulses title 'Read Times: mean=", Fixed{reads.stats.mean, 2},
+               " std=", Fixed{reads.stats.stdDev, 2}, "' linestyle 1, \\\n");
     text += "  " + data + " using " + xColumn + ":2 title '' linestyle 1";
     text += haveWrites ? ", \\\n" : "\n";
   }
   if (haveWrites) {
     text += "  " + data;
-    appendFormatted(text, " using %s:3 with impulses title 'Write Times: mean=%.2f std=%.2f' linestyle 2, \\\n",
-                    xColumn.c_str(), writes.stats.mean, writes.stats.stdDev);
+    appendText(text, " using ", xColumn, ":3 with impulses title 'Write Times: mean=", Fixed{writes.stats.mean, 2},
+               " std=", Fixed{writes.stats.stdDev, 2}, "' linestyle 2, \\\n");
     text += "  " + data + " using " + xColumn + ":3 title '' linestyle 2 \n";
   }
   return text;
 }
 
 void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
-                   const ReportStats& stats, std::uint32_t division, const ReportPaths& paths) {
+                   const ReportStats& stats, std::uint32_t division, const DriveFiles& paths) {
   const std::string& dataPath = paths.data;
   // A line break would end the quoted name in the plot file, and the rest of it would run as
   // gnuplot's commands: no plot file at all for such a name.

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "capture/config.h"
-#include "capture/report_paths.h"
 #include "host/trelvane.h"
 #include "report/histogram_view.h"
+#include "report/report_paths.h"
 #include "report/statistics.h"
 #include "platform/style.h"
 
@@ -21,6 +21,6 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
 
 // Writes the command file next to the drive's data file, logs the outcome, and starts the plotter on it.
 void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
-                   const ReportStats& stats, std::uint32_t division, const ReportPaths& paths);
+                   const ReportStats& stats, std::uint32_t division, const DriveFiles& paths);
 
 }  // namespace histogram

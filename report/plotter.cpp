@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "capture/message_text.h"
 #include "host/agent_callbacks.h"
 #include "platform/process.h"
+#include "report/message_text.h"
 
 namespace histogram {
 

@@ -1,7 +1,7 @@
 #include "qos_files.h"
 
-#include "capture/message_text.h"
 #include "report/fine_tail.h"
+#include "report/message_text.h"
 #include "report/text_file.h"
 #include "report/timeline_files.h"
 #include "report/text_format.h"
@@ -13,7 +13,7 @@ namespace {
 // A double that reads back as itself, and as a JSON number: with a decimal point or an exponent.
 std::string exactDouble(double value) {
   std::string text;
-  appendFormatted(text, "%.17g", value);
+  appendText(text, General{value, 17});
   if (text.find_first_of(".eE") == std::string::npos) text += ".0";
   return text;
 }
@@ -26,12 +26,12 @@ std::string optionalNsAsMs(bool has, std::uint64_t ns, const char* none) { retur
 std::string qosJsonText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
                         const DriveTiming& drive) {
   std::string text;
-  appendFormatted(text, "{\"resolution_us\": %u, \"combine_stats\": %s", view.geometry().resolutionUs,
-          config.combineStats ? "true" : "false");
+  appendText(text, "{\"resolution_us\": ", view.geometry().resolutionUs,
+             ", \"combine_stats\": ", config.combineStats ? "true" : "false");
   for (const NamedDirection& direction : kEveryDirection) {
     const TailFigures& f = tail.of(direction.which);
     const bool any = f.count > 0;
-    appendFormatted(text, ",\n \"%s\": {\"count\": %llu, \"mean_ms\": ", direction.key, static_cast<unsigned long long>(f.count));
+    appendText(text, ",\n \"", direction.key, "\": {\"count\": ", f.count, ", \"mean_ms\": ");
     text += exactDouble(f.stats.mean) + ", \"stddev_ms\": " + exactDouble(f.stats.stdDev);
     const ExactMoments exact = exactMoments(drive.timeline, direction.which, f.count, drive.counterFrequency);
     text += ", \"mean_exact_ms\": " + exactDouble(exact.meanMs) + ", \"stddev_exact_ms\": " + exactDouble(exact.stdDevMs);
@@ -66,8 +66,8 @@ std::string qosTableText(const HistogramConfig& config, const HistogramView& vie
     const bool any = f.count > 0;
     std::vector<std::string> row = {direction.label, std::to_string(f.count)};
     const ExactMoments exact = exactMoments(drive.timeline, direction.which, f.count, drive.counterFrequency);
-    appendFormatted(row.emplace_back(), "%.3f", exact.meanMs);
-    appendFormatted(row.emplace_back(), "%.3f", exact.stdDevMs);
+    row.push_back(textOf(Fixed{exact.meanMs, 3}));
+    row.push_back(textOf(Fixed{exact.stdDevMs, 3}));
     row.push_back(optionalMs(any, f.minUs, "-"));
     for (int i = 0; i < kPercentileCount; ++i) row.push_back(optionalMs(f.hasPercentile[i], f.percentileUs[i], "-"));
     row.push_back(optionalMs(any, f.maxUs, "-"));
@@ -81,7 +81,7 @@ std::string qosTableText(const HistogramConfig& config, const HistogramView& vie
     for (std::size_t c = 0; c < row.size(); ++c) widths[c] = row[c].size() > widths[c] ? row[c].size() : widths[c];
   }
   std::string text;
-  appendFormatted(text, "Completion times in ms; resolution %u us.\n", view.geometry().resolutionUs);
+  appendText(text, "Completion times in ms; resolution ", view.geometry().resolutionUs, " us.\n");
   text +=
       "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
       "mean_exact and std_exact are exact, from every command's counter ticks; the plot legend's mean and std, taken\n"
@@ -112,11 +112,11 @@ std::string tailLogLine(const char* direction, const TailFigures& figures) {
 }
 
 QosFiles qosFiles(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
-                  const DriveTiming& drive, const std::string& base) {
+                  const DriveTiming& drive, const DriveFiles& names) {
   QosFiles files;
-  files.jsonPath = base + ".qos.json";
+  files.jsonPath = names.qosJson;
   files.json = qosJsonText(config, view, tail, drive);
-  files.tablePath = base + ".qos.txt";
+  files.tablePath = names.qosText;
   files.table = qosTableText(config, view, tail, drive);
   for (const NamedDirection& direction : curves(config)) {
     const TailFigures& figures = tail.of(direction.which);

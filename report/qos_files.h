@@ -10,6 +10,7 @@
 #include "capture/drive_timing.h"
 #include "host/trelvane.h"
 #include "report/histogram_view.h"
+#include "report/report_paths.h"
 #include "report/tail_figures.h"
 
 namespace histogram {
@@ -31,7 +32,7 @@ struct QosFiles {
   std::vector<std::string> logLines;
 };
 QosFiles qosFiles(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
-                  const DriveTiming& drive, const std::string& base);
+                  const DriveTiming& drive, const DriveFiles& names);
 
 // Logs the lines and writes both files; a file that cannot be written is named in one warning.
 void writeQosFiles(trelvane::DriveContext* context, const QosFiles& files);

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "capture/latency_buckets.h"
-#include "capture/message_text.h"
 #include "report/data_file.h"
 #include "report/exceedance_files.h"
+#include "report/message_text.h"
 #include "report/page_assets.h"
 #include "report/text_file.h"
 #include "report/text_format.h"
@@ -45,7 +45,7 @@ std::size_t utf8Length(const unsigned char* at, const unsigned char* end) {
   return length;
 }
 
-void appendUnicodeEscape(std::string& text, unsigned code) { appendFormatted(text, "\\u%04x", code); }
+void appendUnicodeEscape(std::string& text, unsigned code) { appendText(text, "\\u", Hex{code, 4}); }
 
 // Appends `text` for the inside of a JSON string within a script element.
 void appendJsonStringBody(std::string& out, const std::string& text) {
@@ -115,7 +115,7 @@ std::string pageText(const std::string& title, const std::string& dataJson) {
 std::string boolText(bool value) { return value ? "true" : "false"; }
 
 // A number in the data file's form: milliseconds with three decimals.
-void appendMs3(std::string& text, double ms) { appendFormatted(text, "%.3f", ms); }
+void appendMs3(std::string& text, double ms) { appendText(text, Fixed{ms, 3}); }
 
 std::string histogramJson(const HistogramView& view, std::uint32_t division) {
   std::string text;
@@ -125,8 +125,7 @@ std::string histogramJson(const HistogramView& view, std::uint32_t division) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       text += i > 0 ? ",[" : "[";
       appendMs3(text, lines[i].timeMs);
-      appendFormatted(text, ",%llu,%llu]", static_cast<unsigned long long>(lines[i].reads),
-                      static_cast<unsigned long long>(lines[i].writes));
+      appendText(text, ',', lines[i].reads, ',', lines[i].writes, ']');
     }
   };
   appendLines(binnedSectionLines(view, division));
@@ -190,8 +189,6 @@ std::string fileNameOf(const std::string& path) {
 
 }  // namespace
 
-std::string reportPagePath(const std::string& tailBase) { return tailBase + ".report.html"; }
-std::string drivesPagePath(const std::string& firstDriveTailBase) { return firstDriveTailBase + ".drives.html"; }
 
 std::string jsonStringForScript(const std::string& text) {
   std::string out = "\"";
@@ -331,12 +328,12 @@ std::string heatmapJson(const HistogramLog& log) {
   constexpr unsigned bands = kLatencyBuckets / kHeatmapBucketsPerBand;
   std::string text;
   text.reserve(4096 + 64 * windows / perColumn);
-  appendFormatted(text, "{\"window_s\": %llu, \"windows_per_column\": %llu, \"band_edges_ms\": [",
-                  static_cast<unsigned long long>(log.windowSeconds()), static_cast<unsigned long long>(perColumn));
+  appendText(text, "{\"window_s\": ", log.windowSeconds(), ", \"windows_per_column\": ", perColumn,
+             ", \"band_edges_ms\": [");
   for (unsigned band = 0; band <= bands; ++band) {
     if (band > 0) text += ',';
     const std::uint64_t edgeNs = band < bands ? bucketLowerNs(band * kHeatmapBucketsPerBand) : kBucketsEndNs;
-    appendFormatted(text, "%.6f", static_cast<double>(edgeNs) / 1e6);
+    appendText(text, Fixed{static_cast<double>(edgeNs) / 1e6, 6});
   }
   text += "], \"columns\": [";
   std::vector<std::uint64_t> counts(bands, 0);
@@ -358,24 +355,23 @@ std::string heatmapJson(const HistogramLog& log) {
     // A column with commands: its number, then each band with commands and their count.
     text += firstColumn ? "[" : ",[";
     firstColumn = false;
-    appendFormatted(text, "%llu", static_cast<unsigned long long>(column));
+    appendText(text, column);
     for (unsigned band = 0; band < bands; ++band) {
-      if (counts[band] != 0) appendFormatted(text, ",%u,%llu", band, static_cast<unsigned long long>(counts[band]));
+      if (counts[band] != 0) appendText(text, ',', band, ',', counts[band]);
     }
     text += ']';
   }
-  appendFormatted(text, "], \"column_count\": %llu}",
-                  static_cast<unsigned long long>((windows + perColumn - 1) / perColumn));
+  appendText(text, "], \"column_count\": ", (windows + perColumn - 1) / perColumn, '}');
   return text;
 }
 
 std::string drivePageText(const HistogramConfig& config, const HistogramView& view, const DriveTiming& drive,
                           const DrivePageData& data) {
   std::string json;
-  appendFormatted(json, "{\"kind\": \"drive\", \"drive\": %u, \"data_file\": ", data.driveNumber);
+  appendText(json, "{\"kind\": \"drive\", \"drive\": ", data.driveNumber, ", \"data_file\": ");
   json += jsonStringForScript(data.dataPath);
   json += ", \"written\": " + jsonStringForScript(data.writtenAt);
-  appendFormatted(json, ", \"resolution_us\": %u, \"group_bins\": %u", view.geometry().resolutionUs, data.division);
+  appendText(json, ", \"resolution_us\": ", view.geometry().resolutionUs, ", \"group_bins\": ", data.division);
   json += ", \"combine_stats\": " + boolText(config.combineStats);
   json += ", \"logscale_x\": " + boolText(config.logscaleX);
   json += ", \"logscale_y\": " + boolText(config.logscaleY);
@@ -388,7 +384,7 @@ std::string drivePageText(const HistogramConfig& config, const HistogramView& vi
   json += ",\n\"heatmap\": " + heatmapJson(drive.timeline.log);
   json += "}";
   std::string title;
-  appendFormatted(title, "Drive %u: command completion times", data.driveNumber);
+  appendText(title, "Drive ", data.driveNumber, ": command completion times");
   return pageText(title + " (" + data.dataPath + ")", json);
 }
 
@@ -399,8 +395,7 @@ std::string drivesPageSeries(const HistogramView& view, const TailReport& tail, 
   const std::size_t windows = log.windowCount();
   const std::size_t perPoint = windowsPerColumn(windows, kDrivesPagePoints);
   std::string text;
-  appendFormatted(text, "{\"point_s\": %llu, \"p99_9_ms\": [",
-                  static_cast<unsigned long long>(log.windowSeconds() * perPoint));
+  appendText(text, "{\"point_s\": ", log.windowSeconds() * perPoint, ", \"p99_9_ms\": [");
   std::vector<std::uint64_t> buckets(kLatencyBuckets, 0);
   for (std::size_t point = 0; point * perPoint < windows; ++point) {
     std::fill(buckets.begin(), buckets.end(), 0);
@@ -420,7 +415,7 @@ std::string drivesPageSeries(const HistogramView& view, const TailReport& tail, 
     if (total < 1000) {
       text += "null";
     } else {
-      appendFormatted(text, "%.6f", static_cast<double>(p999OfBuckets(buckets, total)) / 1e6);
+      appendText(text, Fixed{static_cast<double>(p999OfBuckets(buckets, total)) / 1e6, 6});
     }
   }
   text += "], \"exceedance\": ";
@@ -461,7 +456,7 @@ std::string drivesPageText(const std::string& drivesJson, const std::vector<Driv
   json += ",\n\"table\": " + jsonForScript(drivesJson);
   json += ",\n\"drives\": [";
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    appendFormatted(json, "%s\n{\"drive\": %u, \"page\": ", i > 0 ? "," : "", rows[i].number);
+    appendText(json, i > 0 ? ",\n" : "\n", "{\"drive\": ", rows[i].number, ", \"page\": ");
     json += jsonStringForScript(fileNameOf(rows[i].pagePath));
     json += ", \"series\": ";
     json += rows[i].series != nullptr && !rows[i].series->empty() ? *rows[i].series : std::string("null");
@@ -469,7 +464,7 @@ std::string drivesPageText(const std::string& drivesJson, const std::vector<Driv
   }
   json += "]}";
   std::string title;
-  appendFormatted(title, "%llu drives: command completion times", static_cast<unsigned long long>(rows.size()));
+  appendText(title, rows.size(), " drives: command completion times");
   return pageText(title, json);
 }
 

@@ -20,9 +20,8 @@
 
 namespace histogram {
 
-// The pages' names: a drive's beside its tail files, the drives' beside drive 1's.
-std::string reportPagePath(const std::string& tailBase);
-std::string drivesPagePath(const std::string& firstDriveTailBase);
+// The pages' names are fields of the drive's table of files (report/report_paths.h): reportPage
+// and drivesPage.
 
 // `text` as JSON's string (quotes included), safe inside an HTML script element too: '<', '>',
 // '&', U+2028 and U+2029 and every control character as \u escapes, and a byte that is not part of

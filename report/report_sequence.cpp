@@ -1,20 +1,18 @@
 #include "report_sequence.h"
 
-#include <exception>
 #include <mutex>
-#include <new>
 #include <string>
 
-#include "capture/drive_registry.h"
-#include "capture/report_files.h"
-#include "capture/report_paths.h"
 #include "report/data_file.h"
+#include "report/drive_registry.h"
 #include "report/drives_table.h"
 #include "report/exceedance_files.h"
 #include "report/histogram_view.h"
 #include "report/plot_file.h"
 #include "report/qos_files.h"
+#include "report/report_files.h"
 #include "report/report_page.h"
+#include "report/report_paths.h"
 #include "report/statistics.h"
 #include "report/tail_figures.h"
 #include "report/text_file.h"
@@ -51,43 +49,45 @@ void warnOfACoarseResolution(trelvane::DriveContext* context, const HistogramVie
   }
 }
 
-void report(trelvane::DriveContext* context, const HistogramConfig& config, DriveTiming& drive) {
+}  // namespace
+
+void writeReport(trelvane::DriveContext* context, const HistogramConfig& config, DriveTiming& drive) {
   // Everything the report reads of the histograms, before any file is touched: when it cannot
   // be had, the files stay as the test start left them.
   const HistogramView view(drive);
   const ReportStats stats = reportStats(view);
   // The drive's own files: drives whose tests end together never share one.
-  const ReportPaths paths = reportPaths(config, drive.driveNumber);
+  const DriveFiles names = driveFiles(config, drive.driveNumber);
   const std::lock_guard<platform::Lock> files(reportFilesLock());
-  const std::uint32_t division = writeDataFile(context, config, view, paths.data);
+  const std::uint32_t division = writeDataFile(context, config, view, names.data);
   if (division == 0) {
-    updateDrivesTable(context, config, drive, paths.data, nullptr, std::string());
+    updateDrivesTable(context, config, names, drive, nullptr, std::string());
     return;
   }
   warnOfACoarseResolution(context, view);
-  if (config.createGnuplot) writePlotFile(context, config, view, stats, division, paths);
+  if (config.createGnuplot) writePlotFile(context, config, view, stats, division, names);
   // The tail's texts whole before any of its files: running out of memory then leaves no
   // half-written file behind.
   const TailReport tail = tailReport(view, stats);
-  const QosFiles qos = qosFiles(config, view, tail, drive, paths.tailBase);
-  const ExceedanceFiles exceedance = exceedanceFiles(config, view, tail, paths.tailBase);
-  const TimelineFiles timeline = timelineFiles(config, drive, paths.tailBase);
+  const QosFiles qos = qosFiles(config, view, tail, drive, names);
+  const ExceedanceFiles exceedance = exceedanceFiles(config, view, tail, names);
+  const TimelineFiles timeline = timelineFiles(config, drive, names);
   writeQosFiles(context, qos);
   writeExceedanceFiles(context, exceedance);
   writeTimelineFiles(context, drive, timeline);
   // The pages come after every specified file, and their figures are the files' texts.
-  const std::string pagePath = reportPagePath(paths.tailBase);
+  const std::string& pagePath = names.reportPage;
   std::string series;
   try {
     DrivePageData page;
     page.driveNumber = drive.driveNumber;
-    page.dataPath = paths.data;
+    page.dataPath = names.data;
     page.writtenAt = utcNow();
     page.division = division;
     page.qosJson = qos.json;
     page.exceedanceData = exceedance.data;
     page.timelineData = timeline.data;
-    if (registeredDriveCount() > 1) page.drivesPagePath = drivesPagePath(tailFilesBase(config));
+    if (registeredDriveCount() > 1) page.drivesPagePath = names.drivesPage;
     // Both texts whole before the page is written: memory that runs out costs the page alone.
     const std::string text = drivePageText(config, view, drive, page);
     if (registeredDriveCount() > 1) series = drivesPageSeries(view, tail, drive);
@@ -100,39 +100,8 @@ void report(trelvane::DriveContext* context, const HistogramConfig& config, Driv
                             "Could not write the report page: out of memory; the drive's other report files are "
                             "whole, and the page is written at its next test end");
   }
-  updateDrivesTable(context, config, drive, paths.data, &tail, series);
-}
-
-// The last word when the report itself failed; the host's log must not throw past here either.
-void logFailure(trelvane::DriveContext* context, const char* reason, const char* advice) noexcept {
-  try {
-    context->eventLog->logf(trelvane::LOG_WARNING, "Could not finish the histogram report: %s; %s", reason, advice);
-  } catch (...) {
-  }
-}
-
-}  // namespace
-
-void onTestEnd(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive, int testStatus) noexcept {
-  // No more commands come: the clock's thread stops with the last running test, whatever this
-  // one's outcome. The test's end reads the counter itself.
-  stopTimelineClock(*drive);
-  try {
-    if (context->opCount < WARMUP_OPS) {
-      context->eventLog->logf(trelvane::LOG_WARNING, "OpCount must be >= 100 to create the histogram.");
-      return;
-    }
-    if (testStatus != 0) return;
-    // The last window closed at the test's end, and the exact sums whole.
-    finishTimeline(*drive);
-    report(context, *config, *drive);
-  } catch (const std::bad_alloc&) {
-    logFailure(context, "out of memory", "free some memory and run the test again");
-  } catch (const std::exception& error) {
-    logFailure(context, error.what(), "run the test again");
-  } catch (...) {
-    logFailure(context, "unexpected error", "run the test again");
-  }
+  updateDrivesTable(context, config, names, drive, &tail, series);
 }
 
 }  // namespace histogram
+

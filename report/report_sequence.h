@@ -1,5 +1,5 @@
-// The report at the end of a test, in its order: the decision whether there is one, the data file,
-// the first-bin hint, the plot file and its plotter, then the QoS and exceedance files.
+// The report at the end of a test, in its order: the data file, the first-bin hint, the plot file
+// and its plotter, the QoS, exceedance and timeline files, then the table of the drives.
 #pragma once
 
 #include "capture/config.h"
@@ -8,7 +8,9 @@
 
 namespace histogram {
 
-void onTestEnd(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive,
-               int testStatus) noexcept;
+// Writes the drive's report of the test that ended, its timeline finished, under the report
+// files' lock. What fails of one file is logged and costs that file; running out of memory
+// before any file is touched throws, and leaves the files as the test start left them.
+void writeReport(trelvane::DriveContext* context, const HistogramConfig& config, DriveTiming& drive);
 
 }  // namespace histogram

@@ -1,6 +1,6 @@
 #include "tail_figures.h"
 
-#include <cstdio>
+#include "report/text_format.h"
 
 namespace histogram {
 
@@ -91,10 +91,7 @@ const TailFigures& TailReport::of(Direction which) const {
 }
 
 std::string millisecondsText(std::uint64_t us) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%llu.%03u", static_cast<unsigned long long>(us / 1000),
-                static_cast<unsigned>(us % 1000));
-  return buffer;
+  return textOf(us / 1000, '.', Padded{us % 1000, 3, '0'});
 }
 
 }  // namespace histogram

@@ -1,10 +1,11 @@
 #include "text_file.h"
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
-#include "capture/message_text.h"
 #include "platform/file_replace.h"
+#include "report/message_text.h"
 #include "report/text_format.h"
 
 namespace histogram {
@@ -29,10 +30,17 @@ Written fillFile(const std::string& path, const std::function<void(std::FILE*)>&
   return written ? Written::Whole : Written::NotWhole;
 }
 
-// The warning's format with the path, shown on one line, and then what remains at that name.
-void warn(trelvane::DriveContext* context, const char* format, const std::string& path, const char* remains = "") {
+// The warning with the path, shown on one line, where its "%s" stands, and then what remains at
+// that name.
+void warn(trelvane::DriveContext* context, const char* warning, const std::string& path, const char* remains = "") {
+  const std::string_view words = warning;
+  const std::size_t at = words.find("%s");
   std::string text;
-  appendFormatted(text, format, withControlsShown(path).c_str());
+  if (at == std::string_view::npos) {
+    appendText(text, words);
+  } else {
+    appendText(text, words.substr(0, at), withControlsShown(path), words.substr(at + 2));
+  }
   text += remains;
   context->eventLog->logf(trelvane::LOG_WARNING, "%s", text.c_str());
 }

@@ -20,7 +20,7 @@
 
 namespace histogram {
 
-// The warnings of one kind of file, each a format whose one "%s" is the file's path.
+// The warnings of one kind of file, each a text in which "%s" stands for the file's path.
 struct FileWarnings {
   const char* cannotOpen;
   const char* cannotWrite;

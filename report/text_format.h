@@ -1,26 +1,97 @@
 // Building the report's texts.
 //
-// Every number is written in the C locale's form, whatever locale the host process has set: a host
-// that calls setlocale(LC_ALL, "") on a machine whose decimal sign is a comma would otherwise get
-// "0,284" in the JSON and in the gnuplot scripts, which their readers refuse.
+// Every number is written by std::to_chars, whose text is the C locale's by definition, whatever
+// locale the host process has set: a host that calls setlocale(LC_ALL, "") on a machine whose
+// decimal sign is a comma would otherwise get "0,284" in the JSON and in the gnuplot scripts, which
+// their readers refuse. A number is never appended as it stands: it is named in one of the forms
+// below, each of which writes byte for byte what its printf conversion writes in the C locale.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace histogram {
 
-// Appends printf-formatted numbers. Only the report's fixed formats come here: outside text such
-// as a path is appended as it stands, never used as a format.
-//
-// The conversions are those of printf for narrow text: d i u o x X c s p, f F e E g G a A and %%,
-// with the flags "-+ #0", a width, a precision and the lengths hh h l ll j z t L. A floating
-// conversion's decimal point is always '.'. Anything else (a '*' width or precision, n, %lc) ends
-// the formatting there: the rest of the format is appended as it stands, and no further argument
-// is read.
-void appendFormatted(std::string& text, const char* format, ...);
+// "%.<precision>f" (a precision of 0 to 17), right-aligned in a field of `width` with spaces:
+// "%<width>.<precision>f".
+struct Fixed {
+  double value;
+  int precision;
+  std::size_t width = 0;
+};
 
-// The same, written to `file` in one write; a write error stays in the stream's error flag.
-void printFormatted(std::FILE* file, const char* format, ...);
+// "%.<precision>g" (1 to 17): "%g" with the default precision of 6, "%.17g" every double exactly.
+struct General {
+  double value;
+  int precision = 6;
+};
+
+// An unsigned number right-aligned in a field of `width`: "%<width>llu", or with the fill '0',
+// "%0<width>llu".
+struct Padded {
+  std::uint64_t value;
+  std::size_t width;
+  char fill = ' ';
+};
+
+// "%0<digits>x": lower-case hexadecimal, with zeros before it up to `digits`.
+struct Hex {
+  std::uint64_t value;
+  std::size_t digits;
+};
+
+namespace text_parts {
+
+void append(std::string& text, std::string_view part);
+void append(std::string& text, char character);
+void append(std::string& text, const Fixed& number);
+void append(std::string& text, const General& number);
+void append(std::string& text, const Padded& number);
+void append(std::string& text, const Hex& number);
+void appendSigned(std::string& text, long long value);
+void appendUnsigned(std::string& text, unsigned long long value);
+
+// An integer: "%d", "%u", "%llu" and their kin.
+template <class Integer, std::enable_if_t<std::is_integral<Integer>::value && !std::is_same<Integer, bool>::value &&
+                                              !std::is_same<Integer, char>::value,
+                                          int> = 0>
+void append(std::string& text, Integer value) {
+  if (std::is_signed<Integer>::value) {
+    appendSigned(text, static_cast<long long>(value));
+  } else {
+    appendUnsigned(text, static_cast<unsigned long long>(value));
+  }
+}
+
+// A floating number must say its form.
+void append(std::string& text, double value) = delete;
+void append(std::string& text, float value) = delete;
+void append(std::string& text, long double value) = delete;
+
+}  // namespace text_parts
+
+// Appends the parts in order: text (a string, a literal, a character) as it stands, an integer in
+// decimal, a number in its form. When memory runs out, `text` is left as before the call.
+template <class... Parts>
+void appendText(std::string& text, const Parts&... parts) {
+  const std::size_t start = text.size();
+  try {
+    (text_parts::append(text, parts), ...);
+  } catch (...) {
+    text.resize(start);
+    throw;
+  }
+}
+
+// The parts as a text of their own.
+template <class... Parts>
+std::string textOf(const Parts&... parts) {
+  std::string text;
+  appendText(text, parts...);
+  return text;
+}
 
 }  // namespace histogram

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "capture/message_text.h"
 #include "capture/tick_conversion.h"
 #include "report/gnuplot_text.h"
+#include "report/message_text.h"
 #include "report/tail_figures.h"
 #include "report/text_file.h"
 #include "report/text_format.h"
@@ -43,14 +43,13 @@ std::vector<Lane> lanesShown(const HistogramConfig& config) {
 std::string secondsText(std::uint64_t ticks, std::uint64_t frequency) {
   const std::uint64_t us = mulDivFloor(ticks, 1000000u, frequency);
   std::string text;
-  appendFormatted(text, "%llu.%06llu", static_cast<unsigned long long>(us / 1000000u),
-                  static_cast<unsigned long long>(us % 1000000u));
+  appendText(text, us / 1000000u, '.', Padded{us % 1000000u, 6, '0'});
   return text;
 }
 
 void appendFigures(std::string& text, const WindowFigures* figures, std::uint64_t frequency) {
   const std::uint64_t count = figures == nullptr ? 0 : figures->count;
-  appendFormatted(text, " %llu", static_cast<unsigned long long>(count));
+  appendText(text, ' ', count);
   for (int i = 0; i < kWindowPercentiles; ++i) {
     text += ' ';
     text += count > 0 && windowPercentileSupported(*figures, i) ? nanosecondsAsMs(windowPercentileNs(*figures, i, frequency)) : "-";
@@ -103,11 +102,11 @@ double spanSeconds(const Timeline& timeline, std::uint64_t frequency) {
 
 void appendEndNote(std::string& text, const Timeline& timeline) {
   if (timeline.end == TimelineEnd::OutOfMemory) {
-    appendFormatted(text, "# The timeline ends at %llu s: memory ran out for its windows; the histogram has the whole test.\n",
-                    static_cast<unsigned long long>(timeline.endWindow));
+    appendText(text, "# The timeline ends at ", timeline.endWindow,
+               " s: memory ran out for its windows; the histogram has the whole test.\n");
   } else if (timeline.end == TimelineEnd::TooLong) {
-    appendFormatted(text, "# The timeline ends at %llu s, the most windows it keeps; the histogram has the whole test.\n",
-                    static_cast<unsigned long long>(timeline.endWindow));
+    appendText(text, "# The timeline ends at ", timeline.endWindow,
+               " s, the most windows it keeps; the histogram has the whole test.\n");
   }
 }
 
@@ -144,8 +143,7 @@ ExactMoments exactMoments(const Timeline& timeline, Direction which, std::uint64
 
 std::string nanosecondsAsMs(std::uint64_t ns) {
   std::string text;
-  appendFormatted(text, "%llu.%06llu", static_cast<unsigned long long>(ns / 1000000u),
-                  static_cast<unsigned long long>(ns % 1000000u));
+  appendText(text, ns / 1000000u, '.', Padded{ns % 1000000u, 6, '0'});
   return text;
 }
 
@@ -158,16 +156,16 @@ std::string timelineDataText(const HistogramConfig& config, const DriveTiming& d
       "# command. p50, p99 and p99.9 are the upper edges of a window's buckets (fio's histogram-log layout, 64 to each\n"
       "# doubling of time), at most 1.6 % (1/64) above the true time; max is exact. \"-\": too few commands in the\n"
       "# window for that percentile.\n";
-  appendFormatted(text, "# The histogram log's windows: %llu s.\n", static_cast<unsigned long long>(t.log.windowSeconds()));
+  appendText(text, "# The histogram log's windows: ", t.log.windowSeconds(), " s.\n");
   if (t.hasFinalRow) {
-    appendFormatted(text, "# The last window is cut short by the test's end: it lasted %s s.\n",
-                    secondsText(t.finalTicks, frequency).c_str());
+    appendText(text, "# The last window is cut short by the test's end: it lasted ",
+               secondsText(t.finalTicks, frequency), " s.\n");
   }
   appendEndNote(text, t);
   text += "# Columns: start (s), length (s)";
   for (const Lane& lane : lanes) {
-    appendFormatted(text, ", %s count, %s p50 (ms), %s p99 (ms), %s p99.9 (ms), %s max (ms)", lane.label, lane.label,
-                    lane.label, lane.label, lane.label);
+    appendText(text, ", ", lane.label, " count, ", lane.label, " p50 (ms), ", lane.label, " p99 (ms), ", lane.label,
+               " p99.9 (ms), ", lane.label, " max (ms)");
   }
   text += "\n";
   if (t.windowCount() == 0) {
@@ -176,8 +174,7 @@ std::string timelineDataText(const HistogramConfig& config, const DriveTiming& d
   }
   t.forEachWindow([&](std::uint64_t number, const TimelineRow* row) {
     const bool last = row == &t.finalRow && t.hasFinalRow;
-    appendFormatted(text, "%llu %s", static_cast<unsigned long long>(number),
-                    last ? secondsText(t.finalTicks, frequency).c_str() : "1");
+    appendText(text, number, ' ', last ? secondsText(t.finalTicks, frequency) : "1");
     for (const Lane& lane : lanes) appendFigures(text, row == nullptr ? nullptr : &row->lanes[lane.lane], frequency);
     text += "\n";
   });
@@ -206,15 +203,15 @@ std::string timelinePlotText(const HistogramConfig& config, const DriveTiming& d
     if (shown.figure[lanes[k].lane][0]) timed.push_back(k);
   }
   text += "set datafile missing \"-\"\n";
-  appendFormatted(text, "set xrange [0:%.6f]\n", span);
+  appendText(text, "set xrange [0:", Fixed{span, 6}, "]\n");
   text +=
       "set grid\n"
       "set key outside right top\n"
       // The panels share their time axis: the same margins line them up, whatever their keys.
       "set lmargin 12\n"
       "set rmargin 18\n";
-  appendFormatted(text, "set multiplot layout %u,1 title \"Drive Command Completion Over Time\"\n",
-                  static_cast<unsigned>(1 + timed.size()));
+  appendText(text, "set multiplot layout ", static_cast<unsigned>(1 + timed.size()),
+             ",1 title \"Drive Command Completion Over Time\"\n");
   text +=
       "set ylabel \"Commands per Second\"\n"
       "set yrange [0:*]\n"
@@ -231,8 +228,8 @@ std::string timelinePlotText(const HistogramConfig& config, const DriveTiming& d
     if (i > 0) text += ", \\\n     ";
     const int count = 3 + 5 * static_cast<int>(k);
     text += data;
-    appendFormatted(text, " using 1:($%d/$2):2:(0) with vectors nohead linewidth 2 linecolor rgb \"%s\" title ", count,
-                    kIopsColours[k]);
+    appendText(text, " using 1:($", count, "/$2):2:(0) with vectors nohead linewidth 2 linecolor rgb \"",
+               kIopsColours[k], "\" title ");
     text += gnuplotQuoted(std::string(lanes[k].label) + " IOPS");
   }
   text += "\n";
@@ -240,8 +237,8 @@ std::string timelinePlotText(const HistogramConfig& config, const DriveTiming& d
   // the highest (a factor of 2 each way), so that none lies on the frame. (A time of 0 is not drawn
   // there; when no time is above 0, a linear axis shows them.)
   if (shown.lowestNs > 0) {
-    appendFormatted(text, "set logscale y\nset yrange [%.6g:%.6g]\n", static_cast<double>(shown.lowestNs) / 2e6,
-                    static_cast<double>(shown.highestNs) * 2 / 1e6);
+    appendText(text, "set logscale y\nset yrange [", General{static_cast<double>(shown.lowestNs) / 2e6, 6}, ':',
+               General{static_cast<double>(shown.highestNs) * 2 / 1e6, 6}, "]\n");
   } else {
     text += "set yrange [0:1]\n";
   }
@@ -255,7 +252,7 @@ std::string timelinePlotText(const HistogramConfig& config, const DriveTiming& d
           "set format x \"%g\"\n";
     }
     if (lanes.size() > 1) {
-      appendFormatted(text, "set ylabel \"%s Time (ms)\"\n", lanes[k].label);
+      appendText(text, "set ylabel \"", lanes[k].label, " Time (ms)\"\n");
     } else {
       text += "set ylabel \"Completion Time (ms)\"\n";
     }
@@ -267,8 +264,8 @@ std::string timelinePlotText(const HistogramConfig& config, const DriveTiming& d
       first = false;
       const int column = 4 + 5 * static_cast<int>(k) + figure;
       text += data;
-      appendFormatted(text, " using 1:%d:2:(0) with vectors nohead linewidth 2 linecolor rgb \"%s\" title ", column,
-                      kFigureColours[figure]);
+      appendText(text, " using 1:", column, ":2:(0) with vectors nohead linewidth 2 linecolor rgb \"",
+                 kFigureColours[figure], "\" title ");
       text += gnuplotQuoted(std::string(lanes[k].label) + " " + names[figure]);
     }
     text += "\n";
@@ -304,8 +301,8 @@ void writeHistogramLogLines(std::FILE* file, const DriveTiming& drive) {
       std::fill(counts.begin(), counts.end(), std::uint64_t{0});
       log.forEachBucket(i, sides[d], [&](unsigned bucket, std::uint64_t count) { counts[bucket] = count; });
       line.clear();
-      appendFormatted(line, "%llu, %u, 0", static_cast<unsigned long long>(ms), d);
-      for (const std::uint64_t count : counts) appendFormatted(line, ", %llu", static_cast<unsigned long long>(count));
+      appendText(line, ms, ", ", d, ", 0");
+      for (const std::uint64_t count : counts) appendText(line, ", ", count);
       line += "\n";
       std::fwrite(line.data(), 1, line.size(), file);
     }
@@ -315,21 +312,21 @@ void writeHistogramLogLines(std::FILE* file, const DriveTiming& drive) {
 std::string timelineJsonText(const HistogramConfig& config, const DriveTiming& drive) {
   const Timeline& t = drive.timeline;
   std::string text;
-  appendFormatted(text, "\"timeline\": {\"window_s\": 1, \"windows\": %llu, \"histogram_log_window_s\": %llu",
-                  static_cast<unsigned long long>(t.windowCount()), static_cast<unsigned long long>(t.log.windowSeconds()));
+  appendText(text, "\"timeline\": {\"window_s\": 1, \"windows\": ", t.windowCount(), ", \"histogram_log_window_s\": ",
+             t.log.windowSeconds());
   for (const Lane& lane : lanesShown(config)) {
     const WorstWindows& worst = t.worst[static_cast<unsigned>(lane.which)];
-    appendFormatted(text, ",\n   \"%s\": {\"worst_p99_9_ms\": ", lane.key);
+    appendText(text, ",\n   \"", lane.key, "\": {\"worst_p99_9_ms\": ");
     if (worst.hasP999) {
       text += nanosecondsAsMs(worst.p999Ns);
-      appendFormatted(text, ", \"worst_p99_9_at_s\": %llu", static_cast<unsigned long long>(worst.p999Window));
+      appendText(text, ", \"worst_p99_9_at_s\": ", worst.p999Window);
     } else {
       text += "null, \"worst_p99_9_at_s\": null";
     }
     text += ", \"worst_max_ms\": ";
     if (worst.hasMax) {
       text += nanosecondsAsMs(mulDivFloor(worst.maxTicks, kNsPerSecond, drive.counterFrequency));
-      appendFormatted(text, ", \"worst_max_at_s\": %llu}", static_cast<unsigned long long>(worst.maxWindow));
+      appendText(text, ", \"worst_max_at_s\": ", worst.maxWindow, '}');
     } else {
       text += "null, \"worst_max_at_s\": null}";
     }
@@ -338,11 +335,11 @@ std::string timelineJsonText(const HistogramConfig& config, const DriveTiming& d
   return text;
 }
 
-TimelineFiles timelineFiles(const HistogramConfig& config, const DriveTiming& drive, const std::string& base) {
+TimelineFiles timelineFiles(const HistogramConfig& config, const DriveTiming& drive, const DriveFiles& names) {
   TimelineFiles files;
-  files.dataPath = base + ".timeline.dat";
-  files.plotPath = base + ".timeline.plt";
-  files.logPath = base + ".clat_hist.log";
+  files.dataPath = names.timelineData;
+  files.plotPath = names.timelinePlot;
+  files.logPath = names.histogramLog;
   files.data = timelineDataText(config, drive);
   files.writePlot = config.createGnuplot && gnuplotCanQuote(files.dataPath);
   if (files.writePlot) files.plot = timelinePlotText(config, drive, files.dataPath, kNativeStyle);

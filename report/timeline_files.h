@@ -13,6 +13,7 @@
 #include "capture/drive_timing.h"
 #include "host/trelvane.h"
 #include "platform/style.h"
+#include "report/report_paths.h"
 
 namespace histogram {
 
@@ -46,7 +47,7 @@ struct TimelineFiles {
   std::string data;
   std::string plot;
 };
-TimelineFiles timelineFiles(const HistogramConfig& config, const DriveTiming& drive, const std::string& base);
+TimelineFiles timelineFiles(const HistogramConfig& config, const DriveTiming& drive, const DriveFiles& names);
 
 // Writes them, logs where each is, and warns when the timeline ended early (memory ran out). A
 // plot file that this report does not write is removed if an earlier report left one there.

@@ -5,13 +5,16 @@
 # wall. Run with -DSOURCE_DIR=<the source folder>.
 #
 # The agent's folders depend only downward (agent/ on report/, report/ on capture/, all on
-# platform/ and host/); platform/ and host/ on nothing of ours. The stand-in host and trelvane-sim
+# platform/ and host/); platform/ and host/ on nothing of ours. A reach that starts with "-" is
+# shut off inside the rest: within capture/, the drive record (drive_timing) is above the counters,
+# the clock and the timeline it is made of, and none of them includes it. The stand-in host and trelvane-sim
 # see the agent as a host does: host/, and nothing of agent/, capture/, report/ or platform/.
 # Inside trelvane-sim, os/ (what touches the system, one file per OS) is below everything.
 set(walls
   "host/:host/"
   "platform/:platform/"
-  "capture/:capture/ platform/ host/"
+  "capture/:capture/ platform/ host/ -capture/drive_timing.h"
+  "capture/drive_timing.:capture/ platform/ host/"
   "report/:report/ capture/ platform/ host/"
   "agent/:agent/ report/ capture/ platform/ host/"
   "harness/shared/:harness/shared/"
@@ -86,16 +89,34 @@ foreach(source IN LISTS sources)
       continue()
     endif()
     set(inside FALSE)
+    set(reachable "")
+    set(shut "")
     foreach(reach IN LISTS allowed)
-      string(FIND "${found}" "${reach}" at)
-      if(at EQUAL 0)
-        set(inside TRUE)
+      if(reach MATCHES "^-(.*)")
+        set(reach "${CMAKE_MATCH_1}")
+        list(APPEND shut "${reach}")
+        string(FIND "${found}" "${reach}" at)
+        if(at EQUAL 0)
+          set(inside FALSE)
+          break()
+        endif()
+      else()
+        list(APPEND reachable "${reach}")
+        string(FIND "${found}" "${reach}" at)
+        if(at EQUAL 0)
+          set(inside TRUE)
+        endif()
       endif()
     endforeach()
     if(NOT inside)
-      string(REPLACE ";" ", " reachable "${allowed}")
+      string(REPLACE ";" ", " reachable "${reachable}")
+      set(except "")
+      if(NOT shut STREQUAL "")
+        string(REPLACE ";" ", " except "${shut}")
+        set(except " but not ${except}")
+      endif()
       string(APPEND crossings "\n  ${source}: #include \"${included}\" (${found}) crosses a wall: ${folder} may include "
-        "only ${reachable}")
+        "only ${reachable}${except}")
     endif()
   endforeach()
 endforeach()

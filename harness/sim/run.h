@@ -12,26 +12,9 @@
 #include "sim/command_line/sim_options.h"
 #include "sim/drives/drive_tests.h"
 #include "sim/os/console.h"
-#include "sim/outcome/exit_status.h"
+#include "sim/outcome/run_outcome.h"
 
 namespace sim {
-
-struct RunResult {
-  int exitCode = kSuccess;
-  // Where each drive's report went that was written, in drive order, from the agent's messages.
-  struct Report {
-    std::string dataFile;
-    std::string plotFile;
-    std::string reportPage;  // the drive's report page, when it was written
-  };
-  std::vector<Report> reports;
-  std::string drivesTable;  // with several drives, the table of their reports, as last logged
-  std::string drivesTableJson;
-  std::string drivesPage;   // the page of every drive, as last logged
-  std::string pngFile;            // drive 1's plot drawn
-  std::string exceedancePngFile;  // and its exceedance plot beside it
-  std::string timelinePngFile;    // and its timeline
-};
 
 // What the run takes from the process around it.
 struct RunEnvironment {

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "agent/callbacks.h"
 #include "capture/config.h"
-#include "capture/report_paths.h"
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
+#include "report/report_paths.h"
 #include "support/scoped_env.h"
 
 using histogram::HistogramConfig;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/callbacks.h"
 #include "capture/drive_timing.h"
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/callbacks.h"
 #include "capture/drive_timing.h"
 #include "capture/latency_buckets.h"
 #include "capture/percentiles.h"

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "agent/callbacks.h"
 #include "capture/config.h"
 #include "capture/drive_timing.h"
 #include "host/agent_callbacks.h"

@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "agent/callbacks.h"
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
 #include "support/module_host.h"

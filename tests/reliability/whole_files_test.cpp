@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/callbacks.h"
 #include "reliability/failing_files.h"
 #include "report/report_sequence.h"
 #include "support/agent_host.h"

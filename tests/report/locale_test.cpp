@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/callbacks.h"
 #include "report/report_sequence.h"
 #include "report/text_format.h"
 #include "support/test_counter.h"
@@ -44,36 +45,38 @@ std::string firstDifference(const std::string& actual, const std::string& expect
 }
 
 TEST(FormattedText, NumbersKeepTheirPointInACommaDecimalLocale) {
+  using histogram::appendText;
+  using histogram::Fixed;
+  using histogram::General;
+  using histogram::Hex;
+  using histogram::Padded;
   struct Case {
     const char* expected;
     std::function<void(std::string&)> append;
   };
   const Case cases[] = {
-      {"               0.003  1", [](std::string& t) { histogram::appendFormatted(t, "%20.3f  %llu", 0.003, 1ull); }},
-      {"0.28381000000000001", [](std::string& t) { histogram::appendFormatted(t, "%.17g", 0.28381); }},
-      {"1e-05 0.5 -1.25", [](std::string& t) { histogram::appendFormatted(t, "%g %g %.3g", 0.00001, 0.5, -1.25); }},
-      // A comma of the format itself stays.
+      {"               0.003  1", [](std::string& t) { appendText(t, Fixed{0.003, 3, 20}, "  ", 1ull); }},
+      {"0.28381000000000001", [](std::string& t) { appendText(t, General{0.28381, 17}); }},
+      {"1e-05 0.5 -1.25",
+       [](std::string& t) { appendText(t, General{0.00001}, ' ', General{0.5}, ' ', General{-1.25, 3}); }},
+      // A comma of the text itself stays.
       {"set arrow from 0.284,-1.0 to 1.500,1.0 linestyle 3",
        [](std::string& t) {
-         histogram::appendFormatted(t, "set arrow from %.3f,%s to %.3f,%s linestyle %d", 0.2838, "-1.0", 1.5, "1.0", 3);
+         appendText(t, "set arrow from ", Fixed{0.2838, 3}, ',', "-1.0", " to ", Fixed{1.5, 3}, ',', "1.0", " linestyle ",
+                    3);
        }},
-      {"mean=0.28 100% 7 -3 ff 2.5e+00",
+      {"mean=0.28 100% 7 -3 ff 000012",
        [](std::string& t) {
-         histogram::appendFormatted(t, "mean=%.2f 100%% %u %d %x %.1e", 0.2838, 7u, -3, 255u, 2.5);
+         appendText(t, "mean=", Fixed{0.2838, 2}, " 100% ", 7u, ' ', -3, ' ', Hex{255, 2}, ' ', Padded{12, 6, '0'});
        }},
-      {"[   -1.50] [-1.50   ] [-0001.50] [+001.500] [     inf]",
+      {"[   -1.50] [     inf] [       9]",
        [](std::string& t) {
-         histogram::appendFormatted(t, "[%8.2f] [%-8.2f] [%08.2f] [%+08.3f] [%08.1f]", -1.5, -1.5, -1.5, 1.5, HUGE_VAL);
+         appendText(t, '[', Fixed{-1.5, 2, 8}, "] [", Fixed{HUGE_VAL, 1, 8}, "] [", Padded{9, 8}, ']');
        }},
-      {"ab|x  |12",
-       [](std::string& t) { histogram::appendFormatted(t, "%.2s|%-3s|%zu", "abc", "x", std::size_t{12}); }},
-      // One it does not take ends the formatting there, reading no argument for it.
-      {"1.5 then %*d and %.1f",
-       [](std::string& t) { histogram::appendFormatted(t, "%.1f then %*d and %.1f", 1.5, 4, 2, 2.5); }},
       {"after the text: 2.000",
        [](std::string& t) {
          t = "after the text:";
-         histogram::appendFormatted(t, " %.3f", 2.0);
+         appendText(t, ' ', Fixed{2.0, 3});
        }},
   };
   for (const bool comma : {false, true}) {
@@ -89,11 +92,11 @@ TEST(FormattedText, NumbersKeepTheirPointInACommaDecimalLocale) {
       EXPECT_EQ(text, c.expected);
     }
   }
-  // A text longer than any number, as a path is.
+  // A text longer than any number, as a path is; a "%" in it stays as it stands.
   const std::string path(300, 'p');
   std::string text;
-  histogram::appendFormatted(text, "%s: %.1f", path.c_str(), 0.5);
-  EXPECT_EQ(text, path + ": 0.5");
+  appendText(text, path, "%s: ", Fixed{0.5, 1});
+  EXPECT_EQ(text, path + "%s: 0.5");
 }
 
 // A whole report of the agent's linked code: a test start, commands, a test end with every file.

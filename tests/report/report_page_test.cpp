@@ -63,9 +63,4 @@ TEST(ReportPageText, AGnuplotTableBecomesBlocksOfRowsWithItsNumbersAsTheyStand) 
   }
 }
 
-TEST(ReportPageText, ThePagesStandBesideTheTailFiles) {
-  EXPECT_EQ(histogram::reportPagePath("/r/h-drive2"), "/r/h-drive2.report.html");
-  EXPECT_EQ(histogram::drivesPagePath("/r/h"), "/r/h.drives.html");
-}
-
 }  // namespace

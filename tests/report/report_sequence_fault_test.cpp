@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/callbacks.h"
 #include "reliability/failing_allocator.h"
 #include "report/report_sequence.h"
 #include "support/fake_gnuplot.h"

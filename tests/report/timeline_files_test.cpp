@@ -1,5 +1,6 @@
 // The timeline's files, literally, for tests run on a counter the test sets; the plot drawn by the
 // real gnuplot, and the histogram log read by fio's own fio-histo-log-pctiles.py.
+#include "agent/callbacks.h"
 #include "report/timeline_files.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 
 #include "file_text.h"
 #include "sim/command_sources/latency_ticks.h"
-#include "sim/command_sources/paced_replay.h"
+#include "sim/command_sources/trace/paced_replay.h"
 #include "sim/os/host_clock.h"
 #include "sim/outcome/summary.h"
 #include "sim_run_fixture.h"

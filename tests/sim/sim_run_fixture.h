@@ -46,6 +46,13 @@ inline std::string timelineOfQos(const std::string& qos) {
   return qos.substr(at + key.size(), end - at - key.size());
 }
 
+// A trace of `commands` reads of 300 us.
+inline std::string readsOf(std::size_t commands, unsigned latencyNs = 300000) {
+  std::string trace;
+  for (std::size_t i = 0; i < commands; ++i) trace += "r," + std::to_string(latencyNs) + "\n";
+  return trace;
+}
+
 struct Ran {
   int exitCode;
   std::string out;

@@ -1,4 +1,4 @@
-#include "sim/command_sources/trace_replay.h"
+#include "sim/command_sources/trace/trace_replay.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sim/command_sources/command_source.h"
-#include "sim/command_sources/trace_text.h"
+#include "sim/command_sources/trace/trace_text.h"
 #include "support/scratch_dir.h"
 
 namespace {

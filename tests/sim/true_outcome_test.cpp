@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/command_sources/trace_replay.h"
+#include "sim/command_sources/trace/trace_replay.h"
 #include "sim/os/path_kind.h"
 #include "sim/outcome/judgement.h"
 #include "file_text.h"

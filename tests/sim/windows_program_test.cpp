@@ -27,11 +27,11 @@
 #include <thread>
 #include <vector>
 
-#include "capture/report_paths.h"
-#include "report/gnuplot_text.h"
 #include "file_text.h"
-#include "support/scratch_dir.h"
+#include "report/gnuplot_text.h"
+#include "report/report_paths.h"
 #include "support/data_file_counts.h"
+#include "support/scratch_dir.h"
 
 extern char** environ;
 

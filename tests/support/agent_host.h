@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/callbacks.h"
 #include "capture/config.h"
 #include "capture/drive_timing.h"
 #include "host/agent_callbacks.h"

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "agent/callbacks.h"
 #include "capture/config.h"
-#include "capture/report_paths.h"
+#include "report/report_paths.h"
 #include "support/agent_host.h"
 #include "support/scoped_env.h"
 

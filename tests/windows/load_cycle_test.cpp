@@ -186,7 +186,7 @@ TEST_F(LoadCycle, AHostThatLoadsTheAgentForEachTestKeepsItsThreadsHandlesSlotsAn
   for (int i = 0; i < cycles && !HasFatalFailure(); ++i) cycle();
   const Usage after = usageNow();
   testing::internal::GetCapturedStdout();
-  // The figures, for the record (the README quotes them).
+  // The figures, for the record (docs/windows.md quotes them).
   std::cout << "after " << warmUp << " cycles: " << before << "\nafter " << cycles << " more: " << after << "\n";
   SCOPED_TRACE(testing::Message() << "after " << warmUp << " cycles: " << before);
   SCOPED_TRACE(testing::Message() << "after " << cycles << " more: " << after);

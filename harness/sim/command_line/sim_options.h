@@ -60,4 +60,10 @@ struct SimOptions {
   std::uint64_t rampMs = 0;     // --ramp: the workload runs this long before each drive's test starts
 };
 
+// The targets given: one for every drive, or one for each.
+inline std::vector<std::string> targetsOf(const SimOptions& options) {
+  if (!options.targets.empty()) return options.targets;
+  return {options.target};
+}
+
 }  // namespace sim

@@ -1,5 +1,5 @@
 // Where a drive's completed commands come from: seeded times (synthetic.h), real reads and
-// writes (real_io.h), or a recorded trace (trace_replay.h), each behind one interface.
+// writes (real_io.h), or a recorded trace (trace/trace_replay.h), each behind one interface.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // Several transfers on the target in flight at once, as the system queues them: io_uring on Linux
-// (io_queue_posix.cpp), overlapped I/O with a completion port on Windows (io_queue_win32.cpp).
+// (io_queue_posix.cpp), overlapped I/O with a completion port on Windows (io_queue_win32.cpp);
+// what both do alike, in io_queue.cpp.
 // Each drive has a queue of its own, used by its thread alone. The times are the host's counter:
 // a transfer's submission is read just before the system is handed it, its completion just after
 // the system said it was done.
@@ -20,11 +21,6 @@ struct QueuedTransfer {
   unsigned slot;
   Transfer done;  // as Target::transfer says it: bytes moved, or the system's error code
 };
-
-// Hands out the transfers that completed at once (refused by the system, or with nothing to move)
-// as complete() hands out the rest: up to `capacity` of them into `done`, each taken out of
-// `completed`. For the two systems' queues.
-std::size_t takeCompletedAtOnce(std::vector<QueuedTransfer>& completed, QueuedTransfer* done, std::size_t capacity);
 
 // Whether this system gives a queue of `depth` transfers; `error` says why not and what to do.
 bool ioQueueAvailable(unsigned depth, std::string& error);
@@ -53,8 +49,24 @@ class IoQueue {
   unsigned inFlight() const;
 
  private:
+  // What both systems' queues keep of their slots; each system's State keeps the rest.
+  struct Slots {
+    explicit Slots(unsigned depth) : depth(depth), busy(depth, false) {}
+    // Every transfer in flight given up as failed with `error` (no completion can be had), up to
+    // `capacity` of them into `done`.
+    std::size_t giveUp(std::uint32_t error, QueuedTransfer* done, std::size_t capacity);
+    unsigned depth;
+    std::vector<bool> busy;               // slots handed to the system and not yet seen complete
+    unsigned inFlight = 0;                // of those, the ones the system has not given up
+    std::vector<QueuedTransfer> refused;  // completed at once (refused, or nothing to move): no completion comes
+  };
   struct State;
-  explicit IoQueue(std::unique_ptr<State> state);
+  IoQueue(unsigned depth, std::unique_ptr<State> state);
+  // complete() once a transfer is in flight and none has completed at once: waits for the
+  // system's completions, as each system does it.
+  std::size_t awaitCompletions(QueuedTransfer* done, std::size_t capacity, std::uint64_t& ticks,
+                               std::uint64_t untilTicks);
+  Slots slots_;
   std::unique_ptr<State> state_;
 };
 

@@ -37,6 +37,10 @@ int makeRing(unsigned depth, io_uring& ring) {
   return io_uring_queue_init(depth, &ring, 0);
 }
 
+void refuse(std::vector<QueuedTransfer>& refused, unsigned slot, int code) {
+  refused.push_back({slot, {true, static_cast<std::uint32_t>(code), 0}});
+}
+
 }  // namespace
 
 bool ioQueueAvailable(unsigned depth, std::string& error) {
@@ -60,28 +64,22 @@ bool ioQueueAvailable(unsigned depth, std::string& error) {
 }
 
 struct IoQueue::State {
-  State(const Target& target, unsigned depth) : target(target), depth(depth), busy(depth, false) {}
+  explicit State(const Target& target) : target(target) {}
   const Target& target;
   std::intptr_t channel = -1;
-  unsigned depth;
   io_uring ring{};
   bool ringMade = false;
-  std::vector<unsigned> prepared;       // slots waiting for submit()
-  std::vector<bool> busy;               // slots handed to the system and not yet seen complete
-  unsigned inFlight = 0;
-  std::vector<QueuedTransfer> refused;  // completed at once, with the system's error
-  int broken = 0;                       // the ring's error that ends its use; 0 while it works
-
-  void refuse(unsigned slot, int code) { refused.push_back({slot, {true, static_cast<std::uint32_t>(code), 0}}); }
+  std::vector<unsigned> prepared;  // slots waiting for submit()
+  int broken = 0;                  // the ring's error that ends its use; 0 while it works
 };
 
-IoQueue::IoQueue(std::unique_ptr<State> state) : state_(std::move(state)) {}
+IoQueue::IoQueue(unsigned depth, std::unique_ptr<State> state) : slots_(depth), state_(std::move(state)) {}
 
 std::unique_ptr<IoQueue> IoQueue::open(const Target& target, unsigned depth, std::string& error) {
-  auto state = std::make_unique<State>(target, depth);
+  auto state = std::make_unique<State>(target);
   state->channel = target.openChannel(error);
   if (state->channel == -1) return nullptr;
-  std::unique_ptr<IoQueue> queue(new IoQueue(std::move(state)));
+  std::unique_ptr<IoQueue> queue(new IoQueue(depth, std::move(state)));
   State& s = *queue->state_;
   const int made = makeRing(depth, s.ring);
   if (made < 0) {
@@ -90,7 +88,7 @@ std::unique_ptr<IoQueue> IoQueue::open(const Target& target, unsigned depth, std
   }
   s.ringMade = true;
   s.prepared.reserve(depth);
-  s.refused.reserve(depth);
+  queue->slots_.refused.reserve(depth);
   return queue;
 }
 
@@ -98,7 +96,7 @@ IoQueue::~IoQueue() {
   State& s = *state_;
   if (s.ringMade) {
     // The kernel may still be filling the buffers of the transfers in flight.
-    while (s.inFlight > 0 && s.broken == 0) {
+    while (slots_.inFlight > 0 && s.broken == 0) {
       io_uring_cqe* cqe = nullptr;
       const int waited = io_uring_wait_cqe(&s.ring, &cqe);
       if (waited < 0) {
@@ -106,7 +104,7 @@ IoQueue::~IoQueue() {
         break;
       }
       io_uring_cqe_seen(&s.ring, cqe);
-      --s.inFlight;
+      --slots_.inFlight;
     }
     io_uring_queue_exit(&s.ring);
   }
@@ -117,7 +115,7 @@ void IoQueue::prepare(unsigned slot, bool isRead, unsigned char* buffer, std::ui
   State& s = *state_;
   io_uring_sqe* const sqe = s.broken != 0 ? nullptr : io_uring_get_sqe(&s.ring);
   if (sqe == nullptr) {
-    s.refuse(slot, s.broken != 0 ? s.broken : EBUSY);
+    refuse(slots_.refused, slot, s.broken != 0 ? s.broken : EBUSY);
     return;
   }
   const unsigned size = s.target.settings().blockSize;
@@ -149,23 +147,16 @@ void IoQueue::submit(std::uint64_t* submittedTicks) {
       s.broken = submitted < 0 ? -submitted : EIO;
       break;
     }
-    for (int k = 0; k < submitted && taken < s.prepared.size(); ++k) s.busy[s.prepared[taken++]] = true;
-    s.inFlight += static_cast<unsigned>(submitted);
+    for (int k = 0; k < submitted && taken < s.prepared.size(); ++k) slots_.busy[s.prepared[taken++]] = true;
+    slots_.inFlight += static_cast<unsigned>(submitted);
   }
-  for (; taken < s.prepared.size(); ++taken) s.refuse(s.prepared[taken], s.broken);
+  for (; taken < s.prepared.size(); ++taken) refuse(slots_.refused, s.prepared[taken], s.broken);
   s.prepared.clear();
 }
 
-std::size_t IoQueue::complete(QueuedTransfer* done, std::size_t capacity, std::uint64_t& ticks,
-                              std::uint64_t untilTicks) {
+std::size_t IoQueue::awaitCompletions(QueuedTransfer* done, std::size_t capacity, std::uint64_t& ticks,
+                                      std::uint64_t untilTicks) {
   State& s = *state_;
-  if (capacity == 0) return 0;
-  if (!s.refused.empty()) {
-    ticks = counterTicks();
-    return takeCompletedAtOnce(s.refused, done, capacity);
-  }
-  if (s.inFlight == 0) return 0;
-  std::size_t n = 0;
   io_uring_cqe* first = nullptr;
   for (;;) {
     int waited = 0;
@@ -192,30 +183,23 @@ std::size_t IoQueue::complete(QueuedTransfer* done, std::size_t capacity, std::u
     // the destructor does not wait for it.
     s.broken = -waited;
     ticks = counterTicks();
-    for (unsigned slot = 0; slot < s.depth && n < capacity; ++slot) {
-      if (!s.busy[slot]) continue;
-      s.busy[slot] = false;
-      --s.inFlight;
-      done[n++] = {slot, {true, static_cast<std::uint32_t>(s.broken), 0}};
-    }
-    return n;
+    return slots_.giveUp(static_cast<std::uint32_t>(s.broken), done, capacity);
   }
   io_uring_cqe* batch[64];
   const std::size_t most = capacity < 64 ? capacity : 64;
   const unsigned got = io_uring_peek_batch_cqe(&s.ring, batch, static_cast<unsigned>(most));
   ticks = counterTicks();
+  std::size_t n = 0;
   for (unsigned k = 0; k < got; ++k) {
     const unsigned slot = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(io_uring_cqe_get_data(batch[k])));
     const int result = batch[k]->res;
-    s.busy[slot] = false;
+    slots_.busy[slot] = false;
     done[n++] = result < 0 ? QueuedTransfer{slot, {true, static_cast<std::uint32_t>(-result), 0}}
                            : QueuedTransfer{slot, {false, 0, static_cast<std::uint32_t>(result)}};
   }
   io_uring_cq_advance(&s.ring, got);
-  s.inFlight -= got;
+  slots_.inFlight -= got;
   return n;
 }
-
-unsigned IoQueue::inFlight() const { return state_->inFlight + static_cast<unsigned>(state_->refused.size()); }
 
 }  // namespace sim

@@ -24,11 +24,10 @@ struct Slot {
 bool ioQueueAvailable(unsigned, std::string&) { return true; }
 
 struct IoQueue::State {
-  State(const Target& target, unsigned depth) : target(target), depth(depth), slots(depth) {
+  State(const Target& target, unsigned depth) : target(target), slots(depth) {
     for (unsigned i = 0; i < depth; ++i) slots[i].index = i;
   }
   const Target& target;
-  unsigned depth;
   HANDLE file = INVALID_HANDLE_VALUE;
   HANDLE port = nullptr;
   std::vector<Slot> slots;
@@ -40,14 +39,11 @@ struct IoQueue::State {
   };
   std::vector<Prepared> prepared;
   std::vector<OVERLAPPED_ENTRY> entries;
-  std::vector<bool> busy;               // slots issued and not yet seen on the port
-  unsigned inFlight = 0;
-  unsigned abandoned = 0;               // given up as failed when the port failed, maybe still running
-  std::vector<QueuedTransfer> refused;  // completed at once: no packet comes for them
-  DWORD broken = 0;                     // the port's error that ends its use; 0 while it works
+  unsigned abandoned = 0;  // given up as failed when the port failed, maybe still running
+  DWORD broken = 0;        // the port's error that ends its use; 0 while it works
 };
 
-IoQueue::IoQueue(std::unique_ptr<State> state) : state_(std::move(state)) {}
+IoQueue::IoQueue(unsigned depth, std::unique_ptr<State> state) : slots_(depth), state_(std::move(state)) {}
 
 std::unique_ptr<IoQueue> IoQueue::open(const Target& target, unsigned depth, std::string& error) {
   auto state = std::make_unique<State>(target, depth);
@@ -62,7 +58,7 @@ std::unique_ptr<IoQueue> IoQueue::open(const Target& target, unsigned depth, std
             std::to_string(depth) + "): " + systemErrorText(GetLastError());
     return nullptr;
   }
-  std::unique_ptr<IoQueue> queue(new IoQueue(std::move(state)));
+  std::unique_ptr<IoQueue> queue(new IoQueue(depth, std::move(state)));
   State& s = *queue->state_;
   s.port = CreateIoCompletionPort(s.file, nullptr, 0, 1);
   if (s.port == nullptr) {
@@ -71,15 +67,14 @@ std::unique_ptr<IoQueue> IoQueue::open(const Target& target, unsigned depth, std
     return nullptr;
   }
   s.prepared.reserve(depth);
-  s.refused.reserve(depth);
+  queue->slots_.refused.reserve(depth);
   s.entries.resize(depth);
-  s.busy.assign(depth, false);
   return queue;
 }
 
 IoQueue::~IoQueue() {
   State& s = *state_;
-  unsigned outstanding = s.inFlight + s.abandoned;
+  unsigned outstanding = slots_.inFlight + s.abandoned;
   if (s.port != nullptr && outstanding > 0) {
     // Cancelled or not, each transfer in flight posts its packet: its buffer is free after that.
     CancelIoEx(s.file, nullptr);
@@ -99,7 +94,7 @@ IoQueue::~IoQueue() {
 void IoQueue::prepare(unsigned slot, bool isRead, unsigned char* buffer, std::uint64_t offset) {
   State& s = *state_;
   if (s.broken != 0) {
-    s.refused.push_back({slot, {true, static_cast<std::uint32_t>(s.broken), 0}});
+    slots_.refused.push_back({slot, {true, static_cast<std::uint32_t>(s.broken), 0}});
     return;
   }
   s.prepared.push_back({slot, isRead, buffer, offset});
@@ -120,28 +115,21 @@ void IoQueue::submit(std::uint64_t* submittedTicks) {
     const DWORD code = started ? ERROR_SUCCESS : GetLastError();
     if (started || code == ERROR_IO_PENDING) {
       // Done at once or not, its packet comes through the port.
-      s.busy[transfer.slot] = true;
-      ++s.inFlight;
+      slots_.busy[transfer.slot] = true;
+      ++slots_.inFlight;
     } else if (code == ERROR_HANDLE_EOF) {
       // A read at or past the end: nothing moved, as POSIX's pread reports it.
-      s.refused.push_back({transfer.slot, {false, 0, 0}});
+      slots_.refused.push_back({transfer.slot, {false, 0, 0}});
     } else {
-      s.refused.push_back({transfer.slot, {true, code != 0 ? static_cast<std::uint32_t>(code) : shortTransferStatus(), 0}});
+      slots_.refused.push_back({transfer.slot, {true, code != 0 ? static_cast<std::uint32_t>(code) : shortTransferStatus(), 0}});
     }
   }
   s.prepared.clear();
 }
 
-std::size_t IoQueue::complete(QueuedTransfer* done, std::size_t capacity, std::uint64_t& ticks,
-                              std::uint64_t untilTicks) {
+std::size_t IoQueue::awaitCompletions(QueuedTransfer* done, std::size_t capacity, std::uint64_t& ticks,
+                                      std::uint64_t untilTicks) {
   State& s = *state_;
-  if (capacity == 0) return 0;
-  if (!s.refused.empty()) {
-    ticks = counterTicks();
-    return takeCompletedAtOnce(s.refused, done, capacity);
-  }
-  if (s.inFlight == 0) return 0;
-  std::size_t n = 0;
   const ULONG most = static_cast<ULONG>(capacity < s.entries.size() ? capacity : s.entries.size());
   ULONG removed = 0;
   DWORD wait = INFINITE;
@@ -159,16 +147,12 @@ std::size_t IoQueue::complete(QueuedTransfer* done, std::size_t capacity, std::u
     const DWORD code = GetLastError();
     s.broken = code != 0 ? code : ERROR_INVALID_HANDLE;
     ticks = counterTicks();
-    for (unsigned slot = 0; slot < s.depth && n < capacity; ++slot) {
-      if (!s.busy[slot]) continue;
-      s.busy[slot] = false;
-      --s.inFlight;
-      ++s.abandoned;
-      done[n++] = {slot, {true, static_cast<std::uint32_t>(s.broken), 0}};
-    }
-    return n;
+    const std::size_t given = slots_.giveUp(static_cast<std::uint32_t>(s.broken), done, capacity);
+    s.abandoned += static_cast<unsigned>(given);
+    return given;
   }
   ticks = counterTicks();
+  std::size_t n = 0;
   for (ULONG k = 0; k < removed; ++k) {
     OVERLAPPED* const overlapped = s.entries[k].lpOverlapped;
     Slot* const slot = reinterpret_cast<Slot*>(overlapped);
@@ -183,13 +167,11 @@ std::size_t IoQueue::complete(QueuedTransfer* done, std::size_t capacity, std::u
         result.error = code != 0 ? static_cast<std::uint32_t>(code) : shortTransferStatus();
       }
     }
-    s.busy[slot->index] = false;
+    slots_.busy[slot->index] = false;
     done[n++] = {slot->index, result};
   }
-  s.inFlight -= removed;
+  slots_.inFlight -= removed;
   return n;
 }
-
-unsigned IoQueue::inFlight() const { return state_->inFlight + static_cast<unsigned>(state_->refused.size()); }
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 // The target of real reads and writes, a file or a device, opened and moved to and from as the
-// system does it (target_posix.cpp, target_win32.cpp); the rest is shared (target.cpp).
+// system does it (target_posix.cpp, target_win32.cpp); the order of the opening's steps
+// (target_system.h) and the rest are shared (target.cpp).
 #pragma once
 
 #include <atomic>

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "sim/os/fresh_blocks.h"
+#include "sim/os/target_system.h"
 
 namespace sim {
 
@@ -61,12 +62,16 @@ int openTarget(const std::string& path, int flags) {
   return fd;
 }
 
-// A missing file is created and an empty one filled to the region's size; a directory, a block
-// device that writes are not allowed on, or anything else but a file is refused. `info` is what
-// was there before; `created` says the run made it.
-bool prepare(const TargetSettings& settings, struct stat& info, bool& created, std::string& error,
-             std::string& notes) {
+int accessOf(const TargetSettings& settings) { return settings.writes ? O_RDWR : O_RDONLY; }
+
+}  // namespace
+
+namespace target_system {
+
+// A block device is the device; a directory, or anything else but a file, is refused.
+bool prepare(const TargetSettings& settings, bool& device, bool& created, std::string& error, std::string& notes) {
   const std::string& path = settings.path;
+  struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     if (errno != ENOENT) {
       error = "cannot use the target " + path + ": " + why();
@@ -89,6 +94,7 @@ bool prepare(const TargetSettings& settings, struct stat& info, bool& created, s
     error = "the target " + path + " is a directory; give a file (created when missing) or a block device";
     return false;
   } else if (S_ISBLK(info.st_mode)) {
+    device = true;
     if (settings.writes && !settings.writeDevice) {
       error = "the target " + path + " is a block device and writes would destroy its data; give --read-percent 100, "
               "or --write-device to allow the writes";
@@ -113,10 +119,10 @@ bool prepare(const TargetSettings& settings, struct stat& info, bool& created, s
   return true;
 }
 
-// The target's descriptor, with O_DIRECT where the file system allows it (`direct`); -1 with
-// `error` set.
-int openUnbuffered(const TargetSettings& settings, int access, bool& direct, std::string& error, std::string& notes) {
+// The target's descriptor, with O_DIRECT where the file system allows it.
+std::intptr_t openUnbuffered(const TargetSettings& settings, bool& direct, std::string& error, std::string& notes) {
   const std::string& path = settings.path;
+  const int access = accessOf(settings);
   int fd = openTarget(path, access | O_DIRECT);
   direct = fd >= 0;
   if (fd < 0 && errno == EINVAL) {
@@ -132,9 +138,9 @@ int openUnbuffered(const TargetSettings& settings, int access, bool& direct, std
   return fd;
 }
 
-bool sizeOf(int fd, const struct stat& info, bool created, const std::string& path, std::uint64_t& size,
-            std::string& error) {
-  if (S_ISBLK(info.st_mode) && !created) {
+bool sizeOf(std::intptr_t handle, bool device, const std::string& path, std::uint64_t& size, std::string& error) {
+  const int fd = static_cast<int>(handle);
+  if (device) {
     if (ioctl(fd, BLKGETSIZE64, &size) == 0) return true;
     error = "cannot read the size of the block device " + path + ": " + why();
     return false;
@@ -148,10 +154,9 @@ bool sizeOf(int fd, const struct stat& info, bool created, const std::string& pa
   return true;
 }
 
-// O_DIRECT also needs the block size to be a multiple of the device's sector: one read tries it,
-// and the target is opened buffered when it is refused. False with `error` set when that fails.
-bool keepDirectIfAllowed(const TargetSettings& settings, int access, std::intptr_t& handle, bool& direct,
-                         std::string& error, std::string& notes) {
+// O_DIRECT's read of one block, refused with EINVAL.
+bool keepDirectIfAllowed(const TargetSettings& settings, std::intptr_t& handle, bool& direct, std::string& error,
+                         std::string& notes) {
   void* probe = nullptr;
   if (posix_memalign(&probe, kAlignment, settings.blockSize) != 0) {
     error = "out of memory for a block of " + std::to_string(settings.blockSize) + " bytes";
@@ -162,7 +167,7 @@ bool keepDirectIfAllowed(const TargetSettings& settings, int access, std::intptr
   std::free(probe);
   if (got >= 0 || probeError != EINVAL) return true;
   close(static_cast<int>(handle));
-  handle = openTarget(settings.path, access);
+  handle = openTarget(settings.path, accessOf(settings));
   direct = false;
   if (handle < 0) {
     error = "cannot open the target " + settings.path + ": " + why();
@@ -174,26 +179,9 @@ bool keepDirectIfAllowed(const TargetSettings& settings, int access, std::intptr
   return true;
 }
 
-}  // namespace
+void noteUnbuffered(const TargetSettings&, std::string&) {}
 
-std::unique_ptr<Target> Target::open(const TargetSettings& settings, std::string& error, std::string& notes) {
-  if (settings.path.empty()) {
-    error = "--target needs a path";
-    return nullptr;
-  }
-  struct stat info {};
-  bool created = false;
-  if (!prepare(settings, info, created, error, notes)) return nullptr;
-  const int access = settings.writes ? O_RDWR : O_RDONLY;
-  bool direct = false;
-  const int fd = openUnbuffered(settings, access, direct, error, notes);
-  if (fd < 0) return nullptr;
-  std::unique_ptr<Target> target(new Target(settings, fd, direct));
-  std::uint64_t size = 0;
-  if (!sizeOf(fd, info, created, settings.path, size, error) || !regionFits(settings, size, error)) return nullptr;
-  if (direct && !keepDirectIfAllowed(settings, access, target->handle_, target->direct_, error, notes)) return nullptr;
-  return target;
-}
+}  // namespace target_system
 
 Target::~Target() {
   if (handle_ >= 0) close(static_cast<int>(handle_));

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "sim/os/fresh_blocks.h"
-#include "sim/os/target.h"
 #include "sim/os/system_error_text.h"
+#include "sim/os/target.h"
+#include "sim/os/target_system.h"
 
 namespace sim {
 
@@ -66,16 +67,22 @@ HANDLE openTarget(const std::string& path, DWORD access, DWORD creation, DWORD f
 
 constexpr DWORD kUnbuffered = FILE_FLAG_NO_BUFFERING | FILE_FLAG_WRITE_THROUGH;
 
+DWORD accessOf(const TargetSettings& settings) { return settings.writes ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ; }
+
 // Wine's own export: the program runs under Wine, not Windows.
 bool runningUnderWine() {
   HMODULE const ntdll = GetModuleHandleA("ntdll.dll");
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-// A missing file is created and an empty one filled to the region's size; a folder is refused,
-// and a device that writes are not allowed on. `created` says the run made the file.
-bool prepare(const TargetSettings& settings, bool device, bool& created, std::string& error, std::string& notes) {
+}  // namespace
+
+namespace target_system {
+
+// A "\\.\" path is the device; a folder is refused.
+bool prepare(const TargetSettings& settings, bool& device, bool& created, std::string& error, std::string& notes) {
   const std::string& path = settings.path;
+  device = isDevice(path);
   if (device) {
     if (!settings.writes || settings.writeDevice) return true;
     error = "the target " + path + " is a device and writes would destroy its data; give --read-percent 100, "
@@ -124,11 +131,10 @@ bool prepare(const TargetSettings& settings, bool device, bool& created, std::st
   return true;
 }
 
-// The target's handle, unbuffered where the file system allows it (`direct`); invalid with
-// `error` set.
-HANDLE openUnbuffered(const TargetSettings& settings, DWORD access, bool& direct, std::string& error,
-                      std::string& notes) {
+// The target's handle, unbuffered where the file system allows it.
+std::intptr_t openUnbuffered(const TargetSettings& settings, bool& direct, std::string& error, std::string& notes) {
   const std::string& path = settings.path;
+  const DWORD access = accessOf(settings);
   HANDLE file = openTarget(path, access, OPEN_EXISTING, kUnbuffered);
   direct = file != INVALID_HANDLE_VALUE;
   if (!direct && GetLastError() == ERROR_INVALID_PARAMETER) {
@@ -141,10 +147,11 @@ HANDLE openUnbuffered(const TargetSettings& settings, DWORD access, bool& direct
   if (file == INVALID_HANDLE_VALUE) {
     error = "cannot open the target " + path + (settings.writes ? " for reading and writing: " : " for reading: ") + why();
   }
-  return file;
+  return reinterpret_cast<std::intptr_t>(file);
 }
 
-bool sizeOf(HANDLE file, bool device, const std::string& path, std::uint64_t& size, std::string& error) {
+bool sizeOf(std::intptr_t handle, bool device, const std::string& path, std::uint64_t& size, std::string& error) {
+  HANDLE const file = handleOf(handle);
   if (device) {
     GET_LENGTH_INFORMATION length{};
     DWORD returned = 0;
@@ -164,11 +171,9 @@ bool sizeOf(HANDLE file, bool device, const std::string& path, std::uint64_t& si
   return true;
 }
 
-// Unbuffered I/O also needs the block size to be a multiple of the device's sector: one read
-// tries it, and the target is opened buffered when it is refused. False with `error` set when
-// that fails.
-bool keepDirectIfAllowed(const TargetSettings& settings, DWORD access, std::intptr_t& handle, bool& direct,
-                         std::string& error, std::string& notes) {
+// The unbuffered read of one block, refused with ERROR_INVALID_PARAMETER.
+bool keepDirectIfAllowed(const TargetSettings& settings, std::intptr_t& handle, bool& direct, std::string& error,
+                         std::string& notes) {
   void* const probe = ::operator new(settings.blockSize, std::align_val_t(kAlignment), std::nothrow);
   if (probe == nullptr) {
     error = "out of memory for a block of " + std::to_string(settings.blockSize) + " bytes";
@@ -181,7 +186,7 @@ bool keepDirectIfAllowed(const TargetSettings& settings, DWORD access, std::intp
   ::operator delete(probe, std::align_val_t(kAlignment));
   if (read || probeError != ERROR_INVALID_PARAMETER) return true;
   CloseHandle(handleOf(handle));
-  HANDLE const file = openTarget(settings.path, access, OPEN_EXISTING, 0);
+  HANDLE const file = openTarget(settings.path, accessOf(settings), OPEN_EXISTING, 0);
   handle = reinterpret_cast<std::intptr_t>(file);
   direct = false;
   if (file == INVALID_HANDLE_VALUE) {
@@ -194,41 +199,21 @@ bool keepDirectIfAllowed(const TargetSettings& settings, DWORD access, std::intp
   return true;
 }
 
-}  // namespace
-
-std::unique_ptr<Target> Target::open(const TargetSettings& settings, std::string& error, std::string& notes) {
-  if (settings.path.empty()) {
-    error = "--target needs a path";
-    return nullptr;
-  }
-  const bool device = isDevice(settings.path);
-  bool created = false;
-  if (!prepare(settings, device, created, error, notes)) return nullptr;
-  const DWORD access = settings.writes ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-  bool direct = false;
-  HANDLE const file = openUnbuffered(settings, access, direct, error, notes);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
-  std::unique_ptr<Target> target(new Target(settings, reinterpret_cast<std::intptr_t>(file), direct));
-  std::uint64_t size = 0;
-  if (!sizeOf(file, device && !created, settings.path, size, error) || !regionFits(settings, size, error)) {
-    return nullptr;
-  }
-  if (direct && !keepDirectIfAllowed(settings, access, target->handle_, target->direct_, error, notes)) return nullptr;
-  if (target->direct_ && runningUnderWine()) {
-    // Wine grants the flag and opens the Unix file without O_DIRECT all the same.
-    notes += "under Wine the target " + settings.path + " is not read and written unbuffered: Wine opens it without "
-             "O_DIRECT whatever FILE_FLAG_NO_BUFFERING asks, so times include the page cache\n";
-  }
-  return target;
+void noteUnbuffered(const TargetSettings& settings, std::string& notes) {
+  if (!runningUnderWine()) return;
+  // Wine grants the flag and opens the Unix file without O_DIRECT all the same.
+  notes += "under Wine the target " + settings.path + " is not read and written unbuffered: Wine opens it without "
+           "O_DIRECT whatever FILE_FLAG_NO_BUFFERING asks, so times include the page cache\n";
 }
+
+}  // namespace target_system
 
 Target::~Target() {
   if (handleOf(handle_) != INVALID_HANDLE_VALUE) CloseHandle(handleOf(handle_));
 }
 
 std::intptr_t Target::openChannel(std::string& error) const {
-  const DWORD access = settings_.writes ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-  HANDLE const channel = openTarget(settings_.path, access, OPEN_EXISTING, direct_ ? kUnbuffered : 0);
+  HANDLE const channel = openTarget(settings_.path, accessOf(settings_), OPEN_EXISTING, direct_ ? kUnbuffered : 0);
   if (channel == INVALID_HANDLE_VALUE) {
     error = "cannot open the target " + settings_.path + " again for its own transfers: " + why();
     return -1;

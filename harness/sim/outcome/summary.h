@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/command_sources/trace_check.h"
+#include "sim/command_sources/trace/trace_check.h"
 #include "sim/drives/drive_tests.h"
 #include "sim/outcome/judgement.h"
 

@@ -67,10 +67,6 @@ std::string pngBeside(const std::string& pngPath, const char* ending) {
 
 }  // namespace
 
-std::string reportPageName(const std::string& tailBase) { return tailBase + ".report.html"; }
-
-std::string drivesPageName(const std::string& firstTailBase) { return firstTailBase + ".drives.html"; }
-
 std::string exceedancePngPath(const std::string& pngPath) { return pngBeside(pngPath, ".exceedance.png"); }
 
 std::string timelinePngPath(const std::string& pngPath) { return pngBeside(pngPath, ".timeline.png"); }

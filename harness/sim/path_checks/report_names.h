@@ -37,11 +37,6 @@ struct ReportNames {
 };
 ReportNames reportNames(const std::string& dataFile, NameStyle style = kNativeNameStyle);
 
-// The report pages the agent writes: each drive's beside its tail files (B.report.html), and with
-// several drives the page of them all beside drive 1's (B.drives.html).
-std::string reportPageName(const std::string& tailBase);
-std::string drivesPageName(const std::string& firstTailBase);
-
 // Where the exceedance plot is drawn beside the PNG: its name without ".png", then ".exceedance.png".
 std::string exceedancePngPath(const std::string& pngPath);
 

@@ -7,18 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "sim/outcome/exit_status.h"
+#include "sim/outcome/drawn_pngs.h"
 #include "sim/outcome/judgement.h"
 
 namespace sim {
-
-struct ReportPngs {
-  std::string png;            // drawn at --png, or empty
-  std::string exceedancePng;  // drawn beside it, or empty
-  std::string timelinePng;    // drawn beside it, or empty
-  std::vector<Failure> failures;
-  std::vector<std::string> notes;  // earlier PNGs removed
-};
 
 // `outcomes` are every drive's; the first is drive 1's. `draw` clear (another failure came
 // first) draws nothing; `drive1Started` says that drive 1's test ran, so that its data file is

@@ -1,5 +1,5 @@
-// Where a drive's report goes: the data file, and the plot and tail files beside it, named from it
-// by one rule.
+// Where a drive's report goes: the data file, and the table of every file of its report beside it,
+// named from it by one rule.
 #pragma once
 
 #include <cstdint>
@@ -34,19 +34,29 @@ std::string driveDataFilePath(const HistogramConfig& config, std::uint32_t drive
 // is itself named *.plt keeps its name whole, so that the plot file never overwrites it.
 std::string plotFilePathFor(std::string dataPath, PlatformStyle style = kNativeStyle);
 
-// The base name of the tail files: the plot file's path without its ".plt".
+// The base name of the tail files (B below): the plot file's path without its ".plt".
 std::string tailFilesBaseFor(const std::string& dataPath, PlatformStyle style = kNativeStyle);
 
-// All of a drive's report paths at once.
-struct ReportPaths {
-  std::string data;
-  std::string plot;
-  std::string tailBase;
+// Every file a drive's report may write, named once from its data file: each writer, and the test
+// start's probe, takes its name from here. The tail files are named by the tail files' base B.
+struct DriveFiles {
+  std::string data;            // the histogram data file
+  std::string plot;            // the plot file (gnuplot's commands) beside it
+  std::string qosJson;         // B.qos.json
+  std::string qosText;         // B.qos.txt
+  std::string exceedanceData;  // B.exceedance.dat
+  std::string exceedancePlot;  // B.exceedance.plt
+  std::string timelineData;    // B.timeline.dat
+  std::string timelinePlot;    // B.timeline.plt
+  std::string histogramLog;    // B.clat_hist.log, fio's histogram log
+  std::string reportPage;      // B.report.html, the drive's page of its whole report
+  // The table that compares all the drives, beside drive 1's files whichever drive writes it:
+  // drive 1's B.drives.txt and B.drives.json, and the page of the drives side by side,
+  // B.drives.html.
+  std::string drivesText;
+  std::string drivesJson;
+  std::string drivesPage;
 };
-ReportPaths reportPaths(const HistogramConfig& config, std::uint32_t driveNumber, PlatformStyle style = kNativeStyle);
-
-// Drive 1's plot file and tail files' base.
-std::string plotFilePath(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
-std::string tailFilesBase(const HistogramConfig& config, PlatformStyle style = kNativeStyle);
+DriveFiles driveFiles(const HistogramConfig& config, std::uint32_t driveNumber, PlatformStyle style = kNativeStyle);
 
 }  // namespace histogram

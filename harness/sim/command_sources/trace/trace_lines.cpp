@@ -1,4 +1,4 @@
-#include "sim/command_sources/trace_lines.h"
+#include "sim/command_sources/trace/trace_lines.h"
 
 #include <limits>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "config.h"
-
+// The configuration's callbacks: the record made and registered, its eight options declared.
 #include <new>
 
+#include "agent/callbacks.h"
 #include "host/agent_callbacks.h"
 
 namespace histogram {

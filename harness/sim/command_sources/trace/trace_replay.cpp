@@ -1,4 +1,4 @@
-#include "sim/command_sources/trace_replay.h"
+#include "sim/command_sources/trace/trace_replay.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "sim/command_sources/latency_ticks.h"
-#include "sim/command_sources/trace_check.h"
+#include "sim/command_sources/trace/trace_check.h"
 #include "sim/os/positional_file.h"
 
 namespace sim {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/command_sources/trace_text.h"
+#include "sim/command_sources/trace/trace_text.h"
 #include "sim/os/positional_file.h"
 
 namespace sim {

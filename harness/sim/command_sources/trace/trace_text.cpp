@@ -1,4 +1,4 @@
-#include "sim/command_sources/trace_text.h"
+#include "sim/command_sources/trace/trace_text.h"
 
 #include "sim/command_sources/latency_ticks.h"
 

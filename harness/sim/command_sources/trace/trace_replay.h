@@ -9,7 +9,7 @@
 #include <string>
 
 #include "sim/command_sources/command_source.h"
-#include "sim/command_sources/trace_check.h"
+#include "sim/command_sources/trace/trace_check.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/command_sources/paced_replay.h"
+#include "sim/command_sources/trace/paced_replay.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,9 +1,10 @@
 // The names of a drive's report files: the plot and tail files from the data file path.
-#include "capture/report_paths.h"
+#include "report/report_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/scoped_env.h"
 
@@ -45,15 +46,15 @@ TEST(PlotFilePath, ReplacesOnlyTheFileNamesExtension) {
     SCOPED_TRACE(c.dataPath);
     histogram::HistogramConfig config;
     config.datafilePath = c.dataPath;
-    EXPECT_EQ(histogram::plotFilePath(config, c.style), c.plotPath);
+    EXPECT_EQ(histogram::driveFiles(config, 1, c.style).plot, c.plotPath);
   }
 }
 
 TEST(PlotFilePath, BesideTheDefaultDataFile) {
   ScopedEnv temp("TEMP", std::string("/scratch/t.d"));
   const histogram::HistogramConfig defaults;
-  EXPECT_EQ(histogram::plotFilePath(defaults, PlatformStyle::Windows), "/scratch/t.d\\trelvane_histogram.plt");
-  EXPECT_EQ(histogram::plotFilePath(defaults, PlatformStyle::Posix), "/scratch/t.d/trelvane_histogram.plt");
+  EXPECT_EQ(histogram::driveFiles(defaults, 1, PlatformStyle::Windows).plot, "/scratch/t.d\\trelvane_histogram.plt");
+  EXPECT_EQ(histogram::driveFiles(defaults, 1, PlatformStyle::Posix).plot, "/scratch/t.d/trelvane_histogram.plt");
 }
 
 // Each drive's data file, and its plot file and tail files from it: drive 1 keeps the plain name.
@@ -82,10 +83,62 @@ TEST(ReportPaths, EachDriveHasFilesOfItsOwn) {
     SCOPED_TRACE(testing::Message() << c.dataPath << ", drive " << c.drive);
     histogram::HistogramConfig config;
     config.datafilePath = c.dataPath;
-    const histogram::ReportPaths paths = histogram::reportPaths(config, c.drive, c.style);
-    EXPECT_EQ(paths.data, c.data);
-    EXPECT_EQ(paths.plot, c.plot);
-    EXPECT_EQ(paths.tailBase, c.tailBase);
+    const histogram::DriveFiles files = histogram::driveFiles(config, c.drive, c.style);
+    EXPECT_EQ(files.data, c.data);
+    EXPECT_EQ(files.plot, c.plot);
+    const std::string base = c.tailBase;
+    EXPECT_EQ(files.qosJson, base + ".qos.json");
+    EXPECT_EQ(files.qosText, base + ".qos.txt");
+    EXPECT_EQ(files.exceedanceData, base + ".exceedance.dat");
+    EXPECT_EQ(files.exceedancePlot, base + ".exceedance.plt");
+    EXPECT_EQ(files.timelineData, base + ".timeline.dat");
+    EXPECT_EQ(files.timelinePlot, base + ".timeline.plt");
+    EXPECT_EQ(files.histogramLog, base + ".clat_hist.log");
+  }
+}
+
+// The whole table of one drive's files, as literal names: its own files beside its data file, and
+// the drives table beside drive 1's, whichever drive's report writes it.
+TEST(DriveFiles, NameEveryFileOfTheDrivesReportOnce) {
+  const struct {
+    const char* dataPath;
+    PlatformStyle style;
+    unsigned drive;
+    std::vector<std::string> files;  // in the table's order
+  } cases[] = {
+      {"/data/h.dat",
+       PlatformStyle::Posix,
+       1,
+       {"/data/h.dat", "/data/h.plt", "/data/h.qos.json", "/data/h.qos.txt", "/data/h.exceedance.dat",
+        "/data/h.exceedance.plt", "/data/h.timeline.dat", "/data/h.timeline.plt", "/data/h.clat_hist.log",
+        "/data/h.report.html", "/data/h.drives.txt", "/data/h.drives.json", "/data/h.drives.html"}},
+      {"/data/h.dat",
+       PlatformStyle::Posix,
+       3,
+       {"/data/h-drive3.dat", "/data/h-drive3.plt", "/data/h-drive3.qos.json", "/data/h-drive3.qos.txt",
+        "/data/h-drive3.exceedance.dat", "/data/h-drive3.exceedance.plt", "/data/h-drive3.timeline.dat",
+        "/data/h-drive3.timeline.plt", "/data/h-drive3.clat_hist.log", "/data/h-drive3.report.html",
+        "/data/h.drives.txt", "/data/h.drives.json", "/data/h.drives.html"}},
+      {"C:\\runs\\h.plt ",
+       PlatformStyle::Windows,
+       2,
+       {"C:\\runs\\h-drive2.plt", "C:\\runs\\h-drive2.plt.plt", "C:\\runs\\h-drive2.plt.qos.json",
+        "C:\\runs\\h-drive2.plt.qos.txt", "C:\\runs\\h-drive2.plt.exceedance.dat",
+        "C:\\runs\\h-drive2.plt.exceedance.plt", "C:\\runs\\h-drive2.plt.timeline.dat",
+        "C:\\runs\\h-drive2.plt.timeline.plt", "C:\\runs\\h-drive2.plt.clat_hist.log",
+        "C:\\runs\\h-drive2.plt.report.html", "C:\\runs\\h.plt.drives.txt", "C:\\runs\\h.plt.drives.json",
+        "C:\\runs\\h.plt.drives.html"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dataPath << ", drive " << c.drive);
+    histogram::HistogramConfig config;
+    config.datafilePath = c.dataPath;
+    const histogram::DriveFiles f = histogram::driveFiles(config, c.drive, c.style);
+    const std::vector<std::string> named = {f.data,         f.plot,          f.qosJson,      f.qosText,
+                                            f.exceedanceData, f.exceedancePlot, f.timelineData, f.timelinePlot,
+                                            f.histogramLog, f.reportPage,    f.drivesText,   f.drivesJson,
+                                            f.drivesPage};
+    EXPECT_EQ(named, c.files);
   }
 }
 
@@ -121,7 +174,7 @@ TEST(TailFilesBase, IsThePlotFileWithoutItsExtension) {
     SCOPED_TRACE(c.dataPath);
     histogram::HistogramConfig config;
     config.datafilePath = c.dataPath;
-    EXPECT_EQ(histogram::tailFilesBase(config, c.style), c.base);
+    EXPECT_EQ(histogram::tailFilesBaseFor(histogram::dataFilePath(config, c.style), c.style), c.base);
   }
 }
 

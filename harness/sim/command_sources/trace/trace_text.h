@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/command_sources/trace_lines.h"
+#include "sim/command_sources/trace/trace_lines.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/command_sources/trace_check.h"
+#include "sim/command_sources/trace/trace_check.h"
 
 #include <algorithm>
 #include <cstring>

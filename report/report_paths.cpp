@@ -115,20 +115,24 @@ std::string tailFilesBaseFor(const std::string& dataPath, PlatformStyle style) {
   return base;
 }
 
-ReportPaths reportPaths(const HistogramConfig& config, std::uint32_t driveNumber, PlatformStyle style) {
-  ReportPaths paths;
-  paths.data = driveDataFilePath(config, driveNumber, style);
-  paths.plot = plotFilePathFor(paths.data, style);
-  paths.tailBase = tailFilesBaseFor(paths.data, style);
-  return paths;
-}
-
-std::string plotFilePath(const HistogramConfig& config, PlatformStyle style) {
-  return plotFilePathFor(dataFilePath(config, style), style);
-}
-
-std::string tailFilesBase(const HistogramConfig& config, PlatformStyle style) {
-  return tailFilesBaseFor(dataFilePath(config, style), style);
+DriveFiles driveFiles(const HistogramConfig& config, std::uint32_t driveNumber, PlatformStyle style) {
+  DriveFiles files;
+  files.data = driveDataFilePath(config, driveNumber, style);
+  files.plot = plotFilePathFor(files.data, style);
+  const std::string base = tailFilesBaseFor(files.data, style);
+  files.qosJson = base + ".qos.json";
+  files.qosText = base + ".qos.txt";
+  files.exceedanceData = base + ".exceedance.dat";
+  files.exceedancePlot = base + ".exceedance.plt";
+  files.timelineData = base + ".timeline.dat";
+  files.timelinePlot = base + ".timeline.plt";
+  files.histogramLog = base + ".clat_hist.log";
+  files.reportPage = base + ".report.html";
+  const std::string firstBase = driveNumber <= 1 ? base : tailFilesBaseFor(driveDataFilePath(config, 1, style), style);
+  files.drivesText = firstBase + ".drives.txt";
+  files.drivesJson = firstBase + ".drives.json";
+  files.drivesPage = firstBase + ".drives.html";
+  return files;
 }
 
 }  // namespace histogram

@@ -1,0 +1,92 @@
+// A drive's callbacks: its record registered, prepared at each test start, released.
+#include <cstdio>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "agent/callbacks.h"
+#include "host/agent_callbacks.h"
+#include "report/drive_registry.h"
+#include "report/message_text.h"
+#include "report/report_files.h"
+#include "report/report_paths.h"
+
+namespace histogram {
+
+int registerDrive(trelvane::DriveThread* thread) noexcept {
+  // Over-aligned, so C++17's aligned nothrow new; releaseDrive's delete is the aligned one.
+  auto* drive = new (std::nothrow) DriveTiming{};
+  if (drive == nullptr) return trelvane::ERR_NO_MEMORY;
+  int result = 0;
+  try {
+    int error = 0;
+    drive->lastTagId = thread->mapU32("LastTagID", 1, &error, 0);
+    drive->lastStatusByte = thread->mapU32("LastStatusByte", 1, &error, 0);
+    drive->readDataIsValid = thread->mapU32("ReadDataIsValid", 1, &error, 0);
+    useMachineCounter(*drive);
+    if (error != 0) {
+      result = error;
+    } else if (enrolDrive(drive) == 0) {
+      result = trelvane::ERR_NO_MEMORY;
+    } else {
+      result = thread->registerDriveData(drive);
+    }
+  } catch (...) {
+    // A host library that runs out of memory while mapping throws rather than return a code.
+    result = trelvane::ERR_NO_MEMORY;
+  }
+  if (result != 0) {
+    withdrawDrive(drive);
+    delete drive;  // the host never kept it
+  }
+  return result;
+}
+
+int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive) noexcept {
+  std::string path;
+  try {
+    // The drive's own data file: drives whose tests end together never share one.
+    path = driveFiles(*config, drive->driveNumber).data;
+    // A device name is no file: the report would go nowhere, or to a port.
+    if constexpr (kNativeStyle == PlatformStyle::Windows) {
+      if (namesAWindowsDevice(path)) {
+        context->eventLog->logf(trelvane::LOG_ERROR,
+                                "Histogram: Could not open data file for writing: %s: Windows reserves that name for a "
+                                "device, not a file; set \"Datafile Path\" to another file name",
+                                withControlsShown(path).c_str());
+        return trelvane::ERR_FILE_OPEN;
+      }
+    }
+    // Not while another drive writes its report to the same file.
+    const std::lock_guard<platform::Lock> files(reportFilesLock());
+    std::FILE* probe = std::fopen(path.c_str(), "w");
+    if (probe == nullptr) {
+      context->eventLog->logf(trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: %s",
+                              withControlsShown(path).c_str());
+      return trelvane::ERR_FILE_OPEN;
+    }
+    std::fclose(probe);
+  } catch (...) {
+    // The path, or the host's formatting of the message, ran out of memory.
+    return trelvane::ERR_NO_MEMORY;
+  }
+  if (!prepareForTest(*drive, *config)) return trelvane::ERR_NO_MEMORY;
+  try {
+    // The host's log of this drive names the file its report goes to.
+    context->eventLog->logf(trelvane::LOG_INFO, "Histogram report of drive %u goes to: %s",
+                            static_cast<unsigned>(drive->driveNumber), withControlsShown(path).c_str());
+  } catch (...) {
+    stopTimelineClock(*drive);  // no test runs
+    return trelvane::ERR_NO_MEMORY;
+  }
+  return 0;
+}
+
+void releaseDrive(DriveTiming* drive) noexcept {
+  if (drive == nullptr) return;
+  withdrawDrive(drive);
+  releaseRecording(*drive);
+  delete drive;
+}
+
+}  // namespace histogram
