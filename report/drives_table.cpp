@@ -249,7 +249,8 @@ std::string drivesJsonText(const std::vector<DriveRow>& rows) {
 }
 
 void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& config, const DriveFiles& names,
-                       DriveTiming& drive, const TailReport* tail, const std::string& pageSeries) noexcept {
+                       DriveTiming& drive, const TailReport* tail, const std::string& pageSeries,
+                       bool withPage) noexcept {
   // A drive alone has no other to compare with: nothing to keep, and no table.
   if (registeredDriveCount() <= 1) return;
   try {
@@ -265,6 +266,7 @@ void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& c
       for (const DriveTiming* registered : drives) rows.push_back({registered->driveNumber, &registered->latestReport});
       table = drivesTableText(rows);
       json = drivesJsonText(rows);
+      if (!withPage) return;
       std::vector<DrivesPageRow> pageRows;
       for (const DriveTiming* registered : drives) {
         const ReportSummary& report = registered->latestReport;
@@ -283,7 +285,7 @@ void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& c
       context->eventLog->logf(trelvane::LOG_INFO, "Drives table written to: %s and %s",
                               withControlsShown(tablePath).c_str(), withControlsShown(jsonPath).c_str());
     }
-    writeReportPage(context, names.drivesPage, page, "Drives page");
+    if (withPage) writeReportPage(context, names.drivesPage, page, "Drives page");
   } catch (...) {
     drive.latestReport.state = ReportSummary::State::None;
     try {

@@ -36,8 +36,9 @@ std::string drivesJsonText(const std::vector<DriveRow>& rows);
 // costs the table, with a warning, never the drive's own report.
 // `pageSeries`: the drive's share of the drives page (report/report_page.h), empty without a
 // report; the page is written after the table, from every drive's, its drives' pages named by
-// driveFiles() of `config`.
+// driveFiles() of `config`; without `withPage`, no page.
 void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& config, const DriveFiles& names,
-                       DriveTiming& drive, const TailReport* tail, const std::string& pageSeries) noexcept;
+                       DriveTiming& drive, const TailReport* tail, const std::string& pageSeries,
+                       bool withPage) noexcept;
 
 }  // namespace histogram

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "capture/latency_buckets.h"
 #include "report/data_file.h"
@@ -255,9 +258,35 @@ std::string htmlText(const std::string& text) {
   return out;
 }
 
-std::string dataTableJson(const std::string& table) {
+namespace {
+
+// A timeline row's percentile columns: each lane's p50, p99 and p99.9 after the start, the length
+// and the lane's count (the max, exact, stands as it is).
+bool isPercentileColumn(std::size_t column) {
+  if (column < 2) return false;
+  const std::size_t inLane = (column - 2) % 5;
+  return inLane >= 1 && inLane <= 3;
+}
+
+// dataTableJson(), and with `indexPercentiles` a timeline's percentile columns as indices into the
+// block's "values", each distinct figure once in the order first met: percentiles are bucket
+// edges, a few dozen of them in a whole test.
+std::string tableJson(const std::string& table, bool indexPercentiles) {
   std::string out;
   out.reserve(table.size() + 64);
+  std::vector<std::string> values;
+  std::unordered_map<std::string, std::size_t> indexOf;
+  const auto endBlock = [&] {
+    out += "]";
+    if (indexPercentiles) {
+      out += ", \"values\": [";
+      for (std::size_t i = 0; i < values.size(); ++i) appendText(out, i > 0 ? "," : "", values[i]);
+      out += "]";
+      values.clear();
+      indexOf.clear();
+    }
+    out += "}";
+  };
   out += '[';
   bool inBlock = false;
   bool anyRow = false;
@@ -272,7 +301,7 @@ std::string dataTableJson(const std::string& table) {
     start = stop + 1;
     if (stop == lineStart) {
       // A blank line ends a block.
-      if (inBlock) out += "]}";
+      if (inBlock) endBlock();
       inBlock = false;
       titleTaken = false;
       title.clear();
@@ -294,33 +323,62 @@ std::string dataTableJson(const std::string& table) {
       out += blocks++ > 0 ? ",\n{\"title\": " : "\n{\"title\": ";
       out += '"';
       appendJsonStringBody(out, title);
-      out += "\", \"rows\": [";
+      out += '"';
+      if (indexPercentiles) {
+        out += ", \"indexed\": [";
+        std::size_t columns = 0;
+        bool inField = false;
+        for (std::size_t at = lineStart; at < stop; ++at) {
+          const bool blank = text[at] == ' ' || text[at] == '\t';
+          if (!blank && !inField) ++columns;
+          inField = !blank;
+        }
+        bool firstIndexed = true;
+        for (std::size_t column = 0; column < columns; ++column) {
+          if (!isPercentileColumn(column)) continue;
+          appendText(out, firstIndexed ? "" : ",", column);
+          firstIndexed = false;
+        }
+        out += ']';
+      }
+      out += ", \"rows\": [";
       inBlock = true;
       anyRow = false;
     }
     out += anyRow ? ",[" : "[";
     anyRow = true;
     bool first = true;
-    for (std::size_t at = lineStart; at < stop;) {
+    std::size_t column = 0;
+    for (std::size_t at = lineStart; at < stop; ++column) {
       while (at < stop && (text[at] == ' ' || text[at] == '\t')) ++at;
       if (at >= stop) break;
       std::size_t to = at;
       while (to < stop && text[to] != ' ' && text[to] != '\t') ++to;
       if (!first) out += ',';
       first = false;
-      if (isJsonNumber(text + at, to - at)) {
-        out.append(text + at, to - at);
-      } else {
+      if (!isJsonNumber(text + at, to - at)) {
         out += "null";
+      } else if (indexPercentiles && isPercentileColumn(column)) {
+        const auto found = indexOf.emplace(std::string(text + at, to - at), values.size());
+        if (found.second) values.push_back(found.first->first);
+        appendText(out, found.first->second);
+      } else {
+        out.append(text + at, to - at);
       }
       at = to;
     }
     out += ']';
   }
-  if (inBlock) out += "]}";
+  if (inBlock) endBlock();
   out += ']';
   return out;
 }
+
+}  // namespace
+
+std::string dataTableJson(const std::string& table) { return tableJson(table, false); }
+
+std::string timelineTableJson(const std::string& table) { return tableJson(table, true); }
 
 std::string heatmapJson(const HistogramLog& log) {
   const std::size_t windows = log.windowCount();
@@ -380,7 +438,7 @@ std::string drivePageText(const HistogramConfig& config, const HistogramView& vi
   json += ",\n\"qos\": " + jsonForScript(data.qosJson);
   json += ",\n\"histogram\": " + histogramJson(view, data.division);
   json += ",\n\"exceedance\": " + dataTableJson(data.exceedanceData);
-  json += ",\n\"timeline\": " + dataTableJson(data.timelineData);
+  json += ",\n\"timeline\": " + timelineTableJson(data.timelineData);
   json += ",\n\"heatmap\": " + heatmapJson(drive.timeline.log);
   json += "}";
   std::string title;

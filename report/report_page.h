@@ -38,11 +38,16 @@ std::string htmlText(const std::string& text);
 // for a missing figure) as JSON: an array of blocks, each {"title": the first comment's text
 // before its ':', "rows": [[numbers or null] ...]}. The numbers stand as the text has them.
 std::string dataTableJson(const std::string& table);
+// The timeline file's table the same way, but each block's percentile columns (each lane's p50,
+// p99 and p99.9) as indices into the block's "values", the distinct figures in the order first
+// met: {"title": ..., "indexed": [the columns], "rows": [...], "values": [...]}. A percentile is a
+// bucket's edge, so that an hour's windows name a few dozen of them.
+std::string timelineTableJson(const std::string& table);
 
 // The heatmap's cells from the histogram log: at most kHeatmapColumns columns (the log's windows
 // merged in even runs) and two latency bands to each doubling of time (fio's buckets merged 32 at
 // a time), all commands of both directions.
-constexpr std::size_t kHeatmapColumns = 720;
+constexpr std::size_t kHeatmapColumns = 360;
 constexpr unsigned kHeatmapBucketsPerBand = 32;
 std::string heatmapJson(const HistogramLog& log);
 

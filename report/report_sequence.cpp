@@ -51,7 +51,8 @@ void warnOfACoarseResolution(trelvane::DriveContext* context, const HistogramVie
 
 }  // namespace
 
-void writeReport(trelvane::DriveContext* context, const HistogramConfig& config, DriveTiming& drive) {
+void writeReport(trelvane::DriveContext* context, const HistogramConfig& config, DriveTiming& drive,
+                 ReportPages pages) {
   // Everything the report reads of the histograms, before any file is touched: when it cannot
   // be had, the files stay as the test start left them.
   const HistogramView view(drive);
@@ -61,7 +62,7 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
   const std::lock_guard<platform::Lock> files(reportFilesLock());
   const std::uint32_t division = writeDataFile(context, config, view, names.data);
   if (division == 0) {
-    updateDrivesTable(context, config, names, drive, nullptr, std::string());
+    updateDrivesTable(context, config, names, drive, nullptr, std::string(), pages == ReportPages::Written);
     return;
   }
   warnOfACoarseResolution(context, view);
@@ -75,6 +76,10 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
   writeQosFiles(context, qos);
   writeExceedanceFiles(context, exceedance);
   writeTimelineFiles(context, drive, timeline);
+  if (pages == ReportPages::Skipped) {
+    updateDrivesTable(context, config, names, drive, &tail, std::string(), false);
+    return;
+  }
   // The pages come after every specified file, and their figures are the files' texts.
   const std::string& pagePath = names.reportPage;
   std::string series;
@@ -100,7 +105,7 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
                             "Could not write the report page: out of memory; the drive's other report files are "
                             "whole, and the page is written at its next test end");
   }
-  updateDrivesTable(context, config, names, drive, &tail, series);
+  updateDrivesTable(context, config, names, drive, &tail, series, true);
 }
 
 }  // namespace histogram

@@ -220,10 +220,26 @@
     return a;
   }
 
+  // A block whose "indexed" columns name figures by their index into its "values" (the timeline's
+  // percentiles): the rows with the figures themselves.
+  function decodedRows(block) {
+    if (!block.indexed) return block.rows;
+    var rows = [];
+    for (var r = 0; r < block.rows.length; r++) {
+      var row = block.rows[r].slice();
+      for (var c = 0; c < block.indexed.length; c++) {
+        var at = block.indexed[c];
+        if (row[at] !== null && row[at] !== undefined) row[at] = block.values[row[at]];
+      }
+      rows.push(row);
+    }
+    return rows;
+  }
+
   function drivePage(d) {
     var q = d.qos;
     var directions = d.combine_stats ? [["all", "All"]] : [["read", "Read"], ["write", "Write"], ["all", "All"]];
-    var rows = d.timeline.length > 0 ? d.timeline[0].rows : [];
+    var rows = d.timeline.length > 0 ? decodedRows(d.timeline[0]) : [];
     var length = 0;
     for (var i = 0; i < rows.length; i++) length = Math.max(length, rows[i][0] + rows[i][1]);
     var head = element("header");

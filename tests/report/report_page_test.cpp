@@ -63,4 +63,28 @@ TEST(ReportPageText, AGnuplotTableBecomesBlocksOfRowsWithItsNumbersAsTheyStand) 
   }
 }
 
+// Each lane's p50, p99 and p99.9 by their index into the block's figures, in the order first met;
+// the start, the length, the counts and the maxima as they stand; a missing figure null.
+TEST(ReportPageText, TheTimelinesPercentilesAreIndicesIntoItsDistinctFigures) {
+  struct Case {
+    const char* name;
+    const char* table;
+    const char* json;
+  };
+  const Case cases[] = {
+      {"no window", "# Command completion times over the test: windows\n", "[]"},
+      {"two lanes",
+       "# Windows: one row a second\n0 1 100 0.200704 0.638976 - 4.700213 0 - - - -\n"
+       "1 0.030790 120 0.200704 0.647168 0.925696 0.950000 3 0.638976 0.638976 - 0.700001\n",
+       "[\n{\"title\": \"Windows\", \"indexed\": [3,4,5,8,9,10], \"rows\": [[0,1,100,0,1,null,4.700213,0,null,null,null,"
+       "null],[1,0.030790,120,0,2,3,0.950000,3,1,1,null,0.700001]], \"values\": [0.200704,0.638976,0.647168,0.925696]}]"},
+      {"one lane (Combine Stats)", "# All\n0 1 5 0.100 0.200 0.200 0.300\n",
+       "[\n{\"title\": \"All\", \"indexed\": [3,4,5], \"rows\": [[0,1,5,0,1,1,0.300]], \"values\": [0.100,0.200]}]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(histogram::timelineTableJson(c.table), c.json);
+  }
+}
+
 }  // namespace

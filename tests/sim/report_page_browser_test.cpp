@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -102,10 +103,36 @@ std::vector<std::vector<std::string>> tableRows(const std::string& table) {
   return blocks;
 }
 
-std::string rowsJson(const std::vector<std::string>& rows) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < rows.size(); ++i) text += (i > 0 ? "," : "") + rows[i];
-  return text + "]";
+// The timeline file's one block as the page embeds it: each lane's p50, p99 and p99.9 (columns 3
+// to 5 and 8 to 10) an index into the block's figures in the order first met.
+std::string timelineBlockJson(const std::string& table) {
+  std::vector<std::string> values;
+  std::string rows;
+  std::string indexed;
+  for (const std::string& line : lines(table)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string row;
+    std::size_t column = 0;
+    for (std::string field; fields >> field; ++column) {
+      const bool percentile = column >= 2 && (column - 2) % 5 >= 1 && (column - 2) % 5 <= 3;
+      if (rows.empty() && percentile) indexed += (indexed.empty() ? "" : ",") + std::to_string(column);
+      std::string figure = field;
+      if (field == "-") {
+        figure = "null";
+      } else if (percentile) {
+        const auto found = std::find(values.begin(), values.end(), field);
+        figure = std::to_string(found - values.begin());
+        if (found == values.end()) values.push_back(field);
+      }
+      row += (column > 0 ? "," : "") + figure;
+    }
+    rows += (rows.empty() ? "[" : ",[") + row + "]";
+  }
+  std::string valuesText;
+  for (const std::string& value : values) valuesText += (valuesText.empty() ? "" : ",") + value;
+  return "{\"title\": \"Command completion times over the test\", \"indexed\": [" + indexed + "], \"rows\": [" +
+         rows + "], \"values\": [" + valuesText + "]}";
 }
 
 // What a page said it drew: for each chart its name, the points of each series and the pixels of
@@ -236,8 +263,7 @@ void expectADrivePageOf(const Drawn& drawn, const std::string& base, const std::
     timeline.emplace_back();
   } else {
     ASSERT_EQ(timeline.size(), 1u);
-    EXPECT_NE(html.find("\"timeline\": [\n{\"title\": \"Command completion times over the test\", \"rows\": " +
-                        rowsJson(timeline[0]) + "}],\n"),
+    EXPECT_NE(html.find("\"timeline\": [\n" + timelineBlockJson(fileText(base + ".timeline.dat")) + "],\n"),
               std::string::npos);
   }
   const auto data = tableRows(fileText(base + ".dat"));
@@ -266,8 +292,12 @@ void expectADrivePageOf(const Drawn& drawn, const std::string& base, const std::
       drawnPoints += chart.points[i];
       if (chart.points[i] > 0) drawnPixels += chart.pixels[i];
     }
-    if (drawnPoints > 0) EXPECT_GT(drawnPixels, 0);
-    if (chart.name != "timeline-percentiles") EXPECT_GT(drawnPoints, 0);
+    if (drawnPoints > 0) {
+      EXPECT_GT(drawnPixels, 0);
+    }
+    if (chart.name != "timeline-percentiles") {
+      EXPECT_GT(drawnPoints, 0);
+    }
   }
 }
 
