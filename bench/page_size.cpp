@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <vector>
 #include <string>
 #include <system_error>
 
@@ -14,6 +16,7 @@
 #include "commands.h"
 #include "report/report_page.h"
 #include "report/report_paths.h"
+#include "report/report_sequence.h"
 
 namespace bench {
 
@@ -28,6 +31,29 @@ std::uintmax_t sizeOf(const std::string& path) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   return error ? 0 : size;
+}
+
+// With `drives` registered, each other drive holding a report as large as this one's: the size of
+// the drives page that this drive's report then writes.
+std::uintmax_t drivesPageSize(AgentUnderTest& agent, unsigned drives) {
+  std::vector<std::unique_ptr<standin::HostDrive>> others;
+  for (unsigned i = 1; i < drives; ++i) {
+    others.push_back(std::make_unique<standin::HostDrive>());
+    if (agent.table.registerDrive(others.back().get()) != 0) break;
+    static_cast<histogram::DriveTiming*>(others.back()->driveData())->latestReport = agent.timing().latestReport;
+  }
+  // The drive's share is kept only when it is not alone: its report once more, with the others there.
+  histogram::writeReport(&agent.context, agent.configuration(), agent.timing());
+  for (const auto& drive : others) {
+    static_cast<histogram::DriveTiming*>(drive->driveData())->latestReport = agent.timing().latestReport;
+  }
+  histogram::writeReport(&agent.context, agent.configuration(), agent.timing());
+  const std::string page = histogram::driveFiles(agent.configuration(), 1).drivesPage;
+  const std::uintmax_t size = sizeOf(page);
+  for (const auto& drive : others) {
+    if (drive->driveData() != nullptr) agent.table.releaseDrive(drive->driveData());
+  }
+  return size;
 }
 
 void measure(std::uint64_t seconds) {
@@ -67,6 +93,7 @@ void measure(std::uint64_t seconds) {
               static_cast<unsigned long long>(seconds),
               static_cast<unsigned long long>(agent.timing().timeline.windowCount()), sizeOf(files.reportPage),
               heatmap.size(), sizeOf(files.timelineData), sizeOf(files.qosJson), sizeOf(files.data));
+  std::printf("  the drives page of 256 such drives: %ju B\n", drivesPageSize(agent, 256));
 }
 
 }  // namespace
