@@ -1,6 +1,7 @@
 #include "report_sequence.h"
 
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "report/data_file.h"

@@ -187,6 +187,8 @@ struct PageCase {
   unsigned drives;
   const char* folder;  // where the report goes, below the run's own folder
 };
+// A case as the test's listing names it.
+void PrintTo(const PageCase& c, std::ostream* out) { *out << c.name; }
 
 // A paced trace of 20 s: a command every 10 ms but none from 8 s to 12 s, and one of 4 s just
 // before that stall.
