@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "agent/callbacks.h"
 #include "capture/config.h"
@@ -13,6 +14,7 @@
 #include "capture/timeline.h"
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
+#include "report/report_paths.h"
 #include "capture/clock.h"
 #include "platform/counter.h"
 #include "platform/ticker.h"
@@ -64,10 +66,19 @@ struct AgentUnderTest {
 
   ~AgentUnderTest() {
     histogram::platform::stopTicker(clockThread);
+    // Every file the report may have written beside the data file, named while the configuration
+    // is there.
+    std::vector<std::string> written = {dataFile};
+    if (config != nullptr) {
+      const histogram::DriveFiles f = histogram::driveFiles(configuration(), 1);
+      written = {f.data,          f.plot,         f.qosJson,      f.qosText,      f.exceedanceData,
+                 f.exceedancePlot, f.timelineData, f.timelinePlot, f.histogramLog, f.reportPage,
+                 f.drivesText,    f.drivesJson,   f.drivesPage};
+    }
     if (drive != nullptr) table.releaseDrive(drive);
     if (config != nullptr) table.releaseConfig(config);
     std::error_code ignored;
-    std::filesystem::remove(dataFile, ignored);
+    for (const std::string& path : written) std::filesystem::remove(path, ignored);
   }
 
   AgentUnderTest(const AgentUnderTest&) = delete;

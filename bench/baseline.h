@@ -26,6 +26,7 @@ void registerDriveBenchmarks();
 void printDriveRecordSizes();
 // What a drive's timeline holds after tests of an hour and a day (histogram_bench --timeline-memory).
 void printTimelineMemory();
+void printPageSize();
 void registerReportBenchmarks();
 
 }  // namespace bench

@@ -94,6 +94,10 @@ int main(int argc, char** argv) {
     bench::printTimelineMemory();
     return 0;
   }
+  if (argc == 2 && std::string(argv[1]) == "--page-size") {
+    bench::printPageSize();
+    return 0;
+  }
   bench::registerCommandBenchmarks();
   bench::registerDriveBenchmarks();
   bench::registerReportBenchmarks();

@@ -5,15 +5,24 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "agent/callbacks.h"
 #include "agent_under_test.h"
 #include "baseline.h"
 #include "capture/drive_timing.h"
+#include "report/exceedance_files.h"
 #include "report/histogram_view.h"
+#include "report/qos_files.h"
+#include "report/report_page.h"
+#include "report/report_sequence.h"
+#include "report/sampling_division.h"
 #include "report/statistics.h"
+#include "report/tail_figures.h"
+#include "report/timeline_files.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -116,6 +125,77 @@ void testEnd(benchmark::State& state, const char* maxNumPoints) {
   }
 }
 
+// The report page's share of a test end: its text built from the same record after a whole test
+// end, the texts of the files it embeds built beforehand as the report builds them. Against the
+// test end with the page, so that the ratio is what the page adds (the test end without it costs
+// the baseline's time less this one's).
+template <void (*fill)(histogram::DriveTiming&, std::uint32_t)>
+void pageText(benchmark::State& state, const char* maxNumPoints) {
+  AgentUnderTest agent(1000000000, kResolutionUs);
+  if (!agent.ready || !agent.hostConfig.setOption("Max Num Points", maxNumPoints).empty()) {
+    state.SkipWithError("the test did not start");
+    return;
+  }
+  fill(agent.timing(), histogram::binCountFor(kResolutionUs));
+  agent.context.opCount = 1000000;
+  const QuietStdout quiet;
+  agent.table.onTestEnd(&agent.context, agent.config, agent.drive, 0);
+  const histogram::HistogramConfig& config = *static_cast<const histogram::HistogramConfig*>(agent.config);
+  const histogram::HistogramView view(agent.timing());
+  const histogram::TailReport tail = histogram::tailReport(view, histogram::reportStats(view));
+  histogram::DrivePageData page;
+  page.dataPath = agent.dataFile;
+  page.writtenAt = "2027-01-03T00:00:00Z";
+  page.division = histogram::samplingDivision(view, config.maxNumPoints);
+  page.qosJson = histogram::qosJsonText(config, view, tail, agent.timing());
+  page.exceedanceData = histogram::exceedanceDataText(config, view, tail);
+  page.timelineData = histogram::timelineDataText(config, agent.timing());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(histogram::drivePageText(config, view, agent.timing(), page));
+  }
+}
+
+// A host of 64 drives at resolution 1: one drive's report at its test end, each other drive holding
+// a report as large as its own (so that the drives table and the drives page hold 64 drives'), with
+// the pages and without them.
+constexpr unsigned kManyDrives = 64;
+template <void (*fill)(histogram::DriveTiming&, std::uint32_t)>
+void manyDrivesTestEnd(benchmark::State& state, const char* maxNumPoints, bool pages) {
+  AgentUnderTest agent(1000000000, kResolutionUs);
+  if (!agent.ready || !agent.hostConfig.setOption("Max Num Points", maxNumPoints).empty()) {
+    state.SkipWithError("the test did not start");
+    return;
+  }
+  struct Others {
+    const trelvane::AgentCallbacks& table;
+    std::vector<std::unique_ptr<standin::HostDrive>> drives;
+    ~Others() {
+      for (const auto& drive : drives) {
+        if (drive->driveData() != nullptr) table.releaseDrive(drive->driveData());
+      }
+    }
+  } others{agent.table, {}};
+  for (unsigned i = 1; i < kManyDrives; ++i) {
+    others.drives.push_back(std::make_unique<standin::HostDrive>());
+    if (agent.table.registerDrive(others.drives.back().get()) != 0) {
+      state.SkipWithError("a drive could not be registered");
+      return;
+    }
+  }
+  fill(agent.timing(), histogram::binCountFor(kResolutionUs));
+  agent.context.opCount = 1000000;
+  const QuietStdout quiet;
+  agent.table.onTestEnd(&agent.context, agent.config, agent.drive, 0);
+  for (const auto& drive : others.drives) {
+    static_cast<histogram::DriveTiming*>(drive->driveData())->latestReport = agent.timing().latestReport;
+  }
+  const histogram::ReportPages written = pages ? histogram::ReportPages::Written : histogram::ReportPages::Skipped;
+  for (auto _ : state) histogram::writeReport(&agent.context, agent.configuration(), agent.timing(), written);
+  if (agent.eventLog.messages().empty() || agent.eventLog.messages().back().severity != trelvane::LOG_INFO) {
+    state.SkipWithError("the report was not written");
+  }
+}
+
 // The mean and deviation of reads, writes and all commands over the dense bins and no long time.
 void statistics(benchmark::State& state) {
   AgentUnderTest agent(1000000000, kResolutionUs);
@@ -137,6 +217,22 @@ void registerReportBenchmarks() {
   registerCompared("report/stats/dense", "report/one_pass/dense", statistics)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("report/one_pass/sparse", onePass<fillSparse>)->Unit(benchmark::kMillisecond);
   registerCompared("report/test_end/sparse", "report/one_pass/sparse", testEnd<fillSparse>, kSparseLimit)
+      ->Unit(benchmark::kMillisecond);
+  registerCompared("report/page_text/dense", "report/test_end/dense", pageText<fillDense>, "100")
+      ->Unit(benchmark::kMillisecond);
+  registerCompared("report/page_text/sparse", "report/test_end/sparse", pageText<fillSparse>, kSparseLimit)
+      ->Unit(benchmark::kMillisecond);
+  // The 64-drive test end with its pages against the same without them: the pages' share.
+  benchmark::RegisterBenchmark("report/test_end_64_drives/sparse/no_pages", manyDrivesTestEnd<fillSparse>,
+                               kSparseLimit, false)
+      ->Unit(benchmark::kMillisecond);
+  registerCompared("report/test_end_64_drives/sparse/pages", "report/test_end_64_drives/sparse/no_pages",
+                   manyDrivesTestEnd<fillSparse>, kSparseLimit, true)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("report/test_end_64_drives/dense/no_pages", manyDrivesTestEnd<fillDense>, "100", false)
+      ->Unit(benchmark::kMillisecond);
+  registerCompared("report/test_end_64_drives/dense/pages", "report/test_end_64_drives/dense/no_pages",
+                   manyDrivesTestEnd<fillDense>, "100", true)
       ->Unit(benchmark::kMillisecond);
 }
 

@@ -24,6 +24,9 @@ struct ReportSummary {
   DirectionSummary reads;
   DirectionSummary writes;
   DirectionSummary all;
+  // The drive's share of the drives page (its p99.9 over time and exceedance curve as JSON), or
+  // empty.
+  std::string pageSeries;
 };
 
 }  // namespace histogram

@@ -44,9 +44,10 @@ void writeLine(std::FILE* file, std::string& line, bool combineStats, double tim
   std::fwrite(line.data(), 1, line.size(), file);
 }
 
-std::uint32_t writeBinned(std::FILE* file, std::string& line, const HistogramConfig& config,
-                          const HistogramView& view) {
-  const std::uint32_t division = samplingDivision(view, config.maxNumPoints);
+// Each line of the binned section, grouped by `division`: visit(timeMs, reads, writes) for each
+// group that holds a count, at the lower edge of its first bin.
+template <class Visit>
+void forEachBinnedLine(const HistogramView& view, std::uint32_t division, Visit visit) {
   const Bins bins = view.plotted();
   const std::uint32_t binCount = bins.binCount();
   // Empty groups write nothing: from each group that holds a count on to the next.
@@ -54,28 +55,60 @@ std::uint32_t writeBinned(std::FILE* file, std::string& line, const HistogramCon
     const std::uint64_t end = std::min<std::uint64_t>(start + division, binCount);
     const DirectionCounts counts = bins.countsIn(start, end);
     // The lower edge of the group's first bin.
-    writeLine(file, line, config.combineStats, bins.geometry().lowerEdgeMs(start), counts.reads, counts.writes);
+    if (counts.reads != 0 || counts.writes != 0) visit(bins.geometry().lowerEdgeMs(start), counts.reads, counts.writes);
     const std::uint64_t next = bins.nextOccupiedBin(end);
     if (next >= binCount) break;
     start = next / division * division;
   }
-  return division;
 }
 
-void writeLong(std::FILE* file, std::string& line, const HistogramConfig& config, const HistogramView& view) {
-  // One line per run of equal times, with the exact time rather than a bin edge.
+// Each line of the long section: one per run of equal times, with the exact time rather than a bin
+// edge.
+template <class Visit>
+void forEachLongLine(const HistogramView& view, Visit visit) {
   for (const LongTimeEntry* first = view.longTimesBegin(); first != view.longTimesEnd();) {
     const std::uint64_t timeUs = first->timeUs;
     std::uint64_t reads = 0;
     std::uint64_t writes = 0;
     const LongTimeEntry* next = first;
     for (; next != view.longTimesEnd() && next->timeUs == timeUs; ++next) ++(next->side == Direction::Reads ? reads : writes);
-    writeLine(file, line, config.combineStats, static_cast<double>(timeUs) / 1000.0, reads, writes);
+    visit(static_cast<double>(timeUs) / 1000.0, reads, writes);
     first = next;
   }
 }
 
+std::uint32_t writeBinned(std::FILE* file, std::string& line, const HistogramConfig& config,
+                          const HistogramView& view) {
+  const std::uint32_t division = samplingDivision(view, config.maxNumPoints);
+  forEachBinnedLine(view, division, [&](double timeMs, std::uint64_t reads, std::uint64_t writes) {
+    writeLine(file, line, config.combineStats, timeMs, reads, writes);
+  });
+  return division;
+}
+
+void writeLong(std::FILE* file, std::string& line, const HistogramConfig& config, const HistogramView& view) {
+  forEachLongLine(view, [&](double timeMs, std::uint64_t reads, std::uint64_t writes) {
+    writeLine(file, line, config.combineStats, timeMs, reads, writes);
+  });
+}
+
 }  // namespace
+
+std::vector<DataFileLine> binnedSectionLines(const HistogramView& view, std::uint32_t division) {
+  std::vector<DataFileLine> lines;
+  forEachBinnedLine(view, division, [&](double timeMs, std::uint64_t reads, std::uint64_t writes) {
+    lines.push_back({timeMs, reads, writes});
+  });
+  return lines;
+}
+
+std::vector<DataFileLine> longSectionLines(const HistogramView& view) {
+  std::vector<DataFileLine> lines;
+  forEachLongLine(view, [&](double timeMs, std::uint64_t reads, std::uint64_t writes) {
+    lines.push_back({timeMs, reads, writes});
+  });
+  return lines;
+}
 
 std::uint32_t writeBinnedSection(std::FILE* file, const HistogramConfig& config, const HistogramView& view) {
   std::string line = roomForALine();

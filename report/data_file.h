@@ -5,12 +5,24 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "capture/config.h"
 #include "host/trelvane.h"
 #include "report/histogram_view.h"
 
 namespace histogram {
+
+// The lines of each section as figures, in order, for a reader other than the data file (the
+// report page); the binned section's with the group size `division` that writeBinnedSection chose.
+// The data file itself is written without them, allocating nothing.
+struct DataFileLine {
+  double timeMs;
+  std::uint64_t reads;
+  std::uint64_t writes;
+};
+std::vector<DataFileLine> binnedSectionLines(const HistogramView& view, std::uint32_t division);
+std::vector<DataFileLine> longSectionLines(const HistogramView& view);
 
 // Write errors are left in the stream's error flag for the caller to check. The binned section
 // writes the plotted bins in groups of the group size it chose and printed, which it returns.

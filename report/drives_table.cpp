@@ -8,6 +8,7 @@
 #include "report/message_text.h"
 #include "report/report_paths.h"
 #include "report/text_file.h"
+#include "report/report_page.h"
 #include "report/text_format.h"
 
 namespace histogram {
@@ -247,14 +248,17 @@ std::string drivesJsonText(const std::vector<DriveRow>& rows) {
   return text;
 }
 
-void updateDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, DriveTiming& drive,
-                       const TailReport* tail) noexcept {
+void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& config, const DriveFiles& names,
+                       DriveTiming& drive, const TailReport* tail, const std::string& pageSeries,
+                       bool withPage) noexcept {
   // A drive alone has no other to compare with: nothing to keep, and no table.
   if (registeredDriveCount() <= 1) return;
   try {
     drive.latestReport = reportSummary(names.data, utcNow(), tail);
+    drive.latestReport.pageSeries = pageSeries;
     std::string table;
     std::string json;
+    std::string page;
     // The rows point into the records: the texts are built with the registry held, so that no
     // record is released meanwhile.
     withRegisteredDrives([&](const std::vector<const DriveTiming*>& drives) {
@@ -262,6 +266,15 @@ void updateDrivesTable(trelvane::DriveContext* context, const DriveFiles& names,
       for (const DriveTiming* registered : drives) rows.push_back({registered->driveNumber, &registered->latestReport});
       table = drivesTableText(rows);
       json = drivesJsonText(rows);
+      if (!withPage) return;
+      std::vector<DrivesPageRow> pageRows;
+      for (const DriveTiming* registered : drives) {
+        const ReportSummary& report = registered->latestReport;
+        pageRows.push_back({registered->driveNumber,
+                            driveFiles(config, registered->driveNumber).reportPage,
+                            report.state == ReportSummary::State::Written ? &report.pageSeries : nullptr});
+      }
+      page = drivesPageText(json, pageRows, drive.latestReport.writtenAt);
     });
     const FileWarnings warnings = {"Could not write the drives table: %s", "Could not write the drives table: %s"};
     const std::string& tablePath = names.drivesText;
@@ -272,6 +285,7 @@ void updateDrivesTable(trelvane::DriveContext* context, const DriveFiles& names,
       context->eventLog->logf(trelvane::LOG_INFO, "Drives table written to: %s and %s",
                               withControlsShown(tablePath).c_str(), withControlsShown(jsonPath).c_str());
     }
+    if (withPage) writeReportPage(context, names.drivesPage, page, "Drives page");
   } catch (...) {
     drive.latestReport.state = ReportSummary::State::None;
     try {

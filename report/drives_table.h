@@ -1,6 +1,6 @@
 // The table that compares the drives of a host with more than one: beside drive 1's files,
 // B.drives.txt and B.drives.json, one row for each registered drive with its latest report, and
-// the slowest drive at p99.9 against the median drive.
+// the slowest drive at p99.9 against the median drive; beside them the page B.drives.html.
 #pragma once
 
 #include <string>
@@ -34,7 +34,11 @@ std::string drivesJsonText(const std::vector<DriveRow>& rows);
 // When more than one drive is registered, keeps the drive's latest report and rewrites the table
 // from every registered drive's; the caller holds the report files' lock. Running out of memory
 // costs the table, with a warning, never the drive's own report.
-void updateDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, DriveTiming& drive,
-                       const TailReport* tail) noexcept;
+// `pageSeries`: the drive's share of the drives page (report/report_page.h), empty without a
+// report; the page is written after the table, from every drive's, its drives' pages named by
+// driveFiles() of `config`; without `withPage`, no page.
+void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& config, const DriveFiles& names,
+                       DriveTiming& drive, const TailReport* tail, const std::string& pageSeries,
+                       bool withPage) noexcept;
 
 }  // namespace histogram

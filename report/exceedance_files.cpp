@@ -85,6 +85,12 @@ void appendExceedanceBlock(std::string& text, const HistogramView& view, const N
 
 }  // namespace
 
+std::string exceedanceBlockText(const HistogramView& view, const NamedDirection& direction, const TailFigures& figures) {
+  std::string text;
+  if (figures.count > 0) appendExceedanceBlock(text, view, direction, figures);
+  return text;
+}
+
 std::string exceedanceDataText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail) {
   std::string text;
   for (const NamedDirection& direction : curves(config)) {

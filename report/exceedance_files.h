@@ -17,6 +17,8 @@ namespace histogram {
 // One block per direction with commands (reads then writes, or all when combined), two blank
 // lines apart: time in ms, the fraction of commands taking at least that long, and their number,
 // from 0 ms (all of them) to the first time no command took (none).
+// One direction's block of the data file (empty without a command of it).
+std::string exceedanceBlockText(const HistogramView& view, const NamedDirection& direction, const TailFigures& figures);
 std::string exceedanceDataText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail);
 std::string exceedancePlotText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
                                const std::string& dataPath, PlatformStyle style);

@@ -127,9 +127,11 @@ DriveFiles driveFiles(const HistogramConfig& config, std::uint32_t driveNumber, 
   files.timelineData = base + ".timeline.dat";
   files.timelinePlot = base + ".timeline.plt";
   files.histogramLog = base + ".clat_hist.log";
+  files.reportPage = base + ".report.html";
   const std::string firstBase = driveNumber <= 1 ? base : tailFilesBaseFor(driveDataFilePath(config, 1, style), style);
   files.drivesText = firstBase + ".drives.txt";
   files.drivesJson = firstBase + ".drives.json";
+  files.drivesPage = firstBase + ".drives.html";
   return files;
 }
 

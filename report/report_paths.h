@@ -49,10 +49,13 @@ struct DriveFiles {
   std::string timelineData;    // B.timeline.dat
   std::string timelinePlot;    // B.timeline.plt
   std::string histogramLog;    // B.clat_hist.log, fio's histogram log
+  std::string reportPage;      // B.report.html, the drive's page of its whole report
   // The table that compares all the drives, beside drive 1's files whichever drive writes it:
-  // drive 1's B.drives.txt and B.drives.json.
+  // drive 1's B.drives.txt and B.drives.json, and the page of the drives side by side,
+  // B.drives.html.
   std::string drivesText;
   std::string drivesJson;
+  std::string drivesPage;
 };
 DriveFiles driveFiles(const HistogramConfig& config, std::uint32_t driveNumber, PlatformStyle style = kNativeStyle);
 

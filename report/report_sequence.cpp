@@ -1,18 +1,22 @@
 #include "report_sequence.h"
 
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "report/data_file.h"
+#include "report/drive_registry.h"
 #include "report/drives_table.h"
 #include "report/exceedance_files.h"
 #include "report/histogram_view.h"
 #include "report/plot_file.h"
 #include "report/qos_files.h"
 #include "report/report_files.h"
+#include "report/report_page.h"
 #include "report/report_paths.h"
 #include "report/statistics.h"
 #include "report/tail_figures.h"
+#include "report/text_file.h"
 #include "report/timeline_files.h"
 
 namespace histogram {
@@ -48,7 +52,8 @@ void warnOfACoarseResolution(trelvane::DriveContext* context, const HistogramVie
 
 }  // namespace
 
-void writeReport(trelvane::DriveContext* context, const HistogramConfig& config, DriveTiming& drive) {
+void writeReport(trelvane::DriveContext* context, const HistogramConfig& config, DriveTiming& drive,
+                 ReportPages pages) {
   // Everything the report reads of the histograms, before any file is touched: when it cannot
   // be had, the files stay as the test start left them.
   const HistogramView view(drive);
@@ -58,7 +63,7 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
   const std::lock_guard<platform::Lock> files(reportFilesLock());
   const std::uint32_t division = writeDataFile(context, config, view, names.data);
   if (division == 0) {
-    updateDrivesTable(context, names, drive, nullptr);
+    updateDrivesTable(context, config, names, drive, nullptr, std::string(), pages == ReportPages::Written);
     return;
   }
   warnOfACoarseResolution(context, view);
@@ -72,7 +77,36 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
   writeQosFiles(context, qos);
   writeExceedanceFiles(context, exceedance);
   writeTimelineFiles(context, drive, timeline);
-  updateDrivesTable(context, names, drive, &tail);
+  if (pages == ReportPages::Skipped) {
+    updateDrivesTable(context, config, names, drive, &tail, std::string(), false);
+    return;
+  }
+  // The pages come after every specified file, and their figures are the files' texts.
+  const std::string& pagePath = names.reportPage;
+  std::string series;
+  try {
+    DrivePageData page;
+    page.driveNumber = drive.driveNumber;
+    page.dataPath = names.data;
+    page.writtenAt = utcNow();
+    page.division = division;
+    page.qosJson = qos.json;
+    page.exceedanceData = exceedance.data;
+    page.timelineData = timeline.data;
+    if (registeredDriveCount() > 1) page.drivesPagePath = names.drivesPage;
+    // Both texts whole before the page is written: memory that runs out costs the page alone.
+    const std::string text = drivePageText(config, view, drive, page);
+    if (registeredDriveCount() > 1) series = drivesPageSeries(view, tail, drive);
+    writeReportPage(context, pagePath, text, "Report page");
+  } catch (const std::bad_alloc&) {
+    // No earlier report's page may pass for this one's.
+    series.clear();
+    removeEarlierReportFile(pagePath);
+    context->eventLog->logf(trelvane::LOG_WARNING,
+                            "Could not write the report page: out of memory; the drive's other report files are "
+                            "whole, and the page is written at its next test end");
+  }
+  updateDrivesTable(context, config, names, drive, &tail, series, true);
 }
 
 }  // namespace histogram

@@ -93,6 +93,7 @@ class ReportModule : public ::testing::Test, public ModuleHost {
     messages.push_back({LOG_INFO, "Timeline written to: " + base + ".timeline.dat"});
     if (exceedanceScript) messages.push_back({LOG_INFO, "Timeline GNUPlot control file written to: " + base + ".timeline.plt"});
     messages.push_back({LOG_INFO, "Histogram log (fio's format) written to: " + base + ".clat_hist.log"});
+    messages.push_back({LOG_INFO, "Report page written to: " + base + ".report.html"});
     return messages;
   }
   // The same after startAndRunCommands().
@@ -226,11 +227,13 @@ TEST_F(ReportModule, WithoutGnuplotAnEarlierExceedancePairIsRemoved) {
       {LOG_INFO, "Removed the exceedance file of an earlier report: " + tailBase + ".exceedance.dat"},
       {LOG_INFO, "Removed the exceedance file of an earlier report: " + tailBase + ".exceedance.plt"}};
   // The timeline's script of the earlier report goes too.
+  // The page after them all.
   std::vector<LogMessage> tail = tailMessagesOfTheRun(false);
-  const std::vector<LogMessage> timeline(tail.end() - 2, tail.end());
-  tail.resize(tail.size() - 2);
+  const std::vector<LogMessage> timeline(tail.end() - 3, tail.end());
+  tail.resize(tail.size() - 3);
   const std::vector<LogMessage> timelineRemoved = {
-      timeline[0], {LOG_INFO, "Removed the timeline file of an earlier report: " + tailBase + ".timeline.plt"}, timeline[1]};
+      timeline[0], {LOG_INFO, "Removed the timeline file of an earlier report: " + tailBase + ".timeline.plt"}, timeline[1],
+      timeline[2]};
   const std::vector<LogMessage> start = {{LOG_INFO, "Histogram Output Logged To: " + dataPath}};
   EXPECT_EQ(messagesFrom(first), start + tail + removed + timelineRemoved);
   EXPECT_FALSE(fs::exists(tailBase + ".timeline.plt"));
@@ -358,8 +361,12 @@ TEST_F(ReportModule, TheDrivesTableComparesEachDrivesLatestReport) {
     table.onTestEnd(&all[d]->context, config, all[d]->record, 0);
     testing::internal::GetCapturedStdout();
   }
-  EXPECT_EQ(all[1]->eventLog.messages().back(),
+  const std::vector<LogMessage>& secondLog = all[1]->eventLog.messages();
+  ASSERT_GE(secondLog.size(), 2u);
+  EXPECT_EQ(secondLog[secondLog.size() - 2],
             (LogMessage{LOG_INFO, "Drives table written to: " + tailBase + ".drives.txt and " + tailBase + ".drives.json"}));
+  // The page of all drives after the table it shows.
+  EXPECT_EQ(secondLog.back(), (LogMessage{LOG_INFO, "Drives page written to: " + tailBase + ".drives.html"}));
   const std::regex time("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
   EXPECT_EQ(std::regex_replace(fileContents(tailBase + ".drives.txt"), time, "2026-12-24T00:00:00Z"),
             "Latest report of each drive; times in ms. \"-\": too few commands for that percentile.\n"
@@ -466,6 +473,7 @@ TEST_F(ReportModule, ATailFileThatFailsIsNamedAndChangesNothingElse) {
   const LogMessage timelineData = tailMessagesOfTheRun()[4];
   const LogMessage timelinePlot = tailMessagesOfTheRun()[5];
   const LogMessage histogramLog = tailMessagesOfTheRun()[6];
+  const LogMessage page = tailMessagesOfTheRun()[7];
   const std::vector<LogMessage> timeline = {timelineData, timelinePlot, histogramLog};
   struct Case {
     const char* suffix;
@@ -488,6 +496,10 @@ TEST_F(ReportModule, ATailFileThatFailsIsNamedAndChangesNothingElse) {
        {qos, script, timelineData, {LOG_WARNING, "Could not write timeline file: " + tailBase + ".timeline.plt"}, histogramLog}},
       {".clat_hist.log", true,
        {qos, script, timelineData, timelinePlot, {LOG_WARNING, "Could not write timeline file: " + tailBase + ".clat_hist.log"}}},
+      // The page comes last: every file before it is whole.
+      {".report.html", true,
+       {qos, script, timelineData, timelinePlot, histogramLog,
+        {LOG_WARNING, "Could not write the report page: " + tailBase + ".report.html"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.suffix);
@@ -501,8 +513,10 @@ TEST_F(ReportModule, ATailFileThatFailsIsNamedAndChangesNothingElse) {
     startAndRunCommands();
     const std::size_t first = eventLog.messages().size();
     end(137, 0);
-    const bool timelineCase = std::string(c.suffix).find(".timeline") == 0 || std::string(c.suffix) == ".clat_hist.log";
-    EXPECT_EQ(messagesFrom(first), before + c.after + (timelineCase ? std::vector<LogMessage>{} : timeline));
+    const std::string suffix = c.suffix;
+    const bool timelineCase = suffix.find(".timeline") == 0 || suffix == ".clat_hist.log" || suffix == ".report.html";
+    EXPECT_EQ(messagesFrom(first), before + c.after + (timelineCase ? std::vector<LogMessage>{} : timeline) +
+                                       (suffix == ".report.html" ? std::vector<LogMessage>{} : std::vector<LogMessage>{page}));
     EXPECT_EQ(fileContents(dataPath), data);
     EXPECT_EQ(fileContents(plotPath), plot);
     EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", plotPath, "/dev/null"}));

@@ -204,6 +204,8 @@ TEST_F(ConcurrentReports, ATestStartNeverCutsIntoAReportBeingWritten) {
                 message.text.rfind("Histogram Output Logged To: ", 0) == 0 || message.text.rfind("Read: ", 0) == 0 ||
                 message.text.rfind("QoS summary written to: ", 0) == 0 ||
                 message.text.rfind("Timeline written to: ", 0) == 0 ||
+                message.text.rfind("Report page written to: ", 0) == 0 ||
+                message.text.rfind("Drives page written to: ", 0) == 0 ||
                 message.text.rfind("Histogram log (fio's format) written to: ", 0) == 0 ||
                 message.text.rfind("Drives table written to: ", 0) == 0)
         << message.text;

@@ -111,13 +111,14 @@ TEST(DriveFiles, NameEveryFileOfTheDrivesReportOnce) {
        1,
        {"/data/h.dat", "/data/h.plt", "/data/h.qos.json", "/data/h.qos.txt", "/data/h.exceedance.dat",
         "/data/h.exceedance.plt", "/data/h.timeline.dat", "/data/h.timeline.plt", "/data/h.clat_hist.log",
-        "/data/h.drives.txt", "/data/h.drives.json"}},
+        "/data/h.report.html", "/data/h.drives.txt", "/data/h.drives.json", "/data/h.drives.html"}},
       {"/data/h.dat",
        PlatformStyle::Posix,
        3,
        {"/data/h-drive3.dat", "/data/h-drive3.plt", "/data/h-drive3.qos.json", "/data/h-drive3.qos.txt",
         "/data/h-drive3.exceedance.dat", "/data/h-drive3.exceedance.plt", "/data/h-drive3.timeline.dat",
-        "/data/h-drive3.timeline.plt", "/data/h-drive3.clat_hist.log", "/data/h.drives.txt", "/data/h.drives.json"}},
+        "/data/h-drive3.timeline.plt", "/data/h-drive3.clat_hist.log", "/data/h-drive3.report.html",
+        "/data/h.drives.txt", "/data/h.drives.json", "/data/h.drives.html"}},
       {"C:\\runs\\h.plt ",
        PlatformStyle::Windows,
        2,
@@ -125,7 +126,8 @@ TEST(DriveFiles, NameEveryFileOfTheDrivesReportOnce) {
         "C:\\runs\\h-drive2.plt.qos.txt", "C:\\runs\\h-drive2.plt.exceedance.dat",
         "C:\\runs\\h-drive2.plt.exceedance.plt", "C:\\runs\\h-drive2.plt.timeline.dat",
         "C:\\runs\\h-drive2.plt.timeline.plt", "C:\\runs\\h-drive2.plt.clat_hist.log",
-        "C:\\runs\\h.plt.drives.txt", "C:\\runs\\h.plt.drives.json"}},
+        "C:\\runs\\h-drive2.plt.report.html", "C:\\runs\\h.plt.drives.txt", "C:\\runs\\h.plt.drives.json",
+        "C:\\runs\\h.plt.drives.html"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dataPath << ", drive " << c.drive);
@@ -134,7 +136,8 @@ TEST(DriveFiles, NameEveryFileOfTheDrivesReportOnce) {
     const histogram::DriveFiles f = histogram::driveFiles(config, c.drive, c.style);
     const std::vector<std::string> named = {f.data,         f.plot,          f.qosJson,      f.qosText,
                                             f.exceedanceData, f.exceedancePlot, f.timelineData, f.timelinePlot,
-                                            f.histogramLog, f.drivesText,    f.drivesJson};
+                                            f.histogramLog, f.reportPage,    f.drivesText,   f.drivesJson,
+                                            f.drivesPage};
     EXPECT_EQ(named, c.files);
   }
 }

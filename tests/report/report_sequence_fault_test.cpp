@@ -57,10 +57,17 @@ void expectEachFailureEndsTheReportWithAWarning(bool twoDrives) {
                                             {trelvane::LOG_INFO,
                                              "Timeline GNUPlot control file written to: " + base + ".timeline.plt"},
                                             {trelvane::LOG_INFO,
-                                             "Histogram log (fio's format) written to: " + base + ".clat_hist.log"}};
+                                             "Histogram log (fio's format) written to: " + base + ".clat_hist.log"},
+                                            {trelvane::LOG_INFO, "Report page written to: " + base + ".report.html"}};
+  const std::size_t pageAt = complete.size() - 1;
+  const std::size_t tableAt = complete.size();
   if (twoDrives) {
     complete.push_back({trelvane::LOG_INFO, "Drives table written to: " + base + ".drives.txt and " + base + ".drives.json"});
+    complete.push_back({trelvane::LOG_INFO, "Drives page written to: " + base + ".drives.html"});
   }
+  std::vector<LogMessage> withoutPage = complete;
+  withoutPage.erase(withoutPage.begin() + static_cast<std::ptrdiff_t>(pageAt));
+  bool sawPageFailure = false;
   bool sawViewFailure = false;
   bool sawTableFailure = false;
   bool sawTimelineFailure = false;
@@ -88,6 +95,19 @@ void expectEachFailureEndsTheReportWithAWarning(bool twoDrives) {
       sawTimelineFailure = true;
       continue;
     }
+    // Memory that runs out for the page costs the page alone: a warning in its place, every other
+    // file whole.
+    const auto pageWarning = std::find_if(logged.begin(), logged.end(), [](const LogMessage& message) {
+      return message.text.rfind("Could not write the report page: out of memory", 0) == 0;
+    });
+    if (pageWarning != logged.end()) {
+      EXPECT_EQ(pageWarning - logged.begin(), static_cast<std::ptrdiff_t>(pageAt));
+      EXPECT_EQ(pageWarning->severity, trelvane::LOG_WARNING);
+      logged.erase(pageWarning);
+      EXPECT_EQ(logged, withoutPage);
+      sawPageFailure = true;
+      continue;
+    }
     if (!failing_allocator::failed()) {
       EXPECT_EQ(logged, complete);
       break;
@@ -104,7 +124,7 @@ void expectEachFailureEndsTheReportWithAWarning(bool twoDrives) {
       sawViewFailure = true;
     }
     // The drives table's failure comes after the drive's whole report.
-    if (logged.size() == complete.size() &&
+    if (logged.size() >= tableAt + 1 &&
         logged.back().text.rfind("Could not write the drives table: out of memory", 0) == 0) {
       sawTableFailure = true;
     }
@@ -113,6 +133,7 @@ void expectEachFailureEndsTheReportWithAWarning(bool twoDrives) {
   EXPECT_GT(nth, 3);
   EXPECT_TRUE(sawViewFailure);
   EXPECT_TRUE(sawTimelineFailure);
+  EXPECT_TRUE(sawPageFailure);
   EXPECT_EQ(sawTableFailure, twoDrives);
   folder.recorded();  // lets the last stand-in finish before its folder goes
 }

@@ -60,9 +60,11 @@ TEST_F(SimRun, AReplayedTraceGivesTheDataFileAndPlotFileExactly) {
   EXPECT_EQ(fileText(path("h-drive2.dat")), dataText);
   EXPECT_EQ(fileText(path("h-drive2.plt")), plotText(path("h-drive2.dat")));
   // Each drive's paths as its messages named them, in drive order, then the table of both.
-  EXPECT_EQ(ran.out, "data file: " + data + "\nplot file: " + path("h.plt") + "\ndata file: " + path("h-drive2.dat") +
-                         "\nplot file: " + path("h-drive2.plt") + "\ndrives table: " + path("h.drives.txt") +
-                         "\ndrives table json: " + path("h.drives.json") + "\n");
+  EXPECT_EQ(ran.out, "data file: " + data + "\nplot file: " + path("h.plt") + "\nreport page: " + path("h.report.html") +
+                         "\ndata file: " + path("h-drive2.dat") + "\nplot file: " + path("h-drive2.plt") +
+                         "\nreport page: " + path("h-drive2.report.html") + "\ndrives table: " + path("h.drives.txt") +
+                         "\ndrives table json: " + path("h.drives.json") + "\ndrives page: " + path("h.drives.html") +
+                         "\n");
 }
 
 TEST_F(SimRun, ANonZeroTestStatusLeavesNoReport) {
@@ -140,16 +142,18 @@ TEST_F(SimRun, EachOfFourDrivesKeepsItsOwnReportAndSummary) {
     ASSERT_EQ(timeline.rfind("{\"window_s\": 1, \"windows\": ", 0), 0u) << qos.back();
     EXPECT_TRUE(contains(summary, "\"report\": \"written\", \"dataFile\": " + sim::jsonString(data) +
                                       ", \"plotFile\": " + sim::jsonString(path(bases[drive] + ".plt")) +
+                                      ", \"reportPage\": " + sim::jsonString(path(bases[drive] + ".report.html")) +
                                       ", \"qos\": " + qos.back() + ", \"timeline\": " + timeline + "}"))
         << summary;
-    out += "data file: " + data + "\nplot file: " + path(bases[drive] + ".plt") + "\n";
+    out += "data file: " + data + "\nplot file: " + path(bases[drive] + ".plt") + "\nreport page: " +
+           path(bases[drive] + ".report.html") + "\n";
   }
   // Each drive had commands of its own.
   for (unsigned a = 0; a < 4; ++a) {
     for (unsigned b = a + 1; b < 4; ++b) EXPECT_NE(qos[a], qos[b]) << a << " and " << b;
   }
   EXPECT_EQ(ran.out, out + "drives table: " + path("h.drives.txt") + "\ndrives table json: " + path("h.drives.json") +
-                         "\n");
+                         "\ndrives page: " + path("h.drives.html") + "\n");
 }
 
 // Files an earlier run left at the report's names are that run's: only what this run's agent
@@ -193,7 +197,8 @@ TEST_F(SimRun, AnEarlierRunsPngsNeverPassForThisRuns) {
   const std::string timelinePng = path("h.timeline.png");
   const std::string removed = ", a PNG that this run did not draw, so that it is not taken for a drawing of this run's "
                               "report\n";
-  const std::string paths = "data file: " + data + "\nplot file: " + path("h.plt") + "\n";
+  const std::string paths = "data file: " + data + "\nplot file: " + path("h.plt") + "\nreport page: " +
+                            path("h.report.html") + "\n";
   const Case cases[] = {
       // No command counted: the report's exceedance and timeline scripts draw empty frames, this run's.
       {"every command failed", {"--fail-percent", "100"}, nullptr, sim::kSuccess,

@@ -121,9 +121,11 @@ TEST_F(SimRun, ADriveThreadThatCannotStartEndsTheOthersTestsAndFailsTheRun) {
       << ran.err;
   // The drives that started end as finished tests, with their reports; no stop request is said.
   EXPECT_FALSE(contains(ran.err, "interrupt")) << ran.err;
-  EXPECT_EQ(ran.out, "data file: " + path("h.dat") + "\nplot file: " + path("h.plt") + "\ndata file: " +
-                         path("h-drive2.dat") + "\nplot file: " + path("h-drive2.plt") + "\ndrives table: " +
-                         path("h.drives.txt") + "\ndrives table json: " + path("h.drives.json") + "\n");
+  EXPECT_EQ(ran.out, "data file: " + path("h.dat") + "\nplot file: " + path("h.plt") + "\nreport page: " +
+                         path("h.report.html") + "\ndata file: " + path("h-drive2.dat") + "\nplot file: " +
+                         path("h-drive2.plt") + "\nreport page: " + path("h-drive2.report.html") + "\ndrives table: " +
+                         path("h.drives.txt") + "\ndrives table json: " + path("h.drives.json") + "\ndrives page: " +
+                         path("h.drives.html") + "\n");
 }
 
 #if !defined(_WIN32)
@@ -274,9 +276,11 @@ TEST_F(SimRun, ControlCOnTheProgramKeepsTheReport) {
   EXPECT_TRUE(contains(err, "summary (synthetic;")) << err;
   EXPECT_NE(fileText(data), "");
   const std::string out = fileText(path("out.txt"));
-  const std::string paths = "data file: " + data + "\nplot file: " + path("h.plt") + "\ndata file: " +
-                            path("h-drive2.dat") + "\nplot file: " + path("h-drive2.plt") + "\ndrives table: " +
-                            path("h.drives.txt") + "\ndrives table json: " + path("h.drives.json") + "\n";
+  const std::string paths = "data file: " + data + "\nplot file: " + path("h.plt") + "\nreport page: " +
+                            path("h.report.html") + "\ndata file: " + path("h-drive2.dat") + "\nplot file: " +
+                            path("h-drive2.plt") + "\nreport page: " + path("h-drive2.report.html") +
+                            "\ndrives table: " + path("h.drives.txt") + "\ndrives table json: " + path("h.drives.json") +
+                            "\ndrives page: " + path("h.drives.html") + "\n";
   EXPECT_EQ(out.substr(out.size() - std::min(out.size(), paths.size())), paths) << out;
 }
 

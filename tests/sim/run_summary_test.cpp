@@ -114,13 +114,15 @@ TEST_F(SimRun, TheSummaryCountsEveryDrivesCommands) {
     std::string qos = withLf(fileText(path(base + ".qos.json")));
     while (!qos.empty() && qos.back() == '\n') qos.pop_back();
     return "\"dataFile\": " + sim::jsonString(path(base + ".dat")) + ", \"plotFile\": " +
-           sim::jsonString(path(base + ".plt")) + ", \"qos\": " + qos + ", \"timeline\": " + timelineOfQos(qos) + "}" +
+           sim::jsonString(path(base + ".plt")) + ", \"reportPage\": " + sim::jsonString(path(base + ".report.html")) +
+           ", \"qos\": " + qos + ", \"timeline\": " + timelineOfQos(qos) + "}" +
            (drive == 0 ? ",\n    {\"drive\": 2, " : "\n  ],");
   };
   EXPECT_TRUE(contains(withLf(summary), entry(0, "h"))) << summary;
   EXPECT_TRUE(contains(withLf(summary), entry(1, "h-drive2"))) << summary;
   EXPECT_TRUE(contains(withLf(summary), "\"drivesTable\": " + sim::jsonString(path("h.drives.txt")) +
                                             ",\n  \"drivesTableJson\": " + sim::jsonString(path("h.drives.json")) +
+                                            ",\n  \"drivesPage\": " + sim::jsonString(path("h.drives.html")) +
                                             ",\n  \"drives\": [\n"))
       << summary;
 }

@@ -116,6 +116,29 @@ std::string withoutExactColumns(const std::string& text) {
   return std::regex_replace(std::regex_replace(text, row, "$1$2$3 (exact) (exact)"), lastColumns, "$1 (ticks)");
 }
 
+// A report page without what differs between the builds' runs: its data element (the figures of
+// the real time and the counter's) and its title (the data file's path); what is left (the chart
+// library, the page's script and style) is the bytes each build embeds. With the page's histogram
+// and exceedance figures, which the bins give alike in both builds.
+std::string pageWithoutData(const std::string& text) {
+  const std::string open = "<script type=\"application/json\" id=\"report-data\">";
+  std::string kept = text;
+  const std::size_t data = kept.find(open);
+  const std::size_t end = data == std::string::npos ? data : kept.find("</script>", data);
+  if (end == std::string::npos) return "(no data element)";
+  const std::string json = kept.substr(data + open.size(), end - data - open.size());
+  kept.replace(data + open.size(), end - data - open.size(), "(data)");
+  const std::size_t title = kept.find("<title>");
+  const std::size_t titleEnd = kept.find("</title>");
+  if (title != std::string::npos && titleEnd != std::string::npos) kept.replace(title, titleEnd - title, "<title>");
+  const std::size_t histogram = json.find("\"histogram\": ");
+  const std::size_t timeline = json.find(",\n\"timeline\": ");
+  if (histogram != std::string::npos && timeline != std::string::npos) {
+    kept += json.substr(histogram, timeline - histogram);
+  }
+  return kept;
+}
+
 // Files of the real time of the run, which two runs never share.
 bool ofTheRealTime(const std::string& name) {
   for (const char* suffix : {".timeline.dat", ".timeline.plt", ".clat_hist.log"}) {
@@ -264,6 +287,10 @@ TEST(CrossBuildEquivalence, BothBuildsWriteTheSameReportForTheSameCommands) {
       if (name.find(".qos.txt") != std::string::npos) {
         EXPECT_EQ(withoutExactColumns(asNative(files[1][name], name, c.drives, windowsData, nativeData)),
                   withoutExactColumns(text));
+        continue;
+      }
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0) {
+        EXPECT_EQ(pageWithoutData(replaceAll(files[1][name], "\r\n", "\n")), pageWithoutData(text));
         continue;
       }
       if (name.find(".qos.json") != std::string::npos) {

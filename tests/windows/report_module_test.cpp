@@ -76,6 +76,7 @@ class WindowsReportModule : public ::testing::Test, public ModuleHost {
       messages.push_back({LOG_INFO, "Timeline GNUPlot control file written to: " + tailBase + ".timeline.plt"});
     }
     messages.push_back({LOG_INFO, "Histogram log (fio's format) written to: " + tailBase + ".clat_hist.log"});
+    messages.push_back({LOG_INFO, "Report page written to: " + tailBase + ".report.html"});
     return messages;
   }
 };

@@ -42,6 +42,8 @@ ReportFiles loggedReportFiles(const std::vector<standin::LogMessage>& log) {
   files.histogramLog = loggedPath(log, "Histogram log (fio's format) written to: ");
   const std::string qos = loggedPath(log, "QoS summary written to: ");
   if (!qos.empty()) splitPathPair(qos, ".qos.json", ".qos.txt", files.qosJson, files.qosTable);
+  files.reportPage = loggedPath(log, "Report page written to: ");
+  files.drivesPage = loggedPath(log, "Drives page written to: ");
   const std::string table = loggedPath(log, "Drives table written to: ");
   if (!table.empty()) splitPathPair(table, ".drives.txt", ".drives.json", files.drivesTable, files.drivesJson);
   return files;

@@ -22,6 +22,8 @@ struct ReportFiles {
   std::string qosTable;
   std::string drivesTable;       // "Drives table written to: TABLE and JSON", with several drives
   std::string drivesJson;
+  std::string reportPage;        // "Report page written to: "
+  std::string drivesPage;        // "Drives page written to: ", with several drives
 };
 
 ReportFiles loggedReportFiles(const std::vector<standin::LogMessage>& log);

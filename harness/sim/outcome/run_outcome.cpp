@@ -44,7 +44,9 @@ Judged judgeTests(const SimOptions& options, const TestsRun& run, const TraceRep
     if (!outcome.problem.empty()) judged.failures.push_back({kCallbackFailed, outcome.problem});
     judged.outcomes.push_back(std::move(outcome));
     const ReportFiles logged = loggedReportFiles(drive.log);
-    if (!logged.drivesTable.empty()) judged.drivesTable = logged;
+    if (!logged.drivesTable.empty()) judged.drivesTable.drivesTable = logged.drivesTable;
+    if (!logged.drivesJson.empty()) judged.drivesTable.drivesJson = logged.drivesJson;
+    if (!logged.drivesPage.empty()) judged.drivesTable.drivesPage = logged.drivesPage;
   }
   if (!run.threadFailure.empty()) judged.failures.insert(judged.failures.begin(), {kCallbackFailed, run.threadFailure});
   if (replay != nullptr && !replay->error().empty()) {
@@ -168,6 +170,7 @@ SummaryInput summaryOf(const SimOptions& options, const AgentConfig& config, con
   for (const Failure& failure : judged.failures) summary.failures.push_back(failure.text);
   summary.drivesTable = judged.drivesTable.drivesTable;
   summary.drivesTableJson = judged.drivesTable.drivesJson;
+  summary.drivesPage = judged.drivesTable.drivesPage;
   for (std::size_t i = 0; i < judged.outcomes.size(); ++i) {
     const std::string& qos = judged.outcomes[i].files.qosJson;
     // Each drive's own; should a later drive have written (or tried to write) the same file, what
@@ -183,10 +186,13 @@ SummaryInput summaryOf(const SimOptions& options, const AgentConfig& config, con
 RunResult filesOf(const Judged& judged, const ReportPngs& pngs) {
   RunResult result;
   for (const DriveOutcome& outcome : judged.outcomes) {
-    if (outcome.reportWritten) result.reports.push_back({outcome.files.dataFile, outcome.files.plotFile});
+    if (outcome.reportWritten) {
+      result.reports.push_back({outcome.files.dataFile, outcome.files.plotFile, outcome.files.reportPage});
+    }
   }
   result.drivesTable = judged.drivesTable.drivesTable;
   result.drivesTableJson = judged.drivesTable.drivesJson;
+  result.drivesPage = judged.drivesTable.drivesPage;
   result.pngFile = pngs.png;
   result.exceedancePngFile = pngs.exceedancePng;
   result.timelinePngFile = pngs.timelinePng;
@@ -197,11 +203,13 @@ void printPaths(const RunResult& result, std::FILE* out) {
   for (const RunResult::Report& report : result.reports) {
     std::fprintf(out, "data file: %s\n", report.dataFile.c_str());
     if (!report.plotFile.empty()) std::fprintf(out, "plot file: %s\n", report.plotFile.c_str());
+    if (!report.reportPage.empty()) std::fprintf(out, "report page: %s\n", report.reportPage.c_str());
   }
   if (!result.drivesTable.empty()) {
     std::fprintf(out, "drives table: %s\ndrives table json: %s\n", result.drivesTable.c_str(),
                  result.drivesTableJson.c_str());
   }
+  if (!result.drivesPage.empty()) std::fprintf(out, "drives page: %s\n", result.drivesPage.c_str());
   if (!result.pngFile.empty()) std::fprintf(out, "png file:  %s\n", result.pngFile.c_str());
   if (!result.exceedancePngFile.empty()) std::fprintf(out, "exceedance png: %s\n", result.exceedancePngFile.c_str());
   if (!result.timelinePngFile.empty()) std::fprintf(out, "timeline png: %s\n", result.timelinePngFile.c_str());

@@ -327,6 +327,7 @@ std::string summaryJson(const SummaryInput& input) {
     text += ",\n  \"drivesTable\": " + jsonString(input.drivesTable) +
             ",\n  \"drivesTableJson\": " + jsonString(input.drivesTableJson);
   }
+  if (!input.drivesPage.empty()) text += ",\n  \"drivesPage\": " + jsonString(input.drivesPage);
   text += ",\n  \"drives\": [";
   for (std::size_t i = 0; i < run.drives.size(); ++i) {
     const DriveOutcome& outcome = (*input.outcomes)[i];
@@ -340,6 +341,7 @@ std::string summaryJson(const SummaryInput& input) {
     if (outcome.reportWritten || outcome.commandsFailed) {
       text += ", \"dataFile\": " + jsonString(outcome.files.dataFile);
       if (!outcome.files.plotFile.empty()) text += ", \"plotFile\": " + jsonString(outcome.files.plotFile);
+      if (!outcome.files.reportPage.empty()) text += ", \"reportPage\": " + jsonString(outcome.files.reportPage);
     }
     if (i < input.qos.size() && !input.qos[i].empty()) text += ", \"qos\": " + input.qos[i];
     if (i < input.timeline.size() && !input.timeline[i].empty()) text += ", \"timeline\": " + input.timeline[i];

@@ -24,11 +24,13 @@ std::vector<PredictedFile> predictedReportFiles(const std::string* datafilePath,
     files.push_back({names.tailBase + ".timeline.dat", "timeline file"});
     files.push_back({names.tailBase + ".timeline.plt", "timeline script"});
     files.push_back({names.tailBase + ".clat_hist.log", "histogram log"});
+    files.push_back({names.tailBase + ".report.html", "report page"});
   }
   if (drives > 1) {
     const std::string base = reportNames(first).tailBase;
     files.push_back({base + ".drives.txt", "drives table"});
     files.push_back({base + ".drives.json", "drives table JSON"});
+    files.push_back({base + ".drives.html", "drives page"});
   }
   return files;
 }

@@ -17,11 +17,11 @@ std::vector<std::string> loggedFiles(const std::vector<DriveOutcome>& outcomes, 
   for (const DriveOutcome& outcome : outcomes) {
     const ReportFiles& f = outcome.files;
     for (const std::string* file : {&f.dataFile, &f.plotFile, &f.exceedanceScript, &f.timelineData, &f.timelineScript,
-                                    &f.histogramLog, &f.qosJson, &f.qosTable}) {
+                                    &f.histogramLog, &f.qosJson, &f.qosTable, &f.reportPage}) {
       if (!file->empty()) files.push_back(*file);
     }
   }
-  for (const std::string* file : {&drivesTable.drivesTable, &drivesTable.drivesJson}) {
+  for (const std::string* file : {&drivesTable.drivesTable, &drivesTable.drivesJson, &drivesTable.drivesPage}) {
     if (!file->empty()) files.push_back(*file);
   }
   return files;

@@ -1,0 +1,85 @@
+// The report pages: beside each drive's QoS files B.report.html, one self-contained page of the
+// drive's report (what the test was, the QoS table, the histogram, the exceedance curves, the
+// timeline and a latency heatmap over time); with more than one drive, beside drive 1's files
+// B.drives.html, the drives side by side. Each page is one file that needs no network and no other
+// file: the figures are embedded as JSON (the same numbers as the text files, taken from their
+// texts), the chart library and the page's script inline. Every text from outside (a path, the
+// time written) is escaped for where it stands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "capture/config.h"
+#include "capture/drive_timing.h"
+#include "capture/histogram_log.h"
+#include "host/trelvane.h"
+#include "report/histogram_view.h"
+#include "report/tail_figures.h"
+
+namespace histogram {
+
+// The pages' names are fields of the drive's table of files (report/report_paths.h): reportPage
+// and drivesPage.
+
+// `text` as JSON's string (quotes included), safe inside an HTML script element too: '<', '>',
+// '&', U+2028 and U+2029 and every control character as \u escapes, and a byte that is not part of
+// well-formed UTF-8 as U+FFFD.
+std::string jsonStringForScript(const std::string& text);
+// JSON text made safe inside a script element the same way (its strings' '<', '>', '&', U+2028,
+// U+2029 and bytes that are not UTF-8 escaped); the JSON means what it meant.
+std::string jsonForScript(const std::string& json);
+// Text for HTML's content or a quoted attribute: & < > " ' as references, control characters
+// shown as U+FFFD's neighbour (a space), bytes that are not UTF-8 as U+FFFD.
+std::string htmlText(const std::string& text);
+
+// A numeric table in gnuplot's data format (comment lines "#", blocks apart by blank lines, "-"
+// for a missing figure) as JSON: an array of blocks, each {"title": the first comment's text
+// before its ':', "rows": [[numbers or null] ...]}. The numbers stand as the text has them.
+std::string dataTableJson(const std::string& table);
+// The timeline file's table the same way, but each block's percentile columns (each lane's p50,
+// p99 and p99.9) as indices into the block's "values", the distinct figures in the order first
+// met: {"title": ..., "indexed": [the columns], "rows": [...], "values": [...]}. A percentile is a
+// bucket's edge, so that an hour's windows name a few dozen of them.
+std::string timelineTableJson(const std::string& table);
+
+// The heatmap's cells from the histogram log: at most kHeatmapColumns columns (the log's windows
+// merged in even runs) and two latency bands to each doubling of time (fio's buckets merged 32 at
+// a time), all commands of both directions.
+constexpr std::size_t kHeatmapColumns = 360;
+constexpr unsigned kHeatmapBucketsPerBand = 32;
+std::string heatmapJson(const HistogramLog& log);
+
+// Everything a drive's page shows, its texts built beforehand.
+struct DrivePageData {
+  std::uint32_t driveNumber = 1;
+  std::string dataPath;
+  std::string writtenAt;
+  std::uint32_t division = 1;  // the data file's group size
+  std::string qosJson;         // B.qos.json's text
+  std::string exceedanceData;  // B.exceedance.dat's text
+  std::string timelineData;    // B.timeline.dat's text
+  std::string drivesPagePath;  // the drives page, or empty with one drive
+};
+std::string drivePageText(const HistogramConfig& config, const HistogramView& view, const DriveTiming& drive,
+                          const DrivePageData& data);
+
+// A drive's share of the drives page, kept with its latest report: its p99.9 over time (all
+// commands, or each side's worst) and its exceedance curve of all commands, as JSON.
+std::string drivesPageSeries(const HistogramView& view, const TailReport& tail, const DriveTiming& drive);
+
+struct DrivesPageRow {
+  std::uint32_t number;
+  std::string pagePath;  // the drive's own page
+  const std::string* series;  // drivesPageSeries() of its latest report, or null
+};
+// `drivesJson`: B.drives.json's text.
+std::string drivesPageText(const std::string& drivesJson, const std::vector<DrivesPageRow>& rows,
+                           const std::string& writtenAt);
+
+// Writes a page (aside, then renamed into place) and logs where it is; one warning when it cannot.
+bool writeReportPage(trelvane::DriveContext* context, const std::string& path, const std::string& text,
+                     const char* what);
+
+}  // namespace histogram
