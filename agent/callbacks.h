@@ -26,8 +26,7 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
 // capture/drive_timing.h: it has nothing of the boundary to do.)
 
 // The clock let go of, and the report written unless the test failed or ran too few commands.
-void onTestEnd(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive,
-               int testStatus) noexcept;
+void onTestEnd(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive, int testStatus) noexcept;
 
 // Frees a record made by registerDrive; null is ignored.
 void releaseDrive(DriveTiming* drive) noexcept;

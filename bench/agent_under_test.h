@@ -71,9 +71,9 @@ struct AgentUnderTest {
     std::vector<std::string> written = {dataFile};
     if (config != nullptr) {
       const histogram::DriveFiles f = histogram::driveFiles(configuration(), 1);
-      written = {f.data,          f.plot,         f.qosJson,      f.qosText,      f.exceedanceData,
+      written = {f.data,           f.plot,         f.qosJson,      f.qosText,      f.exceedanceData,
                  f.exceedancePlot, f.timelineData, f.timelinePlot, f.histogramLog, f.reportPage,
-                 f.drivesText,    f.drivesJson,   f.drivesPage};
+                 f.drivesText,     f.drivesJson,   f.drivesPage};
     }
     if (drive != nullptr) table.releaseDrive(drive);
     if (config != nullptr) table.releaseConfig(config);
@@ -86,7 +86,8 @@ struct AgentUnderTest {
 
   // The machine's counter at the rate the benchmark gives the agent.
   static std::uint64_t scaledCounter(void* scale) {
-    return static_cast<std::uint64_t>(static_cast<double>(histogram::platform::counterNow()) * *static_cast<double*>(scale));
+    return static_cast<std::uint64_t>(static_cast<double>(histogram::platform::counterNow()) *
+                                      *static_cast<double*>(scale));
   }
   static void publishScaled(void* agent) {
     auto& self = *static_cast<AgentUnderTest*>(agent);

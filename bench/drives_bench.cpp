@@ -104,15 +104,17 @@ int drivesSharingLines(const std::vector<std::unique_ptr<HostThread>>& drives, c
   int sharing = 0;
   for (const auto& drive : drives) {
     std::vector<Lines> touched = hostWrites(*drive);
-    touched.insert(touched.end(), {Lines(drive->record, sizeof(histogram::DriveTiming)),
-                                   Lines(config, sizeof(histogram::HistogramConfig)),
-                                   Lines(drive->lastStatusByte, sizeof(unsigned int)),
-                                   binLines(*drive, histogram::Direction::Reads), binLines(*drive, histogram::Direction::Writes)});
+    touched.insert(
+        touched.end(),
+        {Lines(drive->record, sizeof(histogram::DriveTiming)), Lines(config, sizeof(histogram::HistogramConfig)),
+         Lines(drive->lastStatusByte, sizeof(unsigned int)), binLines(*drive, histogram::Direction::Reads),
+         binLines(*drive, histogram::Direction::Writes)});
     bool shares = false;
     for (const auto& other : drives) {
       if (other == drive) continue;
       std::vector<Lines> written = hostWrites(*other);
-      written.insert(written.end(), {binLines(*other, histogram::Direction::Reads), binLines(*other, histogram::Direction::Writes)});
+      written.insert(written.end(),
+                     {binLines(*other, histogram::Direction::Reads), binLines(*other, histogram::Direction::Writes)});
       for (const Lines& line : touched) {
         for (const Lines& write : written) shares = shares || line.meet(write);
       }
@@ -126,7 +128,7 @@ int drivesSharingLines(const std::vector<std::unique_ptr<HostThread>>& drives, c
 // drive threads done, each on a line of its own so that waiting for one does not slow the drives.
 struct Run {
   enum Signal : int { Wait, Go, End };
-  alignas(kLine) std::atomic<int> signal{Wait};  // Go: complete the commands; End: end without them
+  alignas(kLine) std::atomic<int> signal{Wait};      // Go: complete the commands; End: end without them
   alignas(kLine) std::atomic<unsigned> finished{0};  // drive threads done
   struct alignas(kLine) CpuTime {
     double seconds = 0;
@@ -217,7 +219,8 @@ void drives(benchmark::State& state, unsigned driveCount) {
   if (registered) startResults[0] = table.onTestStart(&hostThreads[0]->context, config, hostThreads[0]->record);
   ++ready;
   while (ready.load() != threads.size() + 1) std::this_thread::yield();
-  const bool started = registered && std::all_of(startResults.begin(), startResults.end(), [](int r) { return r == 0; });
+  const bool started =
+      registered && std::all_of(startResults.begin(), startResults.end(), [](int r) { return r == 0; });
   if (!started) state.SkipWithError(registered ? "a test did not start" : "a drive was not registered");
 
   double wallSeconds = 0;
@@ -235,8 +238,7 @@ void drives(benchmark::State& state, unsigned driveCount) {
   for (std::thread& thread : threads) thread.join();
 
   if (started) {
-    state.counters["commands_per_s"] =
-        static_cast<double>(commandsPerDrive * driveCount) / std::max(wallSeconds, 1e-9);
+    state.counters["commands_per_s"] = static_cast<double>(commandsPerDrive * driveCount) / std::max(wallSeconds, 1e-9);
     state.counters["drives_sharing_lines"] = drivesSharingLines(hostThreads, config);
     for (const auto& drive : hostThreads) {
       const auto& timing = *static_cast<const histogram::DriveTiming*>(drive->record);

@@ -83,9 +83,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-void noteBaseline(const std::string& name, const std::string& baseline) {
-  comparisons().emplace_back(name, baseline);
-}
+void noteBaseline(const std::string& name, const std::string& baseline) { comparisons().emplace_back(name, baseline); }
 
 }  // namespace bench
 

@@ -88,19 +88,20 @@ void measure(std::uint64_t seconds) {
   agent.table.onTestEnd(&agent.context, agent.config, agent.drive, 0);
   const histogram::DriveFiles files = histogram::driveFiles(agent.configuration(), 1);
   const std::string heatmap = histogram::heatmapJson(agent.timing().timeline.log);
-  std::printf("  %llu s: %llu windows; page %ju B (the heatmap's JSON %zu B, B.timeline.dat %ju B, B.qos.json %ju B, "
-              "the data file %ju B)\n",
-              static_cast<unsigned long long>(seconds),
-              static_cast<unsigned long long>(agent.timing().timeline.windowCount()), sizeOf(files.reportPage),
-              heatmap.size(), sizeOf(files.timelineData), sizeOf(files.qosJson), sizeOf(files.data));
+  std::printf(
+      "  %llu s: %llu windows; page %ju B (the heatmap's JSON %zu B, B.timeline.dat %ju B, B.qos.json %ju B, "
+      "the data file %ju B)\n",
+      static_cast<unsigned long long>(seconds), static_cast<unsigned long long>(agent.timing().timeline.windowCount()),
+      sizeOf(files.reportPage), heatmap.size(), sizeOf(files.timelineData), sizeOf(files.qosJson), sizeOf(files.data));
   std::printf("  the drives page of 256 such drives: %ju B\n", drivesPageSize(agent, 256));
 }
 
 }  // namespace
 
 void printPageSize() {
-  std::printf("Report page of one drive at resolution 1 us, 100,000 commands a second (log-normal times, median "
-              "316 us):\n");
+  std::printf(
+      "Report page of one drive at resolution 1 us, 100,000 commands a second (log-normal times, median "
+      "316 us):\n");
   for (const std::uint64_t seconds : {60u, 3600u}) measure(seconds);
 }
 

@@ -57,7 +57,8 @@ void fillSparse(histogram::DriveTiming& timing, std::uint32_t binCount) {
   const std::uint32_t spacing = binCount / kSparseBins;
   for (std::uint32_t i = 0; i < kSparseBins; ++i) {
     const std::uint32_t bin = i * spacing + random() % (spacing / 2);
-    (random() % 10 < 7 ? timing.binsOf(histogram::Direction::Reads) : timing.binsOf(histogram::Direction::Writes))[bin] += 1 + random() % 5;
+    (random() % 10 < 7 ? timing.binsOf(histogram::Direction::Reads)
+                       : timing.binsOf(histogram::Direction::Writes))[bin] += 1 + random() % 5;
   }
 }
 
@@ -223,8 +224,8 @@ void registerReportBenchmarks() {
   registerCompared("report/page_text/sparse", "report/test_end/sparse", pageText<fillSparse>, kSparseLimit)
       ->Unit(benchmark::kMillisecond);
   // The 64-drive test end with its pages against the same without them: the pages' share.
-  benchmark::RegisterBenchmark("report/test_end_64_drives/sparse/no_pages", manyDrivesTestEnd<fillSparse>,
-                               kSparseLimit, false)
+  benchmark::RegisterBenchmark("report/test_end_64_drives/sparse/no_pages", manyDrivesTestEnd<fillSparse>, kSparseLimit,
+                               false)
       ->Unit(benchmark::kMillisecond);
   registerCompared("report/test_end_64_drives/sparse/pages", "report/test_end_64_drives/sparse/no_pages",
                    manyDrivesTestEnd<fillSparse>, kSparseLimit, true)

@@ -49,12 +49,12 @@ void measure(std::uint64_t hours) {
   counter.now.store(total * (kFrequency / kPerSecond));
   histogram::finishTimeline(agent.timing());
   const histogram::Timeline& t = agent.timing().timeline;
-  std::printf("  %2llu h: %llu windows, rows %zu B; histogram log %zu windows of %llu s, %zu B; record %zu B and "
-              "counters %zu B a side, besides the bins\n",
-              static_cast<unsigned long long>(hours), static_cast<unsigned long long>(t.windowCount()),
-              t.bytesHeld() - t.log.bytesHeld(), t.log.windowCount(),
-              static_cast<unsigned long long>(t.log.windowSeconds()), t.log.bytesHeld(), sizeof(histogram::DriveTiming),
-              sizeof(histogram::SideCounters));
+  std::printf(
+      "  %2llu h: %llu windows, rows %zu B; histogram log %zu windows of %llu s, %zu B; record %zu B and "
+      "counters %zu B a side, besides the bins\n",
+      static_cast<unsigned long long>(hours), static_cast<unsigned long long>(t.windowCount()),
+      t.bytesHeld() - t.log.bytesHeld(), t.log.windowCount(), static_cast<unsigned long long>(t.log.windowSeconds()),
+      t.log.bytesHeld(), sizeof(histogram::DriveTiming), sizeof(histogram::SideCounters));
 }
 
 }  // namespace

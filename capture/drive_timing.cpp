@@ -26,14 +26,14 @@ void freeList(LongTimeNode*& head) {
 SideCounters* newCounters(std::uint32_t count) {
   constexpr std::size_t perLine = CACHE_LINE_BYTES / sizeof(std::uint64_t);
   const std::size_t binBytes = (std::size_t{count} + perLine - 1) / perLine * perLine * sizeof(std::uint64_t);
-  void* block = ::operator new(sizeof(SideCounters) + binBytes, std::align_val_t{CACHE_LINE_BYTES}, std::nothrow);
+  void* block = ::operator new (sizeof(SideCounters) + binBytes, std::align_val_t{CACHE_LINE_BYTES}, std::nothrow);
   if (block == nullptr) return nullptr;
   auto* counters = new (block) SideCounters();
   std::uninitialized_fill_n(counters->bins(), binBytes / sizeof(std::uint64_t), std::uint64_t{0});
   return counters;
 }
 
-void deleteCounters(SideCounters* counters) { ::operator delete(counters, std::align_val_t{CACHE_LINE_BYTES}); }
+void deleteCounters(SideCounters* counters) { ::operator delete (counters, std::align_val_t{CACHE_LINE_BYTES}); }
 
 void releaseCounters(DriveTiming& drive) {
   for (unsigned side = 0; side < 2; ++side) {

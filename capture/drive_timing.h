@@ -61,13 +61,13 @@ struct LongTimeNode {
 // the timeline are the CommandCounters it is made of (capture/timeline.h), which the timeline's
 // functions take.
 struct alignas(CACHE_LINE_BYTES) DriveTiming : CommandCounters {
-  unsigned int* lastTagId = nullptr;        // host variable "LastTagID"
+  unsigned int* lastTagId = nullptr;  // host variable "LastTagID"
   // The write and the read histogram, binCount counters each, indexed by sideIndex(): the bins of
   // counters[side] (a hand-made record for the report may set them alone).
   std::uint64_t* bins[2] = {};
-  LongTimeNode* readLongTimes = nullptr;    // newest first
+  LongTimeNode* readLongTimes = nullptr;  // newest first
   LongTimeNode* writeLongTimes = nullptr;
-  HistogramGeometry geometry;  // of the bin arrays that are allocated, set at test start
+  HistogramGeometry geometry;     // of the bin arrays that are allocated, set at test start
   std::uint32_t driveNumber = 0;  // 1, 2, 3 ... in the order of registration; 0 before it
   // What its latest report said, for the table that compares the drives; on lines of its own, as
   // other drives' test ends read it.
@@ -109,8 +109,7 @@ int recordSlowly(std::size_t side, std::uint64_t ticks, DriveTiming& drive) noex
 
 // Runs once per completed command: constant time, no lock, no allocation but a long time's node;
 // once a second (the clock's thread saw the open window end) the window closed.
-inline int onCommandComplete(trelvane::DriveContext* context, HistogramConfig* config,
-                             DriveTiming* drive) noexcept {
+inline int onCommandComplete(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive) noexcept {
   const unsigned long long opCount = context->opCount;
   if (opCount <= WARMUP_OPS) return 0;
   const unsigned int status = *drive->lastStatusByte;

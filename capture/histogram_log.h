@@ -67,9 +67,9 @@ class HistogramLog {
 
   Window* windows_ = nullptr;
   std::size_t capacity_ = 0;
-  std::size_t count_ = 0;             // windows in use, the open one included
+  std::size_t count_ = 0;  // windows in use, the open one included
   std::uint64_t windowSeconds_ = 1;
-  std::uint64_t openSeconds_ = 0;     // seconds added to the last window so far; 0: none open
+  std::uint64_t openSeconds_ = 0;  // seconds added to the last window so far; 0: none open
   // While windows are paired: windows [0, merged_) are pairs already, [2 merged_, pairEnd_) wait
   // to be paired, and the newer ones from pairEnd_ on are of the new length.
   bool pairing_ = false;

@@ -23,7 +23,8 @@ constexpr std::uint64_t bucketLowerNs(unsigned bucket) {
 
 constexpr std::uint64_t bucketUpperNs(unsigned bucket) {
   const unsigned group = bucket / kBucketsPerDoubling;
-  return group < 2 ? bucket + 1u : (std::uint64_t{kBucketsPerDoubling} + 1 + bucket % kBucketsPerDoubling) << (group - 1);
+  return group < 2 ? bucket + 1u
+                   : (std::uint64_t{kBucketsPerDoubling} + 1 + bucket % kBucketsPerDoubling) << (group - 1);
 }
 
 // The bucket of a time in whole nanoseconds.

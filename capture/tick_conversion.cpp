@@ -98,8 +98,7 @@ BinIndexer::BinIndexer(std::uint64_t frequency, std::uint32_t resolutionUs, std:
   for (; shift >= 64; --shift) {
     Wide scaled{};
     std::uint64_t multiplier = 0;
-    if (!shiftLeft(kMicrosecondsPerSecond, shift, scaled) ||
-        !divideRoundingUp(scaled, scaledTicksPerBin, multiplier)) {
+    if (!shiftLeft(kMicrosecondsPerSecond, shift, scaled) || !divideRoundingUp(scaled, scaledTicksPerBin, multiplier)) {
       continue;
     }
     const Wide error = subtract(multiply(multiplier, scaledTicksPerBin), scaled);  // below B: one word

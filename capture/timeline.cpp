@@ -121,7 +121,8 @@ bool windowHasCommands(const CommandCounters& drive) {
 }
 
 void clearWindow(CommandCounters& drive) {
-  for (SideCounters* counters : drive.counters) std::fill(std::begin(counters->window), std::end(counters->window), std::uint64_t{0});
+  for (SideCounters* counters : drive.counters)
+    std::fill(std::begin(counters->window), std::end(counters->window), std::uint64_t{0});
 }
 
 // The open window's buckets (its short times bucketed) and longest added to the test's.
@@ -209,9 +210,7 @@ void setWindowEnd(CommandCounters& drive) {
 }
 
 // Whether a reading is at or past the open window's end (modulo 2^64, as the counter runs).
-bool pastWindowEnd(const Timeline& t, std::uint64_t now) {
-  return ((now - t.windowEnd.load()) >> 63) == 0;
-}
+bool pastWindowEnd(const Timeline& t, std::uint64_t now) { return ((now - t.windowEnd.load()) >> 63) == 0; }
 
 // The counter's time since the first reading, moved on by `step`, and the windows it passed closed.
 void advance(CommandCounters& drive, std::uint64_t step) {
@@ -296,7 +295,8 @@ void startTimeline(CommandCounters& drive, std::uint64_t quickTicks, bool combin
   t.quickTicksEnd = drive.counterFrequency > 16 * kNsPerSecond ? 0 : std::min(quickTicks, kQuickTicksEnd);
   for (unsigned s = 0; s < 2; ++s) {
     SideCounters& counters = *drive.counters[s];
-    for (unsigned k = 0; k < kTimelineStripes; ++k) counters.ticks[k] = counters.squares[k] = counters.squareCarries[k] = 0;
+    for (unsigned k = 0; k < kTimelineStripes; ++k)
+      counters.ticks[k] = counters.squares[k] = counters.squareCarries[k] = 0;
     t.sums[s] = ExactSums{};
     std::fill(std::begin(t.testBuckets[s]), std::end(t.testBuckets[s]), std::uint64_t{0});
     t.testMaxTicks[s] = 0;
@@ -353,12 +353,17 @@ void countInWindow(CommandCounters& drive, unsigned side, std::uint64_t ticks) n
   Timeline& t = drive.timeline;
   if (ticks > 0 && ticks < t.quickTicksEnd) {
     // As the per-command path counts it.
-    ++countAt(drive, static_cast<int>(quickBucketOf(static_cast<double>(static_cast<std::int64_t>(ticks)) * drive.nsPerTick)), side);
+    ++countAt(drive,
+              static_cast<int>(quickBucketOf(static_cast<double>(static_cast<std::int64_t>(ticks)) * drive.nsPerTick)),
+              side);
   } else {
     const std::uint64_t ns = mulDivFloor(ticks, kNsPerSecond, drive.counterFrequency);
     // Below 64 ns a window's buckets count by quick index until it closes (half a nanosecond more
     // keeps a time of no tick above the least quick index, and no whole nanosecond from its bucket).
-    ++countAt(drive, ns < 64 ? static_cast<int>(quickBucketOf(static_cast<double>(ns) + 0.5)) : static_cast<int>(bucketOfNs(ns)), side);
+    ++countAt(
+        drive,
+        ns < 64 ? static_cast<int>(quickBucketOf(static_cast<double>(ns) + 0.5)) : static_cast<int>(bucketOfNs(ns)),
+        side);
   }
   addTo(t.sums[side].ticks, 2, ticks);
   addSquare(t.sums[side].squares, ticks);

@@ -62,8 +62,8 @@ struct CounterReader {
 // The figures of one direction in one window.
 struct WindowFigures {
   std::uint64_t count = 0;
-  std::uint64_t maxTicks = 0;                          // meaningful when count > 0
-  std::uint16_t bucket[kWindowPercentiles] = {};       // where percentileSupported(count, ppm)
+  std::uint64_t maxTicks = 0;                     // meaningful when count > 0
+  std::uint16_t bucket[kWindowPercentiles] = {};  // where percentileSupported(count, ppm)
 };
 
 // A percentile of the window in nanoseconds: the upper edge of the bucket holding the command of
@@ -124,20 +124,20 @@ enum class TimelineEnd { Running, OutOfMemory, TooLong, NoClock };
 // Part of the drive record, which is freed by hand (releaseRecording): releaseTimeline() frees what it
 // holds. A copy of a record (the tests' plotted copies) shares the blocks and never frees them.
 struct Timeline {
-  CounterReader counter;  // read at the first counted command and at the test's end
-  bool combined = false;  // "Combine Stats" as the test started: the rows hold all commands in lane 0
-  bool started = false;   // the first counted command has read the counter
-  bool finished = false;  // the test's end has closed the last window
-  bool holdsClock = false;  // this test holds the clock's thread (capture/clock.h)
+  CounterReader counter;                   // read at the first counted command and at the test's end
+  bool combined = false;                   // "Combine Stats" as the test started: the rows hold all commands in lane 0
+  bool started = false;                    // the first counted command has read the counter
+  bool finished = false;                   // the test's end has closed the last window
+  bool holdsClock = false;                 // this test holds the clock's thread (capture/clock.h)
   CommandCounters* nextWatched = nullptr;  // the next drive the clock's thread watches
   // The clock's reading at which the open window ends, modulo 2^64; the clock's thread reads it.
   SharedWord windowEnd;
   TimelineEnd end = TimelineEnd::Running;
-  std::uint64_t endWindow = 0;       // the first window the timeline does not keep, once ended
+  std::uint64_t endWindow = 0;  // the first window the timeline does not keep, once ended
   std::uint64_t lastReading = 0;
-  std::uint64_t elapsed = 0;         // counter ticks since the first counted command
-  std::uint64_t window = 0;          // the open window's number
-  std::uint64_t quickTicksEnd = 0;   // the per-command path takes commands below this many ticks
+  std::uint64_t elapsed = 0;        // counter ticks since the first counted command
+  std::uint64_t window = 0;         // the open window's number
+  std::uint64_t quickTicksEnd = 0;  // the per-command path takes commands below this many ticks
   ExactSums sums[2];
   // Every counted command's bucket and the longest, by side, over the whole test: the windows'
   // buckets added up as each closes.
@@ -178,8 +178,8 @@ struct alignas(CACHE_LINE_BYTES) CommandCounters {
   unsigned int* readDataIsValid = nullptr;  // host variable "ReadDataIsValid": non-zero = a read
   // Each side's counters, in one block with its bins (null before the first test start).
   SideCounters* counters[2] = {};
-  double nsPerTick = 0.0;  // for the window's bucket of a command
-  BinIndexer indexer;      // the test's tick-to-bin mapping, set at test start
+  double nsPerTick = 0.0;               // for the window's bucket of a command
+  BinIndexer indexer;                   // the test's tick-to-bin mapping, set at test start
   std::uint64_t counterFrequency = 0;   // counter ticks per second
   std::uint64_t windowMax[2] = {};      // the open window's longest command, in ticks
   const ClockReading* clock = nullptr;  // the time of a command's call (capture/clock.h)

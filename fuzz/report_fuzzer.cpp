@@ -75,7 +75,8 @@ std::vector<Line> expectedLines(const HistogramConfig& config, const DriveTiming
   for (std::size_t i = 0; i < longTimes.size();) {
     std::uint64_t reads = 0, writes = 0;
     std::size_t j = i;
-    for (; j < longTimes.size() && longTimes[j].first == longTimes[i].first; ++j) ++(longTimes[j].second ? reads : writes);
+    for (; j < longTimes.size() && longTimes[j].first == longTimes[i].first; ++j)
+      ++(longTimes[j].second ? reads : writes);
     add(static_cast<double>(longTimes[i].first) / 1000.0, reads, writes);
     i = j;
   }
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::uint32_t kFine[] = {1, 3, 7, 10};
   const std::uint64_t pick = input.take(1);
   HistogramConfig config;
-  config.samplingResolutionUs = pick >= 252   ? kFine[pick - 252]
+  config.samplingResolutionUs = pick >= 252  ? kFine[pick - 252]
                                 : pick < 128 ? kResolutions[pick % 4]
                                              : static_cast<std::uint32_t>(100 + input.take(3) % 99901);
   config.maxNumPoints = static_cast<std::uint32_t>(1 + input.take(3) % 1000000);
@@ -150,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const histogram::HistogramView view(drive);
   const std::uint32_t division = histogram::samplingDivision(view, config.maxNumPoints);
-  if (division < 1 || histogram::pointsOf(view.plotted(), division, ~std::uint64_t{0}) > config.maxNumPoints) std::abort();
+  if (division < 1 || histogram::pointsOf(view.plotted(), division, ~std::uint64_t{0}) > config.maxNumPoints)
+    std::abort();
 
   std::FILE* file = std::tmpfile();
   if (file == nullptr) return 0;
@@ -183,7 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const histogram::TailReport tail = histogram::tailReport(view, histogram::reportStats(view));
-  if (histogram::qosJsonText(config, view, tail, drive).empty() || histogram::qosTableText(config, view, tail, drive).empty()) {
+  if (histogram::qosJsonText(config, view, tail, drive).empty() ||
+      histogram::qosTableText(config, view, tail, drive).empty()) {
     std::abort();
   }
   const std::string exceedance = histogram::exceedanceDataText(config, view, tail);

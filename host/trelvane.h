@@ -18,8 +18,8 @@ enum : int {
 class TRELVANE_HOST_API ConfigManager {
  public:
   int registerConfigData(void* data, unsigned long long size);
-  int addU32(const std::string& name, unsigned int* value, unsigned int minimum,
-             unsigned int maximum, const std::string& description);
+  int addU32(const std::string& name, unsigned int* value, unsigned int minimum, unsigned int maximum,
+             const std::string& description);
   int addBool(const std::string& name, bool* value, const std::string& description);
   int addString(const std::string& name, std::string* value, const std::string& description);
 

@@ -122,8 +122,8 @@ bool startDetached(const std::vector<std::string>& arguments) {
   const pid_t child = vfork();
   if (child == 0) {
     // Why the start failed goes to the parent; it reads end-of-file once the plotter runs.
-    spawnError = posix_spawn(&plotter, path.c_str(), settings.actions(), settings.attributes(), argv.data(),
-                             environment);
+    spawnError =
+        posix_spawn(&plotter, path.c_str(), settings.actions(), settings.attributes(), argv.data(), environment);
     if (spawnError != 0) {
       ssize_t ignored = write(report[1], &spawnError, sizeof spawnError);
       (void)ignored;

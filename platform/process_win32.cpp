@@ -20,8 +20,7 @@ bool startDetached(const std::string& commandText) {
   commandLine.push_back('\0');
 
   PROCESS_INFORMATION process;
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process)) {
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
     return false;
   }
   // The plotter runs on its own: nothing waits for it or tracks it.

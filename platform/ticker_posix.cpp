@@ -62,7 +62,8 @@ Ticker* startTicker(void (*tick)(void*), void* state, unsigned periodUs) noexcep
   bool made = pthread_condattr_init(&attributes) == 0;
   if (made) {
     // Waits on the monotonic clock, as the deadlines are: a change of the wall clock moves no tick.
-    made = pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC) == 0 && pthread_cond_init(&ticker->wake, &attributes) == 0;
+    made = pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC) == 0 &&
+           pthread_cond_init(&ticker->wake, &attributes) == 0;
     pthread_condattr_destroy(&attributes);
   }
   if (!made) {

@@ -17,8 +17,8 @@ struct Ticker {
   void (*tick)(void*) = nullptr;
   void* state = nullptr;
   unsigned periodUs = 0;
-  HANDLE stop = nullptr;    // set to end the thread
-  HANDLE timer = nullptr;   // a periodic timer, or null: the thread then waits on `stop` alone
+  HANDLE stop = nullptr;   // set to end the thread
+  HANDLE timer = nullptr;  // a periodic timer, or null: the thread then waits on `stop` alone
   HANDLE thread = nullptr;
 };
 

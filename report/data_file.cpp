@@ -8,7 +8,6 @@
 #include "report/text_file.h"
 #include "report/text_format.h"
 
-
 namespace histogram {
 
 namespace {
@@ -71,7 +70,8 @@ void forEachLongLine(const HistogramView& view, Visit visit) {
     std::uint64_t reads = 0;
     std::uint64_t writes = 0;
     const LongTimeEntry* next = first;
-    for (; next != view.longTimesEnd() && next->timeUs == timeUs; ++next) ++(next->side == Direction::Reads ? reads : writes);
+    for (; next != view.longTimesEnd() && next->timeUs == timeUs; ++next)
+      ++(next->side == Direction::Reads ? reads : writes);
     visit(static_cast<double>(timeUs) / 1000.0, reads, writes);
     first = next;
   }
@@ -128,13 +128,13 @@ std::uint32_t writeDataFile(trelvane::DriveContext* context, const HistogramConf
                             const std::string& path) {
   std::uint32_t division = 0;
   std::string line = roomForALine();
-  const bool written = writeFileInPlace(context, path,
-                                        {"Could not open histogram data file to create output data: %s",
-                                         "Could not write histogram data file: %s"},
-                                        [&](std::FILE* file) {
-                                          division = writeBinned(file, line, config, view);
-                                          writeLong(file, line, config, view);
-                                        });
+  const bool written = writeFileInPlace(
+      context, path,
+      {"Could not open histogram data file to create output data: %s", "Could not write histogram data file: %s"},
+      [&](std::FILE* file) {
+        division = writeBinned(file, line, config, view);
+        writeLong(file, line, config, view);
+      });
   if (!written) return 0;
   context->eventLog->logf(trelvane::LOG_INFO, "Histogram Output Logged To: %s", withControlsShown(path).c_str());
   return division;

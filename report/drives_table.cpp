@@ -61,7 +61,11 @@ std::string jsonQuoted(const std::string& text) {
       ++i;
       continue;
     }
-    std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+    std::size_t length = byte < 0x80           ? 1
+                         : (byte >> 5) == 0x6  ? 2
+                         : (byte >> 4) == 0xE  ? 3
+                         : (byte >> 3) == 0x1E ? 4
+                                               : 0;
     for (std::size_t k = 1; k < length; ++k) {
       if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) length = 0;
     }
@@ -172,8 +176,7 @@ ReportSummary reportSummary(const std::string& dataPath, const std::string& writ
 }
 
 std::string drivesTableText(const std::vector<DriveRow>& rows) {
-  std::string text =
-      "Latest report of each drive; times in ms. \"-\": too few commands for that percentile.\n\n";
+  std::string text = "Latest report of each drive; times in ms. \"-\": too few commands for that percentile.\n\n";
   std::vector<std::vector<std::string>> reports = {{"drive", "report", "written", "data file"}};
   for (const DriveRow& row : rows) {
     const bool any = row.report->state != ReportSummary::State::None;
@@ -191,7 +194,8 @@ std::string drivesTableText(const std::vector<DriveRow>& rows) {
       } else {
         const DirectionSummary& d = of(*row.report, direction.which);
         cells.push_back(std::to_string(d.count));
-        for (int i = 0; i < DirectionSummary::kFigures; ++i) cells.push_back(d.has[i] ? millisecondsText(d.us[i]) : "-");
+        for (int i = 0; i < DirectionSummary::kFigures; ++i)
+          cells.push_back(d.has[i] ? millisecondsText(d.us[i]) : "-");
       }
       figures.push_back(cells);
     }
@@ -202,8 +206,8 @@ std::string drivesTableText(const std::vector<DriveRow>& rows) {
   if (s.slowest.empty()) {
     text += "Slowest drive at p99.9: none has commands enough for p99.9.\n";
   } else {
-    text += "Slowest drive at p99.9 of all commands: " + drivesNamed(s.slowest) + ", " + millisecondsText(slowestUs(s)) +
-            " ms, ";
+    text += "Slowest drive at p99.9 of all commands: " + drivesNamed(s.slowest) + ", " +
+            millisecondsText(slowestUs(s)) + " ms, ";
     appendText(text, Fixed{timesMedian(s), 2});
     text += " times the median drive's (drive " + std::to_string(s.median->number) + ", " +
             millisecondsText(s.median->report->all.us[kP999]) + " ms).\n";
@@ -270,8 +274,7 @@ void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& c
       std::vector<DrivesPageRow> pageRows;
       for (const DriveTiming* registered : drives) {
         const ReportSummary& report = registered->latestReport;
-        pageRows.push_back({registered->driveNumber,
-                            driveFiles(config, registered->driveNumber).reportPage,
+        pageRows.push_back({registered->driveNumber, driveFiles(config, registered->driveNumber).reportPage,
                             report.state == ReportSummary::State::Written ? &report.pageSeries : nullptr});
       }
       page = drivesPageText(json, pageRows, drive.latestReport.writtenAt);

@@ -17,7 +17,10 @@ namespace {
 class AtLeastCounter {
  public:
   AtLeastCounter(const HistogramView& view, Direction which)
-      : view_(view), bins_(view.counted()), which_(which), next_(view.longTimesBegin()),
+      : view_(view),
+        bins_(view.counted()),
+        which_(which),
+        next_(view.longTimesBegin()),
         longLeft_(view.longTotals().of(which)) {}
 
   std::uint64_t at(std::uint64_t us) {
@@ -85,7 +88,8 @@ void appendExceedanceBlock(std::string& text, const HistogramView& view, const N
 
 }  // namespace
 
-std::string exceedanceBlockText(const HistogramView& view, const NamedDirection& direction, const TailFigures& figures) {
+std::string exceedanceBlockText(const HistogramView& view, const NamedDirection& direction,
+                                const TailFigures& figures) {
   std::string text;
   if (figures.count > 0) appendExceedanceBlock(text, view, direction, figures);
   return text;

@@ -19,8 +19,8 @@ std::uint64_t countAt(const std::uint64_t* counts, std::uint64_t bin) { return c
 
 // The bits of one word's bins that hold a count, and each direction's sum over them: a loop of
 // additions and comparisons on locals, which the compiler vectorises.
-std::uint64_t summariseWord(const std::uint64_t* reads, const std::uint64_t* writes, std::size_t first,
-                            std::size_t end, std::uint64_t& readSum, std::uint64_t& writeSum) {
+std::uint64_t summariseWord(const std::uint64_t* reads, const std::uint64_t* writes, std::size_t first, std::size_t end,
+                            std::uint64_t& readSum, std::uint64_t& writeSum) {
   std::uint64_t bits = 0;
   std::uint64_t r = 0;
   std::uint64_t w = 0;

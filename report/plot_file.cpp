@@ -137,8 +137,9 @@ void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& confi
   const std::string text = plotFileText(config, view, stats, division, dataPath, kNativeStyle);
 
   // A short file (a full disk) is no plot to start gnuplot on.
-  if (!writeTextFileInPlace(context, plotPath, text,
-                     {"Could not open GNUPlot output file for writing: %s", "Could not write GNUPlot output file: %s"})) {
+  if (!writeTextFileInPlace(
+          context, plotPath, text,
+          {"Could not open GNUPlot output file for writing: %s", "Could not write GNUPlot output file: %s"})) {
     return;
   }
   context->eventLog->logf(trelvane::LOG_INFO, "GNUPlot control file written to: %s",

@@ -34,21 +34,25 @@ std::string qosJsonText(const HistogramConfig& config, const HistogramView& view
     appendText(text, ",\n \"", direction.key, "\": {\"count\": ", f.count, ", \"mean_ms\": ");
     text += exactDouble(f.stats.mean) + ", \"stddev_ms\": " + exactDouble(f.stats.stdDev);
     const ExactMoments exact = exactMoments(drive.timeline, direction.which, f.count, drive.counterFrequency);
-    text += ", \"mean_exact_ms\": " + exactDouble(exact.meanMs) + ", \"stddev_exact_ms\": " + exactDouble(exact.stdDevMs);
+    text +=
+        ", \"mean_exact_ms\": " + exactDouble(exact.meanMs) + ", \"stddev_exact_ms\": " + exactDouble(exact.stdDevMs);
     text += ", \"min_ms\": " + optionalMs(any, f.minUs, "null");
     text += ", \"max_ms\": " + optionalMs(any, f.maxUs, "null");
     // A line of its own before the bin-edge percentiles, so that every line of those stays as it was.
     const FineTail fine = fineTail(drive.timeline, direction.which, drive.counterFrequency);
-    text += ",\n   \"max_exact_ms\": " + optionalNsAsMs(fine.count > 0, fine.maxNs, "null") + ", \"percentiles_fine_ms\": {";
+    text += ",\n   \"max_exact_ms\": " + optionalNsAsMs(fine.count > 0, fine.maxNs, "null") +
+            ", \"percentiles_fine_ms\": {";
     for (int i = 0; i < kPercentileCount; ++i) {
       if (i > 0) text += ", ";
-      text += std::string("\"") + kPercentileNames[i] + "\": " + optionalNsAsMs(fine.hasPercentile[i], fine.percentileNs[i], "null");
+      text += std::string("\"") + kPercentileNames[i] +
+              "\": " + optionalNsAsMs(fine.hasPercentile[i], fine.percentileNs[i], "null");
     }
     text += "}";
     text += ",\n   \"percentiles_ms\": {";
     for (int i = 0; i < kPercentileCount; ++i) {
       if (i > 0) text += ", ";
-      text += std::string("\"") + kPercentileNames[i] + "\": " + optionalMs(f.hasPercentile[i], f.percentileUs[i], "null");
+      text +=
+          std::string("\"") + kPercentileNames[i] + "\": " + optionalMs(f.hasPercentile[i], f.percentileUs[i], "null");
     }
     text += "}}";
   }
@@ -58,9 +62,9 @@ std::string qosJsonText(const HistogramConfig& config, const HistogramView& view
 
 std::string qosTableText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
                          const DriveTiming& drive) {
-  std::vector<std::vector<std::string>> rows = {
-      {"", "count", "mean_exact", "std_exact", "min", "p50", "p90", "p99", "p99.9", "p99.99", "p99.999", "max",
-       "p50_fine", "p90_fine", "p99_fine", "p99.9_fine", "p99.99_fine", "p99.999_fine", "max_exact"}};
+  std::vector<std::vector<std::string>> rows = {{"", "count", "mean_exact", "std_exact", "min", "p50", "p90", "p99",
+                                                 "p99.9", "p99.99", "p99.999", "max", "p50_fine", "p90_fine",
+                                                 "p99_fine", "p99.9_fine", "p99.99_fine", "p99.999_fine", "max_exact"}};
   for (const NamedDirection& direction : tableRows(config)) {
     const TailFigures& f = tail.of(direction.which);
     const bool any = f.count > 0;
@@ -72,7 +76,8 @@ std::string qosTableText(const HistogramConfig& config, const HistogramView& vie
     for (int i = 0; i < kPercentileCount; ++i) row.push_back(optionalMs(f.hasPercentile[i], f.percentileUs[i], "-"));
     row.push_back(optionalMs(any, f.maxUs, "-"));
     const FineTail fine = fineTail(drive.timeline, direction.which, drive.counterFrequency);
-    for (int i = 0; i < kPercentileCount; ++i) row.push_back(optionalNsAsMs(fine.hasPercentile[i], fine.percentileNs[i], "-"));
+    for (int i = 0; i < kPercentileCount; ++i)
+      row.push_back(optionalNsAsMs(fine.hasPercentile[i], fine.percentileNs[i], "-"));
     row.push_back(optionalNsAsMs(fine.count > 0, fine.maxNs, "-"));
     rows.push_back(row);
   }
@@ -125,7 +130,8 @@ QosFiles qosFiles(const HistogramConfig& config, const HistogramView& view, cons
   return files;
 }
 
-const FileWarnings kTailFileWarnings = {"Could not write tail latency file: %s", "Could not write tail latency file: %s"};
+const FileWarnings kTailFileWarnings = {"Could not write tail latency file: %s",
+                                        "Could not write tail latency file: %s"};
 
 void writeQosFiles(trelvane::DriveContext* context, const QosFiles& files) {
   for (const std::string& line : files.logLines) context->eventLog->logf(trelvane::LOG_INFO, "%s", line.c_str());

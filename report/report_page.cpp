@@ -192,7 +192,6 @@ std::string fileNameOf(const std::string& path) {
 
 }  // namespace
 
-
 std::string jsonStringForScript(const std::string& text) {
   std::string out = "\"";
   appendJsonStringBody(out, text);

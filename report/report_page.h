@@ -71,7 +71,7 @@ std::string drivesPageSeries(const HistogramView& view, const TailReport& tail, 
 
 struct DrivesPageRow {
   std::uint32_t number;
-  std::string pagePath;  // the drive's own page
+  std::string pagePath;       // the drive's own page
   const std::string* series;  // drivesPageSeries() of its latest report, or null
 };
 // `drivesJson`: B.drives.json's text.

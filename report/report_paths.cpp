@@ -12,7 +12,8 @@ namespace {
 // ".plt", in any case where the file system ignores case.
 bool isPlotExtension(const std::string& extension, PlatformStyle style) {
   if (style == PlatformStyle::Posix) return extension == ".plt";
-  return extension.size() == 4 && extension[0] == '.' && std::tolower(static_cast<unsigned char>(extension[1])) == 'p' &&
+  return extension.size() == 4 && extension[0] == '.' &&
+         std::tolower(static_cast<unsigned char>(extension[1])) == 'p' &&
          std::tolower(static_cast<unsigned char>(extension[2])) == 'l' &&
          std::tolower(static_cast<unsigned char>(extension[3])) == 't';
 }

@@ -41,12 +41,13 @@ void warnOfACoarseResolution(trelvane::DriveContext* context, const HistogramVie
                               static_cast<unsigned long long>(inFirst), static_cast<unsigned long long>(counted), kind);
       continue;
     }
-    context->eventLog->logf(trelvane::LOG_WARNING,
-                            "%llu of %llu counted %s completed in under %u us, within the first bin (0 to %u us), so the "
-                            "histogram cannot tell their times apart; set \"Sampling Resolution\" lower to tell them "
-                            "apart",
-                            static_cast<unsigned long long>(inFirst), static_cast<unsigned long long>(counted), kind,
-                            geometry.resolutionUs, geometry.resolutionUs);
+    context->eventLog->logf(
+        trelvane::LOG_WARNING,
+        "%llu of %llu counted %s completed in under %u us, within the first bin (0 to %u us), so the "
+        "histogram cannot tell their times apart; set \"Sampling Resolution\" lower to tell them "
+        "apart",
+        static_cast<unsigned long long>(inFirst), static_cast<unsigned long long>(counted), kind, geometry.resolutionUs,
+        geometry.resolutionUs);
   }
 }
 
@@ -110,4 +111,3 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
 }
 
 }  // namespace histogram
-

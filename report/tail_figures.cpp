@@ -76,7 +76,8 @@ TailFigures tailFigures(const HistogramView& view, const ReportStats& stats, Dir
     if (seen == 0) figures.minUs = entry->timeUs;
     figures.maxUs = entry->timeUs;
     ++seen;
-    for (; pending < kPercentileCount && ranks[pending] <= seen; ++pending) figures.percentileUs[pending] = entry->timeUs;
+    for (; pending < kPercentileCount && ranks[pending] <= seen; ++pending)
+      figures.percentileUs[pending] = entry->timeUs;
   }
   return figures;
 }
@@ -90,8 +91,6 @@ const TailFigures& TailReport::of(Direction which) const {
   return which == Direction::Reads ? reads : which == Direction::Writes ? writes : all;
 }
 
-std::string millisecondsText(std::uint64_t us) {
-  return textOf(us / 1000, '.', Padded{us % 1000, 3, '0'});
-}
+std::string millisecondsText(std::uint64_t us) { return textOf(us / 1000, '.', Padded{us % 1000, 3, '0'}); }
 
 }  // namespace histogram

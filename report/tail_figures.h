@@ -30,7 +30,6 @@ struct TailFigures {
   std::uint64_t percentileUs[kPercentileCount] = {};
 };
 
-
 // The tail of one direction (or of all commands), with its statistics from `stats`.
 TailFigures tailFigures(const HistogramView& view, const ReportStats& stats, Direction which);
 

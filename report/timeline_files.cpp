@@ -52,7 +52,9 @@ void appendFigures(std::string& text, const WindowFigures* figures, std::uint64_
   appendText(text, ' ', count);
   for (int i = 0; i < kWindowPercentiles; ++i) {
     text += ' ';
-    text += count > 0 && windowPercentileSupported(*figures, i) ? nanosecondsAsMs(windowPercentileNs(*figures, i, frequency)) : "-";
+    text += count > 0 && windowPercentileSupported(*figures, i)
+                ? nanosecondsAsMs(windowPercentileNs(*figures, i, frequency))
+                : "-";
   }
   text += ' ';
   text += count > 0 ? nanosecondsAsMs(windowMaxNs(*figures, frequency)) : "-";
@@ -312,8 +314,8 @@ void writeHistogramLogLines(std::FILE* file, const DriveTiming& drive) {
 std::string timelineJsonText(const HistogramConfig& config, const DriveTiming& drive) {
   const Timeline& t = drive.timeline;
   std::string text;
-  appendText(text, "\"timeline\": {\"window_s\": 1, \"windows\": ", t.windowCount(), ", \"histogram_log_window_s\": ",
-             t.log.windowSeconds());
+  appendText(text, "\"timeline\": {\"window_s\": 1, \"windows\": ", t.windowCount(),
+             ", \"histogram_log_window_s\": ", t.log.windowSeconds());
   for (const Lane& lane : lanesShown(config)) {
     const WorstWindows& worst = t.worst[static_cast<unsigned>(lane.which)];
     appendText(text, ",\n   \"", lane.key, "\": {\"worst_p99_9_ms\": ");
@@ -356,8 +358,8 @@ void writeTimelineFiles(trelvane::DriveContext* context, const DriveTiming& driv
                             static_cast<unsigned long long>(t.endWindow));
   }
   const bool dataWritten = writeTextFile(context, files.dataPath, files.data, warnings);
-  if (dataWritten) context->eventLog->logf(trelvane::LOG_INFO, "Timeline written to: %s",
-                                          withControlsShown(files.dataPath).c_str());
+  if (dataWritten)
+    context->eventLog->logf(trelvane::LOG_INFO, "Timeline written to: %s", withControlsShown(files.dataPath).c_str());
   if (dataWritten && files.writePlot && writeTextFile(context, files.plotPath, files.plot, warnings)) {
     context->eventLog->logf(trelvane::LOG_INFO, "Timeline GNUPlot control file written to: %s",
                             withControlsShown(files.plotPath).c_str());

@@ -21,9 +21,12 @@ int FaultPlan::check(HostCall call) {
 
 const char* kindName(OptionKind kind) {
   switch (kind) {
-    case OptionKind::U32: return "unsigned 32-bit";
-    case OptionKind::Bool: return "bool";
-    case OptionKind::String: return "string";
+    case OptionKind::U32:
+      return "unsigned 32-bit";
+    case OptionKind::Bool:
+      return "bool";
+    case OptionKind::String:
+      return "string";
   }
   return "?";
 }
@@ -47,8 +50,7 @@ std::string HostConfig::setOption(const std::string& name, const std::string& va
       std::uint64_t number = 0;
       if (!parseDecimal(value, 0xFFFFFFFFu, number) || number < option->minimum || number > option->maximum) {
         return "option \"" + name + "\" (" + kindName(option->kind) + ") takes a number from " +
-               std::to_string(option->minimum) + " to " + std::to_string(option->maximum) + ", not \"" +
-               value + "\"";
+               std::to_string(option->minimum) + " to " + std::to_string(option->maximum) + ", not \"" + value + "\"";
       }
       *static_cast<unsigned int*>(option->value) = static_cast<unsigned int>(number);
       return "";
@@ -71,9 +73,12 @@ std::string HostConfig::setOption(const std::string& name, const std::string& va
 
 std::string HostConfig::valueText(const OptionDeclaration& option) {
   switch (option.kind) {
-    case OptionKind::U32: return std::to_string(*static_cast<const unsigned int*>(option.value));
-    case OptionKind::Bool: return *static_cast<const bool*>(option.value) ? "true" : "false";
-    case OptionKind::String: return *static_cast<const std::string*>(option.value);
+    case OptionKind::U32:
+      return std::to_string(*static_cast<const unsigned int*>(option.value));
+    case OptionKind::Bool:
+      return *static_cast<const bool*>(option.value) ? "true" : "false";
+    case OptionKind::String:
+      return *static_cast<const std::string*>(option.value);
   }
   return "";
 }
@@ -104,9 +109,12 @@ void HostEventLog::add(int severity, std::string text) {
 
 const char* severityName(int severity) {
   switch (severity) {
-    case trelvane::LOG_INFO: return "INFO";
-    case trelvane::LOG_WARNING: return "WARNING";
-    case trelvane::LOG_ERROR: return "ERROR";
+    case trelvane::LOG_INFO:
+      return "INFO";
+    case trelvane::LOG_WARNING:
+      return "WARNING";
+    case trelvane::LOG_ERROR:
+      return "ERROR";
   }
   return "UNKNOWN";
 }
@@ -127,8 +135,8 @@ int ConfigManager::registerConfigData(void* data, unsigned long long size) {
   return 0;
 }
 
-int ConfigManager::addU32(const std::string& name, unsigned int* value, unsigned int minimum,
-                          unsigned int maximum, const std::string& description) {
+int ConfigManager::addU32(const std::string& name, unsigned int* value, unsigned int minimum, unsigned int maximum,
+                          const std::string& description) {
   auto& self = static_cast<standin::HostConfig&>(*this);
   if (const int code = self.faults.check(HostCall::AddU32)) return code;
   self.options_.push_back({name, standin::OptionKind::U32, value, minimum, maximum, description});

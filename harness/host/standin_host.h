@@ -104,9 +104,7 @@ class TRELVANE_HOST_API HostDrive : public trelvane::DriveThread {
 struct LogMessage {
   int severity;
   std::string text;
-  bool operator==(const LogMessage& other) const {
-    return severity == other.severity && text == other.text;
-  }
+  bool operator==(const LogMessage& other) const { return severity == other.severity && text == other.text; }
 };
 
 class TRELVANE_HOST_API HostEventLog : public trelvane::EventLog {

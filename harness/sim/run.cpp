@@ -71,7 +71,8 @@ bool openInputs(const SimOptions& options, std::uint64_t frequency, const Interr
       error = "--pace waits at each time stamp until the trace's time has come, and line " +
               std::to_string(facts.jumpLine) + " of the trace " + options.tracePath + " is stamped " +
               std::to_string(facts.jumpMs) + " ms past every command before it, more than a day (" +
-              std::to_string(kLongestPaceJumpMs) + " ms); mend that line's time stamp, or replay without --pace; "
+              std::to_string(kLongestPaceJumpMs) +
+              " ms); mend that line's time stamp, or replay without --pace; "
               "no test was run";
       return false;
     }
@@ -106,7 +107,9 @@ bool buildSources(const SimOptions& options, Inputs& inputs, std::uint64_t frequ
         sources.push_back(replayedCommands(*inputs.replay, i));
         if (options.pace) sources.back() = pacedCommands(std::move(sources.back()), stopped);
         break;
-      case Mode::Synthetic: sources.push_back(syntheticCommands(options, i, frequency)); break;
+      case Mode::Synthetic:
+        sources.push_back(syntheticCommands(options, i, frequency));
+        break;
       case Mode::RealIo:
       case Mode::None:
         sources.push_back(realIoCommands(options, inputs.targetOf(i), i, error));
@@ -186,8 +189,9 @@ void announceReports(const AgentConfig& config, unsigned drives, std::FILE* err)
   std::string text = "trelvane-sim: the reports go to " + first;
   if (drives > 1) text += " (drive 1; drive K's with -driveK: " + driveFileName(first, 2) + ", ...)";
   if (given.empty()) {
-    text += ", the agent's default, as no \"Datafile Path\" is set: each run replaces the last one's reports; "
-            "give --set \"Datafile Path=FILE\" to keep them";
+    text +=
+        ", the agent's default, as no \"Datafile Path\" is set: each run replaces the last one's reports; "
+        "give --set \"Datafile Path=FILE\" to keep them";
   }
   std::fprintf(err, "%s\n", text.c_str());
   std::fflush(err);
@@ -225,9 +229,7 @@ bool runTests(const SimOptions& options, const RunEnvironment& environment, cons
 
 }  // namespace
 
-std::string defaultAgentPath() {
-  return module::programFolder() + SIM_AGENT_FILE_NAME;
-}
+std::string defaultAgentPath() { return module::programFolder() + SIM_AGENT_FILE_NAME; }
 
 RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* err, const RunEnvironment& environment) {
   RunResult result;
@@ -243,9 +245,8 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
   const std::unique_ptr<AgentModule> agent = AgentModule::load(agentPath, error);
   if (!agent) return fail(kBadInput, error);
   bool badInput = false;
-  const std::unique_ptr<AgentConfig> config =
-      AgentConfig::configure(*agent, options.listOptions ? decltype(options.settings){} : options.settings, error,
-                             badInput);
+  const std::unique_ptr<AgentConfig> config = AgentConfig::configure(
+      *agent, options.listOptions ? decltype(options.settings){} : options.settings, error, badInput);
   if (!config) return fail(badInput ? kBadInput : kCallbackFailed, error);
   if (options.listOptions) {
     config->list(out);

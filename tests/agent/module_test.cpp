@@ -92,7 +92,8 @@ TEST(ModuleHostTest, TimesCommandsOfTwoDrivesThroughTheTable) {
   host.addDrive();
   const std::string dataFile = (fs::temp_directory_path() / (uniqueName("module_test_capture") + ".dat")).string();
   host.set("Datafile Path", dataFile);
-  for (HostedDrive& drive : host.drives) ASSERT_EQ(host.table.onTestStart(&drive.context, host.config, drive.record), 0);
+  for (HostedDrive& drive : host.drives)
+    ASSERT_EQ(host.table.onTestStart(&drive.context, host.config, drive.record), 0);
   const auto frequency = host.drive->counterFrequency;
 
   // Drive 0: reads of 950 us; drive 1: writes of 1.5 ms and one of 2.5 s.
@@ -118,10 +119,12 @@ TEST(ModuleHostTest, TimesCommandsOfTwoDrivesThroughTheTable) {
   EXPECT_EQ(first->readLongTimes, nullptr);
   // Each drive's log names its own data file, and nothing else came.
   const std::string secondFile = dataFile.substr(0, dataFile.size() - 4) + "-drive2.dat";
-  EXPECT_EQ(host.drives[0].eventLog.messages(),
-            (std::vector<standin::LogMessage>{{trelvane::LOG_INFO, "Histogram report of drive 1 goes to: " + dataFile}}));
-  EXPECT_EQ(host.drives[1].eventLog.messages(),
-            (std::vector<standin::LogMessage>{{trelvane::LOG_INFO, "Histogram report of drive 2 goes to: " + secondFile}}));
+  EXPECT_EQ(
+      host.drives[0].eventLog.messages(),
+      (std::vector<standin::LogMessage>{{trelvane::LOG_INFO, "Histogram report of drive 1 goes to: " + dataFile}}));
+  EXPECT_EQ(
+      host.drives[1].eventLog.messages(),
+      (std::vector<standin::LogMessage>{{trelvane::LOG_INFO, "Histogram report of drive 2 goes to: " + secondFile}}));
   fs::remove(dataFile);
   fs::remove(secondFile);
 }
@@ -142,11 +145,13 @@ TEST_F(ModuleTest, FailuresComeBackThroughTheTable) {
 
   ModuleHost host;
   ASSERT_NO_FATAL_FAILURE(host.registerAll());
-  const std::string unwritable = (fs::temp_directory_path() / uniqueName("missing_dir_for_module_test") / "x.dat").string();
+  const std::string unwritable =
+      (fs::temp_directory_path() / uniqueName("missing_dir_for_module_test") / "x.dat").string();
   host.set("Datafile Path", unwritable);
   EXPECT_EQ(host.table.onTestStart(&host.context, host.config, host.drive), trelvane::ERR_FILE_OPEN);
   EXPECT_EQ(host.eventLog.messages(),
-            (std::vector<LogMessage>{{trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: " + unwritable}}));
+            (std::vector<LogMessage>{
+                {trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: " + unwritable}}));
 }
 
 }  // namespace

@@ -89,9 +89,11 @@ class ReportModule : public ::testing::Test, public ModuleHost {
     std::vector<LogMessage> messages;
     for (const std::string& line : directionLines) messages.push_back({LOG_INFO, line});
     messages.push_back({LOG_INFO, "QoS summary written to: " + base + ".qos.json and " + base + ".qos.txt"});
-    if (exceedanceScript) messages.push_back({LOG_INFO, "Exceedance GNUPlot control file written to: " + base + ".exceedance.plt"});
+    if (exceedanceScript)
+      messages.push_back({LOG_INFO, "Exceedance GNUPlot control file written to: " + base + ".exceedance.plt"});
     messages.push_back({LOG_INFO, "Timeline written to: " + base + ".timeline.dat"});
-    if (exceedanceScript) messages.push_back({LOG_INFO, "Timeline GNUPlot control file written to: " + base + ".timeline.plt"});
+    if (exceedanceScript)
+      messages.push_back({LOG_INFO, "Timeline GNUPlot control file written to: " + base + ".timeline.plt"});
     messages.push_back({LOG_INFO, "Histogram log (fio's format) written to: " + base + ".clat_hist.log"});
     messages.push_back({LOG_INFO, "Report page written to: " + base + ".report.html"});
     return messages;
@@ -133,17 +135,23 @@ TEST_F(ReportModule, WritesBothFilesLogsEachStepAndStartsThePlotter) {
   // of 1.5 ms and one of 2500 ms. Both deviations exceed their means: no arrows below 0.
   const std::string data = "'" + dataPath + "'";
   const std::string plot = fileContents(plotPath);
-  EXPECT_EQ(plot,
-            std::string(kPosixPlotHeader) +
-            "set logscale y\n"
-            "set arrow from 69.145,0.85 to 69.145,1.0 linestyle 3\n"
-            "set arrow from 446.057,0.85 to 446.057,1.0 linestyle 3\n"
-            "set arrow from 417.917,0.85 to 417.917,1.0 linestyle 4\n"
-            "set arrow from 1437.925,0.85 to 1437.925,1.0 linestyle 4\n"
-            "plot [-1.000:] [0.9:]  " + data + " using 1:2 with impulses title 'Read Times: mean=69.15 std=376.91' linestyle 1, \\\n"
-            "  " + data + " using 1:2 title '' linestyle 1, \\\n"
-            "  " + data + " using 1:3 with impulses title 'Write Times: mean=417.92 std=1020.01' linestyle 2, \\\n"
-            "  " + data + " using 1:3 title '' linestyle 2 \n");
+  EXPECT_EQ(plot, std::string(kPosixPlotHeader) +
+                      "set logscale y\n"
+                      "set arrow from 69.145,0.85 to 69.145,1.0 linestyle 3\n"
+                      "set arrow from 446.057,0.85 to 446.057,1.0 linestyle 3\n"
+                      "set arrow from 417.917,0.85 to 417.917,1.0 linestyle 4\n"
+                      "set arrow from 1437.925,0.85 to 1437.925,1.0 linestyle 4\n"
+                      "plot [-1.000:] [0.9:]  " +
+                      data +
+                      " using 1:2 with impulses title 'Read Times: mean=69.15 std=376.91' linestyle 1, \\\n"
+                      "  " +
+                      data +
+                      " using 1:2 title '' linestyle 1, \\\n"
+                      "  " +
+                      data +
+                      " using 1:3 with impulses title 'Write Times: mean=417.92 std=1020.01' linestyle 2, \\\n"
+                      "  " +
+                      data + " using 1:3 title '' linestyle 2 \n");
   EXPECT_EQ(gnuplotRenders(plot, folder.root / "render"), "");
 
   EXPECT_EQ(messagesFrom(0), (std::vector<LogMessage>{{LOG_INFO, "Histogram report of drive 1 goes to: " + dataPath},
@@ -152,25 +160,26 @@ TEST_F(ReportModule, WritesBothFilesLogsEachStepAndStartsThePlotter) {
                                                       {LOG_INFO, "gnuplot Launched successfully"}}) +
                                  tailMessagesOfTheRun());
   // Reads: one in each of bins 0 to 29 and one of 2.1 s; writes: five in bin 15 and one of 2.5 s.
-  EXPECT_EQ(fileContents(tailBase + ".qos.txt"),
-            "Completion times in ms; resolution 100 us.\n"
-            "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
-            "mean_exact and std_exact are exact, from every command's counter ticks; the plot legend's mean and std, taken\n"
-            "from bin lower edges, are mean_ms and stddev_ms in the JSON summary.\n"
-            "p50_fine to p99.999_fine, whatever the resolution, are upper edges of buckets of 64 to each doubling of time\n"
-            "(fio's histogram-log layout) over the whole test: at most 1.6 % (1/64) above the true time, never above max_exact,\n"
-            "the longest command's exact time (from 17.2 s on, max_exact itself); percentiles_fine_ms and max_exact_ms in the\n"
-            "JSON summary.\n"
-            "\"-\": too few commands for that percentile.\n"
-            "\n"
-            "       count  mean_exact  std_exact    min    p50    p90  p99  p99.9  p99.99  p99.999       max  p50_fine  p90_fine"
-            "  p99_fine  p99.9_fine  p99.99_fine  p99.999_fine    max_exact\n"
-            "Read      31      69.194    376.903  0.000  1.600  2.800    -      -       -        -  2100.000  1.556480  2.752512"
-            "         -           -            -             -  2100.000000\n"
-            "Write      6     417.958   1019.988  1.500  1.600      -    -      -       -        -  2500.000  1.556480         -"
-            "         -           -            -             -  2500.000000\n"
-            "All       37     125.750    529.019  0.000  1.600  2.900    -      -       -        -  2500.000  1.556480  2.850816"
-            "         -           -            -             -  2500.000000\n");
+  EXPECT_EQ(
+      fileContents(tailBase + ".qos.txt"),
+      "Completion times in ms; resolution 100 us.\n"
+      "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
+      "mean_exact and std_exact are exact, from every command's counter ticks; the plot legend's mean and std, taken\n"
+      "from bin lower edges, are mean_ms and stddev_ms in the JSON summary.\n"
+      "p50_fine to p99.999_fine, whatever the resolution, are upper edges of buckets of 64 to each doubling of time\n"
+      "(fio's histogram-log layout) over the whole test: at most 1.6 % (1/64) above the true time, never above max_exact,\n"
+      "the longest command's exact time (from 17.2 s on, max_exact itself); percentiles_fine_ms and max_exact_ms in the\n"
+      "JSON summary.\n"
+      "\"-\": too few commands for that percentile.\n"
+      "\n"
+      "       count  mean_exact  std_exact    min    p50    p90  p99  p99.9  p99.99  p99.999       max  p50_fine  p90_fine"
+      "  p99_fine  p99.9_fine  p99.99_fine  p99.999_fine    max_exact\n"
+      "Read      31      69.194    376.903  0.000  1.600  2.800    -      -       -        -  2100.000  1.556480  2.752512"
+      "         -           -            -             -  2100.000000\n"
+      "Write      6     417.958   1019.988  1.500  1.600      -    -      -       -        -  2500.000  1.556480         -"
+      "         -           -            -             -  2500.000000\n"
+      "All       37     125.750    529.019  0.000  1.600  2.900    -      -       -        -  2500.000  1.556480  2.850816"
+      "         -           -            -             -  2500.000000\n");
   EXPECT_NE(fileContents(tailBase + ".qos.json").find("\"read\": {\"count\": 31, "), std::string::npos);
   EXPECT_EQ(gnuplotRenders(fileContents(tailBase + ".exceedance.plt"), folder.root / "render"), "");
   EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", plotPath, "/dev/null"}));
@@ -232,7 +241,9 @@ TEST_F(ReportModule, WithoutGnuplotAnEarlierExceedancePairIsRemoved) {
   const std::vector<LogMessage> timeline(tail.end() - 3, tail.end());
   tail.resize(tail.size() - 3);
   const std::vector<LogMessage> timelineRemoved = {
-      timeline[0], {LOG_INFO, "Removed the timeline file of an earlier report: " + tailBase + ".timeline.plt"}, timeline[1],
+      timeline[0],
+      {LOG_INFO, "Removed the timeline file of an earlier report: " + tailBase + ".timeline.plt"},
+      timeline[1],
       timeline[2]};
   const std::vector<LogMessage> start = {{LOG_INFO, "Histogram Output Logged To: " + dataPath}};
   EXPECT_EQ(messagesFrom(first), start + tail + removed + timelineRemoved);
@@ -289,9 +300,10 @@ TEST_F(ReportModule, LogscaleXChangesNoFigureOfTheTail) {
             "0.000 1 300\n"
             "0.100 0 0\n");
   // The bins' edges (0.100) beside the buckets' figures and the exact maximum (0.050).
-  EXPECT_NE(tails[true][0].find("\"min_ms\": 0.000, \"max_ms\": 0.100,\n   \"max_exact_ms\": 0.050000, "
-                                "\"percentiles_fine_ms\": {\"50\": 0.050000, \"90\": 0.050000, \"99\": 0.050000, "
-                                "\"99.9\": null, \"99.99\": null, \"99.999\": null},\n   \"percentiles_ms\": {\"50\": 0.100, "),
+  EXPECT_NE(tails[true][0].find(
+                "\"min_ms\": 0.000, \"max_ms\": 0.100,\n   \"max_exact_ms\": 0.050000, "
+                "\"percentiles_fine_ms\": {\"50\": 0.050000, \"90\": 0.050000, \"99\": 0.050000, "
+                "\"99.9\": null, \"99.99\": null, \"99.999\": null},\n   \"percentiles_ms\": {\"50\": 0.100, "),
             std::string::npos)
       << tails[true][0];
 }
@@ -308,9 +320,12 @@ TEST_F(ReportModule, TheBucketsPercentilesAreTheSameAtAnyResolution) {
     const char* resolution;
     const char* bins;
   } cases[] = {
-      {"1", "\n   \"percentiles_ms\": {\"50\": 0.250, \"90\": 0.290, \"99\": 0.299, \"99.9\": 0.300, \"99.99\": null, \"99.999\": null}},\n"},
-      {"100", "\n   \"percentiles_ms\": {\"50\": 0.300, \"90\": 0.300, \"99\": 0.300, \"99.9\": 0.300, \"99.99\": null, \"99.999\": null}},\n"},
-      {"1000", "\n   \"percentiles_ms\": {\"50\": 1.000, \"90\": 1.000, \"99\": 1.000, \"99.9\": 1.000, \"99.99\": null, \"99.999\": null}},\n"},
+      {"1",
+       "\n   \"percentiles_ms\": {\"50\": 0.250, \"90\": 0.290, \"99\": 0.299, \"99.9\": 0.300, \"99.99\": null, \"99.999\": null}},\n"},
+      {"100",
+       "\n   \"percentiles_ms\": {\"50\": 0.300, \"90\": 0.300, \"99\": 0.300, \"99.9\": 0.300, \"99.99\": null, \"99.999\": null}},\n"},
+      {"1000",
+       "\n   \"percentiles_ms\": {\"50\": 1.000, \"90\": 1.000, \"99\": 1.000, \"99.9\": 1.000, \"99.99\": null, \"99.999\": null}},\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.resolution);
@@ -363,8 +378,9 @@ TEST_F(ReportModule, TheDrivesTableComparesEachDrivesLatestReport) {
   }
   const std::vector<LogMessage>& secondLog = all[1]->eventLog.messages();
   ASSERT_GE(secondLog.size(), 2u);
-  EXPECT_EQ(secondLog[secondLog.size() - 2],
-            (LogMessage{LOG_INFO, "Drives table written to: " + tailBase + ".drives.txt and " + tailBase + ".drives.json"}));
+  EXPECT_EQ(
+      secondLog[secondLog.size() - 2],
+      (LogMessage{LOG_INFO, "Drives table written to: " + tailBase + ".drives.txt and " + tailBase + ".drives.json"}));
   // The page of all drives after the table it shows.
   EXPECT_EQ(secondLog.back(), (LogMessage{LOG_INFO, "Drives page written to: " + tailBase + ".drives.html"}));
   const std::regex time("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
@@ -372,37 +388,44 @@ TEST_F(ReportModule, TheDrivesTableComparesEachDrivesLatestReport) {
             "Latest report of each drive; times in ms. \"-\": too few commands for that percentile.\n"
             "\n"
             "drive  report   written               data file\n"
-            "1      written  2026-12-24T00:00:00Z  " + dir + "/run1.dat\n"
-            "2      written  2026-12-24T00:00:00Z  " + dir + "/run1-drive2.dat\n"
-            "3      failed   2026-12-24T00:00:00Z  " + dir + "/run1-drive3.dat\n"
-            "\n"
-            "Read  count    p50    p99  p99.9  p99.99    max\n"
-            "1      1000  0.200  0.200  0.200       -  0.200\n"
-            "2      1000  0.200  0.200  1.000       -  1.000\n"
-            "3     report failed\n"
-            "\n"
-            "Write  count  p50  p99  p99.9  p99.99  max\n"
-            "1          0    -    -      -       -    -\n"
-            "2          0    -    -      -       -    -\n"
-            "3      report failed\n"
-            "\n"
-            "All  count    p50    p99  p99.9  p99.99    max\n"
-            "1     1000  0.200  0.200  0.200       -  0.200\n"
-            "2     1000  0.200  0.200  1.000       -  1.000\n"
-            "3    report failed\n"
-            "\n"
-            "Slowest drive at p99.9 of all commands: drive 2, 1.000 ms, 5.00 times the median drive's (drive 1, "
-            "0.200 ms).\n");
+            "1      written  2026-12-24T00:00:00Z  " +
+                dir +
+                "/run1.dat\n"
+                "2      written  2026-12-24T00:00:00Z  " +
+                dir +
+                "/run1-drive2.dat\n"
+                "3      failed   2026-12-24T00:00:00Z  " +
+                dir +
+                "/run1-drive3.dat\n"
+                "\n"
+                "Read  count    p50    p99  p99.9  p99.99    max\n"
+                "1      1000  0.200  0.200  0.200       -  0.200\n"
+                "2      1000  0.200  0.200  1.000       -  1.000\n"
+                "3     report failed\n"
+                "\n"
+                "Write  count  p50  p99  p99.9  p99.99  max\n"
+                "1          0    -    -      -       -    -\n"
+                "2          0    -    -      -       -    -\n"
+                "3      report failed\n"
+                "\n"
+                "All  count    p50    p99  p99.9  p99.99    max\n"
+                "1     1000  0.200  0.200  0.200       -  0.200\n"
+                "2     1000  0.200  0.200  1.000       -  1.000\n"
+                "3    report failed\n"
+                "\n"
+                "Slowest drive at p99.9 of all commands: drive 2, 1.000 ms, 5.00 times the median drive's (drive 1, "
+                "0.200 ms).\n");
   // Each written drive's figures are those of its own QoS file.
   const std::string json = fileContents(tailBase + ".drives.json");
   for (const char* drive : {"run1", "run1-drive2"}) {
     SCOPED_TRACE(drive);
     const std::string qos = fileContents(dir + "/" + drive + ".qos.json");
     std::smatch figures;
-    ASSERT_TRUE(std::regex_search(qos, figures, std::regex("\"all\": \\{\"count\": ([0-9]+),.*\"max_ms\": ([0-9.]+),\n"
-                                                           "   \"max_exact_ms\": .*\n"
-                                                           "   \"percentiles_ms\": \\{\"50\": ([0-9.]+), \"90\": [0-9.]+, "
-                                                           "\"99\": ([0-9.]+), \"99.9\": ([0-9.]+)")));
+    ASSERT_TRUE(std::regex_search(qos, figures,
+                                  std::regex("\"all\": \\{\"count\": ([0-9]+),.*\"max_ms\": ([0-9.]+),\n"
+                                             "   \"max_exact_ms\": .*\n"
+                                             "   \"percentiles_ms\": \\{\"50\": ([0-9.]+), \"90\": [0-9.]+, "
+                                             "\"99\": ([0-9.]+), \"99.9\": ([0-9.]+)")));
     const std::string row = "\"all\": {\"count\": " + figures[1].str() + ", \"p50_ms\": " + figures[3].str() +
                             ", \"p99_ms\": " + figures[4].str() + ", \"p99.9_ms\": " + figures[5].str() +
                             ", \"p99.99_ms\": null, \"max_ms\": " + figures[2].str() + "}";
@@ -425,12 +448,16 @@ TEST_F(ReportModule, AFileThatFailsStopsTheReportThere) {
     std::vector<LogMessage> messages;
   };
   const Case cases[] = {
-      {"data file cannot be opened", dataPath, [&] {
+      {"data file cannot be opened",
+       dataPath,
+       [&] {
          fs::remove(dataPath);
          fs::create_directory(dataPath);
        },
        {{LOG_WARNING, "Could not open histogram data file to create output data: " + dataPath}}},
-      {"disk full under the data file", "/dev/full", [] {},
+      {"disk full under the data file",
+       "/dev/full",
+       [] {},
        {{LOG_WARNING, "Could not write histogram data file: /dev/full"}}},
       {"plot file cannot be opened", dataPath, [&] { fs::create_directory(plotFile); },
        std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath},
@@ -484,21 +511,44 @@ TEST_F(ReportModule, ATailFileThatFailsIsNamedAndChangesNothingElse) {
       {".qos.json", true, {{LOG_WARNING, "Could not write tail latency file: " + tailBase + ".qos.json"}, script}},
       {".qos.txt", false, {{LOG_WARNING, "Could not write tail latency file: " + tailBase + ".qos.txt"}, script}},
       // The earlier report's script would draw this report's short data file: it goes.
-      {".exceedance.dat", false,
-       {qos, {LOG_WARNING, "Could not write tail latency file: " + tailBase + ".exceedance.dat"},
+      {".exceedance.dat",
+       false,
+       {qos,
+        {LOG_WARNING, "Could not write tail latency file: " + tailBase + ".exceedance.dat"},
         {LOG_INFO, "Removed the exceedance file of an earlier report: " + tailBase + ".exceedance.plt"}}},
-      {".exceedance.plt", true, {qos, {LOG_WARNING, "Could not write tail latency file: " + tailBase + ".exceedance.plt"}}},
+      {".exceedance.plt",
+       true,
+       {qos, {LOG_WARNING, "Could not write tail latency file: " + tailBase + ".exceedance.plt"}}},
       // As for the exceedance pair: no script of an earlier report beside a data file it did not write.
-      {".timeline.dat", false,
-       {qos, script, {LOG_WARNING, "Could not write timeline file: " + tailBase + ".timeline.dat"},
-        {LOG_INFO, "Removed the timeline file of an earlier report: " + tailBase + ".timeline.plt"}, histogramLog}},
-      {".timeline.plt", true,
-       {qos, script, timelineData, {LOG_WARNING, "Could not write timeline file: " + tailBase + ".timeline.plt"}, histogramLog}},
-      {".clat_hist.log", true,
-       {qos, script, timelineData, timelinePlot, {LOG_WARNING, "Could not write timeline file: " + tailBase + ".clat_hist.log"}}},
+      {".timeline.dat",
+       false,
+       {qos,
+        script,
+        {LOG_WARNING, "Could not write timeline file: " + tailBase + ".timeline.dat"},
+        {LOG_INFO, "Removed the timeline file of an earlier report: " + tailBase + ".timeline.plt"},
+        histogramLog}},
+      {".timeline.plt",
+       true,
+       {qos,
+        script,
+        timelineData,
+        {LOG_WARNING, "Could not write timeline file: " + tailBase + ".timeline.plt"},
+        histogramLog}},
+      {".clat_hist.log",
+       true,
+       {qos,
+        script,
+        timelineData,
+        timelinePlot,
+        {LOG_WARNING, "Could not write timeline file: " + tailBase + ".clat_hist.log"}}},
       // The page comes last: every file before it is whole.
-      {".report.html", true,
-       {qos, script, timelineData, timelinePlot, histogramLog,
+      {".report.html",
+       true,
+       {qos,
+        script,
+        timelineData,
+        timelinePlot,
+        histogramLog,
         {LOG_WARNING, "Could not write the report page: " + tailBase + ".report.html"}}},
   };
   for (const Case& c : cases) {
@@ -515,11 +565,13 @@ TEST_F(ReportModule, ATailFileThatFailsIsNamedAndChangesNothingElse) {
     end(137, 0);
     const std::string suffix = c.suffix;
     const bool timelineCase = suffix.find(".timeline") == 0 || suffix == ".clat_hist.log" || suffix == ".report.html";
-    EXPECT_EQ(messagesFrom(first), before + c.after + (timelineCase ? std::vector<LogMessage>{} : timeline) +
-                                       (suffix == ".report.html" ? std::vector<LogMessage>{} : std::vector<LogMessage>{page}));
+    EXPECT_EQ(messagesFrom(first),
+              before + c.after + (timelineCase ? std::vector<LogMessage>{} : timeline) +
+                  (suffix == ".report.html" ? std::vector<LogMessage>{} : std::vector<LogMessage>{page}));
     EXPECT_EQ(fileContents(dataPath), data);
     EXPECT_EQ(fileContents(plotPath), plot);
-    EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", plotPath, "/dev/null"}));
+    EXPECT_EQ(folder.recorded(),
+              (std::vector<std::string>{folder.program.string(), "-persist", plotPath, "/dev/null"}));
     fs::remove_all(failing);
   }
 }
@@ -594,30 +646,65 @@ TEST_F(ReportModule, MostCommandsInTheFirstBinGiveAHintToResolveThem) {
       "4 of 4 counted writes completed in under 100 us, within the first bin (0 to 100 us), so the histogram cannot "
       "tell their times apart; set \"Sampling Resolution\" lower to tell them apart";
   const Case cases[] = {
-      {"all in bin 0", false, 100, {}, {50, 50, 99, 0}, {{LOG_WARNING, allFourWrites}},
+      {"all in bin 0",
+       false,
+       100,
+       {},
+       {50, 50, 99, 0},
+       {{LOG_WARNING, allFourWrites}},
        {"Write: 4 commands, p50 0.100 ms, p99 -, p99.9 -, p99.99 -, max 0.100 ms"}},
-      {"all in bin 0, log x", true, 100, {}, {50, 50, 99, 0}, {{LOG_WARNING, allFourWrites}},
+      {"all in bin 0, log x",
+       true,
+       100,
+       {},
+       {50, 50, 99, 0},
+       {{LOG_WARNING, allFourWrites}},
        {"Write: 4 commands, p50 0.100 ms, p99 -, p99.9 -, p99.99 -, max 0.100 ms"}},
-      {"half in bin 0, a long time among the rest", false, 100, {}, {50, 60, 250, 2100000},
-       {{LOG_WARNING, "2 of 4 counted writes completed in under 100 us, within the first bin (0 to 100 us), so the "
-                      "histogram cannot tell their times apart; set \"Sampling Resolution\" lower to tell them "
-                      "apart"}},
+      {"half in bin 0, a long time among the rest",
+       false,
+       100,
+       {},
+       {50, 60, 250, 2100000},
+       {{LOG_WARNING,
+         "2 of 4 counted writes completed in under 100 us, within the first bin (0 to 100 us), so the "
+         "histogram cannot tell their times apart; set \"Sampling Resolution\" lower to tell them "
+         "apart"}},
        {"Write: 4 commands, p50 0.100 ms, p99 -, p99.9 -, p99.99 -, max 2100.000 ms"}},
-      {"fewer than half in bin 0", false, 100, {}, {50, 250, 350}, {},
+      {"fewer than half in bin 0",
+       false,
+       100,
+       {},
+       {50, 250, 350},
+       {},
        {"Write: 3 commands, p50 0.300 ms, p99 -, p99.9 -, p99.99 -, max 0.400 ms"}},
-      {"fewer than half in bin 0, log x", true, 100, {}, {10, 150, 250}, {},
+      {"fewer than half in bin 0, log x",
+       true,
+       100,
+       {},
+       {10, 150, 250},
+       {},
        {"Write: 3 commands, p50 0.200 ms, p99 -, p99.9 -, p99.99 -, max 0.300 ms"}},
       // Quick reads beside slow writes are as hidden as quick commands of one kind.
-      {"quick reads, slow writes", false, 100, {20, 20, 20, 20}, {500, 500, 500, 500, 500, 500},
-       {{LOG_WARNING, "4 of 4 counted reads completed in under 100 us, within the first bin (0 to 100 us), so the "
-                      "histogram cannot tell their times apart; set \"Sampling Resolution\" lower to tell them "
-                      "apart"}},
+      {"quick reads, slow writes",
+       false,
+       100,
+       {20, 20, 20, 20},
+       {500, 500, 500, 500, 500, 500},
+       {{LOG_WARNING,
+         "4 of 4 counted reads completed in under 100 us, within the first bin (0 to 100 us), so the "
+         "histogram cannot tell their times apart; set \"Sampling Resolution\" lower to tell them "
+         "apart"}},
        {"Read: 4 commands, p50 0.100 ms, p99 -, p99.9 -, p99.99 -, max 0.100 ms",
         "Write: 6 commands, p50 0.600 ms, p99 -, p99.9 -, p99.99 -, max 0.600 ms"}},
       // No finer resolution to advise.
-      {"within the finest bin", false, 1, {}, {0, 0, 0}, 
-       {{LOG_WARNING, "3 of 3 counted writes completed in under 1 us, within the finest bin (0 to 1 us), so the "
-                      "histogram cannot tell their times apart"}},
+      {"within the finest bin",
+       false,
+       1,
+       {},
+       {0, 0, 0},
+       {{LOG_WARNING,
+         "3 of 3 counted writes completed in under 1 us, within the finest bin (0 to 1 us), so the "
+         "histogram cannot tell their times apart"}},
        {"Write: 3 commands, p50 0.001 ms, p99 -, p99.9 -, p99.99 -, max 0.001 ms"}},
   };
   set("Create GNUPlot", "false");
@@ -690,7 +777,8 @@ TEST_F(ReportModule, APlotFileNamedLikeAnOptionIsGivenAsAFile) {
   set("Datafile Path", "-run.dat");
   startAndRunCommands();
   end(137, 0);
-  EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", "./-run.plt", "/dev/null"}));
+  EXPECT_EQ(folder.recorded(),
+            (std::vector<std::string>{folder.program.string(), "-persist", "./-run.plt", "/dev/null"}));
   EXPECT_FALSE(fileContents(folder.root / "report dir" / "-run.plt").empty());
   fs::current_path(before);
 }

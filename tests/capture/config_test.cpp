@@ -43,10 +43,8 @@ const ExpectedOption kOptions[] = {
      "GNUPlot and run the file"},
     {"Discard Errors", OptionKind::Bool, 0, 0, "true",
      "If set to true, timing for commands that return error status will be ignored"},
-    {"Logscale Y", OptionKind::Bool, 0, 0, "true",
-     "If set to true, use a log scale for the y axis (command count)"},
-    {"Logscale X", OptionKind::Bool, 0, 0, "false",
-     "If set to true, use a log scale for the x axis (completion time)"},
+    {"Logscale Y", OptionKind::Bool, 0, 0, "true", "If set to true, use a log scale for the y axis (command count)"},
+    {"Logscale X", OptionKind::Bool, 0, 0, "false", "If set to true, use a log scale for the x axis (completion time)"},
 };
 
 TEST(RegisterConfig, DeclaresTheEightOptionsInOrderWithTheirDefaults) {
@@ -59,9 +57,9 @@ TEST(RegisterConfig, DeclaresTheEightOptionsInOrderWithTheirDefaults) {
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(config) % histogram::CACHE_LINE_BYTES, 0u);
   EXPECT_EQ(sizeof(HistogramConfig) % histogram::CACHE_LINE_BYTES, 0u);
 
-  const void* fields[] = {&config->samplingResolutionUs, &config->maxNumPoints, &config->combineStats,
-                          &config->datafilePath,         &config->createGnuplot, &config->discardErrors,
-                          &config->logscaleY,            &config->logscaleX};
+  const void* fields[] = {
+      &config->samplingResolutionUs, &config->maxNumPoints,  &config->combineStats, &config->datafilePath,
+      &config->createGnuplot,        &config->discardErrors, &config->logscaleY,    &config->logscaleX};
   ASSERT_EQ(host.options().size(), 8u);
   for (size_t i = 0; i < 8; ++i) {
     SCOPED_TRACE(kOptions[i].name);
@@ -92,8 +90,8 @@ TEST(RegisterConfig, StopsAtTheFirstFailedDeclarationAndStaysRegistered) {
     size_t declaredBefore;
   };
   const Case cases[] = {
-      {HostCall::AddU32, 1, 0},    {HostCall::AddU32, 2, 1},    {HostCall::AddBool, 1, 2},
-      {HostCall::AddString, 1, 3}, {HostCall::AddBool, 2, 4},   {HostCall::AddBool, 5, 7},
+      {HostCall::AddU32, 1, 0},    {HostCall::AddU32, 2, 1},  {HostCall::AddBool, 1, 2},
+      {HostCall::AddString, 1, 3}, {HostCall::AddBool, 2, 4}, {HostCall::AddBool, 5, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.declaredBefore);
@@ -120,19 +118,19 @@ TEST(DataFilePath, FollowsTheOptionThenTempThenTmpThenTheLastResort) {
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {"", "C:\\Temp", "D:\\x", PlatformStyle::Windows, "C:\\Temp\\trelvane_histogram.dat"},
-      {"", std::nullopt, "D:\\x", PlatformStyle::Windows, "D:\\x\\trelvane_histogram.dat"},
-      {"", std::nullopt, std::nullopt, PlatformStyle::Windows, "C:\\trelvane_histogram.dat"},
-      {"", "/var/tmp", "/x", PlatformStyle::Posix, "/var/tmp/trelvane_histogram.dat"},
-      {"", std::nullopt, "/x", PlatformStyle::Posix, "/x/trelvane_histogram.dat"},
-      {"", std::nullopt, std::nullopt, PlatformStyle::Posix, "/tmp/trelvane_histogram.dat"},
-      // A path chosen by the user is used as it stands: no extension added or tested.
-      {"E:\\runs\\drive7", "C:\\Temp", std::nullopt, PlatformStyle::Windows, "E:\\runs\\drive7"},
-      {"/data/run.txt", "/var/tmp", std::nullopt, PlatformStyle::Posix, "/data/run.txt"},
+    {"", "C:\\Temp", "D:\\x", PlatformStyle::Windows, "C:\\Temp\\trelvane_histogram.dat"},
+    {"", std::nullopt, "D:\\x", PlatformStyle::Windows, "D:\\x\\trelvane_histogram.dat"},
+    {"", std::nullopt, std::nullopt, PlatformStyle::Windows, "C:\\trelvane_histogram.dat"},
+    {"", "/var/tmp", "/x", PlatformStyle::Posix, "/var/tmp/trelvane_histogram.dat"},
+    {"", std::nullopt, "/x", PlatformStyle::Posix, "/x/trelvane_histogram.dat"},
+    {"", std::nullopt, std::nullopt, PlatformStyle::Posix, "/tmp/trelvane_histogram.dat"},
+    // A path chosen by the user is used as it stands: no extension added or tested.
+    {"E:\\runs\\drive7", "C:\\Temp", std::nullopt, PlatformStyle::Windows, "E:\\runs\\drive7"},
+    {"/data/run.txt", "/var/tmp", std::nullopt, PlatformStyle::Posix, "/data/run.txt"},
 #if !defined(_WIN32)
-      // A variable set to the empty text is used; the next one is not tried.
-      {"", "", "D:\\x", PlatformStyle::Windows, "\\trelvane_histogram.dat"},
-      {"", "", "/x", PlatformStyle::Posix, "/trelvane_histogram.dat"},
+    // A variable set to the empty text is used; the next one is not tried.
+    {"", "", "D:\\x", PlatformStyle::Windows, "\\trelvane_histogram.dat"},
+    {"", "", "/x", PlatformStyle::Posix, "/trelvane_histogram.dat"},
 #endif
   };
   for (const Case& c : cases) {

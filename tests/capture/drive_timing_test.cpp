@@ -37,8 +37,8 @@ class DriveTimingTest : public ::testing::Test, public InProcessHost {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(registerAll());
-    dataFile = (fs::temp_directory_path() /
-                (uniqueName("drive_timing") + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat"))
+    dataFile = (fs::temp_directory_path() / (uniqueName("drive_timing") + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat"))
                    .string();
     set("Datafile Path", dataFile);
   }
@@ -92,7 +92,9 @@ TEST(RegisterDrive, ReturnsTheMappingErrorOrTheRegistrationCodeAndRegistersNothi
     unsigned nth;
     int code;
   };
-  const Case cases[] = {{HostCall::MapU32, 1, -31}, {HostCall::MapU32, 2, -32}, {HostCall::MapU32, 3, -33},
+  const Case cases[] = {{HostCall::MapU32, 1, -31},
+                        {HostCall::MapU32, 2, -32},
+                        {HostCall::MapU32, 3, -33},
                         {HostCall::RegisterDriveData, 1, -34}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -114,7 +116,8 @@ TEST_F(DriveTimingTest, TestStartLeavesAnEmptyDataFileAndZeroedBins) {
   ASSERT_NE(drive->binsOf(histogram::Direction::Writes), nullptr);
   EXPECT_EQ(drive->geometry.binCount, 20000u);
   EXPECT_EQ(reads(19999), 0u);
-  EXPECT_EQ(eventLog.messages(), (std::vector<LogMessage>{{trelvane::LOG_INFO, "Histogram report of drive 1 goes to: " + dataFile}}));
+  EXPECT_EQ(eventLog.messages(),
+            (std::vector<LogMessage>{{trelvane::LOG_INFO, "Histogram report of drive 1 goes to: " + dataFile}}));
 }
 
 // Drives are numbered in the order the host registers them, the smallest number that no live
@@ -159,8 +162,9 @@ TEST_F(DriveTimingTest, TestStartFailsWithAnErrorMessageWhenTheDataFileCannotBeO
     set("Datafile Path", path);
     EXPECT_EQ(histogram::onTestStart(&context, config, drive), trelvane::ERR_FILE_OPEN);
     const std::vector<LogMessage> messages = eventLog.messages();
-    EXPECT_EQ(std::vector<LogMessage>(messages.begin() + before, messages.end()),
-              (std::vector<LogMessage>{{trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: " + path}}));
+    EXPECT_EQ(
+        std::vector<LogMessage>(messages.begin() + before, messages.end()),
+        (std::vector<LogMessage>{{trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: " + path}}));
     EXPECT_EQ(drive->binsOf(histogram::Direction::Reads), nullptr);
     EXPECT_EQ(drive->binsOf(histogram::Direction::Writes), nullptr);
   }
@@ -179,17 +183,19 @@ TEST_F(DriveTimingTest, TestStartMessagesShowAPathsControlCharactersOnOneLine) {
     LogMessage message;
   };
   const std::vector<Case> cases = {
-      {(folder / "no\nsuch" / "run.dat").string(), trelvane::ERR_FILE_OPEN,
-       {trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: " + shown("no\\x0Asuch", "run.dat")}},
+    {(folder / "no\nsuch" / "run.dat").string(),
+     trelvane::ERR_FILE_OPEN,
+     {trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: " + shown("no\\x0Asuch", "run.dat")}},
 #if defined(_WIN32)
-      // No Windows file name holds a control character.
-      {(folder / "." / "run\r\n[INFO] forged.dat").string(), trelvane::ERR_FILE_OPEN,
-       {trelvane::LOG_ERROR,
-        "Histogram: Could not open data file for writing: " + shown(".", "run\\x0D\\x0A[INFO] forged.dat")}},
+    // No Windows file name holds a control character.
+    {(folder / "." / "run\r\n[INFO] forged.dat").string(),
+     trelvane::ERR_FILE_OPEN,
+     {trelvane::LOG_ERROR,
+      "Histogram: Could not open data file for writing: " + shown(".", "run\\x0D\\x0A[INFO] forged.dat")}},
 #else
-      {(folder / "." / "run\r\n[INFO] forged\x7F.dat").string(), 0,
-       {trelvane::LOG_INFO,
-        "Histogram report of drive 1 goes to: " + shown(".", "run\\x0D\\x0A[INFO] forged\\x7F.dat")}},
+    {(folder / "." / "run\r\n[INFO] forged\x7F.dat").string(),
+     0,
+     {trelvane::LOG_INFO, "Histogram report of drive 1 goes to: " + shown(".", "run\\x0D\\x0A[INFO] forged\\x7F.dat")}},
 #endif
   };
   for (const Case& c : cases) {
@@ -207,7 +213,8 @@ TEST_F(DriveTimingTest, TestStartMessagesShowAPathsControlCharactersOnOneLine) {
 TEST_F(DriveTimingTest, AFullDiskStillStartsTheTest) {
   set("Datafile Path", "/dev/full");
   EXPECT_EQ(histogram::onTestStart(&context, config, drive), 0);
-  EXPECT_EQ(eventLog.messages(), (std::vector<LogMessage>{{trelvane::LOG_INFO, "Histogram report of drive 1 goes to: /dev/full"}}));
+  EXPECT_EQ(eventLog.messages(),
+            (std::vector<LogMessage>{{trelvane::LOG_INFO, "Histogram report of drive 1 goes to: /dev/full"}}));
 }
 #endif
 
@@ -219,8 +226,9 @@ TEST_F(DriveTimingTest, CountsOnlyPastWarmUpAndByStatus) {
     bool counted;
   };
   const Case cases[] = {
-      {100, 0, true, false},         {101, 0, true, true},           {1000000, 0, true, true},
-      {101, 5, true, false},         {101, 5, false, true},          {101, 0xFFFFFFFFu, false, false},
+      {100, 0, true, false},           {101, 0, true, true},
+      {1000000, 0, true, true},        {101, 5, true, false},
+      {101, 5, false, true},           {101, 0xFFFFFFFFu, false, false},
       {101, 0xFFFFFFFEu, false, true}, {101, 0xFFFFFFFFu, true, false},
   };
   for (const Case& c : cases) {
@@ -270,7 +278,7 @@ TEST_F(DriveTimingTest, PlacesTimesInTheirBins) {
       {100000, false, 1000000, 1999999, 19},
       {100000, false, 1000000, 99999, 0},
       {100000, true, 1000000, 99999, 0},
-      {1, true, 1000000, 0, 0},                   // one tick per bin: by division
+      {1, true, 1000000, 0, 0},                           // one tick per bin: by division
       {100, false, 10000000000000ull, 2500000000ull, 2},  // a counter too fast for the quick mapping
   };
   for (const Case& c : cases) {

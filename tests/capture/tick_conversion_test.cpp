@@ -24,8 +24,11 @@ u64 referenceMulDiv(u64 a, u64 b, u64 c) {
 }
 
 TEST(MulDivFloor, MatchesWideArithmetic) {
-  const u64 edges[] = {0, 1, 2, 3, 999999, 1000000, 1000001, 0xFFFFFFFFu, 0x100000000u,
-                       10000000, 1000000000, 3000000000ull, kMax / 3, kMax - 1, kMax};
+  const u64 edges[] = {0,        1,           2,
+                       3,        999999,      1000000,
+                       1000001,  0xFFFFFFFFu, 0x100000000u,
+                       10000000, 1000000000,  3000000000ull,
+                       kMax / 3, kMax - 1,    kMax};
   for (u64 a : edges) {
     for (u64 b : edges) {
       for (u64 c : edges) {
@@ -48,8 +51,8 @@ TEST(TicksToMicroseconds, TruncatesExactlyWhereDoublesGoWrong) {
   };
   const Case cases[] = {
       {3, 1000000, 3},
-      {7, 2000000, 3},             // 3.5 us counts as 3: truncated, not rounded
-      {157000, 10000000, 15700},   // the double formula gives 15699
+      {7, 2000000, 3},            // 3.5 us counts as 3: truncated, not rounded
+      {157000, 10000000, 15700},  // the double formula gives 15699
       {1999999999, 1000000000, 1999999},
       {2000000000, 1000000000, 2000000},
       {kMax, 1000000000, kMax / 1000},
@@ -60,8 +63,8 @@ TEST(TicksToMicroseconds, TruncatesExactlyWhereDoublesGoWrong) {
 }
 
 TEST(MultiplyHigh, MatchesWideArithmeticBothWays) {
-  const u64 edges[] = {0, 1, 2, 0xFFFFFFFFu, 0x100000000u, 0x1FFFFFFFFull, 1000000, 0x8000000000000000ull,
-                       kMax / 3, kMax - 1, kMax};
+  const u64 edges[] = {
+      0, 1, 2, 0xFFFFFFFFu, 0x100000000u, 0x1FFFFFFFFull, 1000000, 0x8000000000000000ull, kMax / 3, kMax - 1, kMax};
   std::mt19937_64 random(3);
   std::vector<std::pair<u64, u64>> pairs;
   for (u64 a : edges) {
@@ -96,8 +99,8 @@ void expectAgreement(const BinIndexer& indexer, u64 ticks, u64 frequency, std::u
 }
 
 TEST(BinIndexer, AgreesWithPlainIntegerDivisionAtEveryEdge) {
-  const u64 frequencies[] = {1, 3, 1000, 1000000, 2000000, 3579545, 10000000, 14318180,
-                             1000000000, 2400000000ull, 1000000000000ull, 10000000000000ull};
+  const u64 frequencies[] = {1,        3,        1000,       1000000,       2000000,          3579545,
+                             10000000, 14318180, 1000000000, 2400000000ull, 1000000000000ull, 10000000000000ull};
   const std::uint32_t resolutions[] = {1, 3, 7, 100, 999, 1000, 65536, 99999, 100000};
   std::mt19937_64 random(7);
   for (u64 frequency : frequencies) {
@@ -160,8 +163,12 @@ TEST(BinIndexer, IsExactOnBothSidesOfEveryBinEdge) {
     std::uint32_t resolution;
     bool quick;
   };
-  const Case cases[] = {{10000000, 1, true},         {1000000000, 1, true},      {3579545, 7, true},
-                        {2400000000ull, 100, true},  {14318180, 1000, true},     {1000000, 1, false},
+  const Case cases[] = {{10000000, 1, true},
+                        {1000000000, 1, true},
+                        {3579545, 7, true},
+                        {2400000000ull, 100, true},
+                        {14318180, 1000, true},
+                        {1000000, 1, false},
                         {10000000000000000ull, 100, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.frequency << " Hz, resolution " << c.resolution);

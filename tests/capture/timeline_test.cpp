@@ -191,7 +191,8 @@ class TimelineWindows : public ::testing::Test, public InProcessHost {
     EXPECT_EQ(finalTicks, expectedFinalTicks);
     for (std::size_t w = 0; w < windows.size(); ++w) {
       SCOPED_TRACE("window " + std::to_string(w));
-      for (unsigned lane = 0; lane < 2; ++lane) EXPECT_EQ(windows[w].lanes[lane], expected[w].lanes[lane]) << "lane " << lane;
+      for (unsigned lane = 0; lane < 2; ++lane)
+        EXPECT_EQ(windows[w].lanes[lane], expected[w].lanes[lane]) << "lane " << lane;
     }
   }
 
@@ -365,7 +366,8 @@ TEST_F(TimelineWindows, EveryCommandCountsInTheSecondOfItsTime) {
     Case c{"two drives at their own paces", {}, 3 * s, 2, {1000, 1000, 1000}};
     steady(c.commands, 0, 3 * s, ms, {600});
     for (std::uint64_t at = 4 * s / 10; at < 3 * s; at += s / 3) c.commands.push_back({at, 900, false, 1});
-    std::stable_sort(c.commands.begin(), c.commands.end(), [](const Command& x, const Command& y) { return x.at < y.at; });
+    std::stable_sort(c.commands.begin(), c.commands.end(),
+                     [](const Command& x, const Command& y) { return x.at < y.at; });
     cases.push_back(c);
   }
   for (const Case& c : cases) {

@@ -24,7 +24,8 @@ using histogram::DriveTiming;
 using histogram::HistogramConfig;
 
 const std::string& dataFile() {
-  static const std::string path = (fs::temp_directory_path() / (uniqueName("allocation_failure_test") + ".dat")).string();
+  static const std::string path =
+      (fs::temp_directory_path() / (uniqueName("allocation_failure_test") + ".dat")).string();
   return path;
 }
 
@@ -59,7 +60,7 @@ int armed(long nth, Callback callback) {
 TEST(AllocationFailure, TheAlignedFormsCountAndFail) {
   const long before = failing_allocator::liveBlocks();
   failing_allocator::arm(2);
-  void* first = ::operator new(64, std::align_val_t{64}, std::nothrow);
+  void* first = ::operator new (64, std::align_val_t{64}, std::nothrow);
   void* second = ::operator new[](64, std::align_val_t{64}, std::nothrow);
   failing_allocator::disarm();
   EXPECT_NE(first, nullptr);
@@ -67,7 +68,7 @@ TEST(AllocationFailure, TheAlignedFormsCountAndFail) {
   EXPECT_TRUE(failing_allocator::failed());
   EXPECT_EQ(failing_allocator::failedAlignment(), 64u);
   EXPECT_EQ(failing_allocator::liveBlocks(), before + 1);
-  ::operator delete(first, std::align_val_t{64});
+  ::operator delete (first, std::align_val_t{64});
   EXPECT_EQ(failing_allocator::liveBlocks(), before);
 }
 
@@ -139,7 +140,7 @@ TEST(AllocationFailure, TestStart) {
     if (result != 0) histogram::finishTimeline(*host.drive);
     if (failing_allocator::failedAlignment() == histogram::CACHE_LINE_BYTES) ++alignedFailures;
   });
-  EXPECT_GE(injected, 3);  // the path and both sides' blocks of counters and bins
+  EXPECT_GE(injected, 3);         // the path and both sides' blocks of counters and bins
   EXPECT_EQ(alignedFailures, 2);  // the blocks, on whole cache lines of their own
   fs::remove(dataFile());
 }

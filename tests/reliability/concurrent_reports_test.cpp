@@ -140,7 +140,8 @@ TEST_F(ConcurrentReports, EachDriveKeepsItsOwnWholeReport) {
   }
   for (int k = 1; k < kDrives; ++k) ASSERT_NE(alone[k], alone[0]);
   const std::vector<std::string> table = drivesTable();
-  ASSERT_NE(table[0].find("\n16     written  TIME  " + (folder / "shared-drive16.dat").string() + "\n"), std::string::npos)
+  ASSERT_NE(table[0].find("\n16     written  TIME  " + (folder / "shared-drive16.dat").string() + "\n"),
+            std::string::npos)
       << table[0];
 
   for (int repetition = 0; repetition < kRepetitions; ++repetition) {
@@ -151,8 +152,10 @@ TEST_F(ConcurrentReports, EachDriveKeepsItsOwnWholeReport) {
     for (std::thread& thread : threads) thread.join();
     for (int k = 0; k < kDrives; ++k) {
       const auto together = files(k);
-      ASSERT_EQ(together, alone[k]) << "drive " << k + 1 << ", data file:\n" << together[0] << "\nplot file:\n"
-                                    << together[1] << "\nQoS table:\n" << together[3];
+      ASSERT_EQ(together, alone[k]) << "drive " << k + 1 << ", data file:\n"
+                                    << together[0] << "\nplot file:\n"
+                                    << together[1] << "\nQoS table:\n"
+                                    << together[3];
     }
     ASSERT_EQ(drivesTable(), table);
   }

@@ -101,7 +101,9 @@ void operator delete(void* block, std::align_val_t) noexcept { failing_allocator
 void operator delete[](void* block, std::align_val_t) noexcept { failing_allocator::release(block); }
 void operator delete(void* block, std::size_t, std::align_val_t) noexcept { failing_allocator::release(block); }
 void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { failing_allocator::release(block); }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { failing_allocator::release(block); }
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+  failing_allocator::release(block);
+}
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
   failing_allocator::release(block);
 }

@@ -32,7 +32,8 @@ std::string fileContents(const fs::path& path) {
 // The names in a folder.
 std::set<std::string> namesIn(const fs::path& folder) {
   std::set<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
@@ -70,7 +71,7 @@ class WholeFiles : public ::testing::Test {
 TEST_F(WholeFiles, AnAddedFileThatFailsIsAbsentOrTheEarlierReportsAndItsWarningSaysWhich) {
   struct AddedFile {
     const char* name;
-    const char* warning;  // before the file's path
+    const char* warning;                  // before the file's path
     std::vector<std::string> goesWithIt;  // what an earlier report left that goes when this file is not written
   };
   const AddedFile files[] = {

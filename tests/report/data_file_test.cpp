@@ -16,7 +16,6 @@
 #include "report/data_file.h"
 #include "support/unique_name.h"
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,8 +31,8 @@ struct Record : HandMadeRecord {
 class DataFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path = (fs::temp_directory_path() /
-            (uniqueName("data_file_test") + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat"))
+    path = (fs::temp_directory_path() / (uniqueName("data_file_test") + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat"))
                .string();
   }
   void TearDown() override { fs::remove(path); }
@@ -135,13 +134,13 @@ TEST_F(DataFileTest, GroupsOfThreeSumTheirBinsAndStartAtTheGroupsFirstBin) {
   r.writeBins[4] = 1000;
   r.writeBins[19] = 2;
   EXPECT_EQ(write(r),
-            "               0.000          6          .\n"     // bins 0-2: 1 + 2 + 3
-            "             300.000         15       1000\n"     // bins 3-5: 4 + 5 + 6
-            "             600.000         24          .\n"     // bins 6-8
-            "             900.000         33          .\n"     // bins 9-11
-            "            1200.000         42          .\n"     // bins 12-14
-            "            1500.000         51          .\n"     // bins 15-17
-            "            1800.000         39          2\n");   // bins 18-19: 19 + 20
+            "               0.000          6          .\n"    // bins 0-2: 1 + 2 + 3
+            "             300.000         15       1000\n"    // bins 3-5: 4 + 5 + 6
+            "             600.000         24          .\n"    // bins 6-8
+            "             900.000         33          .\n"    // bins 9-11
+            "            1200.000         42          .\n"    // bins 12-14
+            "            1500.000         51          .\n"    // bins 15-17
+            "            1800.000         39          2\n");  // bins 18-19: 19 + 20
   EXPECT_EQ(stdoutText, "Sampling Division = 3\n");
 }
 

@@ -51,9 +51,9 @@ TEST(ExceedanceData, OneBlockPerDirectionFromAllCommandsToNone) {
     ExceedanceRecord record;
     record.config.combineStats = c.combineStats;
     const histogram::HistogramView view(record.drive);
-    EXPECT_EQ(histogram::exceedanceDataText(record.config, view,
-                                            histogram::tailReport(view, histogram::reportStats(view))),
-              c.text);
+    EXPECT_EQ(
+        histogram::exceedanceDataText(record.config, view, histogram::tailReport(view, histogram::reportStats(view))),
+        c.text);
   }
 }
 
@@ -93,8 +93,7 @@ TEST(ExceedancePlot, DrawsEveryDirectionWithACommandOnLogAxesWithTheNinesMarked)
        "0.0024509803921568627) with steps title 'Read', \\\n"
        "     '/data/O''Neil/run1.exceedance.dat' index 1 using ($1 > 0 ? $1 : 0.05):($2 > 0 ? $2 : "
        "0.0024509803921568627) with steps title 'Write'\n"},
-      {"a direction all in the first bin, in the Windows style", firstBinWrites, PlatformStyle::Windows,
-       windowsHeader,
+      {"a direction all in the first bin, in the Windows style", firstBinWrites, PlatformStyle::Windows, windowsHeader,
        "set xrange [0.5:6]\n"
        "set yrange [0.125:1.5]\n"
        "set format y \"%g\"\n"
@@ -116,10 +115,10 @@ TEST(ExceedancePlot, DrawsEveryDirectionWithACommandOnLogAxesWithTheNinesMarked)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const histogram::HistogramView view(c.record.drive);
-    EXPECT_EQ(histogram::exceedancePlotText(c.record.config, view,
-                                            histogram::tailReport(view, histogram::reportStats(view)),
-                                            "/data/O'Neil/run1.exceedance.dat", c.style),
-              std::string(c.header) + c.body);
+    EXPECT_EQ(
+        histogram::exceedancePlotText(c.record.config, view, histogram::tailReport(view, histogram::reportStats(view)),
+                                      "/data/O'Neil/run1.exceedance.dat", c.style),
+        std::string(c.header) + c.body);
   }
 }
 

@@ -67,7 +67,12 @@ TEST(GnuplotValidity, EachExceedanceScriptDrawsItsDataFile) {
     std::vector<std::pair<std::uint32_t, std::uint64_t>> readBins, writeBins;
     std::vector<std::uint64_t> readLongUs;
   } cases[] = {
-      {"both directions, with long times", 100, false, {{3, 5000}, {40, 300}, {900, 2}}, {{0, 7}, {5, 70000}}, {2100000, 4000000}},
+      {"both directions, with long times",
+       100,
+       false,
+       {{3, 5000}, {40, 300}, {900, 2}},
+       {{0, 7}, {5, 70000}},
+       {2100000, 4000000}},
       {"combined", 10, true, {{1, 1}, {2, 100000}}, {{19999, 3}}, {}},
       {"one command", 100, false, {{7, 1}}, {}, {}},
       {"a direction without a point", 1000, false, {{1, 3}, {2, 1}}, {{0, 2}}, {}},
@@ -87,9 +92,9 @@ TEST(GnuplotValidity, EachExceedanceScriptDrawsItsDataFile) {
     const histogram::HistogramView view(record.drive);
     const histogram::TailReport tail = histogram::tailReport(view, histogram::reportStats(view));
     std::ofstream(dataPath, std::ios::binary) << histogram::exceedanceDataText(record.config, view, tail);
-    EXPECT_EQ(gnuplotRenders(histogram::exceedancePlotText(record.config, view, tail, dataPath,
-                                                           histogram::PlatformStyle::Posix),
-                             scratch / "render"),
+    EXPECT_EQ(gnuplotRenders(
+                  histogram::exceedancePlotText(record.config, view, tail, dataPath, histogram::PlatformStyle::Posix),
+                  scratch / "render"),
               "");
   }
   fs::remove_all(scratch);

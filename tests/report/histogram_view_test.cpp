@@ -36,8 +36,8 @@ TEST(HistogramView, CountsOfAnyRangeAndTheNextOccupiedBinAreThoseOfThePlainPasse
         std::uint64_t end = trial % 3 == 0 ? binCount : first + 1 + random() % (trial % 2 == 0 ? 130 : binCount);
         if (end > binCount) end = binCount;
         if (trial % 5 == 0) first -= first % 64;  // from the start of a word
-        SCOPED_TRACE(testing::Message() << binCount << " bins, " << histogram.shape << ", [" << first << ", "
-                                        << end << ")" << (histogram.drive.geometry.logscaleX ? ", log x" : ""));
+        SCOPED_TRACE(testing::Message() << binCount << " bins, " << histogram.shape << ", [" << first << ", " << end
+                                        << ")" << (histogram.drive.geometry.logscaleX ? ", log x" : ""));
         const struct {
           histogram::Bins quick;
           const histogram::DriveTiming& plain;
@@ -115,7 +115,7 @@ struct Setting {
   bool combineStats;
   bool logscaleX;
 };
-const Setting kSettings[] = {{1, 100, false, false}, {2, 10, true, false},  {3, 1000, false, false},
+const Setting kSettings[] = {{1, 100, false, false},  {2, 10, true, false}, {3, 1000, false, false},
                              {100, 10, false, false}, {7, 37, true, false}, {1, 100, false, true},
                              {100, 10, true, true},   {7, 37, false, true}};
 

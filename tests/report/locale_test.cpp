@@ -55,15 +55,23 @@ TEST(FormattedText, NumbersKeepTheirPointInACommaDecimalLocale) {
     std::function<void(std::string&)> append;
   };
   const Case cases[] = {
-      {"               0.003  1", [](std::string& t) { appendText(t, Fixed{0.003, 3, 20}, "  ", 1ull); }},
-      {"0.28381000000000001", [](std::string& t) { appendText(t, General{0.28381, 17}); }},
+      {"               0.003  1",
+       [](std::string& t) {
+         appendText(t, Fixed{0.003, 3, 20}, "  ", 1ull);
+       }},
+      {"0.28381000000000001",
+       [](std::string& t) {
+         appendText(t, General{0.28381, 17});
+       }},
       {"1e-05 0.5 -1.25",
-       [](std::string& t) { appendText(t, General{0.00001}, ' ', General{0.5}, ' ', General{-1.25, 3}); }},
+       [](std::string& t) {
+         appendText(t, General{0.00001}, ' ', General{0.5}, ' ', General{-1.25, 3});
+       }},
       // A comma of the text itself stays.
       {"set arrow from 0.284,-1.0 to 1.500,1.0 linestyle 3",
        [](std::string& t) {
-         appendText(t, "set arrow from ", Fixed{0.2838, 3}, ',', "-1.0", " to ", Fixed{1.5, 3}, ',', "1.0", " linestyle ",
-                    3);
+         appendText(t, "set arrow from ", Fixed{0.2838, 3}, ',', "-1.0", " to ", Fixed{1.5, 3}, ',', "1.0",
+                    " linestyle ", 3);
        }},
       {"mean=0.28 100% 7 -3 ff 000012",
        [](std::string& t) {
@@ -153,9 +161,15 @@ class ReportInACommaLocale : public ::testing::Test, public InProcessHost {
     return made;
   }
 
-  static constexpr const char* kFiles[] = {"run.dat",          "run.plt",           "run.qos.json",
-                                           "run.qos.txt",      "run.exceedance.dat", "run.exceedance.plt",
-                                           "run.timeline.dat", "run.timeline.plt",  "run.clat_hist.log"};
+  static constexpr const char* kFiles[] = {"run.dat",
+                                           "run.plt",
+                                           "run.qos.json",
+                                           "run.qos.txt",
+                                           "run.exceedance.dat",
+                                           "run.exceedance.plt",
+                                           "run.timeline.dat",
+                                           "run.timeline.plt",
+                                           "run.clat_hist.log"};
   TestCounter counter;
   const fs::path dir = makeScratchDir("report_locale");
   // No plotter there: its start fails at once, and the report goes on.

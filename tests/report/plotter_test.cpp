@@ -34,24 +34,38 @@ TEST(PlotterCommand, BothStyles) {
     const char* commandLine;
   };
   const Case cases[] = {
-      {PlatformStyle::Windows, "C:\\tools", "C:\\t\\h.plt", {},
+      {PlatformStyle::Windows,
+       "C:\\tools",
+       "C:\\t\\h.plt",
+       {},
        "\"C:\\tools\\Include\\wgnuplot.exe\" \"C:\\t\\h.plt\" -"},
       {PlatformStyle::Windows, nullptr, "C:\\t\\h.plt", {}, "\"wgnuplot.exe\" \"C:\\t\\h.plt\" -"},
       {PlatformStyle::Windows, "", "C:\\t\\h.plt", {}, "\"\\Include\\wgnuplot.exe\" \"C:\\t\\h.plt\" -"},
       // Blanks stay inside the quotes: no C:\Program.exe, and one plot path argument.
-      {PlatformStyle::Windows, "C:\\Program Files\\Q", "C:\\my runs\\h.plt", {},
+      {PlatformStyle::Windows,
+       "C:\\Program Files\\Q",
+       "C:\\my runs\\h.plt",
+       {},
        "\"C:\\Program Files\\Q\\Include\\wgnuplot.exe\" \"C:\\my runs\\h.plt\" -"},
       // A relative name that gnuplot would take for an option.
       {PlatformStyle::Windows, nullptr, "-h.plt", {}, "\"wgnuplot.exe\" \".\\-h.plt\" -"},
-      {PlatformStyle::Posix, "/opt/q", "/t/h.plt",
-       {"/opt/q/Include/gnuplot", "-persist", "/t/h.plt"}, "/opt/q/Include/gnuplot -persist /t/h.plt"},
-      {PlatformStyle::Posix, nullptr, "/t/h 1.plt", {"gnuplot", "-persist", "/t/h 1.plt"},
+      {PlatformStyle::Posix,
+       "/opt/q",
+       "/t/h.plt",
+       {"/opt/q/Include/gnuplot", "-persist", "/t/h.plt"},
+       "/opt/q/Include/gnuplot -persist /t/h.plt"},
+      {PlatformStyle::Posix,
+       nullptr,
+       "/t/h 1.plt",
+       {"gnuplot", "-persist", "/t/h 1.plt"},
        "gnuplot -persist /t/h 1.plt"},
-      {PlatformStyle::Posix, "", "/t/h.plt", {"/Include/gnuplot", "-persist", "/t/h.plt"},
+      {PlatformStyle::Posix,
+       "",
+       "/t/h.plt",
+       {"/Include/gnuplot", "-persist", "/t/h.plt"},
        "/Include/gnuplot -persist /t/h.plt"},
       // A relative name that gnuplot would take for an option.
-      {PlatformStyle::Posix, nullptr, "-x.plt", {"gnuplot", "-persist", "./-x.plt"},
-       "gnuplot -persist ./-x.plt"},
+      {PlatformStyle::Posix, nullptr, "-x.plt", {"gnuplot", "-persist", "./-x.plt"}, "gnuplot -persist ./-x.plt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine);
@@ -79,7 +93,8 @@ class PlotterStart : public ::testing::Test {
     EXPECT_EQ(errno, ECHILD);
   }
 
-  FakeGnuplotFolder folder{std::string("plotter start ") + testing::UnitTest::GetInstance()->current_test_info()->name()};
+  FakeGnuplotFolder folder{std::string("plotter start ") +
+                           testing::UnitTest::GetInstance()->current_test_info()->name()};
   const std::string plotPath = (folder.root / "plot dir" / "h 1.plt").string();
   standin::HostEventLog eventLog;
   trelvane::DriveContext context;
@@ -125,9 +140,17 @@ TEST_F(PlotterStart, TheHostDoesNotWaitForThePlotter) {
 
 // Started as an argument vector: nothing in an argument is read as shell text, split or dropped.
 TEST_F(PlotterStart, EveryArgumentReachesThePlotterWhole) {
-  const std::vector<std::string> arguments = {
-      folder.program.string(), "-persist", "two  blanks", "'single'", "\"double\"", "$HOME ${PATH}",
-      "`false`; $(exit 1) | &", "\\", "*", "-", ""};
+  const std::vector<std::string> arguments = {folder.program.string(),
+                                              "-persist",
+                                              "two  blanks",
+                                              "'single'",
+                                              "\"double\"",
+                                              "$HOME ${PATH}",
+                                              "`false`; $(exit 1) | &",
+                                              "\\",
+                                              "*",
+                                              "-",
+                                              ""};
   ASSERT_TRUE(histogram::platform::startDetached(arguments));
   std::vector<std::string> expected = arguments;
   expected.push_back("/dev/null");
@@ -141,16 +164,17 @@ TEST_F(PlotterStart, ThePlotterStartsWithNoSignalBlockedInASessionOfItsOwn) {
   const std::filesystem::path program = folder.root / "state" / "gnuplot";
   std::filesystem::create_directories(program.parent_path());
   // Shell built-ins only: the record must not depend on the program search.
-  FakeGnuplotFolder::writeProgram(program,
-                                  "#!/bin/sh\n"
-                                  "{\n"
-                                  "  while read -r name value; do\n"
-                                  "    if [ \"$name\" = SigBlk: ]; then echo \"$name $value\"; fi\n"
-                                  "  done < /proc/$$/status\n"
-                                  "  read -r stat < /proc/$$/stat\n"
-                                  "  set -- $stat\n"
-                                  "  if [ \"$6\" = \"$$\" ]; then echo 'leads its session'; else echo \"in session $6\"; fi\n"
-                                  "} > \"$FAKE_GNUPLOT_RECORD\"\n");
+  FakeGnuplotFolder::writeProgram(
+      program,
+      "#!/bin/sh\n"
+      "{\n"
+      "  while read -r name value; do\n"
+      "    if [ \"$name\" = SigBlk: ]; then echo \"$name $value\"; fi\n"
+      "  done < /proc/$$/status\n"
+      "  read -r stat < /proc/$$/stat\n"
+      "  set -- $stat\n"
+      "  if [ \"$6\" = \"$$\" ]; then echo 'leads its session'; else echo \"in session $6\"; fi\n"
+      "} > \"$FAKE_GNUPLOT_RECORD\"\n");
   sigset_t blocked;
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGUSR1);
@@ -209,7 +233,8 @@ TEST_F(PlotterStart, APlotterThatCannotRunGivesOneWarning) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(brokenProgram);
-    if (c.program != nullptr && *c.program != '\0') FakeGnuplotFolder::writeProgram(brokenProgram, c.program, c.executable);
+    if (c.program != nullptr && *c.program != '\0')
+      FakeGnuplotFolder::writeProgram(brokenProgram, c.program, c.executable);
     if (c.program != nullptr && *c.program == '\0') std::filesystem::create_directory(brokenProgram);
     ScopedEnv qaxPath("QAX_PATH", c.qaxPath);
     ScopedEnv search("PATH", (folder.root / "empty").string());
@@ -217,8 +242,8 @@ TEST_F(PlotterStart, APlotterThatCannotRunGivesOneWarning) {
     trelvane::DriveContext caseContext;
     caseContext.eventLog = &log;
     histogram::launchPlotter(&caseContext, plotPath);
-    EXPECT_EQ(log.messages(),
-              (std::vector<LogMessage>{{trelvane::LOG_WARNING, "Could not launch gnuplot: " + c.commandLine + ": 4294966261"}}));
+    EXPECT_EQ(log.messages(), (std::vector<LogMessage>{{trelvane::LOG_WARNING, "Could not launch gnuplot: " +
+                                                                                   c.commandLine + ": 4294966261"}}));
   }
   expectNoChildren();
   EXPECT_FALSE(folder.plotterRan());

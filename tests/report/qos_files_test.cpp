@@ -13,31 +13,33 @@ namespace {
 TEST(QosJson, HoldsEachDirectionAndBoth) {
   const SampleRecord record;
   const histogram::HistogramView view(record.drive);
-  EXPECT_EQ(histogram::qosJsonText(record.config, view, histogram::tailReport(view, histogram::reportStats(view)), record.drive),
-            "{\"resolution_us\": 100, \"combine_stats\": false,\n"
-            " \"read\": {\"count\": 4, \"mean_ms\": 1.25, \"stddev_ms\": 0.5, \"mean_exact_ms\": 1.29, "
-            "\"stddev_exact_ms\": 0.48062459362791665, \"min_ms\": 1.000, \"max_ms\": 2.100,\n"
-            "   \"max_exact_ms\": 2.010000, \"percentiles_fine_ms\": {\"50\": 1.064960, \"90\": null, \"99\": null, "
-            "\"99.9\": null, \"99.99\": null, \"99.999\": null},\n"
-            "   \"percentiles_ms\": {\"50\": 1.100, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, "
-            "\"99.999\": null}},\n"
-            " \"write\": {\"count\": 3, \"mean_ms\": 834.0, \"stddev_ms\": 1442.7984093420675, "
-            "\"mean_exact_ms\": 834.02333333333331, \"stddev_exact_ms\": 1442.7781969635296, \"min_ms\": 0.500, "
-            "\"max_ms\": 2500.000,\n"
-            "   \"max_exact_ms\": 2500.000000, \"percentiles_fine_ms\": {\"50\": 1.523712, \"90\": null, \"99\": null, "
-            "\"99.9\": null, \"99.99\": null, \"99.999\": null},\n"
-            "   \"percentiles_ms\": {\"50\": 1.600, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, "
-            "\"99.999\": null}},\n"
-            " \"all\": {\"count\": 7, \"mean_ms\": 358.14285714285717, \"stddev_ms\": 944.47034161506417, "
-            "\"mean_exact_ms\": 358.17571428571426, \"stddev_exact_ms\": 944.45584563911973, \"min_ms\": "
-            "0.500, \"max_ms\": 2500.000,\n"
-            "   \"max_exact_ms\": 2500.000000, \"percentiles_fine_ms\": {\"50\": 1.081344, \"90\": null, \"99\": null, "
-            "\"99.9\": null, \"99.99\": null, \"99.999\": null},\n"
-            "   \"percentiles_ms\": {\"50\": 1.100, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, "
-            "\"99.999\": null}},\n"
-            " \"timeline\": {\"window_s\": 1, \"windows\": 0, \"histogram_log_window_s\": 1,\n"
-            "   \"read\": {\"worst_p99_9_ms\": null, \"worst_p99_9_at_s\": null, \"worst_max_ms\": null, \"worst_max_at_s\": null},\n"
-            "   \"write\": {\"worst_p99_9_ms\": null, \"worst_p99_9_at_s\": null, \"worst_max_ms\": null, \"worst_max_at_s\": null}}}\n");
+  EXPECT_EQ(
+      histogram::qosJsonText(record.config, view, histogram::tailReport(view, histogram::reportStats(view)),
+                             record.drive),
+      "{\"resolution_us\": 100, \"combine_stats\": false,\n"
+      " \"read\": {\"count\": 4, \"mean_ms\": 1.25, \"stddev_ms\": 0.5, \"mean_exact_ms\": 1.29, "
+      "\"stddev_exact_ms\": 0.48062459362791665, \"min_ms\": 1.000, \"max_ms\": 2.100,\n"
+      "   \"max_exact_ms\": 2.010000, \"percentiles_fine_ms\": {\"50\": 1.064960, \"90\": null, \"99\": null, "
+      "\"99.9\": null, \"99.99\": null, \"99.999\": null},\n"
+      "   \"percentiles_ms\": {\"50\": 1.100, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, "
+      "\"99.999\": null}},\n"
+      " \"write\": {\"count\": 3, \"mean_ms\": 834.0, \"stddev_ms\": 1442.7984093420675, "
+      "\"mean_exact_ms\": 834.02333333333331, \"stddev_exact_ms\": 1442.7781969635296, \"min_ms\": 0.500, "
+      "\"max_ms\": 2500.000,\n"
+      "   \"max_exact_ms\": 2500.000000, \"percentiles_fine_ms\": {\"50\": 1.523712, \"90\": null, \"99\": null, "
+      "\"99.9\": null, \"99.99\": null, \"99.999\": null},\n"
+      "   \"percentiles_ms\": {\"50\": 1.600, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, "
+      "\"99.999\": null}},\n"
+      " \"all\": {\"count\": 7, \"mean_ms\": 358.14285714285717, \"stddev_ms\": 944.47034161506417, "
+      "\"mean_exact_ms\": 358.17571428571426, \"stddev_exact_ms\": 944.45584563911973, \"min_ms\": "
+      "0.500, \"max_ms\": 2500.000,\n"
+      "   \"max_exact_ms\": 2500.000000, \"percentiles_fine_ms\": {\"50\": 1.081344, \"90\": null, \"99\": null, "
+      "\"99.9\": null, \"99.99\": null, \"99.999\": null},\n"
+      "   \"percentiles_ms\": {\"50\": 1.100, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, "
+      "\"99.999\": null}},\n"
+      " \"timeline\": {\"window_s\": 1, \"windows\": 0, \"histogram_log_window_s\": 1,\n"
+      "   \"read\": {\"worst_p99_9_ms\": null, \"worst_p99_9_at_s\": null, \"worst_max_ms\": null, \"worst_max_at_s\": null},\n"
+      "   \"write\": {\"worst_p99_9_ms\": null, \"worst_p99_9_at_s\": null, \"worst_max_ms\": null, \"worst_max_at_s\": null}}}\n");
 }
 
 TEST(QosJson, NoCommandsHaveNoTimes) {
@@ -49,12 +51,15 @@ TEST(QosJson, NoCommandsHaveNoTimes) {
       "\"99.99\": null, \"99.999\": null},\n"
       "   \"percentiles_ms\": {\"50\": null, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, \"99.999\": "
       "null}}";
-  EXPECT_EQ(histogram::qosJsonText(record.config, view, histogram::tailReport(view, histogram::reportStats(view)), record.drive), "{\"resolution_us\": 100, \"combine_stats\": false,\n \"read\": " +
-                                                             empty + ",\n \"write\": " + empty + ",\n \"all\": " +
-                                                             empty + ",\n" +
-                std::string(" \"timeline\": {\"window_s\": 1, \"windows\": 0, \"histogram_log_window_s\": 1,\n"
-            "   \"read\": {\"worst_p99_9_ms\": null, \"worst_p99_9_at_s\": null, \"worst_max_ms\": null, \"worst_max_at_s\": null},\n"
-            "   \"write\": {\"worst_p99_9_ms\": null, \"worst_p99_9_at_s\": null, \"worst_max_ms\": null, \"worst_max_at_s\": null}}}\n"));
+  EXPECT_EQ(
+      histogram::qosJsonText(record.config, view, histogram::tailReport(view, histogram::reportStats(view)),
+                             record.drive),
+      "{\"resolution_us\": 100, \"combine_stats\": false,\n \"read\": " + empty + ",\n \"write\": " + empty +
+          ",\n \"all\": " + empty + ",\n" +
+          std::string(
+              " \"timeline\": {\"window_s\": 1, \"windows\": 0, \"histogram_log_window_s\": 1,\n"
+              "   \"read\": {\"worst_p99_9_ms\": null, \"worst_p99_9_at_s\": null, \"worst_max_ms\": null, \"worst_max_at_s\": null},\n"
+              "   \"write\": {\"worst_p99_9_ms\": null, \"worst_p99_9_at_s\": null, \"worst_max_ms\": null, \"worst_max_at_s\": null}}}\n"));
 }
 
 TEST(QosTable, AlignsOneRowPerDirectionOrOneForAll) {
@@ -92,14 +97,17 @@ TEST(QosTable, AlignsOneRowPerDirectionOrOneForAll) {
     SampleRecord record;
     record.config.combineStats = c.combineStats;
     const histogram::HistogramView view(record.drive);
-    EXPECT_EQ(histogram::qosTableText(record.config, view, histogram::tailReport(view, histogram::reportStats(view)), record.drive), std::string(note) + c.rows);
+    EXPECT_EQ(histogram::qosTableText(record.config, view, histogram::tailReport(view, histogram::reportStats(view)),
+                                      record.drive),
+              std::string(note) + c.rows);
   }
 }
 
 TEST(TailLogLine, NamesTheNinesAndTheMaximum) {
   const SampleRecord record;
   const histogram::HistogramView view(record.drive);
-  EXPECT_EQ(histogram::tailLogLine("Write", histogram::tailFigures(view, histogram::reportStats(view), histogram::Direction::Writes)),
+  EXPECT_EQ(histogram::tailLogLine(
+                "Write", histogram::tailFigures(view, histogram::reportStats(view), histogram::Direction::Writes)),
             "Write: 3 commands, p50 1.600 ms, p99 -, p99.9 -, p99.99 -, max 2500.000 ms");
 }
 

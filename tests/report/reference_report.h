@@ -43,7 +43,8 @@ struct Plotted {
 };
 
 inline bool holdsACount(const histogram::DriveTiming& drive, std::uint64_t bin) {
-  return countAt(drive.binsOf(histogram::Direction::Reads), bin) != 0 || countAt(drive.binsOf(histogram::Direction::Writes), bin) != 0;
+  return countAt(drive.binsOf(histogram::Direction::Reads), bin) != 0 ||
+         countAt(drive.binsOf(histogram::Direction::Writes), bin) != 0;
 }
 
 // Groups of `groupSize` aligned bins that hold at least one non-zero read or write counter, in one
@@ -62,7 +63,8 @@ inline std::uint64_t pointsOf(const histogram::DriveTiming& drive, std::uint32_t
 }
 
 // Doubling while there are too many points, then bit by bit below the top bit.
-inline std::uint32_t groupSize(const histogram::DriveTiming& drive, std::uint32_t binCount, std::uint32_t maxNumPoints) {
+inline std::uint32_t groupSize(const histogram::DriveTiming& drive, std::uint32_t binCount,
+                               std::uint32_t maxNumPoints) {
   const std::uint32_t largest = binCount > 0x80000000u ? 0x80000000u : binCount;
   std::uint32_t division = 1;
   while (pointsOf(drive, binCount, division) > maxNumPoints && division < largest) division *= 2;
@@ -79,7 +81,8 @@ inline std::uint32_t groupSize(const histogram::DriveTiming& drive, std::uint32_
   return division;
 }
 
-inline histogram::DirectionCounts countsIn(const histogram::DriveTiming& drive, std::uint64_t first, std::uint64_t end) {
+inline histogram::DirectionCounts countsIn(const histogram::DriveTiming& drive, std::uint64_t first,
+                                           std::uint64_t end) {
   histogram::DirectionCounts counts;
   for (std::uint64_t bin = first; bin < std::min<std::uint64_t>(end, drive.geometry.binCount); ++bin) {
     counts.reads += countAt(drive.binsOf(histogram::Direction::Reads), bin);
@@ -193,8 +196,10 @@ inline histogram::CountedStats stats(const histogram::DriveTiming& record, histo
   const Plotted plotted(record);
   const histogram::DriveTiming& drive = plotted.drive;
   Sources sources;
-  if (which != histogram::Direction::Writes) sources.readBins = drive.binsOf(histogram::Direction::Reads), sources.readLongTimes = drive.readLongTimes;
-  if (which != histogram::Direction::Reads) sources.writeBins = drive.binsOf(histogram::Direction::Writes), sources.writeLongTimes = drive.writeLongTimes;
+  if (which != histogram::Direction::Writes)
+    sources.readBins = drive.binsOf(histogram::Direction::Reads), sources.readLongTimes = drive.readLongTimes;
+  if (which != histogram::Direction::Reads)
+    sources.writeBins = drive.binsOf(histogram::Direction::Writes), sources.writeLongTimes = drive.writeLongTimes;
   const std::uint32_t resolution = drive.geometry.resolutionUs;
   histogram::CountedStats counted;
   double sum = 0.0, squares = 0.0;
@@ -221,12 +226,17 @@ inline std::vector<std::pair<std::uint64_t, std::uint64_t>> timeRuns(const histo
   const bool writes = which != histogram::Direction::Reads;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
   for (std::uint64_t bin = 0; bin < drive.geometry.binCount; ++bin) {
-    const std::uint64_t count = (reads ? countAt(drive.binsOf(histogram::Direction::Reads), bin) : 0) + (writes ? countAt(drive.binsOf(histogram::Direction::Writes), bin) : 0);
+    const std::uint64_t count = (reads ? countAt(drive.binsOf(histogram::Direction::Reads), bin) : 0) +
+                                (writes ? countAt(drive.binsOf(histogram::Direction::Writes), bin) : 0);
     if (count != 0) runs.emplace_back((bin + 1) * drive.geometry.resolutionUs, count);
   }
   std::vector<std::uint64_t> longTimes;
-  if (reads) for (const histogram::LongTimeNode* n = drive.readLongTimes; n != nullptr; n = n->next) longTimes.push_back(n->timeUs);
-  if (writes) for (const histogram::LongTimeNode* n = drive.writeLongTimes; n != nullptr; n = n->next) longTimes.push_back(n->timeUs);
+  if (reads)
+    for (const histogram::LongTimeNode* n = drive.readLongTimes; n != nullptr; n = n->next)
+      longTimes.push_back(n->timeUs);
+  if (writes)
+    for (const histogram::LongTimeNode* n = drive.writeLongTimes; n != nullptr; n = n->next)
+      longTimes.push_back(n->timeUs);
   std::sort(longTimes.begin(), longTimes.end());
   for (const std::uint64_t t : longTimes) runs.emplace_back(t, 1);
   return runs;
@@ -245,8 +255,9 @@ inline histogram::TailFigures tail(const histogram::DriveTiming& drive, histogra
   // The lower edge of the first bin, or the first long time.
   bool firstIsBin = false;
   for (std::uint64_t bin = 0; bin < drive.geometry.binCount && !firstIsBin; ++bin) {
-    firstIsBin = (which != histogram::Direction::Writes && countAt(drive.binsOf(histogram::Direction::Reads), bin) != 0) ||
-                 (which != histogram::Direction::Reads && countAt(drive.binsOf(histogram::Direction::Writes), bin) != 0);
+    firstIsBin =
+        (which != histogram::Direction::Writes && countAt(drive.binsOf(histogram::Direction::Reads), bin) != 0) ||
+        (which != histogram::Direction::Reads && countAt(drive.binsOf(histogram::Direction::Writes), bin) != 0);
   }
   figures.minUs = runs.front().first - (firstIsBin ? drive.geometry.resolutionUs : 0);
   figures.maxUs = runs.back().first;
@@ -280,8 +291,12 @@ class AtLeast {
       fromBin_[bin] = fromBin_[bin + 1] + (reads ? countAt(drive.binsOf(histogram::Direction::Reads), bin) : 0) +
                       (writes ? countAt(drive.binsOf(histogram::Direction::Writes), bin) : 0);
     }
-    if (reads) for (const histogram::LongTimeNode* n = drive.readLongTimes; n != nullptr; n = n->next) longTimes_.push_back(n->timeUs);
-    if (writes) for (const histogram::LongTimeNode* n = drive.writeLongTimes; n != nullptr; n = n->next) longTimes_.push_back(n->timeUs);
+    if (reads)
+      for (const histogram::LongTimeNode* n = drive.readLongTimes; n != nullptr; n = n->next)
+        longTimes_.push_back(n->timeUs);
+    if (writes)
+      for (const histogram::LongTimeNode* n = drive.writeLongTimes; n != nullptr; n = n->next)
+        longTimes_.push_back(n->timeUs);
   }
   std::uint64_t operator()(std::uint64_t us) const {
     const std::uint64_t bin = us / resolutionUs_;

@@ -16,16 +16,28 @@ TEST(ReportPageText, OutsideTextIsEscapedForWhereItStands) {
   };
   const Case cases[] = {
       {"plain", "/tmp/h.dat", "\"/tmp/h.dat\"", "/tmp/h.dat"},
-      {"a script's end and a comment's start", "</script><!--]]>",
-       "\"\\u003c/script\\u003e\\u003c!--]]\\u003e\"", "&lt;/script&gt;&lt;!--]]&gt;"},
+      {"a script's end and a comment's start", "</script><!--]]>", "\"\\u003c/script\\u003e\\u003c!--]]\\u003e\"",
+       "&lt;/script&gt;&lt;!--]]&gt;"},
       {"quotes, apostrophes, ampersands and backslashes", "\"a\" 'b' & c\\d",
        "\"\\\"a\\\" \\u0027b\\u0027 \\u0026 c\\\\d\"", "&quot;a&quot; &#39;b&#39; &amp; c\\d"},
-      {"the line and paragraph separators", "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c", "\"a\\u2028b\\u2029c\"",
-       "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c"},
-      {"control characters", std::string("a\x01\t\n\x7f" "b"), "\"a\\u0001\\u0009\\u000a\\u007fb\"", "a    b"},
-      {"bytes that are not UTF-8", "a\xff\xfe\xc0\xaf\xed\xa0\x80" "b",
+      {"the line and paragraph separators",
+       "a\xe2\x80\xa8"
+       "b\xe2\x80\xa9"
+       "c",
+       "\"a\\u2028b\\u2029c\"",
+       "a\xe2\x80\xa8"
+       "b\xe2\x80\xa9"
+       "c"},
+      {"control characters",
+       std::string("a\x01\t\n\x7f"
+                   "b"),
+       "\"a\\u0001\\u0009\\u000a\\u007fb\"", "a    b"},
+      {"bytes that are not UTF-8",
+       "a\xff\xfe\xc0\xaf\xed\xa0\x80"
+       "b",
        "\"a\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\\ufffdb\"",
-       "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" "b"},
+       "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+       "b"},
       {"UTF-8 kept", "d\xc3\xa9j\xc3\xa0 \xf0\x9f\x92\xbe", "\"d\xc3\xa9j\xc3\xa0 \xf0\x9f\x92\xbe\"",
        "d\xc3\xa9j\xc3\xa0 \xf0\x9f\x92\xbe"},
   };

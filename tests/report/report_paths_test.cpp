@@ -72,7 +72,8 @@ TEST(ReportPaths, EachDriveHasFilesOfItsOwn) {
        "/data/histogram-drive2"},
       {"/data/histogram", PlatformStyle::Posix, 3, "/data/histogram-drive3", "/data/histogram-drive3.plt",
        "/data/histogram-drive3"},
-      {"/my.dir/run", PlatformStyle::Posix, 32, "/my.dir/run-drive32", "/my.dir/run-drive32.plt", "/my.dir/run-drive32"},
+      {"/my.dir/run", PlatformStyle::Posix, 32, "/my.dir/run-drive32", "/my.dir/run-drive32.plt",
+       "/my.dir/run-drive32"},
       {"/data/h.plt", PlatformStyle::Posix, 2, "/data/h-drive2.plt", "/data/h-drive2.plt.plt", "/data/h-drive2.plt"},
       {"C:\\my.dir\\h.dat", PlatformStyle::Windows, 2, "C:\\my.dir\\h-drive2.dat", "C:\\my.dir\\h-drive2.plt",
        "C:\\my.dir\\h-drive2"},
@@ -134,10 +135,9 @@ TEST(DriveFiles, NameEveryFileOfTheDrivesReportOnce) {
     histogram::HistogramConfig config;
     config.datafilePath = c.dataPath;
     const histogram::DriveFiles f = histogram::driveFiles(config, c.drive, c.style);
-    const std::vector<std::string> named = {f.data,         f.plot,          f.qosJson,      f.qosText,
-                                            f.exceedanceData, f.exceedancePlot, f.timelineData, f.timelinePlot,
-                                            f.histogramLog, f.reportPage,    f.drivesText,   f.drivesJson,
-                                            f.drivesPage};
+    const std::vector<std::string> named = {
+        f.data,         f.plot,         f.qosJson,    f.qosText,    f.exceedanceData, f.exceedancePlot, f.timelineData,
+        f.timelinePlot, f.histogramLog, f.reportPage, f.drivesText, f.drivesJson,     f.drivesPage};
     EXPECT_EQ(named, c.files);
   }
 }
@@ -147,13 +147,13 @@ TEST(WindowsDeviceNames, AreTheReservedNamesWithAnyExtensionInAnyCase) {
     const char* path;
     bool device;
   } cases[] = {
-      {"NUL", true},           {"nul.dat", true},        {"sub\\NUL", true},       {"C:/runs/aux.dat", true},
-      {"COM1", true},          {"com9.txt", true},       {"LPT3.dat.old", true},     {"con", true},
-      {"prn.", true},          {"NUL .dat", true},       {"COM\xB9.dat", true},     {"lpt\xC2\xB2", true},
-      {"COM0", false},         {"nul-drive2.dat", false}, {"NULL.dat", false},       {"COM10", false},
-      {"console.dat", false},  {"NUL\\h.dat", false},   {"h.nul", false},          {"COM", false},
-      {"lpt0.dat", false},     {"CONIN$", true},         {"C:\\t\\conout$", true},  {"Conin$.dat", true},
-      {"CONOUT$ .txt", true},  {"CONIN", false},         {"CONOUT$$", false},      {"conin$x", false},
+      {"NUL", true},          {"nul.dat", true},         {"sub\\NUL", true},       {"C:/runs/aux.dat", true},
+      {"COM1", true},         {"com9.txt", true},        {"LPT3.dat.old", true},   {"con", true},
+      {"prn.", true},         {"NUL .dat", true},        {"COM\xB9.dat", true},    {"lpt\xC2\xB2", true},
+      {"COM0", false},        {"nul-drive2.dat", false}, {"NULL.dat", false},      {"COM10", false},
+      {"console.dat", false}, {"NUL\\h.dat", false},     {"h.nul", false},         {"COM", false},
+      {"lpt0.dat", false},    {"CONIN$", true},          {"C:\\t\\conout$", true}, {"Conin$.dat", true},
+      {"CONOUT$ .txt", true}, {"CONIN", false},          {"CONOUT$$", false},      {"conin$x", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -42,27 +42,27 @@ void expectEachFailureEndsTheReportWithAWarning(bool twoDrives) {
     testing::internal::GetCapturedStdout();
   };
 
-  std::vector<LogMessage> complete = {{trelvane::LOG_INFO, "Histogram Output Logged To: " + dataPath},
-                                            {trelvane::LOG_INFO, "GNUPlot control file written to: " + plotPath},
-                                            {trelvane::LOG_INFO, "gnuplot Launched successfully"},
-                                            {trelvane::LOG_INFO, "Read: 26 commands, p50 1.100 ms, p99 -, p99.9 -, "
-                                                                 "p99.99 -, max 2500.000 ms"},
-                                            {trelvane::LOG_INFO, "Write: 25 commands, p50 1.100 ms, p99 -, p99.9 -, "
-                                                                 "p99.99 -, max 1.100 ms"},
-                                            {trelvane::LOG_INFO, "QoS summary written to: " + base + ".qos.json and " +
-                                                                     base + ".qos.txt"},
-                                            {trelvane::LOG_INFO,
-                                             "Exceedance GNUPlot control file written to: " + base + ".exceedance.plt"},
-                                            {trelvane::LOG_INFO, "Timeline written to: " + base + ".timeline.dat"},
-                                            {trelvane::LOG_INFO,
-                                             "Timeline GNUPlot control file written to: " + base + ".timeline.plt"},
-                                            {trelvane::LOG_INFO,
-                                             "Histogram log (fio's format) written to: " + base + ".clat_hist.log"},
-                                            {trelvane::LOG_INFO, "Report page written to: " + base + ".report.html"}};
+  std::vector<LogMessage> complete = {
+      {trelvane::LOG_INFO, "Histogram Output Logged To: " + dataPath},
+      {trelvane::LOG_INFO, "GNUPlot control file written to: " + plotPath},
+      {trelvane::LOG_INFO, "gnuplot Launched successfully"},
+      {trelvane::LOG_INFO,
+       "Read: 26 commands, p50 1.100 ms, p99 -, p99.9 -, "
+       "p99.99 -, max 2500.000 ms"},
+      {trelvane::LOG_INFO,
+       "Write: 25 commands, p50 1.100 ms, p99 -, p99.9 -, "
+       "p99.99 -, max 1.100 ms"},
+      {trelvane::LOG_INFO, "QoS summary written to: " + base + ".qos.json and " + base + ".qos.txt"},
+      {trelvane::LOG_INFO, "Exceedance GNUPlot control file written to: " + base + ".exceedance.plt"},
+      {trelvane::LOG_INFO, "Timeline written to: " + base + ".timeline.dat"},
+      {trelvane::LOG_INFO, "Timeline GNUPlot control file written to: " + base + ".timeline.plt"},
+      {trelvane::LOG_INFO, "Histogram log (fio's format) written to: " + base + ".clat_hist.log"},
+      {trelvane::LOG_INFO, "Report page written to: " + base + ".report.html"}};
   const std::size_t pageAt = complete.size() - 1;
   const std::size_t tableAt = complete.size();
   if (twoDrives) {
-    complete.push_back({trelvane::LOG_INFO, "Drives table written to: " + base + ".drives.txt and " + base + ".drives.json"});
+    complete.push_back(
+        {trelvane::LOG_INFO, "Drives table written to: " + base + ".drives.txt and " + base + ".drives.json"});
     complete.push_back({trelvane::LOG_INFO, "Drives page written to: " + base + ".drives.html"});
   }
   std::vector<LogMessage> withoutPage = complete;

@@ -55,19 +55,18 @@ TEST(CompletionMean, CountsALongTimeWithItsExactTimeInMilliseconds) {
 
 TEST(CompletionMean, TakesAllFourSourcesAndIgnoresAbsentOnes) {
   Record r;
-  r.readBins[10] = 1;        // 1.0 ms
-  r.longRead(2000000);       // 2000.0 ms
-  r.writeBins[30] = 2;       // 3.0 ms twice
-  r.longWrite(3000000);      // 3000.0 ms
+  r.readBins[10] = 1;    // 1.0 ms
+  r.longRead(2000000);   // 2000.0 ms
+  r.writeBins[30] = 2;   // 3.0 ms twice
+  r.longWrite(3000000);  // 3000.0 ms
   const double mean = (1.0 + 2000.0 + 6.0 + 3000.0) / 5;
-  EXPECT_DOUBLE_EQ(allOf(r.readBins.data(), r.drive.readLongTimes, r.writeBins.data(),
-                                             r.drive.writeLongTimes, 100).mean,
-                   mean);
+  EXPECT_DOUBLE_EQ(
+      allOf(r.readBins.data(), r.drive.readLongTimes, r.writeBins.data(), r.drive.writeLongTimes, 100).mean, mean);
   const double squares = (1.0 - mean) * (1.0 - mean) + (2000.0 - mean) * (2000.0 - mean) +
                          2 * (3.0 - mean) * (3.0 - mean) + (3000.0 - mean) * (3000.0 - mean);
-  EXPECT_DOUBLE_EQ(allOf(r.readBins.data(), r.drive.readLongTimes, r.writeBins.data(),
-                                               r.drive.writeLongTimes, 100).stdDev,
-                   std::sqrt(squares / 4));
+  EXPECT_DOUBLE_EQ(
+      allOf(r.readBins.data(), r.drive.readLongTimes, r.writeBins.data(), r.drive.writeLongTimes, 100).stdDev,
+      std::sqrt(squares / 4));
   EXPECT_EQ(allOf(nullptr, nullptr, nullptr, nullptr, 100).mean, 0.0);
   EXPECT_DOUBLE_EQ(allOf(nullptr, nullptr, r.writeBins.data(), nullptr, 100).mean, 3.0);
 }
@@ -78,8 +77,8 @@ TEST(CompletionMean, UsesTheResolutionOfTheBins) {
     std::uint32_t bin;
     double mean;
   };
-  const Case cases[] = {{1, 1999999, 1999.999}, {3, 666665, 1999.995}, {100, 19999, 1999.9},
-                        {100000, 19, 1900.0}, {100000, 0, 0.0}};
+  const Case cases[] = {
+      {1, 1999999, 1999.999}, {3, 666665, 1999.995}, {100, 19999, 1999.9}, {100000, 19, 1900.0}, {100000, 0, 0.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.resolution);
     Record r(c.resolution);
@@ -98,9 +97,8 @@ TEST(CompletionMean, CountsPastThirtyTwoBits) {
   const double mean = (5000000000.0 * 1.0 + 2.0) / n;
   EXPECT_DOUBLE_EQ(allOf(r.readBins.data(), nullptr, r.writeBins.data(), nullptr, 100).mean, mean);
   const double squares = 5000000000.0 * (1.0 - mean) * (1.0 - mean) + (2.0 - mean) * (2.0 - mean);
-  EXPECT_DOUBLE_EQ(
-      allOf(r.readBins.data(), nullptr, r.writeBins.data(), nullptr, 100).stdDev,
-      std::sqrt(squares / (n - 1)));
+  EXPECT_DOUBLE_EQ(allOf(r.readBins.data(), nullptr, r.writeBins.data(), nullptr, 100).stdDev,
+                   std::sqrt(squares / (n - 1)));
 
   // Two bins of 2^32 each: the count is 2^33, not 0.
   Record wide;
@@ -147,8 +145,8 @@ TEST_F(ReportStatsTest, AllInBinZeroHasNoSplitDeviation) {
   // Mean 0.0: the split form does not compute the deviation, although there are many commands.
   r.readBins[0] = 5;
   r.writeBins[0] = 9;
-  for (const CompletionStats& s : {statsOf(r.drive, Direction::Reads), statsOf(r.drive, Direction::Writes),
-                                   statsOf(r.drive, Direction::All)}) {
+  for (const CompletionStats& s :
+       {statsOf(r.drive, Direction::Reads), statsOf(r.drive, Direction::Writes), statsOf(r.drive, Direction::All)}) {
     EXPECT_EQ(s.mean, 0.0);
     EXPECT_EQ(s.stdDev, 0.0);
   }
@@ -173,8 +171,8 @@ TEST_F(ReportStatsTest, CombinedAlwaysComputesTheDeviation) {
 }
 
 TEST_F(ReportStatsTest, NothingCountedGivesZeros) {
-  for (const CompletionStats& s : {statsOf(r.drive, Direction::Reads), statsOf(r.drive, Direction::Writes),
-                                   statsOf(r.drive, Direction::All)}) {
+  for (const CompletionStats& s :
+       {statsOf(r.drive, Direction::Reads), statsOf(r.drive, Direction::Writes), statsOf(r.drive, Direction::All)}) {
     EXPECT_EQ(s.mean, 0.0);
     EXPECT_EQ(s.stdDev, 0.0);
   }

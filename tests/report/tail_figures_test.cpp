@@ -97,7 +97,8 @@ TEST(TailFigures, AreThoseOfThePlainWalkOnSmallCases) {
     const histogram::HistogramView view(record.drive);
     for (const Direction which : kAllDirections) {
       SCOPED_TRACE(static_cast<int>(which));
-      expectSameFigures(histogram::tailFigures(view, histogram::reportStats(view), which), reference::tail(record.drive, which));
+      expectSameFigures(histogram::tailFigures(view, histogram::reportStats(view), which),
+                        reference::tail(record.drive, which));
     }
   }
 }
@@ -106,8 +107,8 @@ TEST(TailFigures, PercentilesNeedACommandBeyondThem) {
   const struct {
     std::uint64_t count;
     int supported;  // of 50, 90, 99, 99.9, 99.99, 99.999
-  } rows[] = {{1, 0}, {2, 1}, {9, 1}, {10, 2}, {99, 2}, {100, 3}, {999, 3}, {1000, 4}, {9999, 4}, {10000, 5},
-              {99999, 5}, {100000, 6}, {UINT64_MAX, 6}};
+  } rows[] = {{1, 0},    {2, 1},    {9, 1},     {10, 2},    {99, 2},     {100, 3},       {999, 3},
+              {1000, 4}, {9999, 4}, {10000, 5}, {99999, 5}, {100000, 6}, {UINT64_MAX, 6}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.count);
     for (int i = 0; i < histogram::kPercentileCount; ++i) {
@@ -121,9 +122,14 @@ TEST(TailFigures, RanksAreRoundedUpWithoutOverflow) {
     std::uint64_t count;
     std::uint32_t ppm;
     std::uint64_t rank;
-  } rows[] = {{1, 500000, 1},      {0, 500000, 1},           {3, 500000, 2},
-              {100, 990000, 99},   {101, 990000, 100},       {100000, 999990, 99999},
-              {20000000000000u, 999990, 19999800000000u},    {UINT64_MAX, 999990, 18446559606268814520u}};
+  } rows[] = {{1, 500000, 1},
+              {0, 500000, 1},
+              {3, 500000, 2},
+              {100, 990000, 99},
+              {101, 990000, 100},
+              {100000, 999990, 99999},
+              {20000000000000u, 999990, 19999800000000u},
+              {UINT64_MAX, 999990, 18446559606268814520u}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.count);
     EXPECT_EQ(histogram::percentileRank(row.count, row.ppm), row.rank);
@@ -153,7 +159,8 @@ TEST(TailFigures, AreThoseOfThePlainWalkOnRandomHistograms) {
     const histogram::HistogramView view(record.histogram.drive);
     for (const Direction which : kAllDirections) {
       SCOPED_TRACE(static_cast<int>(which));
-      expectSameFigures(histogram::tailFigures(view, histogram::reportStats(view), which), reference::tail(record.histogram.drive, which));
+      expectSameFigures(histogram::tailFigures(view, histogram::reportStats(view), which),
+                        reference::tail(record.histogram.drive, which));
     }
   }
 }
@@ -222,8 +229,7 @@ void expectExceedanceOfThePlainCount(const histogram::HistogramConfig& config, c
     const std::uint64_t expected = plain[block](us);
     EXPECT_EQ(count, expected);
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.17g",
-                  static_cast<double>(expected) / static_cast<double>(plain[block](0)));
+    std::snprintf(buffer, sizeof buffer, "%.17g", static_cast<double>(expected) / static_cast<double>(plain[block](0)));
     EXPECT_EQ(fraction, buffer);
     EXPECT_LE(lines, 1500);
   }

@@ -98,8 +98,8 @@ TEST(NumberForms, WriteWhatTheirPrintfConversionWritesInTheCLocale) {
     ASSERT_EQ(textOf(General{value}), printed("%g", value));
   }
 
-  std::vector<unsigned long long> unsignedValues = {0, 1, 9, 10, 99999, 100000, 999999, 1000000, 999999999,
-                                                    1000000000, ULLONG_MAX, ULLONG_MAX - 1};
+  std::vector<unsigned long long> unsignedValues = {0,      1,       9,         10,         99999,      100000,
+                                                    999999, 1000000, 999999999, 1000000000, ULLONG_MAX, ULLONG_MAX - 1};
   std::mt19937_64 random(5);
   for (int i = 0; i < 500; ++i) unsignedValues.push_back(random() >> (random() % 64));
   for (const unsigned long long value : unsignedValues) {

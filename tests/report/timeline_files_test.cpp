@@ -101,13 +101,14 @@ TEST_F(TimelineFiles, TheDataFileHasARowAWindowAndMarksTheLastOne) {
                 "2 0.250000 500 0.300000 0.300000 - 0.300000 0 - - - -\n");
   set("Combine Stats", "true");
   ASSERT_NO_FATAL_FAILURE(run(sample(), 2 * kMHz10 + kMHz10 / 4));
-  EXPECT_EQ(histogram::timelineDataText(*config, *drive),
-            std::string(kHeader) +
-                "# The last window is cut short by the test's end: it lasted 0.250000 s.\n"
-                "# Columns: start (s), length (s), All count, All p50 (ms), All p99 (ms), All p99.9 (ms), All max (ms)\n"
-                "0 1 2000 0.050176 0.100000 0.100000 0.100000\n"
-                "1 1 2001 2.015232 2.015232 2.015232 7.000000\n"
-                "2 0.250000 500 0.300000 0.300000 - 0.300000\n");
+  EXPECT_EQ(
+      histogram::timelineDataText(*config, *drive),
+      std::string(kHeader) +
+          "# The last window is cut short by the test's end: it lasted 0.250000 s.\n"
+          "# Columns: start (s), length (s), All count, All p50 (ms), All p99 (ms), All p99.9 (ms), All max (ms)\n"
+          "0 1 2000 0.050176 0.100000 0.100000 0.100000\n"
+          "1 1 2001 2.015232 2.015232 2.015232 7.000000\n"
+          "2 0.250000 500 0.300000 0.300000 - 0.300000\n");
 }
 
 TEST_F(TimelineFiles, ATestThatCountedNothingSaysSo) {
@@ -137,53 +138,84 @@ TEST_F(TimelineFiles, ThePlotDrawsIopsAboveAndAPanelOfPercentilesForEachDirectio
       "set key outside right top\n"
       "set lmargin 12\n"
       "set rmargin 18\n";
-  EXPECT_EQ(histogram::timelinePlotText(*config, *drive, "/r/it's.timeline.dat", histogram::PlatformStyle::Posix),
-            start +
-            "set multiplot layout 3,1 title \"Drive Command Completion Over Time\"\n"
-            "set ylabel \"Commands per Second\"\n"
-            "set yrange [0:*]\n"
-            "set offsets 0, 0, graph 0.1, 0\n"
-            "set format x \"\"\n"
-            "plot " + data + " using 1:($3/$2):2:(0) with vectors nohead linewidth 2 linecolor rgb \"#000000\" title 'Read IOPS', \\\n"
-            "     " + data + " using 1:($8/$2):2:(0) with vectors nohead linewidth 2 linecolor rgb \"#8c8c8c\" title 'Write IOPS'\n"
-            "set logscale y\n"
-            "set yrange [0.025:14]\n"
-            "set format y \"%g\"\n"
-            "set ylabel \"Read Time (ms)\"\n"
-            "plot " + data + " using 1:4:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#1f77b4\" title 'Read p50', \\\n"
-            "     " + data + " using 1:5:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#2ca02c\" title 'Read p99', \\\n"
-            "     " + data + " using 1:6:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#ff7f0e\" title 'Read p99.9', \\\n"
-            "     " + data + " using 1:7:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#d62728\" title 'Read max'\n"
-            "set xlabel \"Seconds From the Test's Start\"\n"
-            "set format x \"%g\"\n"
-            "set ylabel \"Write Time (ms)\"\n"
-            "plot " + data + " using 1:9:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#1f77b4\" title 'Write p50', \\\n"
-            "     " + data + " using 1:10:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#2ca02c\" title 'Write p99', \\\n"
-            "     " + data + " using 1:11:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#ff7f0e\" title 'Write p99.9', \\\n"
-            "     " + data + " using 1:12:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#d62728\" title 'Write max'\n"
-            "unset multiplot\n");
+  EXPECT_EQ(
+      histogram::timelinePlotText(*config, *drive, "/r/it's.timeline.dat", histogram::PlatformStyle::Posix),
+      start +
+          "set multiplot layout 3,1 title \"Drive Command Completion Over Time\"\n"
+          "set ylabel \"Commands per Second\"\n"
+          "set yrange [0:*]\n"
+          "set offsets 0, 0, graph 0.1, 0\n"
+          "set format x \"\"\n"
+          "plot " +
+          data +
+          " using 1:($3/$2):2:(0) with vectors nohead linewidth 2 linecolor rgb \"#000000\" title 'Read IOPS', \\\n"
+          "     " +
+          data +
+          " using 1:($8/$2):2:(0) with vectors nohead linewidth 2 linecolor rgb \"#8c8c8c\" title 'Write IOPS'\n"
+          "set logscale y\n"
+          "set yrange [0.025:14]\n"
+          "set format y \"%g\"\n"
+          "set ylabel \"Read Time (ms)\"\n"
+          "plot " +
+          data +
+          " using 1:4:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#1f77b4\" title 'Read p50', \\\n"
+          "     " +
+          data +
+          " using 1:5:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#2ca02c\" title 'Read p99', \\\n"
+          "     " +
+          data +
+          " using 1:6:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#ff7f0e\" title 'Read p99.9', \\\n"
+          "     " +
+          data +
+          " using 1:7:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#d62728\" title 'Read max'\n"
+          "set xlabel \"Seconds From the Test's Start\"\n"
+          "set format x \"%g\"\n"
+          "set ylabel \"Write Time (ms)\"\n"
+          "plot " +
+          data +
+          " using 1:9:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#1f77b4\" title 'Write p50', \\\n"
+          "     " +
+          data +
+          " using 1:10:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#2ca02c\" title 'Write p99', \\\n"
+          "     " +
+          data +
+          " using 1:11:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#ff7f0e\" title 'Write p99.9', \\\n"
+          "     " +
+          data +
+          " using 1:12:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#d62728\" title 'Write max'\n"
+          "unset multiplot\n");
   // All commands in one panel; the lowest time is all commands' p50 of second 0, 0.050176 ms.
   set("Combine Stats", "true");
   ASSERT_NO_FATAL_FAILURE(run(sample(), 2 * kMHz10 + kMHz10 / 4));
   EXPECT_EQ(histogram::timelinePlotText(*config, *drive, "/r/it's.timeline.dat", histogram::PlatformStyle::Posix),
             start +
-            "set multiplot layout 2,1 title \"Drive Command Completion Over Time\"\n"
-            "set ylabel \"Commands per Second\"\n"
-            "set yrange [0:*]\n"
-            "set offsets 0, 0, graph 0.1, 0\n"
-            "set format x \"\"\n"
-            "plot " + data + " using 1:($3/$2):2:(0) with vectors nohead linewidth 2 linecolor rgb \"#000000\" title 'All IOPS'\n"
-            "set logscale y\n"
-            "set yrange [0.025088:14]\n"
-            "set format y \"%g\"\n"
-            "set xlabel \"Seconds From the Test's Start\"\n"
-            "set format x \"%g\"\n"
-            "set ylabel \"Completion Time (ms)\"\n"
-            "plot " + data + " using 1:4:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#1f77b4\" title 'All p50', \\\n"
-            "     " + data + " using 1:5:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#2ca02c\" title 'All p99', \\\n"
-            "     " + data + " using 1:6:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#ff7f0e\" title 'All p99.9', \\\n"
-            "     " + data + " using 1:7:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#d62728\" title 'All max'\n"
-            "unset multiplot\n");
+                "set multiplot layout 2,1 title \"Drive Command Completion Over Time\"\n"
+                "set ylabel \"Commands per Second\"\n"
+                "set yrange [0:*]\n"
+                "set offsets 0, 0, graph 0.1, 0\n"
+                "set format x \"\"\n"
+                "plot " +
+                data +
+                " using 1:($3/$2):2:(0) with vectors nohead linewidth 2 linecolor rgb \"#000000\" title 'All IOPS'\n"
+                "set logscale y\n"
+                "set yrange [0.025088:14]\n"
+                "set format y \"%g\"\n"
+                "set xlabel \"Seconds From the Test's Start\"\n"
+                "set format x \"%g\"\n"
+                "set ylabel \"Completion Time (ms)\"\n"
+                "plot " +
+                data +
+                " using 1:4:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#1f77b4\" title 'All p50', \\\n"
+                "     " +
+                data +
+                " using 1:5:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#2ca02c\" title 'All p99', \\\n"
+                "     " +
+                data +
+                " using 1:6:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#ff7f0e\" title 'All p99.9', \\\n"
+                "     " +
+                data +
+                " using 1:7:2:(0) with vectors nohead linewidth 2 linecolor rgb \"#d62728\" title 'All max'\n"
+                "unset multiplot\n");
 }
 
 // Real gnuplot draws each variant without a word: both directions, all commands, one direction
@@ -206,18 +238,20 @@ TEST_F(TimelineFiles, GnuplotDrawsEachVariantWithoutAWarning) {
   // Two minutes, a window every second, reads and writes of times that rise.
   std::vector<Command> long_;
   for (std::uint64_t i = 0; i < 2400; ++i) long_.push_back({i * (kMHz10 / 20), 500 + i * 10, i % 2 == 0});
-  const Case cases[] = {{"both", false, sample()},   {"all", true, sample()}, {"few writes", false, fewWrites},
-                        {"none", false, {}},         {"no time above 0", false, instant},
-                        {"reads of no time", false, instantReads}, {"two minutes", false, long_}};
+  const Case cases[] = {{"both", false, sample()},           {"all", true, sample()},
+                        {"few writes", false, fewWrites},    {"none", false, {}},
+                        {"no time above 0", false, instant}, {"reads of no time", false, instantReads},
+                        {"two minutes", false, long_}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     set("Combine Stats", c.combine ? "true" : "false");
     ASSERT_NO_FATAL_FAILURE(run(c.commands, 3 * kMHz10 + kMHz10 / 4));
     const fs::path dataPath = dir / "run.timeline.dat";
     std::ofstream(dataPath, std::ios::binary) << histogram::timelineDataText(*config, *drive);
-    EXPECT_EQ(gnuplotRenders(histogram::timelinePlotText(*config, *drive, dataPath.string(), histogram::PlatformStyle::Posix),
-                             dir / "render"),
-              "");
+    EXPECT_EQ(
+        gnuplotRenders(histogram::timelinePlotText(*config, *drive, dataPath.string(), histogram::PlatformStyle::Posix),
+                       dir / "render"),
+        "");
   }
 }
 
@@ -270,7 +304,9 @@ TEST_F(TimelineFiles, FiosHistogramLogScriptReadsTheLog) {
     std::vector<std::string> fields;
     std::istringstream split(line);
     std::string field;
-    while (std::getline(split, field, ',')) fields.push_back(field.substr(field.find_first_not_of(' ') == std::string::npos ? field.size() : field.find_first_not_of(' ')));
+    while (std::getline(split, field, ','))
+      fields.push_back(field.substr(field.find_first_not_of(' ') == std::string::npos ? field.size()
+                                                                                      : field.find_first_not_of(' ')));
     rows.push_back(fields);
   }
   ASSERT_TRUE(header);

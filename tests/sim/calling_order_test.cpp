@@ -61,12 +61,12 @@ TEST_F(CallingOrder, RegistersRunsEveryDrivesTestAndReleasesInTheOrderTheAgentRe
   for (unsigned drive = 0; drive < 2; ++drive) {
     SCOPED_TRACE(drive);
     const std::string d = std::to_string(drive);
-    EXPECT_EQ(ofDrive(std::vector<std::string>(recorded.begin() + 4, recorded.end() - 3), drive),
-              (std::vector<std::string>{"start drive " + d,
-                                        "complete drive " + d + " op 1 ticks 1000 tag 1 status 0 read 1",
-                                        "complete drive " + d + " op 2 ticks 2000 tag 2 status 5 read 0",
-                                        "complete drive " + d + " op 3 ticks 3000 tag 3 status 0 read 1",
-                                        "end drive " + d + " ops 3 status 5"}));
+    EXPECT_EQ(
+        ofDrive(std::vector<std::string>(recorded.begin() + 4, recorded.end() - 3), drive),
+        (std::vector<std::string>{"start drive " + d, "complete drive " + d + " op 1 ticks 1000 tag 1 status 0 read 1",
+                                  "complete drive " + d + " op 2 ticks 2000 tag 2 status 5 read 0",
+                                  "complete drive " + d + " op 3 ticks 3000 tag 3 status 0 read 1",
+                                  "end drive " + d + " ops 3 status 5"}));
   }
   // Every drive has started before any ends, and they end in drive order: the drives table that
   // each report rewrites is the last drive's.
@@ -91,9 +91,10 @@ TEST_F(CallingOrder, AFailedTestStartRunsNoCommandsOnThatDriveAndFailsTheRun) {
 TEST_F(CallingOrder, ADriveWhoseRecordCannotBeAllocatedIsNamed) {
   const Ran ran = runRecorded({"--synthetic", "--drives", "3", "--set", "Fail Registration Of Drive=1"});
   EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
-  EXPECT_EQ(withLf(ran.err), "trelvane-sim: drive registration failed on drive 2: -1002: the agent could not allocate "
-                             "the drive's record; free some memory or allow this program more (ulimit -v), or give "
-                             "fewer --drives\n");
+  EXPECT_EQ(withLf(ran.err),
+            "trelvane-sim: drive registration failed on drive 2: -1002: the agent could not allocate "
+            "the drive's record; free some memory or allow this program more (ulimit -v), or give "
+            "fewer --drives\n");
   const std::vector<std::string> recorded = calls();
   EXPECT_EQ(position(recorded, "start drive 0"), static_cast<std::ptrdiff_t>(recorded.size()));
   EXPECT_LT(position(recorded, "releaseDrive 0"), position(recorded, "releaseConfig"));
@@ -132,46 +133,53 @@ TEST_F(CallingOrder, ASecondInterruptKeepsTheReportsWrittenBeforeIt) {
   const std::string data = path("h.dat");
   std::string trace;
   for (int i = 0; i < 150; ++i) trace += "r,1000\n";
-  const Ran ran = run({"--replay", write("t.csv", trace), "--drives", "3", "--set", "Report Path=" + data, "--summary-json", path("s.json")},
+  const Ran ran = run({"--replay", write("t.csv", trace), "--drives", "3", "--set", "Report Path=" + data,
+                       "--summary-json", path("s.json")},
                       RECORDING_AGENT_PATH, environment);
   setHook(nullptr);
   secondInterrupt::interrupts = nullptr;
   EXPECT_EQ(ran.exitCode, 130) << ran.err;
   EXPECT_EQ(ofDrive(calls(), 1).back(), "end drive 1 ops 150 status -1");
-  EXPECT_TRUE(contains(ran.err, "trelvane-sim: interrupted again: the tests that have not ended end without a report\n"))
+  EXPECT_TRUE(
+      contains(ran.err, "trelvane-sim: interrupted again: the tests that have not ended end without a report\n"))
       << ran.err;
   EXPECT_TRUE(contains(ran.err, "summary (replay; errors counted; cut short by SIGINT, then aborted by a second):\n"))
       << ran.err;
   const std::vector<std::string> rows = lines(ran.err);
   const auto reportOf = [&](const std::string& drive) {
     for (const std::string& row : rows) {
-      if (row.rfind("  " + std::string(6 - drive.size(), ' ') + drive + " ", 0) == 0) return row.substr(row.rfind(' ') + 1);
+      if (row.rfind("  " + std::string(6 - drive.size(), ' ') + drive + " ", 0) == 0)
+        return row.substr(row.rfind(' ') + 1);
     }
     return std::string("(no row)");
   };
   EXPECT_EQ(reportOf("1"), "written") << ran.err;
   EXPECT_EQ(reportOf("2"), "aborted") << ran.err;
   EXPECT_EQ(reportOf("3"), "aborted") << ran.err;
-  EXPECT_TRUE(contains(ran.err, "trelvane-sim: drive 2: no report: a second interrupt aborted its test before its "
-                                "report was written\n"))
+  EXPECT_TRUE(contains(ran.err,
+                       "trelvane-sim: drive 2: no report: a second interrupt aborted its test before its "
+                       "report was written\n"))
       << ran.err;
-  EXPECT_TRUE(contains(ran.err, "trelvane-sim: the tests were aborted by a second interrupt: 1 of 3 drives wrote their "
-                                "reports before it\n"))
+  EXPECT_TRUE(contains(ran.err,
+                       "trelvane-sim: the tests were aborted by a second interrupt: 1 of 3 drives wrote their "
+                       "reports before it\n"))
       << ran.err;
   EXPECT_EQ(ran.out, "data file: " + data + "\n");
   const std::string summary = fileText(path("s.json"));
-  EXPECT_TRUE(contains(summary, "\"interrupted\": true,\n  \"interruptedBy\": \"SIGINT\",\n  \"aborted\": true,")) << summary;
+  EXPECT_TRUE(contains(summary, "\"interrupted\": true,\n  \"interruptedBy\": \"SIGINT\",\n  \"aborted\": true,"))
+      << summary;
   EXPECT_TRUE(contains(summary, "\"report\": \"written\", \"dataFile\": " + sim::jsonString(data))) << summary;
 }
 
 // A drive whose report the agent warned about has failed, with the agent's words and advice.
 TEST_F(CallingOrder, AReportTheAgentWarnedAboutFailsTheRun) {
-  const Ran ran = runRecorded({"--synthetic", "--ops", "200", "--set",
-                               "Report Warning=Could not write histogram data file: /o/h.dat"});
+  const Ran ran = runRecorded(
+      {"--synthetic", "--ops", "200", "--set", "Report Warning=Could not write histogram data file: /o/h.dat"});
   EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
-  EXPECT_TRUE(contains(ran.err, "trelvane-sim: drive 1: the report failed: the agent logged \"Could not write "
-                                "histogram data file: /o/h.dat\"; check that the file's folder exists and is writable "
-                                "and its file system has space, or give another --set \"Datafile Path=...\"\n"))
+  EXPECT_TRUE(contains(ran.err,
+                       "trelvane-sim: drive 1: the report failed: the agent logged \"Could not write "
+                       "histogram data file: /o/h.dat\"; check that the file's folder exists and is writable "
+                       "and its file system has space, or give another --set \"Datafile Path=...\"\n"))
       << ran.err;
   EXPECT_EQ(ran.out, "");
 }

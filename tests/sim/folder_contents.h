@@ -26,8 +26,8 @@ inline std::map<std::string, std::string> folderContents(const std::filesystem::
       continue;
     }
     const std::string bytes = fileText(entry.path());
-    contents[entry.path().string()] = std::to_string(bytes.size()) + " bytes, hash " +
-                                      std::to_string(std::hash<std::string>()(bytes));
+    contents[entry.path().string()] =
+        std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(bytes));
   }
   return contents;
 }

@@ -45,9 +45,9 @@ double numberAfter(const std::string& text, const std::string& key, const std::s
 }
 
 std::vector<std::string> withOutput(std::vector<std::string> arguments, const std::string& base) {
-  for (const std::string& more : {std::string("--set"), "Datafile Path=" + base + ".dat", std::string("--set"),
-                                  std::string("Sampling Resolution=1"), std::string("--summary-json"),
-                                  base + ".json"}) {
+  for (const std::string& more :
+       {std::string("--set"), "Datafile Path=" + base + ".dat", std::string("--set"),
+        std::string("Sampling Resolution=1"), std::string("--summary-json"), base + ".json"}) {
     arguments.push_back(more);
   }
   return arguments;
@@ -62,10 +62,15 @@ TEST(RateSchedule, DueTimesOfEvenlySpacedCommandsAreExact) {
     std::uint64_t due;    // ticks after the first's due time
   };
   const Case cases[] = {
-      {3, 1000000000, 1, 333333333},   {3, 1000000000, 2, 666666666},  {3, 1000000000, 3, 1000000000},
+      {3, 1000000000, 1, 333333333},
+      {3, 1000000000, 2, 666666666},
+      {3, 1000000000, 3, 1000000000},
       {3, 1000000000, 3000001, 1000000333333333},
-      {1000, 10000000, 1, 10000},      {1000, 10000000, 1000, 10000000},
-      {7, 10000000, 5, 7142857},       {10000000, 1000000000, 1, 100}, {10000000, 1000000000, 10000001, 1000000100},
+      {1000, 10000000, 1, 10000},
+      {1000, 10000000, 1000, 10000000},
+      {7, 10000000, 5, 7142857},
+      {10000000, 1000000000, 1, 100},
+      {10000000, 1000000000, 10000001, 1000000100},
       {1, 1000000000, 86400, 86400000000000},
   };
   for (const Case& c : cases) {
@@ -169,11 +174,14 @@ TEST_F(Load, TheRampRunsBeforeTheTestAndItsCommandsAreNotCounted) {
     const char* workload;
   };
   const Case cases[] = {
-      {{"--iodepth", "1", "--ops", "300", "--ramp", "0.2"}, 300,
+      {{"--iodepth", "1", "--ops", "300", "--ramp", "0.2"},
+       300,
        "\"iodepth\": 1, \"rampSeconds\": 0.200, \"opsPerDrive\": 300}"},
-      {{"--iodepth", "8", "--ops", "300", "--ramp", "0.2"}, 300,
+      {{"--iodepth", "8", "--ops", "300", "--ramp", "0.2"},
+       300,
        "\"iodepth\": 8, \"rampSeconds\": 0.200, \"opsPerDrive\": 300}"},
-      {{"--iodepth", "4", "--ramp", "0.1", "--runtime", "0.3", "--rate-iops", "2000"}, 0,
+      {{"--iodepth", "4", "--ramp", "0.1", "--runtime", "0.3", "--rate-iops", "2000"},
+       0,
        "\"iodepth\": 4, \"rateIops\": 2000, \"rateProcess\": \"linear\", \"rampSeconds\": 0.100, "
        "\"runtimeSeconds\": 0.300}"},
   };
@@ -264,8 +272,8 @@ TEST_F(Load, TheRunSaysWhereTheReportsGo) {
   const std::string data = path("h.dat");
   Ran ran = run({"--synthetic", "--ops", "200", "--drives", "2", "--set", "Datafile Path=" + data});
   ASSERT_EQ(ran.exitCode, 0) << ran.err;
-  EXPECT_TRUE(contains(ran.err, "trelvane-sim: the reports go to " + data + " (drive 1; drive K's with -driveK: " +
-                                    path("h-drive2.dat") + ", ...)\n"))
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: the reports go to " + data +
+                                    " (drive 1; drive K's with -driveK: " + path("h-drive2.dat") + ", ...)\n"))
       << ran.err;
 #if !defined(_WIN32)
   const char* const temp = std::getenv("TEMP");
@@ -361,59 +369,61 @@ TEST(SummaryJson, RecordsWhatAResultArchiveNeeds) {
   input.targets = {"/d/a.bin", "/d/b.bin"};
   input.rateIops = 1000;
   input.workload = {{"iodepth", "4"}, {"rateIops", "1000"}};
-  EXPECT_EQ(sim::summaryJson(input),
-            "{\n"
-            "  \"mode\": \"real I/O\",\n"
-            "  \"exitStatus\": 1,\n"
-            "  \"errorsDiscarded\": true,\n"
-            "  \"interrupted\": false,\n"
-            "  \"failures\": [\"drive 2: 10 of 2000 commands failed\"],\n"
-            "  \"version\": \"1.1.0\",\n"
-            "  \"startTime\": \"2027-01-03T02:47:14Z\",\n"
-            "  \"seed\": 7,\n"
-            "  \"targets\": [\"/d/a.bin\", \"/d/b.bin\"],\n"
-            "  \"workload\": {\"iodepth\": 4, \"rateIops\": 1000},\n"
-            "  \"drives\": [\n"
-            "    {\"drive\": 1, \"issued\": 2000, \"warmUp\": 100, \"counted\": 1900, \"errors\": 0, \"seconds\": 2.000000, "
-            "\"commandsPerSecond\": 1000.0, \"succeededPerSecond\": 1000.0, \"reads\": 1500, \"writes\": 500, "
-            "\"readsPerSecond\": 750.0, \"writesPerSecond\": 250.0, \"bytes\": 8192000, \"megabytesPerSecond\": 4.096, "
-            "\"readBytes\": 6144000, \"writeBytes\": 2048000, \"readMegabytesPerSecond\": 3.072, "
-            "\"writeMegabytesPerSecond\": 1.024, \"thread\": {\"userSeconds\": 0.250, \"systemSeconds\": 0.500, "
-            "\"busyShare\": 0.375}, \"rate\": {\"asked\": 1000, \"reached\": 1000.0, \"started\": 2000, "
-            "\"lateMeanMs\": 0.050000, \"lateMaxMs\": 1.500000, \"lateOneMsOrMore\": 3}, \"target\": \"/d/a.bin\", "
-            "\"report\": \"written\", \"dataFile\": \"/o/h.dat\", \"plotFile\": \"/o/h.plt\"},\n"
-            "    {\"drive\": 2, \"issued\": 2000, \"warmUp\": 100, \"counted\": 1890, \"errors\": 10, \"seconds\": 2.000000, "
-            "\"commandsPerSecond\": 1000.0, \"succeededPerSecond\": 995.0, \"reads\": 1500, \"writes\": 500, "
-            "\"readsPerSecond\": 750.0, \"writesPerSecond\": 250.0, \"bytes\": 8151040, \"megabytesPerSecond\": 4.076, "
-            "\"readBytes\": 6103040, \"writeBytes\": 2048000, \"readMegabytesPerSecond\": 3.052, "
-            "\"writeMegabytesPerSecond\": 1.024, \"thread\": {\"userSeconds\": 0.250, \"systemSeconds\": 0.500, "
-            "\"busyShare\": 0.375}, \"rate\": {\"asked\": 1000, \"reached\": 1000.0, \"started\": 2000, "
-            "\"lateMeanMs\": 0.050000, \"lateMaxMs\": 1.500000, \"lateOneMsOrMore\": 3}, \"target\": \"/d/b.bin\", "
-            "\"report\": \"written, commands failed\", \"dataFile\": \"/o/h-drive2.dat\", \"plotFile\": "
-            "\"/o/h-drive2.plt\", \"problem\": \"drive 2: 10 of 2000 commands failed\"}\n"
-            "  ],\n"
-            "  \"total\": {\"issued\": 4000, \"warmUp\": 200, \"counted\": 3790, \"errors\": 10, \"seconds\": 2.500000, "
-            "\"commandsPerSecond\": 1600.0, \"succeededPerSecond\": 1596.0, \"reads\": 3000, \"writes\": 1000, "
-            "\"readsPerSecond\": 1200.0, \"writesPerSecond\": 400.0, \"bytes\": 16343040, \"megabytesPerSecond\": 6.537, "
-            "\"readBytes\": 12247040, \"writeBytes\": 4096000, \"readMegabytesPerSecond\": 4.899, "
-            "\"writeMegabytesPerSecond\": 1.638, \"drivesCommandsPerSecond\": 2000.0}\n"
-            "}\n");
-  EXPECT_EQ(sim::summaryText(input),
-            "summary (real I/O; errors discarded, not counted):\n"
-            "  iodepth 4, rateIops 1000\n"
-            "   drive       issued  warm-up      counted   errors    seconds   commands/s succeeded/s       MB/s  report\n"
-            "       1         2000      100         1900        0      2.000         1000        1000        4.1  written\n"
-            "       2         2000      100         1890       10      2.000         1000         995        4.1  "
-            "written, commands failed\n"
-            "   total         4000      200         3790       10      2.500         1600        1596        6.5\n"
-            "  commands/s counts every command issued, failed ones too; succeeded/s and MB/s only those that "
-            "succeeded\n"
-            "  rate of drive 1: 1000/s asked, 1000.0/s reached; its commands started 0.050 ms late on average, at most "
-            "1.500 ms, 3 of 2000 by 1 ms or more\n"
-            "  rate of drive 2: 1000/s asked, 1000.0/s reached; its commands started 0.050 ms late on average, at most "
-            "1.500 ms, 3 of 2000 by 1 ms or more\n"
-            "  the total's seconds are the run's wall time, from the drives' start to the end of their reports; the "
-            "drives' own rates add up to 2000 commands/s\n");
+  EXPECT_EQ(
+      sim::summaryJson(input),
+      "{\n"
+      "  \"mode\": \"real I/O\",\n"
+      "  \"exitStatus\": 1,\n"
+      "  \"errorsDiscarded\": true,\n"
+      "  \"interrupted\": false,\n"
+      "  \"failures\": [\"drive 2: 10 of 2000 commands failed\"],\n"
+      "  \"version\": \"1.1.0\",\n"
+      "  \"startTime\": \"2027-01-03T02:47:14Z\",\n"
+      "  \"seed\": 7,\n"
+      "  \"targets\": [\"/d/a.bin\", \"/d/b.bin\"],\n"
+      "  \"workload\": {\"iodepth\": 4, \"rateIops\": 1000},\n"
+      "  \"drives\": [\n"
+      "    {\"drive\": 1, \"issued\": 2000, \"warmUp\": 100, \"counted\": 1900, \"errors\": 0, \"seconds\": 2.000000, "
+      "\"commandsPerSecond\": 1000.0, \"succeededPerSecond\": 1000.0, \"reads\": 1500, \"writes\": 500, "
+      "\"readsPerSecond\": 750.0, \"writesPerSecond\": 250.0, \"bytes\": 8192000, \"megabytesPerSecond\": 4.096, "
+      "\"readBytes\": 6144000, \"writeBytes\": 2048000, \"readMegabytesPerSecond\": 3.072, "
+      "\"writeMegabytesPerSecond\": 1.024, \"thread\": {\"userSeconds\": 0.250, \"systemSeconds\": 0.500, "
+      "\"busyShare\": 0.375}, \"rate\": {\"asked\": 1000, \"reached\": 1000.0, \"started\": 2000, "
+      "\"lateMeanMs\": 0.050000, \"lateMaxMs\": 1.500000, \"lateOneMsOrMore\": 3}, \"target\": \"/d/a.bin\", "
+      "\"report\": \"written\", \"dataFile\": \"/o/h.dat\", \"plotFile\": \"/o/h.plt\"},\n"
+      "    {\"drive\": 2, \"issued\": 2000, \"warmUp\": 100, \"counted\": 1890, \"errors\": 10, \"seconds\": 2.000000, "
+      "\"commandsPerSecond\": 1000.0, \"succeededPerSecond\": 995.0, \"reads\": 1500, \"writes\": 500, "
+      "\"readsPerSecond\": 750.0, \"writesPerSecond\": 250.0, \"bytes\": 8151040, \"megabytesPerSecond\": 4.076, "
+      "\"readBytes\": 6103040, \"writeBytes\": 2048000, \"readMegabytesPerSecond\": 3.052, "
+      "\"writeMegabytesPerSecond\": 1.024, \"thread\": {\"userSeconds\": 0.250, \"systemSeconds\": 0.500, "
+      "\"busyShare\": 0.375}, \"rate\": {\"asked\": 1000, \"reached\": 1000.0, \"started\": 2000, "
+      "\"lateMeanMs\": 0.050000, \"lateMaxMs\": 1.500000, \"lateOneMsOrMore\": 3}, \"target\": \"/d/b.bin\", "
+      "\"report\": \"written, commands failed\", \"dataFile\": \"/o/h-drive2.dat\", \"plotFile\": "
+      "\"/o/h-drive2.plt\", \"problem\": \"drive 2: 10 of 2000 commands failed\"}\n"
+      "  ],\n"
+      "  \"total\": {\"issued\": 4000, \"warmUp\": 200, \"counted\": 3790, \"errors\": 10, \"seconds\": 2.500000, "
+      "\"commandsPerSecond\": 1600.0, \"succeededPerSecond\": 1596.0, \"reads\": 3000, \"writes\": 1000, "
+      "\"readsPerSecond\": 1200.0, \"writesPerSecond\": 400.0, \"bytes\": 16343040, \"megabytesPerSecond\": 6.537, "
+      "\"readBytes\": 12247040, \"writeBytes\": 4096000, \"readMegabytesPerSecond\": 4.899, "
+      "\"writeMegabytesPerSecond\": 1.638, \"drivesCommandsPerSecond\": 2000.0}\n"
+      "}\n");
+  EXPECT_EQ(
+      sim::summaryText(input),
+      "summary (real I/O; errors discarded, not counted):\n"
+      "  iodepth 4, rateIops 1000\n"
+      "   drive       issued  warm-up      counted   errors    seconds   commands/s succeeded/s       MB/s  report\n"
+      "       1         2000      100         1900        0      2.000         1000        1000        4.1  written\n"
+      "       2         2000      100         1890       10      2.000         1000         995        4.1  "
+      "written, commands failed\n"
+      "   total         4000      200         3790       10      2.500         1600        1596        6.5\n"
+      "  commands/s counts every command issued, failed ones too; succeeded/s and MB/s only those that "
+      "succeeded\n"
+      "  rate of drive 1: 1000/s asked, 1000.0/s reached; its commands started 0.050 ms late on average, at most "
+      "1.500 ms, 3 of 2000 by 1 ms or more\n"
+      "  rate of drive 2: 1000/s asked, 1000.0/s reached; its commands started 0.050 ms late on average, at most "
+      "1.500 ms, 3 of 2000 by 1 ms or more\n"
+      "  the total's seconds are the run's wall time, from the drives' start to the end of their reports; the "
+      "drives' own rates add up to 2000 commands/s\n");
   // A drive's thread busy for nearly all its test was the limit: the summary says so.
   run.drives[0].userSeconds = 1.5;
   run.drives[0].systemSeconds = 0.4;

@@ -12,11 +12,29 @@ using sim::Mode;
 using sim::parseCommandLine;
 
 TEST(CommandLine, ReadsEveryOptionInBothSpellings) {
-  const sim::ParsedCommandLine parsed = parseCommandLine(
-      {"--target", "/tmp/t.bin", "--agent=/x/agent.so", "--set", "Sampling Resolution=10", "--set=Datafile Path=/o/a=b.dat",
-       "--test-status", "-1052", "--drives", "4", "--ops=12345", "--block-size", "8k", "--region", "1G",
-       "--read-percent", "100", "--seed", "18446744073709551615", "--png", "/o/h.png", "--plot-window",
-       "--write-device"});
+  const sim::ParsedCommandLine parsed = parseCommandLine({"--target",
+                                                          "/tmp/t.bin",
+                                                          "--agent=/x/agent.so",
+                                                          "--set",
+                                                          "Sampling Resolution=10",
+                                                          "--set=Datafile Path=/o/a=b.dat",
+                                                          "--test-status",
+                                                          "-1052",
+                                                          "--drives",
+                                                          "4",
+                                                          "--ops=12345",
+                                                          "--block-size",
+                                                          "8k",
+                                                          "--region",
+                                                          "1G",
+                                                          "--read-percent",
+                                                          "100",
+                                                          "--seed",
+                                                          "18446744073709551615",
+                                                          "--png",
+                                                          "/o/h.png",
+                                                          "--plot-window",
+                                                          "--write-device"});
   ASSERT_EQ(parsed.error, "");
   const sim::SimOptions& o = parsed.options;
   EXPECT_EQ(o.mode, Mode::RealIo);
@@ -40,8 +58,8 @@ TEST(CommandLine, ReadsEveryOptionInBothSpellings) {
 }
 
 TEST(CommandLine, ReadsTheSyntheticShapeExactly) {
-  const sim::ParsedCommandLine parsed = parseCommandLine({"--synthetic", "--median-us", "0.125", "--spread", "1.5",
-                                                          "--long-percent", "0.0001", "--fail-percent", "100"});
+  const sim::ParsedCommandLine parsed = parseCommandLine(
+      {"--synthetic", "--median-us", "0.125", "--spread", "1.5", "--long-percent", "0.0001", "--fail-percent", "100"});
   ASSERT_EQ(parsed.error, "");
   EXPECT_EQ(parsed.options.shape.medianNs, 125u);
   EXPECT_EQ(parsed.options.shape.spread, 1.5);
@@ -174,10 +192,16 @@ TEST(CommandLine, ReadsTheLoadTheRampAndTheTargets) {
       {{"--target", "t"}, 0, sim::RateProcess::Linear, 0, {"t"}},
       {{"--target", "t", "--rate-iops", "5000"}, 5000, sim::RateProcess::Linear, 0, {"t"}},
       {{"--target", "t", "--rate-iops=1", "--rate-process", "poisson"}, 1, sim::RateProcess::Poisson, 0, {"t"}},
-      {{"--target", "t", "--rate-iops", "10000000", "--rate-process", "linear"}, 10000000, sim::RateProcess::Linear, 0,
+      {{"--target", "t", "--rate-iops", "10000000", "--rate-process", "linear"},
+       10000000,
+       sim::RateProcess::Linear,
+       0,
        {"t"}},
       {{"--target", "t", "--ramp", "2.5"}, 0, sim::RateProcess::Linear, 2500, {"t"}},
-      {{"--target", "a", "--drives", "3", "--target", "b", "--target=c"}, 0, sim::RateProcess::Linear, 0,
+      {{"--target", "a", "--drives", "3", "--target", "b", "--target=c"},
+       0,
+       sim::RateProcess::Linear,
+       0,
        {"a", "b", "c"}},
       {{"--drives", "4", "--target", "one"}, 0, sim::RateProcess::Linear, 0, {"one"}},
   };
@@ -202,10 +226,16 @@ TEST(Sizes, TakeBinarySuffixesAndRejectOverflow) {
     bool good;
     std::uint64_t value;
   };
-  const Case cases[] = {{"4096", true, 4096},     {"4k", true, 4096},         {"64M", true, 64ull << 20},
-                        {"1G", true, 1ull << 30}, {"17179869183G", true, 17179869183ull << 30},
-                        {"17179869184G", false, 0}, {"k", false, 0},        {"4kb", false, 0},
-                        {"", false, 0},           {" 4k", false, 0}};
+  const Case cases[] = {{"4096", true, 4096},
+                        {"4k", true, 4096},
+                        {"64M", true, 64ull << 20},
+                        {"1G", true, 1ull << 30},
+                        {"17179869183G", true, 17179869183ull << 30},
+                        {"17179869184G", false, 0},
+                        {"k", false, 0},
+                        {"4kb", false, 0},
+                        {"", false, 0},
+                        {" 4k", false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::uint64_t value = 0;

@@ -24,7 +24,8 @@ namespace {
 
 std::vector<std::string> namesIn(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -57,7 +58,8 @@ struct SteppedCounter {
   std::uint64_t longestSleep = 0;
   std::uint64_t sleeps = 0;
   sim::PaceClock clock(std::uint64_t frequency) {
-    return {[this] { return now; }, frequency, [this](std::uint64_t ticks) {
+    return {[this] { return now; }, frequency,
+            [this](std::uint64_t ticks) {
               now += ticks;
               longestSleep = std::max(longestSleep, ticks);
               ++sleeps;
@@ -88,10 +90,14 @@ TEST(PacedReplay, EachCommandIsHandedOnWhenTheCounterReachesItsStampInTheTracesO
   // before the first command's.
   const std::vector<std::uint64_t> stamps = {1000, 1250, 1250, 3000, 2000, 3500, 900, 3600};
   const Case cases[] = {
-      {"nanoseconds", 1000000000, stamps,
+      {"nanoseconds",
+       1000000000,
+       stamps,
        {0, 250000000, 250000000, 2000000000, 2000000000, 2500000000, 2500000000, 2600000000}},
       // floor(ms * f / 1000): 250 ms are 894886.25 ticks, 2500 ms 8948862.5.
-      {"a performance counter of 3579545 Hz", 3579545, stamps,
+      {"a performance counter of 3579545 Hz",
+       3579545,
+       stamps,
        {0, 894886, 894886, 7159090, 7159090, 8948862, 8948862, 9306817}},
       {"one stamp", 10000000, {5}, {0}},
   };
@@ -101,8 +107,8 @@ TEST(PacedReplay, EachCommandIsHandedOnWhenTheCounterReachesItsStampInTheTracesO
     for (std::size_t i = 0; i < c.stampsMs.size(); ++i) commands.push_back({i, 0, true, c.stampsMs[i]});
     SteppedCounter counter;
     const std::uint64_t start = counter.now;
-    const auto paced = sim::pacedCommands(std::make_unique<Listed>(commands), [] { return false; },
-                                          counter.clock(c.frequency));
+    const auto paced = sim::pacedCommands(
+        std::make_unique<Listed>(commands), [] { return false; }, counter.clock(c.frequency));
     const auto handed = handOvers(*paced, counter, start);
     ASSERT_EQ(handed.size(), c.handedTicks.size());
     for (std::size_t i = 0; i < handed.size(); ++i) {
@@ -116,13 +122,16 @@ TEST(PacedReplay, EachCommandIsHandedOnWhenTheCounterReachesItsStampInTheTracesO
 
 TEST(PacedReplay, AStopRequestEndsTheWaitAndHandsTheRestOnAtOnce) {
   // The last stamp lies past any run's end: only the stop request lets it go.
-  const std::vector<sim::Command> commands = {
-      {0, 0, true, 0}, {1, 0, true, 10000}, {2, 0, false, 20000}, {3, 0, true, std::numeric_limits<std::uint64_t>::max()}};
+  const std::vector<sim::Command> commands = {{0, 0, true, 0},
+                                              {1, 0, true, 10000},
+                                              {2, 0, false, 20000},
+                                              {3, 0, true, std::numeric_limits<std::uint64_t>::max()}};
   SteppedCounter counter;
   const std::uint64_t start = counter.now;
   const std::uint64_t frequency = 1000000000;
-  const auto paced = sim::pacedCommands(std::make_unique<Listed>(commands),
-                                        [&] { return counter.now - start >= 5 * frequency; }, counter.clock(frequency));
+  const auto paced = sim::pacedCommands(
+      std::make_unique<Listed>(commands), [&] { return counter.now - start >= 5 * frequency; },
+      counter.clock(frequency));
   const auto handed = handOvers(*paced, counter, start);
   const std::vector<std::pair<std::uint64_t, std::uint64_t>> expected = {
       {0, 0}, {1, 5 * frequency}, {2, 5 * frequency}, {3, 5 * frequency}};
@@ -202,9 +211,11 @@ TEST(SummaryJson, AMembersTextIsTheObjectsOwnMember) {
     std::string timeline;
   };
   const Case cases[] = {
-      {"{\"a\": 1,\n \"timeline\": {\"window_s\": 1, \"read\": {\"x\": null}}}", "{\"window_s\": 1, \"read\": {\"x\": null}}"},
+      {"{\"a\": 1,\n \"timeline\": {\"window_s\": 1, \"read\": {\"x\": null}}}",
+       "{\"window_s\": 1, \"read\": {\"x\": null}}"},
       // A member of an object inside, and text in strings, are not the object's own.
-      {"{\"read\": {\"timeline\": 1}, \"s\": \"\\\"timeline\\\": {,}[\", \"timeline\": [1, {\"b\": 2}] }", "[1, {\"b\": 2}]"},
+      {"{\"read\": {\"timeline\": 1}, \"s\": \"\\\"timeline\\\": {,}[\", \"timeline\": [1, {\"b\": 2}] }",
+       "[1, {\"b\": 2}]"},
       {"{\"read\": {\"timeline\": 1}}", ""},
       {"{\"timeline\": {\"cut\": ", ""},
       {"[\"timeline\", 1]", ""},
@@ -240,17 +251,20 @@ TEST_F(SimRun, APacedReplayHandsTheCommandsOnInTheTracesOrder) {
     if (call.rfind("complete drive 0 ", 0) == 0) completions.push_back(call);
   }
   ASSERT_EQ(completions.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(contains(completions[i], expected[i])) << completions[i];
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_TRUE(contains(completions[i], expected[i])) << completions[i];
 }
 
 TEST_F(SimRun, PaceIsRefusedWhereThereAreNoTimeStampsToKeep) {
-  const std::string why = "--pace applies only to --replay: it paces a trace's commands by their time stamps, and "
-                          "--target and --synthetic commands have none";
+  const std::string why =
+      "--pace applies only to --replay: it paces a trace's commands by their time stamps, and "
+      "--target and --synthetic commands have none";
   const auto untimed = [&](const std::string& file, unsigned line) {
-    return "--pace replays a trace at the pace of its time stamps, and line " + std::to_string(line) + " of the trace " +
-           path(file) + " has none (a CSV line carries its time stamp in milliseconds as a fourth field: "
-                        "direction,latency_ns,status,time_ms); give every command a time stamp, or replay without "
-                        "--pace; no test was run";
+    return "--pace replays a trace at the pace of its time stamps, and line " + std::to_string(line) +
+           " of the trace " + path(file) +
+           " has none (a CSV line carries its time stamp in milliseconds as a fourth field: "
+           "direction,latency_ns,status,time_ms); give every command a time stamp, or replay without "
+           "--pace; no test was run";
   };
   struct Case {
     std::string name;

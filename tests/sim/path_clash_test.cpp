@@ -48,8 +48,12 @@ class PathClash : public SimRun {
   }
 
   Role reportFile(const std::string& what, const std::string& file, unsigned drives = 1) const {
-    return {what, file, dataFileAt("h.dat", drives), "the report's " + what + " " + path(file),
-            "the agent's " + what + " " + path(file), "give another --set \"Datafile Path=...\""};
+    return {what,
+            file,
+            dataFileAt("h.dat", drives),
+            "the report's " + what + " " + path(file),
+            "the agent's " + what + " " + path(file),
+            "give another --set \"Datafile Path=...\""};
   }
 
   Role png(const std::string& file) const {
@@ -112,7 +116,8 @@ TEST_F(PathClash, EveryWrittenPathAgainstEveryPathTheRunReadsOrDrives) {
   ASSERT_FALSE(module.empty());
   const Reader readers[] = {
       {"trace", {"--replay", "{}"}, "the trace {} (--replay), which the run reads"},
-      {"target", {"--target", "{}", "--region", "1M"},
+      {"target",
+       {"--target", "{}", "--region", "1M"},
        "the target {} (--target), which the run reads and writes only inside its region"},
       {"agent", {"--synthetic", "--agent", "{}"}, "the agent module {}, which the run loads"},
   };
@@ -127,8 +132,9 @@ TEST_F(PathClash, EveryWrittenPathAgainstEveryPathTheRunReadsOrDrives) {
     for (const Role& writer : writers) {
       SCOPED_TRACE(writer.name + " " + writer.file + " is the " + reader.name);
       const std::string file = path(writer.file);
-      std::ofstream(file, std::ios::binary)
-          << (reader.name == "trace" ? "r,1000\nw,2000\n" : reader.name == "target" ? std::string(1u << 20, 'T') : module);
+      std::ofstream(file, std::ios::binary) << (reader.name == "trace"    ? "r,1000\nw,2000\n"
+                                                : reader.name == "target" ? std::string(1u << 20, 'T')
+                                                                          : module);
       std::vector<std::string> arguments = writer.arguments;
       for (const std::string& argument : reader.arguments) arguments.push_back(filled(argument, file));
       expectRefused(arguments, writer.subject + " is " + filled(reader.object, file) + "; " + writer.advice);
@@ -139,7 +145,7 @@ TEST_F(PathClash, EveryWrittenPathAgainstEveryPathTheRunReadsOrDrives) {
 
 TEST_F(PathClash, ThePngsAndTheSummaryAgainstEveryFileOfTheReportAndEachOther) {
   struct Pair {
-    Role first;   // named first: the PNGs, then the summary, then the report's files
+    Role first;  // named first: the PNGs, then the summary, then the report's files
     Role second;
   };
   std::vector<Pair> pairs;
@@ -207,16 +213,22 @@ TEST_F(PathClash, WhatTheDrawingAndTheSummaryNeedIsCheckedBeforeTheTest) {
   };
   const std::string data = "Datafile Path=" + path("h.dat");
   const Case cases[] = {
-      {"a PNG in a missing folder", {"--png", path("no/h.png"), "--set", data},
-       "--png " + path("no/h.png") + ": its folder " + path("no") + " does not exist; make it, or give the PNG a name "
-       "of its own"},
-      {"a summary in a missing folder", {"--summary-json", path("no/s.json"), "--set", data},
-       "--summary-json " + path("no/s.json") + ": its folder " + path("no") + " does not exist; make it, or give the "
-       "summary a name of its own"},
-      {"a PNG of no plot file", {"--png", path("h.png"), "--set", data, "--set", "Create GNUPlot=false"},
+      {"a PNG in a missing folder",
+       {"--png", path("no/h.png"), "--set", data},
+       "--png " + path("no/h.png") + ": its folder " + path("no") +
+           " does not exist; make it, or give the PNG a name "
+           "of its own"},
+      {"a summary in a missing folder",
+       {"--summary-json", path("no/s.json"), "--set", data},
+       "--summary-json " + path("no/s.json") + ": its folder " + path("no") +
+           " does not exist; make it, or give the "
+           "summary a name of its own"},
+      {"a PNG of no plot file",
+       {"--png", path("h.png"), "--set", data, "--set", "Create GNUPlot=false"},
        "--png draws the report's plot file, and \"Create GNUPlot\" is false, so the report writes none; leave out "
        "--png, or --set \"Create GNUPlot=true\""},
-      {"a control character in the data path", {"--png", path("h.png"), "--set", "Datafile Path=" + path("h\n.dat")},
+      {"a control character in the data path",
+       {"--png", path("h.png"), "--set", "Datafile Path=" + path("h\n.dat")},
        "\"Datafile Path\" holds a control character (a line break, say), which the plot file that --png draws cannot "
        "hand to gnuplot; give --set \"Datafile Path=...\" a plain file name, or leave out --png"},
   };
@@ -253,16 +265,20 @@ TEST_F(PathClash, AnotherSpellingOfAFileIsThatFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.png);
     expectRefused({"--replay", c.trace, "--png", c.png, "--set", "Datafile Path=" + path("h.dat")},
-                  "--png " + c.png + " is the trace " + c.trace + " (--replay), which the run reads; give the PNG a "
-                  "name of its own");
+                  "--png " + c.png + " is the trace " + c.trace +
+                      " (--replay), which the run reads; give the PNG a "
+                      "name of its own");
   }
 #if defined(_WIN32)
   // A report file under another spelling, as Windows opens it.
   for (const std::string& png : {path("H.DAT"), path("h.PLT. "), path("h-DRIVE2.qos.json..")}) {
     SCOPED_TRACE(png);
-    const std::string& named = png == path("H.DAT") ? path("h.dat") : png == path("h.PLT. ") ? path("h.plt")
-                                                                                             : path("h-drive2.qos.json");
-    const std::string what = png == path("H.DAT") ? "data file" : png == path("h.PLT. ") ? "plot file" : "QoS JSON file";
+    const std::string& named = png == path("H.DAT")     ? path("h.dat")
+                               : png == path("h.PLT. ") ? path("h.plt")
+                                                        : path("h-drive2.qos.json");
+    const std::string what = png == path("H.DAT")     ? "data file"
+                             : png == path("h.PLT. ") ? "plot file"
+                                                      : "QoS JSON file";
     expectRefused({"--synthetic", "--drives", "2", "--png", png, "--set", "Datafile Path=" + path("h.dat")},
                   "--png " + png + " is the agent's " + what + " " + named + "; give the PNG a name of its own");
   }

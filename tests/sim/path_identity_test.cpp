@@ -51,20 +51,26 @@ TEST_F(PathIdentity, AModuleTheRunHasLoadedIsAFileItReads) {
     std::string message;
   };
   std::vector<Case> cases = {
-      {"the data file", {"--synthetic", "--set", "Datafile Path=" + host},
+      {"the data file",
+       {"--synthetic", "--set", "Datafile Path=" + host},
        "the report's data file " + host + " is " + hostObject + "; " + kDataFileAdvice},
-      {"the PNG", {"--synthetic", "--png", host, "--set", data("h.dat")},
+      {"the PNG",
+       {"--synthetic", "--png", host, "--set", data("h.dat")},
        "--png " + host + " is " + hostObject + "; give the PNG a name of its own"},
-      {"the summary", {"--synthetic", "--summary-json", host, "--set", data("h.dat")},
+      {"the summary",
+       {"--synthetic", "--summary-json", host, "--set", data("h.dat")},
        "--summary-json " + host + " is " + hostObject + "; give the summary a name of its own"},
-      {"the target, the host library", {"--target", host, "--set", data("h.dat")},
+      {"the target, the host library",
+       {"--target", host, "--set", data("h.dat")},
        "--target " + host + " is " + hostObject + "; give --target a file of its own"},
-      {"the target, the agent module", {"--target", agent, "--set", data("h.dat")},
+      {"the target, the agent module",
+       {"--target", agent, "--set", data("h.dat")},
        "--target " + agent + " is " + agentObject + "; give --target a file of its own"},
   };
 #if !defined(_WIN32)
   fs::create_symlink(host, path("host-link.so"));
-  cases.push_back({"a link as the data file", {"--synthetic", "--set", data("host-link.so")},
+  cases.push_back({"a link as the data file",
+                   {"--synthetic", "--set", data("host-link.so")},
                    "the report's data file " + path("host-link.so") + " is " + hostObject + "; " + kDataFileAdvice});
 #endif
   const std::string hostBytes = fileText(host);
@@ -88,26 +94,32 @@ TEST_F(PathIdentity, ADanglingLinkIsTheFileItNames) {
     std::string message;
   };
   const Case cases[] = {
-      {"the data file a link to the summary", {{"d.dat", "s.json"}},
+      {"the data file a link to the summary",
+       {{"d.dat", "s.json"}},
        {"--synthetic", "--summary-json", path("s.json"), "--set", data("d.dat")},
        "--summary-json " + path("s.json") + " is the agent's data file " + path("d.dat") +
            "; give the summary a name of its own"},
-      {"drive 1's QoS file a link to drive 2's", {{"h.qos.json", "h-drive2.qos.json"}},
+      {"drive 1's QoS file a link to drive 2's",
+       {{"h.qos.json", "h-drive2.qos.json"}},
        {"--synthetic", "--drives", "2", "--set", data("h.dat")},
        "the report's QoS JSON file " + path("h.qos.json") + " is the agent's QoS JSON file " +
            path("h-drive2.qos.json") + "; " + kDataFileAdvice},
-      {"the data file a link to a target yet to be made", {{"d.dat", "t.bin"}},
+      {"the data file a link to a target yet to be made",
+       {{"d.dat", "t.bin"}},
        {"--target", path("t.bin"), "--region", "1M", "--set", data("d.dat")},
        "the report's data file " + path("d.dat") + " is the target " + path("t.bin") +
            " (--target), which the run reads and writes only inside its region; " + kDataFileAdvice},
-      {"the PNG a link to another drive's data file", {{"p.png", "h-drive2.dat"}},
+      {"the PNG a link to another drive's data file",
+       {{"p.png", "h-drive2.dat"}},
        {"--synthetic", "--drives", "2", "--png", path("p.png"), "--set", data("h.dat")},
        "--png " + path("p.png") + " is the agent's data file " + path("h-drive2.dat") +
            "; give the PNG a name of its own"},
-      {"a link through a link, the last dangling", {{"a.png", "b.png"}, {"b.png", "sub/../h.plt"}},
+      {"a link through a link, the last dangling",
+       {{"a.png", "b.png"}, {"b.png", "sub/../h.plt"}},
        {"--synthetic", "--png", path("a.png"), "--set", data("h.dat")},
        "--png " + path("a.png") + " is the agent's plot file " + path("h.plt") + "; give the PNG a name of its own"},
-      {"a link to a folder's link, the file missing", {{"folder", "."}, {"s.json", "folder/h.timeline.dat"}},
+      {"a link to a folder's link, the file missing",
+       {{"folder", "."}, {"s.json", "folder/h.timeline.dat"}},
        {"--synthetic", "--summary-json", path("s.json"), "--set", data("h.dat")},
        "--summary-json " + path("s.json") + " is the agent's timeline file " + path("h.timeline.dat") +
            "; give the summary a name of its own"},
@@ -130,12 +142,17 @@ TEST_F(PathIdentity, ANameTooLongForTheSystemIsSaidToBeSo) {
     std::string message;
   };
   const Case cases[] = {
-      {"the QoS file past the limit", {"--synthetic", "--set", data(base + ".dat")},
-       "the report's QoS JSON file " + path(base + ".qos.json") + ": its name " + base + ".qos.json is 259 bytes, "
-       "longer than the 255 that this system allows for a name; " + kDataFileAdvice},
-      {"the summary", {"--synthetic", "--summary-json", path(base + "-summary.json"), "--set", data("h.dat")},
-       "--summary-json " + path(base + "-summary.json") + ": its name " + base + "-summary.json is 263 bytes, longer "
-       "than the 255 that this system allows for a name; give the summary a name of its own"},
+      {"the QoS file past the limit",
+       {"--synthetic", "--set", data(base + ".dat")},
+       "the report's QoS JSON file " + path(base + ".qos.json") + ": its name " + base +
+           ".qos.json is 259 bytes, "
+           "longer than the 255 that this system allows for a name; " +
+           kDataFileAdvice},
+      {"the summary",
+       {"--synthetic", "--summary-json", path(base + "-summary.json"), "--set", data("h.dat")},
+       "--summary-json " + path(base + "-summary.json") + ": its name " + base +
+           "-summary.json is 263 bytes, longer "
+           "than the 255 that this system allows for a name; give the summary a name of its own"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

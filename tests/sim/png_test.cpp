@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 // The names in a folder, sorted.
 std::vector<std::string> namesIn(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -58,13 +59,13 @@ TEST(PngRender, TheDrawingTakesThePngsPlaceOnlyOnceGnuplotHasDrawnItWhole) {
       {"failed partway where none was", "printf '\\211PNG' > \"$out\"; echo 'fake: out of memory' >&2; exit 1", false,
        "fake: out of memory"},
       {"ended well having drawn nothing", "exit 0", true, "it said nothing (exit status 0)"},
-      {"killed while drawing", "printf '\\211PNG' > \"$out\"; kill -9 $$", true, "it said nothing (killed by a signal)"},
+      {"killed while drawing", "printf '\\211PNG' > \"$out\"; kill -9 $$", true,
+       "it said nothing (killed by a signal)"},
       // As gnuplot does on a full disk: its writes failed unseen, and it ends well.
       {"ended well with its drawing cut short", "printf '\\211PNG\\r\\n\\032\\ncut' > \"$out\"", true,
        "it ended well, but its drawing {png}.part holds 11 bytes that end before a PNG ends (cut short by a full disk?); "
        "check that the folder's file system has space"},
-      {"ended well with its drawing cut short where none was", "printf '\\211PNG\\r\\n\\032\\ncut' > \"$out\"",
-       false,
+      {"ended well with its drawing cut short where none was", "printf '\\211PNG\\r\\n\\032\\ncut' > \"$out\"", false,
        "it ended well, but its drawing {png}.part holds 11 bytes that end before a PNG ends (cut short by a full disk?); "
        "check that the folder's file system has space"},
   };
@@ -131,8 +132,9 @@ TEST(PngRender, WhatIsNoRegularFileIsNeverReplacedAndALinkIsDrawnThrough) {
   for (const Case& c : {Case{(dir / "fifo.png").string(), "a FIFO"}, Case{(dir / "folder.png").string(), "a folder"},
                         Case{"/dev/null", "a device"}}) {
     SCOPED_TRACE(c.png);
-    EXPECT_EQ(sim::renderPng(plot, c.png), "cannot draw " + c.png + ": it is " + c.kind + ", not a file, and is left "
-                                           "as it is; give --png a file name");
+    EXPECT_EQ(sim::renderPng(plot, c.png), "cannot draw " + c.png + ": it is " + c.kind +
+                                               ", not a file, and is left "
+                                               "as it is; give --png a file name");
     EXPECT_FALSE(sim::removeEarlierPng(c.png));
   }
   EXPECT_TRUE(fs::is_fifo(dir / "fifo.png"));
@@ -144,7 +146,8 @@ TEST(PngRender, WhatIsNoRegularFileIsNeverReplacedAndALinkIsDrawnThrough) {
   EXPECT_EQ(sim::renderPng(plot, (dir / "link.png").string()), "");
   EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
   EXPECT_EQ(fileText(dir / "drawn.png"), kSignature + "new" + kEnd);
-  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"bin", "drawn.png", "fifo.png", "folder.png", "h.plt", "link.png"}));
+  EXPECT_EQ(namesIn(dir),
+            (std::vector<std::string>{"bin", "drawn.png", "fifo.png", "folder.png", "h.plt", "link.png"}));
   fs::remove_all(dir);
 }
 
@@ -196,10 +199,12 @@ TEST(PngRender, HandsGnuplotThePathsAsDataNeverAsCommands) {
   const Case cases[] = {
       {"/o/h.plt", "/o/h.png", {"gnuplot", "-e", "set terminal png size 1000,640; set output '/o/h.png'", "/o/h.plt"}},
       // A quote is doubled inside gnuplot's single quotes, where nothing else is special.
-      {"/o/h.plt", "/o/x'; system('rm -rf ~'); '.png",
+      {"/o/h.plt",
+       "/o/x'; system('rm -rf ~'); '.png",
        {"gnuplot", "-e", "set terminal png size 1000,640; set output '/o/x''; system(''rm -rf ~''); ''.png'",
         "/o/h.plt"}},
-      {"/o/a b\\c.plt", "/o/a b\\c.png",
+      {"/o/a b\\c.plt",
+       "/o/a b\\c.png",
        {"gnuplot", "-e", "set terminal png size 1000,640; set output '/o/a b\\c.png'", "/o/a b\\c.plt"}},
       // A leading "-" would be an option to gnuplot.
       {"-h.plt", "h.png", {"gnuplot", "-e", "set terminal png size 1000,640; set output 'h.png'", "./-h.plt"}},

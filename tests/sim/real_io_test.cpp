@@ -99,10 +99,10 @@ std::string ioQueuesRefused() {
   return sim::ioQueueAvailable(8, refused) ? std::string() : refused;
 }
 
-#define SKIP_WITHOUT_IO_QUEUES()                                                         \
-  do {                                                                                   \
-    const std::string refused = ioQueuesRefused();                                       \
-    if (!refused.empty()) GTEST_SKIP() << refused;                                       \
+#define SKIP_WITHOUT_IO_QUEUES()                   \
+  do {                                             \
+    const std::string refused = ioQueuesRefused(); \
+    if (!refused.empty()) GTEST_SKIP() << refused; \
   } while (false)
 
 class RealIo : public ::testing::Test {
@@ -177,7 +177,8 @@ TEST_F(RealIo, BlockOffsetsFollowThePattern) {
 TEST_F(RealIo, FreshBlocksNeverRepeatAWord) {
   sim::FreshBlocks data(sim::writtenDataKey(1, 0));
   std::string blocks(256 * 4096, '\0');
-  for (std::size_t at = 0; at < blocks.size(); at += 4096) data.fill(reinterpret_cast<unsigned char*>(&blocks[at]), 4096);
+  for (std::size_t at = 0; at < blocks.size(); at += 4096)
+    data.fill(reinterpret_cast<unsigned char*>(&blocks[at]), 4096);
   EXPECT_NE(blocks.substr(0, 4096), blocks.substr(4096, 4096));
   EXPECT_FALSE(repeatsAWord(blocks));
   // A size that is not a multiple of 8 is filled whole and nothing past it.
@@ -309,7 +310,8 @@ TEST_F(RealIo, TheAgentCountsWhatEachDepthIssued) {
     for (const std::string& drive : {std::string(base), base + "-drive2"}) {
       SCOPED_TRACE(drive);
       EXPECT_EQ(countedIn(drive + ".dat"), 2900u);
-      EXPECT_TRUE(contains(fileText(drive + ".qos.json"), "\"all\": {\"count\": 2900, ")) << fileText(drive + ".qos.json");
+      EXPECT_TRUE(contains(fileText(drive + ".qos.json"), "\"all\": {\"count\": 2900, "))
+          << fileText(drive + ".qos.json");
     }
     for (const char* drive : {"1", "2"}) {
       const std::string entry =
@@ -322,8 +324,9 @@ TEST_F(RealIo, TheAgentCountsWhatEachDepthIssued) {
                                  "\"readPercent\": 70, \"pattern\": \"random\", \"iodepth\": " + depth +
                                  ", \"opsPerDrive\": 3000}";
     EXPECT_TRUE(contains(summary, workload)) << workload << "\n" << summary;
-    const std::string line = std::string("  blockSize 4096, regionBytes 8388608, readPercent 70, pattern random, iodepth ") +
-                             depth + ", opsPerDrive 3000\n";
+    const std::string line =
+        std::string("  blockSize 4096, regionBytes 8388608, readPercent 70, pattern random, iodepth ") + depth +
+        ", opsPerDrive 3000\n";
     EXPECT_TRUE(contains(ran.err, line)) << line << "\n" << ran.err;
   }
 }
@@ -392,8 +395,8 @@ TEST_F(RealIo, ASequentialRunWritesEveryBlockInTurnWithFreshData) {
     SCOPED_TRACE(depth);
     if (std::string(depth) != "1" && !queues) continue;
     const std::string target = markedTarget(std::string("t") + depth + ".bin", 3u << 20, '\xAB');
-    const Ran ran = run({"--target", target, "--region", "1M", "--block-size", "4k", "--ops", "266",
-                         "--read-percent", "0", "--pattern", "sequential", "--iodepth", depth, "--set",
+    const Ran ran = run({"--target", target, "--region", "1M", "--block-size", "4k", "--ops", "266", "--read-percent",
+                         "0", "--pattern", "sequential", "--iodepth", depth, "--set",
                          "Datafile Path=" + path(std::string("h") + depth + ".dat")});
     ASSERT_EQ(ran.exitCode, 0) << ran.err;
     const std::string after = fileText(target);
@@ -440,19 +443,27 @@ TEST_F(RealIo, ARuntimeEndsEachDrivesTestWithItsReport) {
     const char* workload;  // the summary's record of how the commands were made
   };
   const Case cases[] = {
-      {"sync", {"--target", path("t.bin"), "--region", "1M", "--runtime", "0.2", "--drives", "2"}, 0,
+      {"sync",
+       {"--target", path("t.bin"), "--region", "1M", "--runtime", "0.2", "--drives", "2"},
+       0,
        "{\"blockSize\": 4096, \"regionBytes\": 1048576, \"readPercent\": 70, \"pattern\": \"random\", \"iodepth\": 1, "
        "\"runtimeSeconds\": 0.200}"},
-      {"queued", {"--target", path("t.bin"), "--region", "1M", "--runtime", "0.2", "--iodepth", "8", "--pattern",
-                  "sequential"}, 0,
+      {"queued",
+       {"--target", path("t.bin"), "--region", "1M", "--runtime", "0.2", "--iodepth", "8", "--pattern", "sequential"},
+       0,
        "{\"blockSize\": 4096, \"regionBytes\": 1048576, \"readPercent\": 70, \"pattern\": \"sequential\", "
        "\"iodepth\": 8, \"runtimeSeconds\": 0.200}"},
-      {"synthetic", {"--synthetic", "--runtime", "0.2", "--drives", "2"}, 0,
+      {"synthetic",
+       {"--synthetic", "--runtime", "0.2", "--drives", "2"},
+       0,
        "{\"readPercent\": 70, \"seed\": 1, \"runtimeSeconds\": 0.200}"},
-      {"ops first", {"--synthetic", "--runtime", "100000", "--ops", "500"}, 500,
+      {"ops first",
+       {"--synthetic", "--runtime", "100000", "--ops", "500"},
+       500,
        "{\"readPercent\": 70, \"seed\": 1, \"opsPerDrive\": 500, \"runtimeSeconds\": 100000.000}"},
-      {"queued ops first", {"--target", path("t.bin"), "--region", "1M", "--runtime", "100000", "--ops", "300",
-                            "--iodepth", "8"}, 300,
+      {"queued ops first",
+       {"--target", path("t.bin"), "--region", "1M", "--runtime", "100000", "--ops", "300", "--iodepth", "8"},
+       300,
        "{\"blockSize\": 4096, \"regionBytes\": 1048576, \"readPercent\": 70, \"pattern\": \"random\", \"iodepth\": 8, "
        "\"opsPerDrive\": 300, \"runtimeSeconds\": 100000.000}"},
   };
@@ -462,9 +473,9 @@ TEST_F(RealIo, ARuntimeEndsEachDrivesTestWithItsReport) {
     const std::string base = path("r" + std::to_string(index++));
     std::vector<std::string> arguments = c.arguments;
     if (std::find(arguments.begin(), arguments.end(), "--iodepth") != arguments.end() && !queues) continue;
-    for (const std::string& more : {std::string("--set"), "Datafile Path=" + base + ".dat", std::string("--set"),
-                                    std::string("Discard Errors=false"), std::string("--summary-json"),
-                                    base + ".json"}) {
+    for (const std::string& more :
+         {std::string("--set"), "Datafile Path=" + base + ".dat", std::string("--set"),
+          std::string("Discard Errors=false"), std::string("--summary-json"), base + ".json"}) {
       arguments.push_back(more);
     }
     const Ran ran = run(arguments);
@@ -515,8 +526,8 @@ TEST_F(RealIo, ASystemThatRefusesIoUringIsNamedWithTheOption) {
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
       _exit(126);
     }
-    execl(SIM_PROGRAM_PATH, SIM_PROGRAM_PATH, "--agent", HISTOGRAM_MODULE_PATH, "--target", target.c_str(),
-          "--iodepth", "4", "--set", ("Datafile Path=" + path("h.dat")).c_str(), static_cast<char*>(nullptr));
+    execl(SIM_PROGRAM_PATH, SIM_PROGRAM_PATH, "--agent", HISTOGRAM_MODULE_PATH, "--target", target.c_str(), "--iodepth",
+          "4", "--set", ("Datafile Path=" + path("h.dat")).c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;

@@ -54,7 +54,8 @@ int registerConfig(trelvane::ConfigManager* manager) {
   if (const int code = manager->addU32("Fail Command At", &config->failCommandOp, 0, 1000000, "operation that fails")) {
     return code;
   }
-  if (const int code = manager->addString("Report Warning", &config->reportWarning, "a warning in place of the report")) {
+  if (const int code =
+          manager->addString("Report Warning", &config->reportWarning, "a warning in place of the report")) {
     return code;
   }
   return manager->addString("Report Path", &config->reportPath, "the data file its report announces");
@@ -78,7 +79,9 @@ int registerDrive(trelvane::DriveThread* thread) {
 
 int onTestStart(trelvane::DriveContext*, void* config, void* drive) {
   record("start " + driveName(drive));
-  return static_cast<Config*>(config)->failStartDrive == static_cast<Drive*>(drive)->index ? static_cast<Config*>(config)->code : 0;
+  return static_cast<Config*>(config)->failStartDrive == static_cast<Drive*>(drive)->index
+             ? static_cast<Config*>(config)->code
+             : 0;
 }
 
 int onCommandComplete(trelvane::DriveContext* context, void* config, void* drivePointer) {

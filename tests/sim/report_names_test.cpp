@@ -95,12 +95,28 @@ TEST(ReportNames, WindowsDeviceNamesAreKnownByTheirLastName) {
     bool device;
   };
   const Case cases[] = {
-      {"NUL", true},          {"nul.txt", true},       {"C:\\o\\Com1 .log", true}, {"sub/aux", true},
-      {"LPT9.png", true},     {"com\xB9.dat", true},  {"COM\xC2\xB2", true},       {"con. ", true},
-      {"C:NUL", true},        {"nul\\h.dat", false},  {"null", false},            {"COM10", false},
-      {"LPT", false},         {"console.txt", false},   {"h.nul", false},           {"", false},
-      {"COM0", false},        {"lpt0.png", false},     {"CONIN$", true},           {"C:\\o\\conout$.png", true},
-      {"CONOUT", false},      {"conin$$", false},
+      {"NUL", true},
+      {"nul.txt", true},
+      {"C:\\o\\Com1 .log", true},
+      {"sub/aux", true},
+      {"LPT9.png", true},
+      {"com\xB9.dat", true},
+      {"COM\xC2\xB2", true},
+      {"con. ", true},
+      {"C:NUL", true},
+      {"nul\\h.dat", false},
+      {"null", false},
+      {"COM10", false},
+      {"LPT", false},
+      {"console.txt", false},
+      {"h.nul", false},
+      {"", false},
+      {"COM0", false},
+      {"lpt0.png", false},
+      {"CONIN$", true},
+      {"C:\\o\\conout$.png", true},
+      {"CONOUT", false},
+      {"conin$$", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

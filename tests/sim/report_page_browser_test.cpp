@@ -131,8 +131,8 @@ std::string timelineBlockJson(const std::string& table) {
   }
   std::string valuesText;
   for (const std::string& value : values) valuesText += (valuesText.empty() ? "" : ",") + value;
-  return "{\"title\": \"Command completion times over the test\", \"indexed\": [" + indexed + "], \"rows\": [" +
-         rows + "], \"values\": [" + valuesText + "]}";
+  return "{\"title\": \"Command completion times over the test\", \"indexed\": [" + indexed + "], \"rows\": [" + rows +
+         "], \"values\": [" + valuesText + "]}";
 }
 
 // What a page said it drew: for each chart its name, the points of each series and the pixels of
@@ -220,7 +220,10 @@ const PageCase kPageCases[] = {
     {"WritesOnly", "", {"--ops", "5000", "--read-percent", "0"}, 1, "report"},
     {"CombineStats", "", {"--ops", "5000", "--set", "Combine Stats=true"}, 2, "report"},
     {"EmptyReport", traceOf(0, 20000, 20), {}, 1, "report"},
-    {"APathOfEveryKindOfCharacter", "", {"--ops", "3000", "--set", "Create GNUPlot=false"}, 2,
+    {"APathOfEveryKindOfCharacter",
+     "",
+     {"--ops", "3000", "--set", "Create GNUPlot=false"},
+     2,
      "</script><!--]]> \"q\" 'a'&amp; \xe2\x80\xa8\xe2\x80\xa9 \x01\t\xff\xfe <b>x</b>"},
 };
 
@@ -230,9 +233,16 @@ class ReportPageInABrowser : public SimRun, public ::testing::WithParamInterface
   Drawn open(const std::string& page, const std::string& shotName) {
     const std::string browser = chromium();
     const fs::path profile = dir / ("profile-" + shotName);
-    const std::vector<std::string> common = {"timeout", "120", browser, "--headless=new", "--no-sandbox",
-                                             "--disable-gpu", "--no-first-run", "--hide-scrollbars",
-                                             "--user-data-dir=" + profile.string(), "--virtual-time-budget=10000",
+    const std::vector<std::string> common = {"timeout",
+                                             "120",
+                                             browser,
+                                             "--headless=new",
+                                             "--no-sandbox",
+                                             "--disable-gpu",
+                                             "--no-first-run",
+                                             "--hide-scrollbars",
+                                             "--user-data-dir=" + profile.string(),
+                                             "--virtual-time-budget=10000",
                                              "--window-size=1200,3000"};
     std::vector<std::string> dump = common;
     dump.insert(dump.end(), {"--dump-dom", fileUrl(page)});
@@ -244,8 +254,8 @@ class ReportPageInABrowser : public SimRun, public ::testing::WithParamInterface
     EXPECT_EQ(messages.find(":CONSOLE("), std::string::npos) << messages;
     fs::create_directories(REPORT_PAGE_SCREENSHOTS);
     std::vector<std::string> shot = common;
-    shot.insert(shot.end(), {"--screenshot=" + (fs::path(REPORT_PAGE_SCREENSHOTS) / (shotName + ".png")).string(),
-                             fileUrl(page)});
+    shot.insert(shot.end(),
+                {"--screenshot=" + (fs::path(REPORT_PAGE_SCREENSHOTS) / (shotName + ".png")).string(), fileUrl(page)});
     EXPECT_EQ(runProgram(shot, dir / (shotName + ".shot.out"), dir / (shotName + ".shot.err")), 0);
     return drawnOf(fileText(out));
   }
@@ -318,8 +328,8 @@ TEST_P(ReportPageInABrowser, EveryChartIsDrawnFromTheReportsFigures) {
     arguments = {"--replay", write("trace.csv", c.trace)};
   }
   arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-  arguments.insert(arguments.end(), {"--drives", std::to_string(c.drives), "--set",
-                                     "Datafile Path=" + (folder / "h.dat").string()});
+  arguments.insert(arguments.end(),
+                   {"--drives", std::to_string(c.drives), "--set", "Datafile Path=" + (folder / "h.dat").string()});
   const Ran ran = run(arguments);
   ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
   for (unsigned drive = 1; drive <= c.drives; ++drive) {

@@ -17,7 +17,8 @@ TEST_F(SimRun, AMalformedTraceLineIsNamedAndNoTestRuns) {
   const std::string data = path("h.dat");
   const Ran ran = run({"--replay", trace, "--set", "Datafile Path=" + data});
   EXPECT_EQ(ran.exitCode, sim::kBadInput);
-  EXPECT_EQ(ran.err, "trelvane-sim: " + trace + ":3: the latency \"20x0\" is not a whole number of nanoseconds; no test was run\n");
+  EXPECT_EQ(ran.err, "trelvane-sim: " + trace +
+                         ":3: the latency \"20x0\" is not a whole number of nanoseconds; no test was run\n");
   EXPECT_FALSE(fs::exists(data));
 }
 
@@ -48,12 +49,14 @@ TEST_F(SimRun, OptionValuesAreCheckedAgainstTheAgentsDeclarations) {
 TEST_F(SimRun, ListsTheDeclaredOptionsAndTheDescription) {
   const Ran ran = run({"--list-options"});
   EXPECT_EQ(ran.exitCode, 0) << ran.err;
-  EXPECT_TRUE(contains(ran.out, "\n  This plugin measures command completion time and builds a histogram of the results at "
-                                "the end of the test.  Statistics such as mean, standard deviation, and range are also "
-                                "calculated\n"))
+  EXPECT_TRUE(contains(ran.out,
+                       "\n  This plugin measures command completion time and builds a histogram of the results at "
+                       "the end of the test.  Statistics such as mean, standard deviation, and range are also "
+                       "calculated\n"))
       << ran.out;
-  EXPECT_TRUE(contains(ran.out, "  \"Sampling Resolution\"  unsigned 32-bit, default \"100\", 1 to 100000\n"
-                                "      The number of microseconds between sampling points in the histogram\n"))
+  EXPECT_TRUE(contains(ran.out,
+                       "  \"Sampling Resolution\"  unsigned 32-bit, default \"100\", 1 to 100000\n"
+                       "      The number of microseconds between sampling points in the histogram\n"))
       << ran.out;
   EXPECT_TRUE(contains(ran.out, "  \"Create GNUPlot\"  bool, default \"true\"\n")) << ran.out;
   EXPECT_TRUE(contains(ran.out, "  \"Datafile Path\"  string, default \"\"\n")) << ran.out;
@@ -68,12 +71,16 @@ TEST_F(SimRun, AnUnusableTargetIsAClearError) {
   const Case cases[] = {
       {path(""), {}, "the target " + path("") + " is a directory"},
       {path("no/such/dir/t.bin"), {}, "cannot create the target " + path("no/such/dir/t.bin")},
-      {write("small.bin", std::string(4096, 'x')), {"--region", "1M"},
+      {write("small.bin", std::string(4096, 'x')),
+       {"--region", "1M"},
        "holds 4096 bytes, fewer than the region of 1048576; give a --region of at most 4096 or a new file"},
       // Less than a block: no --region would do.
-      {write("tiny.bin", "abc"), {}, "the target " + path("tiny.bin") + " holds 3 bytes, less than one block of 4096 "
-                                     "bytes (--block-size); give a larger file, or a new one, which is made at the "
-                                     "region's size\n"},
+      {write("tiny.bin", "abc"),
+       {},
+       "the target " + path("tiny.bin") +
+           " holds 3 bytes, less than one block of 4096 "
+           "bytes (--block-size); give a larger file, or a new one, which is made at the "
+           "region's size\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);

@@ -45,8 +45,7 @@ class RunOutcome : public ::testing::Test {
   int report(const sim::TestsRun& run, const sim::DrawPngs& draw) {
     std::FILE* outFile = scratchFile();
     std::FILE* errFile = scratchFile();
-    const int status =
-        sim::reportOutcome(options, *config, run, nullptr, draw, &interrupts, result, outFile, errFile);
+    const int status = sim::reportOutcome(options, *config, run, nullptr, draw, &interrupts, result, outFile, errFile);
     out = readAll(outFile);
     err = readAll(errFile);
     return status;

@@ -42,29 +42,35 @@ TEST_F(SimRun, AReplayedTraceGivesTheDataFileAndPlotFileExactly) {
       "            2500.000          1          1\n");
   const auto plotText = [](const std::string& dataPath) {
     const std::string d = "'" + dataPath + "'";
-    return plotFileAsWritten(
-        std::string(kPosixPlotHeader) +
-        "set logscale y\n"
-        "set arrow from 625.450,0.85 to 625.450,1.0 linestyle 3\n"
-        "set arrow from 1875.150,0.85 to 1875.150,1.0 linestyle 3\n"
-        "set arrow from 1533.400,0.85 to 1533.400,1.0 linestyle 4\n"
-        "set arrow from 2876.168,0.85 to 2876.168,1.0 linestyle 4\n"
-        "set arrow from 190.632,0.85 to 190.632,1.0 linestyle 4\n"
-        "plot [-1.000:] [0.9:]  " + d + " using 1:2 with impulses title 'Read Times: mean=625.45 std=1249.70' linestyle 1, \\\n"
-        "  " + d + " using 1:2 title '' linestyle 1, \\\n"
-        "  " + d + " using 1:3 with impulses title 'Write Times: mean=1533.40 std=1342.77' linestyle 2, \\\n"
-        "  " + d + " using 1:3 title '' linestyle 2 \n");
+    return plotFileAsWritten(std::string(kPosixPlotHeader) +
+                             "set logscale y\n"
+                             "set arrow from 625.450,0.85 to 625.450,1.0 linestyle 3\n"
+                             "set arrow from 1875.150,0.85 to 1875.150,1.0 linestyle 3\n"
+                             "set arrow from 1533.400,0.85 to 1533.400,1.0 linestyle 4\n"
+                             "set arrow from 2876.168,0.85 to 2876.168,1.0 linestyle 4\n"
+                             "set arrow from 190.632,0.85 to 190.632,1.0 linestyle 4\n"
+                             "plot [-1.000:] [0.9:]  " +
+                             d +
+                             " using 1:2 with impulses title 'Read Times: mean=625.45 std=1249.70' linestyle 1, \\\n"
+                             "  " +
+                             d +
+                             " using 1:2 title '' linestyle 1, \\\n"
+                             "  " +
+                             d +
+                             " using 1:3 with impulses title 'Write Times: mean=1533.40 std=1342.77' linestyle 2, \\\n"
+                             "  " +
+                             d + " using 1:3 title '' linestyle 2 \n");
   };
   EXPECT_EQ(fileText(data), dataText);
   EXPECT_EQ(fileText(path("h.plt")), plotText(data));
   EXPECT_EQ(fileText(path("h-drive2.dat")), dataText);
   EXPECT_EQ(fileText(path("h-drive2.plt")), plotText(path("h-drive2.dat")));
   // Each drive's paths as its messages named them, in drive order, then the table of both.
-  EXPECT_EQ(ran.out, "data file: " + data + "\nplot file: " + path("h.plt") + "\nreport page: " + path("h.report.html") +
-                         "\ndata file: " + path("h-drive2.dat") + "\nplot file: " + path("h-drive2.plt") +
-                         "\nreport page: " + path("h-drive2.report.html") + "\ndrives table: " + path("h.drives.txt") +
-                         "\ndrives table json: " + path("h.drives.json") + "\ndrives page: " + path("h.drives.html") +
-                         "\n");
+  EXPECT_EQ(ran.out, "data file: " + data + "\nplot file: " + path("h.plt") +
+                         "\nreport page: " + path("h.report.html") + "\ndata file: " + path("h-drive2.dat") +
+                         "\nplot file: " + path("h-drive2.plt") + "\nreport page: " + path("h-drive2.report.html") +
+                         "\ndrives table: " + path("h.drives.txt") + "\ndrives table json: " + path("h.drives.json") +
+                         "\ndrives page: " + path("h.drives.html") + "\n");
 }
 
 TEST_F(SimRun, ANonZeroTestStatusLeavesNoReport) {
@@ -96,9 +102,8 @@ TEST_F(SimRun, ASeededSyntheticRunGivesByteIdenticalFiles) {
 TEST_F(SimRun, ARealIoRunCountsEveryCommandPastTheWarmUp) {
   const std::string data = path("h.dat");
   // Failed commands are counted too, so the count holds whatever the device does.
-  const Ran ran = run({"--target", path("target.bin"), "--region", "8M", "--ops", "3000", "--drives", "2",
-                       "--set", "Datafile Path=" + data, "--set", "Sampling Resolution=1", "--set",
-                       "Discard Errors=false"});
+  const Ran ran = run({"--target", path("target.bin"), "--region", "8M", "--ops", "3000", "--drives", "2", "--set",
+                       "Datafile Path=" + data, "--set", "Sampling Resolution=1", "--set", "Discard Errors=false"});
   std::uint64_t total = 0;
   for (const std::string& line : lines(fileText(data))) total += countsOf(line);
   EXPECT_EQ(total, 2900u);
@@ -129,8 +134,8 @@ TEST_F(SimRun, EachOfFourDrivesKeepsItsOwnReportAndSummary) {
   for (unsigned drive = 0; drive < 4; ++drive) {
     SCOPED_TRACE(bases[drive]);
     const std::string data = path(bases[drive] + ".dat");
-    EXPECT_TRUE(contains(ran.err, "[INFO] Histogram report of drive " + std::to_string(drive + 1) + " goes to: " + data +
-                                      "\n"))
+    EXPECT_TRUE(
+        contains(ran.err, "[INFO] Histogram report of drive " + std::to_string(drive + 1) + " goes to: " + data + "\n"))
         << ran.err;
     EXPECT_NE(fileText(data), "");
     qos.push_back(withLf(fileText(path(bases[drive] + ".qos.json"))));
@@ -145,8 +150,8 @@ TEST_F(SimRun, EachOfFourDrivesKeepsItsOwnReportAndSummary) {
                                       ", \"reportPage\": " + sim::jsonString(path(bases[drive] + ".report.html")) +
                                       ", \"qos\": " + qos.back() + ", \"timeline\": " + timeline + "}"))
         << summary;
-    out += "data file: " + data + "\nplot file: " + path(bases[drive] + ".plt") + "\nreport page: " +
-           path(bases[drive] + ".report.html") + "\n";
+    out += "data file: " + data + "\nplot file: " + path(bases[drive] + ".plt") +
+           "\nreport page: " + path(bases[drive] + ".report.html") + "\n";
   }
   // Each drive had commands of its own.
   for (unsigned a = 0; a < 4; ++a) {
@@ -161,12 +166,12 @@ TEST_F(SimRun, EachOfFourDrivesKeepsItsOwnReportAndSummary) {
 TEST_F(SimRun, AnEarlierRunsTailFileIsNotSummed) {
   // An agent that announces a data file and nothing else, beside an earlier run's tail file.
   write("h.qos.json", "{\"count\": 1234}\n");
-  const Ran ran = run({"--synthetic", "--ops", "150", "--set", "Report Path=" + path("h.dat"), "--summary-json",
-                       path("s.json")},
-                      RECORDING_AGENT_PATH);
+  const Ran ran =
+      run({"--synthetic", "--ops", "150", "--set", "Report Path=" + path("h.dat"), "--summary-json", path("s.json")},
+          RECORDING_AGENT_PATH);
   EXPECT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
-  EXPECT_TRUE(contains(withLf(fileText(path("s.json"))), "\"report\": \"written\", \"dataFile\": " +
-                                                         sim::jsonString(path("h.dat")) + "}\n"))
+  EXPECT_TRUE(contains(withLf(fileText(path("s.json"))),
+                       "\"report\": \"written\", \"dataFile\": " + sim::jsonString(path("h.dat")) + "}\n"))
       << fileText(path("s.json"));
 }
 
@@ -195,25 +200,43 @@ TEST_F(SimRun, AnEarlierRunsPngsNeverPassForThisRuns) {
   const std::string png = path("h.png");
   const std::string exceedancePng = path("h.exceedance.png");
   const std::string timelinePng = path("h.timeline.png");
-  const std::string removed = ", a PNG that this run did not draw, so that it is not taken for a drawing of this run's "
-                              "report\n";
-  const std::string paths = "data file: " + data + "\nplot file: " + path("h.plt") + "\nreport page: " +
-                            path("h.report.html") + "\n";
+  const std::string removed =
+      ", a PNG that this run did not draw, so that it is not taken for a drawing of this run's "
+      "report\n";
+  const std::string paths =
+      "data file: " + data + "\nplot file: " + path("h.plt") + "\nreport page: " + path("h.report.html") + "\n";
   const Case cases[] = {
       // No command counted: the report's exceedance and timeline scripts draw empty frames, this run's.
-      {"every command failed", {"--fail-percent", "100"}, nullptr, sim::kSuccess,
+      {"every command failed",
+       {"--fail-percent", "100"},
+       nullptr,
+       sim::kSuccess,
        paths + "png file:  " + png + "\nexceedance png: " + exceedancePng + "\ntimeline png: " + timelinePng + "\n",
-       "[INFO] Exceedance GNUPlot control file written to: " + path("h.exceedance.plt") + "\n", true, true},
-      {"no gnuplot", {}, "/nonexistent", sim::kCallbackFailed, paths,
-       "trelvane-sim: cannot run gnuplot to draw " + png + ": it is not on PATH", false, false},
-      {"gnuplot failed", {}, "failing-gnuplot", sim::kCallbackFailed, paths,
-       "trelvane-sim: gnuplot did not draw " + png + " from " + path("h.plt") + ": fake: out of memory\n", false,
+       "[INFO] Exceedance GNUPlot control file written to: " + path("h.exceedance.plt") + "\n",
+       true,
+       true},
+      {"no gnuplot",
+       {},
+       "/nonexistent",
+       sim::kCallbackFailed,
+       paths,
+       "trelvane-sim: cannot run gnuplot to draw " + png + ": it is not on PATH",
+       false,
+       false},
+      {"gnuplot failed",
+       {},
+       "failing-gnuplot",
+       sim::kCallbackFailed,
+       paths,
+       "trelvane-sim: gnuplot did not draw " + png + " from " + path("h.plt") + ": fake: out of memory\n",
+       false,
        false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<std::string> arguments{"--synthetic", "--ops", "1000", "--set", "Datafile Path=" + data,
-                                             "--png", png, "--summary-json", path("s.json")};
+    const std::vector<std::string> arguments{"--synthetic",           "--ops", "1000", "--set",
+                                             "Datafile Path=" + data, "--png", png,    "--summary-json",
+                                             path("s.json")};
     const Ran healthy = run(arguments);
     ASSERT_EQ(healthy.exitCode, sim::kSuccess) << healthy.err;
     ASSERT_TRUE(contains(healthy.out, "exceedance png: " + exceedancePng + "\ntimeline png: " + timelinePng + "\n"))
@@ -232,7 +255,8 @@ TEST_F(SimRun, AnEarlierRunsPngsNeverPassForThisRuns) {
     EXPECT_EQ(ran.exitCode, c.exitCode) << ran.err;
     EXPECT_EQ(ran.out, c.out);
     EXPECT_TRUE(contains(ran.err, c.err)) << ran.err;
-    EXPECT_TRUE(contains(fileText(path("s.json")), "\"exitStatus\": " + std::to_string(c.exitCode) + ",")) << fileText(path("s.json"));
+    EXPECT_TRUE(contains(fileText(path("s.json")), "\"exitStatus\": " + std::to_string(c.exitCode) + ","))
+        << fileText(path("s.json"));
     const std::pair<std::string, bool> drawings[] = {{png, c.png}, {exceedancePng, c.beside}, {timelinePng, c.beside}};
     for (std::size_t i = 0; i < 3; ++i) {
       const auto& [file, drawn] = drawings[i];
@@ -256,9 +280,10 @@ TEST_F(SimRun, AnEarlierRunsPngsNeverPassForThisRuns) {
 TEST_F(SimRun, WithSeveralDrivesThePngsAreDriveOnes) {
   const fs::path programs = dir / "naming-gnuplot";
   fs::create_directories(programs);
-  std::ofstream(programs / "gnuplot") << "#!/bin/sh\n"
-                                         "out=$(printf '%s' \"$2\" | /bin/sed -n \"s/.*set output '\\(.*\\)'$/\\1/p\")\n"
-                                         "printf '\\211PNG\\r\\n\\032\\n%s\\000\\000\\000\\000IEND\\256B`\\202' \"$3\" > \"$out\"\n";
+  std::ofstream(programs / "gnuplot")
+      << "#!/bin/sh\n"
+         "out=$(printf '%s' \"$2\" | /bin/sed -n \"s/.*set output '\\(.*\\)'$/\\1/p\")\n"
+         "printf '\\211PNG\\r\\n\\032\\n%s\\000\\000\\000\\000IEND\\256B`\\202' \"$3\" > \"$out\"\n";
   fs::permissions(programs / "gnuplot", fs::perms::owner_all);
   const char* const search = std::getenv("PATH");
   const std::string saved = search != nullptr ? search : "";

@@ -48,15 +48,18 @@ TEST_F(SimRun, AStopRequestEndsTheTestsAsFinishedAndASecondAbortsThem) {
     EXPECT_EQ(ran.exitCode, 143) << ran.err;
     EXPECT_EQ(contains(ran.err, "[INFO] Histogram Output Logged To: " + data + "\n"), c.reported) << ran.err;
     // Said, though the drives stop at once.
-    EXPECT_TRUE(contains(ran.err, "trelvane-sim: interrupted: every drive's test ends now and keeps its report; "
-                                  "interrupt again to abort without a report\n"))
+    EXPECT_TRUE(contains(ran.err,
+                         "trelvane-sim: interrupted: every drive's test ends now and keeps its report; "
+                         "interrupt again to abort without a report\n"))
         << ran.err;
-    EXPECT_EQ(contains(ran.err, "trelvane-sim: interrupted again: the tests that have not ended end without a "
-                                "report\n"),
+    EXPECT_EQ(contains(ran.err,
+                       "trelvane-sim: interrupted again: the tests that have not ended end without a "
+                       "report\n"),
               c.requests == 2)
         << ran.err;
-    EXPECT_TRUE(contains(ran.err, std::string("summary (synthetic; errors discarded, not counted; cut short by SIGTERM") +
-                                      (c.requests == 2 ? ", then aborted by a second):\n" : "):\n")))
+    EXPECT_TRUE(
+        contains(ran.err, std::string("summary (synthetic; errors discarded, not counted; cut short by SIGTERM") +
+                              (c.requests == 2 ? ", then aborted by a second):\n" : "):\n")))
         << ran.err;
     EXPECT_EQ(ran.out.empty(), !c.reported) << ran.out;
     // A stopped test still finishes its warm-up, so that its report has a command to count.
@@ -79,9 +82,12 @@ TEST_F(SimRun, AStopRequestBeforeTheTestsRunsNoTestAndKeepsTheLastReport) {
   };
   const Case cases[] = {
       {"a trace", {"--replay", trace}, "trelvane-sim: interrupted while checking the trace " + trace},
-      {"a target to make", {"--target", path("new.bin"), "--region", "64M"},
-       "trelvane-sim: interrupted while writing the target " + path("new.bin") + " to 67108864 bytes; no test was run\n"},
-      {"an empty target to fill", {"--target", emptyTarget, "--region", "64M"},
+      {"a target to make",
+       {"--target", path("new.bin"), "--region", "64M"},
+       "trelvane-sim: interrupted while writing the target " + path("new.bin") +
+           " to 67108864 bytes; no test was run\n"},
+      {"an empty target to fill",
+       {"--target", emptyTarget, "--region", "64M"},
        "trelvane-sim: interrupted while writing the target " + emptyTarget + " to 67108864 bytes; no test was run\n"},
       {"seeded times", {"--synthetic"}, "trelvane-sim: interrupted before the tests started; no test was run\n"},
   };
@@ -111,21 +117,22 @@ TEST_F(SimRun, ADriveThreadThatCannotStartEndsTheOthersTestsAndFailsTheRun) {
     if (++starts == 3) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     return std::thread(std::move(body));
   };
-  const Ran ran = run({"--synthetic", "--drives", "4", "--ops", "1000000000000", "--set",
-                       "Datafile Path=" + path("h.dat")},
-                      HISTOGRAM_MODULE_PATH, environment);
+  const Ran ran =
+      run({"--synthetic", "--drives", "4", "--ops", "1000000000000", "--set", "Datafile Path=" + path("h.dat")},
+          HISTOGRAM_MODULE_PATH, environment);
   EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
   EXPECT_TRUE(contains(ran.err, "trelvane-sim: cannot start the thread of drive 3 of 4: ")) << ran.err;
-  EXPECT_TRUE(contains(ran.err, "; give fewer --drives, or allow this program more processes (ulimit -u) or memory "
-                                "(ulimit -v)\n"))
+  EXPECT_TRUE(contains(ran.err,
+                       "; give fewer --drives, or allow this program more processes (ulimit -u) or memory "
+                       "(ulimit -v)\n"))
       << ran.err;
   // The drives that started end as finished tests, with their reports; no stop request is said.
   EXPECT_FALSE(contains(ran.err, "interrupt")) << ran.err;
-  EXPECT_EQ(ran.out, "data file: " + path("h.dat") + "\nplot file: " + path("h.plt") + "\nreport page: " +
-                         path("h.report.html") + "\ndata file: " + path("h-drive2.dat") + "\nplot file: " +
-                         path("h-drive2.plt") + "\nreport page: " + path("h-drive2.report.html") + "\ndrives table: " +
-                         path("h.drives.txt") + "\ndrives table json: " + path("h.drives.json") + "\ndrives page: " +
-                         path("h.drives.html") + "\n");
+  EXPECT_EQ(ran.out, "data file: " + path("h.dat") + "\nplot file: " + path("h.plt") +
+                         "\nreport page: " + path("h.report.html") + "\ndata file: " + path("h-drive2.dat") +
+                         "\nplot file: " + path("h-drive2.plt") + "\nreport page: " + path("h-drive2.report.html") +
+                         "\ndrives table: " + path("h.drives.txt") + "\ndrives table json: " + path("h.drives.json") +
+                         "\ndrives page: " + path("h.drives.html") + "\n");
 }
 
 #if !defined(_WIN32)
@@ -191,7 +198,8 @@ int finish(Program& program) {
     }
     usleep(10000);
   }
-  for (ssize_t got; (got = ::read(program.err, chunk, sizeof chunk)) > 0;) program.said.append(chunk, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = ::read(program.err, chunk, sizeof chunk)) > 0;)
+    program.said.append(chunk, static_cast<std::size_t>(got));
   close(program.err);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -205,8 +213,9 @@ TEST_F(SimRun, AFifoTraceIsRefusedWithoutWaitingForAWriter) {
   ASSERT_GT(program.pid, 0);
   const int status = finish(program);
   EXPECT_EQ(status, sim::kBadInput) << program.said;
-  EXPECT_EQ(program.said, "trelvane-sim: the trace " + fifo + " is not a regular file; give a trace file to --replay "
-                          "(it is read twice); no test was run\n");
+  EXPECT_EQ(program.said, "trelvane-sim: the trace " + fifo +
+                              " is not a regular file; give a trace file to --replay "
+                              "(it is read twice); no test was run\n");
   EXPECT_EQ(fileText(data), "the last report\n");
 }
 
@@ -215,8 +224,8 @@ TEST_F(SimRun, AFifoTraceIsRefusedWithoutWaitingForAWriter) {
 TEST_F(SimRun, ControlCWhileTheTargetIsMadeStopsTheRunAndKeepsTheLastReport) {
   const std::string data = write("h.dat", "the last report\n");
   const std::string target = path("new.bin");
-  Program program = startProgram({"--target", target, "--region", "1G", "--set", "Datafile Path=" + data},
-                                 path("out.txt"));
+  Program program =
+      startProgram({"--target", target, "--region", "1G", "--set", "Datafile Path=" + data}, path("out.txt"));
   ASSERT_GT(program.pid, 0);
   ASSERT_TRUE(readUntil(program, "Ctrl-C stops it\n")) << program.said;
   EXPECT_TRUE(contains(program.said, "trelvane-sim: writing the target " + target +
@@ -250,8 +259,8 @@ TEST_F(SimRun, ControlCOnTheProgramKeepsTheReport) {
     dup2(errPipe[1], STDERR_FILENO);
     const int out = open(path("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, STDOUT_FILENO);
-    execl(SIM_PROGRAM_PATH, SIM_PROGRAM_PATH, "--agent", HISTOGRAM_MODULE_PATH, "--synthetic", "--drives", "2",
-          "--ops", "1000000000000", "--long-percent", "0", "--set", ("Datafile Path=" + data).c_str(),
+    execl(SIM_PROGRAM_PATH, SIM_PROGRAM_PATH, "--agent", HISTOGRAM_MODULE_PATH, "--synthetic", "--drives", "2", "--ops",
+          "1000000000000", "--long-percent", "0", "--set", ("Datafile Path=" + data).c_str(),
           static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -266,7 +275,8 @@ TEST_F(SimRun, ControlCOnTheProgramKeepsTheReport) {
   }
   ASSERT_TRUE(ready) << err;
   kill(child, SIGINT);
-  for (ssize_t got; (got = ::read(errPipe[0], chunk, sizeof chunk)) > 0;) err.append(chunk, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = ::read(errPipe[0], chunk, sizeof chunk)) > 0;)
+    err.append(chunk, static_cast<std::size_t>(got));
   close(errPipe[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -276,11 +286,11 @@ TEST_F(SimRun, ControlCOnTheProgramKeepsTheReport) {
   EXPECT_TRUE(contains(err, "summary (synthetic;")) << err;
   EXPECT_NE(fileText(data), "");
   const std::string out = fileText(path("out.txt"));
-  const std::string paths = "data file: " + data + "\nplot file: " + path("h.plt") + "\nreport page: " +
-                            path("h.report.html") + "\ndata file: " + path("h-drive2.dat") + "\nplot file: " +
-                            path("h-drive2.plt") + "\nreport page: " + path("h-drive2.report.html") +
-                            "\ndrives table: " + path("h.drives.txt") + "\ndrives table json: " + path("h.drives.json") +
-                            "\ndrives page: " + path("h.drives.html") + "\n";
+  const std::string paths =
+      "data file: " + data + "\nplot file: " + path("h.plt") + "\nreport page: " + path("h.report.html") +
+      "\ndata file: " + path("h-drive2.dat") + "\nplot file: " + path("h-drive2.plt") +
+      "\nreport page: " + path("h-drive2.report.html") + "\ndrives table: " + path("h.drives.txt") +
+      "\ndrives table json: " + path("h.drives.json") + "\ndrives page: " + path("h.drives.html") + "\n";
   EXPECT_EQ(out.substr(out.size() - std::min(out.size(), paths.size())), paths) << out;
 }
 

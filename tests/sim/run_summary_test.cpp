@@ -21,9 +21,10 @@ TEST_F(SimRun, ATestStartFailureNamesTheDriveAndCode) {
   const Ran ran = run({"--replay", trace, "--set", "Datafile Path=" + data});
   EXPECT_EQ(ran.exitCode, sim::kCallbackFailed);
   EXPECT_TRUE(contains(ran.err, "[ERROR] Histogram: Could not open data file for writing: " + data + "\n")) << ran.err;
-  EXPECT_TRUE(contains(ran.err, "trelvane-sim: test start failed on drive 1: -1052: the agent cannot open its data file "
-                                "for writing (its message above names it); check that the folder of \"Datafile Path\" "
-                                "exists and is writable, or give another --set \"Datafile Path=...\"\n"))
+  EXPECT_TRUE(contains(ran.err,
+                       "trelvane-sim: test start failed on drive 1: -1052: the agent cannot open its data file "
+                       "for writing (its message above names it); check that the folder of \"Datafile Path\" "
+                       "exists and is writable, or give another --set \"Datafile Path=...\"\n"))
       << ran.err;
 }
 
@@ -38,28 +39,47 @@ TEST_F(SimRun, TheExitStatusSaysWhetherEveryReportWasWritten) {
   const std::string data = path("h.dat");
   const std::string tooFew = "the agent logged \"OpCount must be >= 100 to create the histogram.\": the test had ";
   const Case cases[] = {
-      {"a missing folder at the end", {"--synthetic", "--drives", "2", "--set", "Datafile Path=" + data},
-       sim::kSuccess, "written", {}},
-      {"fewer than 100", {"--synthetic", "--ops", "50", "--set", "Datafile Path=" + data}, sim::kNoReport, "none",
+      {"a missing folder at the end",
+       {"--synthetic", "--drives", "2", "--set", "Datafile Path=" + data},
+       sim::kSuccess,
+       "written",
+       {}},
+      {"fewer than 100",
+       {"--synthetic", "--ops", "50", "--set", "Datafile Path=" + data},
+       sim::kNoReport,
+       "none",
        {"trelvane-sim: this run makes no report: each drive's test has 50 commands, and the agent reports only a test "
         "of 100 operations or more; give at least 100 (--ops, or a longer trace)\n",
         "trelvane-sim: no report: " + tooFew + "50 operations; give at least 100 (--ops, or a longer trace)\n"}},
-      {"fewer than 100 on every drive", {"--synthetic", "--ops", "99", "--drives", "3", "--set", "Datafile Path=" + data},
-       sim::kNoReport, "none",
-       {"trelvane-sim: no drive made a report: " + tooFew + "99 operations; give at least 100 (--ops, or a longer "
+      {"fewer than 100 on every drive",
+       {"--synthetic", "--ops", "99", "--drives", "3", "--set", "Datafile Path=" + data},
+       sim::kNoReport,
+       "none",
+       {"trelvane-sim: no drive made a report: " + tooFew +
+        "99 operations; give at least 100 (--ops, or a longer "
         "trace)\n"}},
       // The agent reports a test whose operation count reached 100, though it counts none of them.
-      {"exactly 100", {"--synthetic", "--ops", "100", "--set", "Datafile Path=" + data}, sim::kSuccess, "written",
-       {"[INFO] Histogram Output Logged To: " + data + "\n",
-        "       1          100      100            0 "}},
-      {"a trace of exactly 100", {"--replay", write("hundred.log", readsOf(100)), "--set", "Datafile Path=" + data},
-       sim::kSuccess, "written", {"[INFO] Histogram Output Logged To: " + data + "\n"}},
-      {"a short trace", {"--replay", write("avg.log", readsOf(40)), "--set", "Datafile Path=" + data}, sim::kNoReport,
-       "none", {"each drive's test has 40 commands", tooFew + "40 operations"}},
+      {"exactly 100",
+       {"--synthetic", "--ops", "100", "--set", "Datafile Path=" + data},
+       sim::kSuccess,
+       "written",
+       {"[INFO] Histogram Output Logged To: " + data + "\n", "       1          100      100            0 "}},
+      {"a trace of exactly 100",
+       {"--replay", write("hundred.log", readsOf(100)), "--set", "Datafile Path=" + data},
+       sim::kSuccess,
+       "written",
+       {"[INFO] Histogram Output Logged To: " + data + "\n"}},
+      {"a short trace",
+       {"--replay", write("avg.log", readsOf(40)), "--set", "Datafile Path=" + data},
+       sim::kNoReport,
+       "none",
+       {"each drive's test has 40 commands", tooFew + "40 operations"}},
       // A drive too fast for the resolution: the report is whole, with the agent's advice.
-      {"every command in bin 0", {"--replay", write("quick.csv", readsOf(300, 50000)),
-                                  "--set", "Datafile Path=" + data},
-       sim::kSuccess, "written", {"[WARNING] 200 of 200 counted reads completed in under 100 us"}},
+      {"every command in bin 0",
+       {"--replay", write("quick.csv", readsOf(300, 50000)), "--set", "Datafile Path=" + data},
+       sim::kSuccess,
+       "written",
+       {"[WARNING] 200 of 200 counted reads completed in under 100 us"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,8 +116,8 @@ TEST_F(SimRun, TheSummaryCountsEveryDrivesCommands) {
   // 100 warm-up reads, then 3 reads and 2 failed writes.
   const std::string trace = write("t.csv", readsOf(100) + "r,300000\nr,300000\nr,300000\nw,300000,4\nw,300000,4\n");
   const std::string json = path("s.json");
-  const Ran ran = run({"--replay", trace, "--drives", "2", "--set", "Datafile Path=" + path("h.dat"),
-                       "--summary-json", json});
+  const Ran ran =
+      run({"--replay", trace, "--drives", "2", "--set", "Datafile Path=" + path("h.dat"), "--summary-json", json});
   ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
   EXPECT_TRUE(contains(ran.err, "summary (replay; errors discarded, not counted):\n")) << ran.err;
   const std::string summary = fileText(json);
@@ -113,10 +133,10 @@ TEST_F(SimRun, TheSummaryCountsEveryDrivesCommands) {
   const auto entry = [&](unsigned drive, const std::string& base) {
     std::string qos = withLf(fileText(path(base + ".qos.json")));
     while (!qos.empty() && qos.back() == '\n') qos.pop_back();
-    return "\"dataFile\": " + sim::jsonString(path(base + ".dat")) + ", \"plotFile\": " +
-           sim::jsonString(path(base + ".plt")) + ", \"reportPage\": " + sim::jsonString(path(base + ".report.html")) +
-           ", \"qos\": " + qos + ", \"timeline\": " + timelineOfQos(qos) + "}" +
-           (drive == 0 ? ",\n    {\"drive\": 2, " : "\n  ],");
+    return "\"dataFile\": " + sim::jsonString(path(base + ".dat")) +
+           ", \"plotFile\": " + sim::jsonString(path(base + ".plt")) +
+           ", \"reportPage\": " + sim::jsonString(path(base + ".report.html")) + ", \"qos\": " + qos +
+           ", \"timeline\": " + timelineOfQos(qos) + "}" + (drive == 0 ? ",\n    {\"drive\": 2, " : "\n  ],");
   };
   EXPECT_TRUE(contains(withLf(summary), entry(0, "h"))) << summary;
   EXPECT_TRUE(contains(withLf(summary), entry(1, "h-drive2"))) << summary;
@@ -150,8 +170,8 @@ TEST_F(SimRun, TheSummaryCountsWhatTheAgentCounted) {
     EXPECT_TRUE(contains(fileText(path("s.json")), "{\"drive\": 1, \"issued\": 160, \"warmUp\": 100, \"counted\": " +
                                                        std::to_string(c.counted) + ", \"errors\": 10, "))
         << fileText(path("s.json"));
-    EXPECT_TRUE(contains(ran.err, "       1          160      100           " + std::to_string(c.counted) +
-                                      "       10 "))
+    EXPECT_TRUE(
+        contains(ran.err, "       1          160      100           " + std::to_string(c.counted) + "       10 "))
         << ran.err;
   }
 }
@@ -160,23 +180,27 @@ TEST_F(SimRun, TheSummaryCountsWhatTheAgentCounted) {
 // come from its time stamps, and its lines of other directions are counted by direction.
 TEST_F(SimRun, AReplaysSummaryNamesItsSpeedAndTheTracesOwn) {
   std::string trace = "# fio latency log\n";
-  for (int i = 0; i < 150; ++i) trace += std::to_string(1000 + i * 2000 / 149) + ", 300000, " + (i % 2 ? "1" : "0") + ", 4096, 0\n";
+  for (int i = 0; i < 150; ++i)
+    trace += std::to_string(1000 + i * 2000 / 149) + ", 300000, " + (i % 2 ? "1" : "0") + ", 4096, 0\n";
   trace += "1500, 9000, 2, 4096, 0\n1600, 9000, 2, 4096, 0\n1700, 9000, 3, 0, 0\n1800, 100, 7, 4096, 0\n";
-  const Ran ran = run({"--replay", write("lat.log", trace), "--set", "Datafile Path=" + path("h.dat"),
-                       "--summary-json", path("s.json")});
+  const Ran ran = run({"--replay", write("lat.log", trace), "--set", "Datafile Path=" + path("h.dat"), "--summary-json",
+                       path("s.json")});
   ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
-  EXPECT_TRUE(contains(ran.err, "   drive       issued  warm-up      counted   errors   replay s   replayed/s  report\n"))
+  EXPECT_TRUE(
+      contains(ran.err, "   drive       issued  warm-up      counted   errors   replay s   replayed/s  report\n"))
       << ran.err;
-  EXPECT_TRUE(contains(ran.err, "  the table's seconds and commands/s are the replay's own speed; the trace's time stamps "
-                                "span 2.000 s from its first command to its last, 75.0 commands/s\n"
-                                "  skipped: the trace's lines of neither reads nor writes, 2 trim (direction 2), "
-                                "1 sync (direction 3) and 1 unknown (direction 7)\n"))
+  EXPECT_TRUE(contains(ran.err,
+                       "  the table's seconds and commands/s are the replay's own speed; the trace's time stamps "
+                       "span 2.000 s from its first command to its last, 75.0 commands/s\n"
+                       "  skipped: the trace's lines of neither reads nor writes, 2 trim (direction 2), "
+                       "1 sync (direction 3) and 1 unknown (direction 7)\n"))
       << ran.err;
   const std::string summary = fileText(path("s.json"));
-  EXPECT_TRUE(contains(withLf(summary), "\n  \"trace\": {\"commands\": 150, \"timeSpanSeconds\": 2.000, "
-                                        "\"commandsPerSecond\": 75.0, \"skippedLines\": [{\"direction\": 2, "
-                                        "\"kind\": \"trim\", \"lines\": 2}, {\"direction\": 3, \"kind\": \"sync\", "
-                                        "\"lines\": 1}, {\"direction\": 7, \"kind\": \"unknown\", \"lines\": 1}]},\n"))
+  EXPECT_TRUE(contains(withLf(summary),
+                       "\n  \"trace\": {\"commands\": 150, \"timeSpanSeconds\": 2.000, "
+                       "\"commandsPerSecond\": 75.0, \"skippedLines\": [{\"direction\": 2, "
+                       "\"kind\": \"trim\", \"lines\": 2}, {\"direction\": 3, \"kind\": \"sync\", "
+                       "\"lines\": 1}, {\"direction\": 7, \"kind\": \"unknown\", \"lines\": 1}]},\n"))
       << summary;
   EXPECT_TRUE(contains(summary, ", \"errors\": 0, \"replaySeconds\": ")) << summary;
   EXPECT_TRUE(contains(summary, ", \"replayCommandsPerSecond\": ")) << summary;
@@ -194,9 +218,9 @@ TEST(SummaryJson, StringsAreJsonWhateverTheirBytes) {
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},  // UTF-8 as it is
       // Bytes that are no UTF-8, each escaped as a lone low surrogate.
       {"h\xFF.dat", "\"h\\udcff.dat\""},
-      {"\xC3", "\"\\udcc3\""},                       // a cut sequence
-      {"\xC0\xAF", "\"\\udcc0\\udcaf\""},            // an overlong form
-      {"\xED\xA0\x80", "\"\\udced\\udca0\\udc80\""},  // a surrogate
+      {"\xC3", "\"\\udcc3\""},                                   // a cut sequence
+      {"\xC0\xAF", "\"\\udcc0\\udcaf\""},                        // an overlong form
+      {"\xED\xA0\x80", "\"\\udced\\udca0\\udc80\""},             // a surrogate
       {"\xF4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},  // above U+10FFFF
       {"\x80\xC3\xA9", "\"\\udc80\xC3\xA9\""},
   };
@@ -217,16 +241,18 @@ TEST_F(SimRun, TheSummarysExitStatusIsTheRunsWhenItsOutputFails) {
     std::string failure;
   };
   const Case cases[] = {
-      {"standard output full", true, false, "cannot write the file paths to standard output: No space left on device; "
-                                            "the report files are kept"},
-      {"standard error full", false, true, "cannot write the messages and the summary to standard error: No space "
-                                           "left on device"},
+      {"standard output full", true, false,
+       "cannot write the file paths to standard output: No space left on device; "
+       "the report files are kept"},
+      {"standard error full", false, true,
+       "cannot write the messages and the summary to standard error: No space "
+       "left on device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const sim::ParsedCommandLine parsed = sim::parseCommandLine(
-        {"--agent", HISTOGRAM_MODULE_PATH, "--synthetic", "--ops", "500", "--set", "Datafile Path=" + path("h.dat"),
-         "--summary-json", path("s.json")});
+    const sim::ParsedCommandLine parsed =
+        sim::parseCommandLine({"--agent", HISTOGRAM_MODULE_PATH, "--synthetic", "--ops", "500", "--set",
+                               "Datafile Path=" + path("h.dat"), "--summary-json", path("s.json")});
     ASSERT_EQ(parsed.error, "");
     std::FILE* out = c.outFull ? std::fopen("/dev/full", "w") : scratchFile();
     std::FILE* err = c.errFull ? std::fopen("/dev/full", "w") : scratchFile();
@@ -245,7 +271,8 @@ TEST_F(SimRun, TheSummarysExitStatusIsTheRunsWhenItsOutputFails) {
 // A path that is no UTF-8 keeps the summary JSON valid.
 TEST_F(SimRun, ASummaryOfAPathThatIsNoUtf8IsJson) {
   const std::string data = path("h\xFF.dat");
-  const Ran ran = run({"--synthetic", "--ops", "200", "--set", "Datafile Path=" + data, "--summary-json", path("s.json")});
+  const Ran ran =
+      run({"--synthetic", "--ops", "200", "--set", "Datafile Path=" + data, "--summary-json", path("s.json")});
   ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
   const std::string summary = fileText(path("s.json"));
   EXPECT_TRUE(contains(summary, "\"dataFile\": \"" + path("h") + "\\udcff.dat\"")) << summary;

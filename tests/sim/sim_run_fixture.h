@@ -70,9 +70,7 @@ struct Ran {
 
 class SimRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = makeScratchDir("trelvane-sim-test");
-  }
+  void SetUp() override { dir = makeScratchDir("trelvane-sim-test"); }
   void TearDown() override { fs::remove_all(dir); }
 
   std::string path(const std::string& name) const { return (dir / name).string(); }

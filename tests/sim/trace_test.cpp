@@ -32,7 +32,7 @@ TEST(TraceLines, ReadGoodLinesOfBothFormats) {
   const Case cases[] = {
       {"12, 950000, 0, 4096, 0", TraceFormat::FioLatencyLog, true, true, 950000, 0},
       {"12, 950000, 1, 4096, 8192", TraceFormat::FioLatencyLog, true, false, 950000, 0},
-      {"12,950000,1,4096", TraceFormat::FioLatencyLog, true, false, 950000, 0},          // without offset
+      {"12,950000,1,4096", TraceFormat::FioLatencyLog, true, false, 950000, 0},            // without offset
       {"12, 950000, 0, 4096, 0, 0\r", TraceFormat::FioLatencyLog, true, true, 950000, 0},  // with priority
       {"12, 18446744073709551615, 0, 4096, 0", TraceFormat::FioLatencyLog, true, true, 18446744073709551615ull, 0},
       {"12, 950000, 2, 4096, 0", TraceFormat::FioLatencyLog, false, false, 0, 0},  // trim: skipped
@@ -149,9 +149,8 @@ TEST(Traces, ConvertLatenciesToTicksRoundingDown) {
 }
 
 TEST(Traces, TakeTheFormatFromTheFirstLineAndSkipTrimsBlanksAndComments) {
-  const sim::Trace trace =
-      sim::parseTrace("# fio clat log\n\n0, 1200, 0, 4096, 0\r\n1, 800, 2, 4096, 0\r\n2, 700, 1, 4096, 4096", "lat.log",
-                      1000000000);
+  const sim::Trace trace = sim::parseTrace(
+      "# fio clat log\n\n0, 1200, 0, 4096, 0\r\n1, 800, 2, 4096, 0\r\n2, 700, 1, 4096, 4096", "lat.log", 1000000000);
   ASSERT_EQ(trace.error, "");
   ASSERT_EQ(trace.commands.size(), 2u);
   EXPECT_EQ(trace.commands[0].ticks, 1200u);
@@ -209,7 +208,9 @@ TEST(Traces, AcceptAByteOrderMarkAndOneCsvHeader) {
       {"\xEF\xBB\xBFr,10\nw,20\n", 2},
       {"direction,latency_ns\nr,10\n", 1},
       {"\xEF\xBB\xBF# made by hand\n direction , latency_ns , status \r\nr,10,0\n", 1},
-      {"\xEF\xBB\xBF" "0, 5, 0, 4096, 0\n", 1},
+      {"\xEF\xBB\xBF"
+       "0, 5, 0, 4096, 0\n",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -223,9 +224,7 @@ TEST(Traces, AcceptAByteOrderMarkAndOneCsvHeader) {
 // blocks: every drive gets every command in order, and a bad line is named by its own number.
 class TraceFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = makeScratchDir("trelvane-trace-test");
-  }
+  void SetUp() override { dir = makeScratchDir("trelvane-trace-test"); }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::string write(const std::string& text) const {
     const std::string path = (dir / "trace.log").string();
@@ -236,7 +235,10 @@ class TraceFile : public ::testing::Test {
     std::string text = "# fio\n";
     for (std::size_t i = 0; i < lines; ++i) {
       text += std::to_string(i / 10) + ", " + std::to_string(1000 + i * 7 % 100000) + ", " +
-              std::to_string(i % 3 == 0 ? 1 : i % 17 == 0 ? 2 : 0) + ", 4096, " + std::to_string(i * 4096) + "\n";
+              std::to_string(i % 3 == 0    ? 1
+                             : i % 17 == 0 ? 2
+                                           : 0) +
+              ", 4096, " + std::to_string(i * 4096) + "\n";
     }
     return text;
   }
@@ -324,8 +326,9 @@ TEST_F(TraceFile, ManyLinesBeforeTheFirstCommandAreReadThrough) {
 // What the check finds beyond the commands: a fio log's lines of other directions by direction,
 // and the span of the commands' time stamps.
 TEST_F(TraceFile, TheCheckCountsSkippedLinesAndTheTimeStampsSpan) {
-  const std::string path = write("# fio\n2500, 10, 0, 4096, 0\n1000, 10, 2, 4096, 0\n1200, 20, 1, 4096, 0\n"
-                                 "900, 10, 9, 4096, 0\n4000, 30, 2, 4096, 0\n3200, 5, 0, 512, 0\n");
+  const std::string path = write(
+      "# fio\n2500, 10, 0, 4096, 0\n1000, 10, 2, 4096, 0\n1200, 20, 1, 4096, 0\n"
+      "900, 10, 9, 4096, 0\n4000, 30, 2, 4096, 0\n3200, 5, 0, 512, 0\n");
   std::string error;
   const std::unique_ptr<sim::TraceReplay> replay = sim::TraceReplay::open(path, 1000000000, 1, error);
   ASSERT_NE(replay, nullptr) << error;
@@ -356,7 +359,8 @@ TEST_F(TraceFile, ACsvTraceIsTimedOnlyWhenEveryCommandHasItsStamp) {
   std::string large;  // stretches of about 9 MB: more than one on a machine of two cores
   for (int i = 0; i < 1000000; ++i) large += "r,10,0,5\n";
   const Case cases[] = {
-      {"stamped", "direction,latency_ns,status,time_ms\nr,10,0,1500\n# x\nw,20,0,900\nr,30,0,4000\n", true, 900, 4000, 0},
+      {"stamped", "direction,latency_ns,status,time_ms\nr,10,0,1500\n# x\nw,20,0,900\nr,30,0,4000\n", true, 900, 4000,
+       0},
       {"no stamps", "r,10\nw,20,3\n", false, 0, 0, 1},
       {"one missing", "r,10,0,1500\n\nw,20,0,900\nr,30\nr,40,0,2\nr,50\n", false, 0, 0, 4},
       {"one missing far in", large + "r,10,0,7\n" + large + "w,20\n" + large, false, 0, 0, 2000002},

@@ -56,8 +56,8 @@ TEST_F(SimRun, TheFirstStopRequestNamesTheCutAndTheSecondTheAbort) {
   std::vector<Case> cases = {
       {2, 15, 143, "cut short by " + interrupt + ", then aborted by " + terminate + "):",
        "\"interruptedBy\": \"" + interrupt + "\",", "\"abortedBy\": \"" + terminate + "\","},
-      {15, 15, 143, "cut short by " + terminate + ", then aborted by a second):",
-       "\"interruptedBy\": \"" + terminate + "\",", ""},
+      {15, 15, 143,
+       "cut short by " + terminate + ", then aborted by a second):", "\"interruptedBy\": \"" + terminate + "\",", ""},
   };
 #if !defined(_WIN32)
   // A hang-up is a stop request as a termination is.
@@ -77,9 +77,9 @@ TEST_F(SimRun, TheFirstStopRequestNamesTheCutAndTheSecondTheAbort) {
       return std::thread(std::move(body));
     };
     const std::string summary = path("s" + std::to_string(c.first) + std::to_string(c.second) + ".json");
-    const Ran ran = run({"--synthetic", "--ops", "1000000000000", "--summary-json", summary, "--set",
-                         "Datafile Path=" + path("h.dat")},
-                        HISTOGRAM_MODULE_PATH, environment);
+    const Ran ran = run(
+        {"--synthetic", "--ops", "1000000000000", "--summary-json", summary, "--set", "Datafile Path=" + path("h.dat")},
+        HISTOGRAM_MODULE_PATH, environment);
     EXPECT_EQ(ran.exitCode, c.exitCode) << ran.err;
     EXPECT_TRUE(contains(ran.err, "summary (synthetic; errors discarded, not counted; " + c.summaryLine + "\n"))
         << ran.err;
@@ -105,11 +105,13 @@ TEST_F(SimRun, TheSummarysNumbersAreInTheCLocalesFormWhateverTheProcesssLocale) 
   }
   ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
   const std::string json = withLf(fileText(summary));
-  EXPECT_EQ(jsonLine(json, "trace"), "\"trace\": {\"commands\": 151, \"timeSpanSeconds\": 1.500, "
-                                     "\"commandsPerSecond\": 100.7, \"skippedLines\": []},")
+  EXPECT_EQ(jsonLine(json, "trace"),
+            "\"trace\": {\"commands\": 151, \"timeSpanSeconds\": 1.500, "
+            "\"commandsPerSecond\": 100.7, \"skippedLines\": []},")
       << json;
-  EXPECT_TRUE(contains(ran.err, "; the trace's time stamps span 1.500 s from its first command to its last, 100.7 "
-                                "commands/s\n"))
+  EXPECT_TRUE(contains(ran.err,
+                       "; the trace's time stamps span 1.500 s from its first command to its last, 100.7 "
+                       "commands/s\n"))
       << ran.err;
   const std::regex comma("[0-9],[0-9]");
   EXPECT_FALSE(std::regex_search(json, comma)) << json;
@@ -167,10 +169,12 @@ TEST_F(SimRun, APacedReplayRefusesAStampMoreThanADayPastEveryEarlierOne) {
     const std::string trace = write("t.csv", c.trace);
     const Ran ran = run({"--replay", trace, "--pace", "--set", "Datafile Path=" + path("h.dat")});
     EXPECT_EQ(ran.exitCode, sim::kBadInput);
-    EXPECT_EQ(withLf(ran.err), "trelvane-sim: --pace waits at each time stamp until the trace's time has come, and "
-                               "line " + c.line + " of the trace " + trace + " is stamped " + c.jump +
-                               " ms past every command before it, more than a day (86400000 ms); mend that line's "
-                               "time stamp, or replay without --pace; no test was run\n");
+    EXPECT_EQ(withLf(ran.err),
+              "trelvane-sim: --pace waits at each time stamp until the trace's time has come, and "
+              "line " +
+                  c.line + " of the trace " + trace + " is stamped " + c.jump +
+                  " ms past every command before it, more than a day (86400000 ms); mend that line's "
+                  "time stamp, or replay without --pace; no test was run\n");
     EXPECT_FALSE(fs::exists(path("h.dat")));
   }
 }
@@ -218,10 +222,12 @@ TEST(Judgement, APlotterThatCannotStartIsAdvisedOnAsItsCauseIs) {
     std::string advice;
   };
   const Case cases[] = {
-      {"few file descriptors", {true, 5},
+      {"few file descriptors",
+       {true, 5},
        "the process ran out of file descriptors: it is allowed only 5 files open at once (ulimit -n), too few for a "
        "plotter's start beside the files it holds; allow it more, e.g. ulimit -n 1024"},
-      {"the run's own plotter", {true, 0},
+      {"the run's own plotter",
+       {true, 0},
        "the system refused to start the run's own plotter (which draws nothing) as a new process; check the limit on "
        "processes (ulimit -u) and the free memory"},
       {"gnuplot asked for", {false, 1024}, "install gnuplot, or leave out --plot-window"},
@@ -244,8 +250,9 @@ TEST_F(SimRun, AnAgentThatIsNoRegularFileIsRefusedBeforeItIsLoaded) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const Ran ran = run({"--synthetic", "--set", "Datafile Path=" + path("h.dat")}, fifo.c_str());
   EXPECT_EQ(ran.exitCode, sim::kBadInput);
-  EXPECT_EQ(ran.err, "trelvane-sim: cannot load the agent module " + fifo + ": it is a FIFO, not a file; give --agent "
-                     "the module's file (scripts/build says where it is)\n");
+  EXPECT_EQ(ran.err, "trelvane-sim: cannot load the agent module " + fifo +
+                         ": it is a FIFO, not a file; give --agent "
+                         "the module's file (scripts/build says where it is)\n");
   EXPECT_FALSE(fs::exists(path("h.dat")));
 }
 
@@ -260,8 +267,10 @@ TEST(RegularFileReading, OnlyARegularFileIsReadAndNothingWaits) {
     bool read;
     std::string text;
   };
-  const Case cases[] = {{"f.json", 100, true, "{\"a\": 1}\n"}, {"f.json", 8, false, ""},
-                        {"fifo.json", 100, false, ""},      {"folder.json", 100, false, ""},
+  const Case cases[] = {{"f.json", 100, true, "{\"a\": 1}\n"},
+                        {"f.json", 8, false, ""},
+                        {"fifo.json", 100, false, ""},
+                        {"folder.json", 100, false, ""},
                         {"missing.json", 100, false, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " up to " + std::to_string(c.limit));
@@ -287,7 +296,8 @@ TEST_F(SimRun, AFifoMadeAtAReportFilesNameDuringTheTestIsNotWaitedOn) {
         const int fifo = open(qos.c_str(), O_RDONLY | O_NONBLOCK);
         char chunk[4096];
         while (!done.load()) {
-          if (fifo >= 0 && read(fifo, chunk, sizeof chunk) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          if (fifo >= 0 && read(fifo, chunk, sizeof chunk) <= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (fifo >= 0) close(fifo);
       });
@@ -295,8 +305,9 @@ TEST_F(SimRun, AFifoMadeAtAReportFilesNameDuringTheTestIsNotWaitedOn) {
     return std::thread(std::move(body));
   };
   const std::string summary = path("s.json");
-  const Ran ran = run({"--synthetic", "--ops", "500", "--summary-json", summary, "--set", "Datafile Path=" +
-                       path("h.dat")}, HISTOGRAM_MODULE_PATH, environment);
+  const Ran ran =
+      run({"--synthetic", "--ops", "500", "--summary-json", summary, "--set", "Datafile Path=" + path("h.dat")},
+          HISTOGRAM_MODULE_PATH, environment);
   done = true;
   reader.join();
   EXPECT_TRUE(fs::exists(summary)) << ran.err;
@@ -327,7 +338,8 @@ TEST_F(SimRun, APngCutShortIsAbsentAndFailsTheRun) {
   setenv("PATH", saved.c_str(), 1);
   EXPECT_EQ(ran.exitCode, sim::kCallbackFailed) << ran.err;
   EXPECT_TRUE(contains(ran.err, "trelvane-sim: gnuplot did not draw " + png + " from " + path("h.plt") +
-                                    ": it ended well, but its drawing " + png + ".part holds 11 bytes that end before "
+                                    ": it ended well, but its drawing " + png +
+                                    ".part holds 11 bytes that end before "
                                     "a PNG ends (cut short by a full disk?); check that the folder's file system has "
                                     "space\n"))
       << ran.err;
@@ -340,9 +352,9 @@ TEST_F(SimRun, APngCutShortIsAbsentAndFailsTheRun) {
 // As on a full disk: the summary cannot be written whole, so none is left, nor an earlier one.
 TEST_F(SimRun, ASummaryThatCannotBeWrittenWholeIsAbsent) {
   const std::string summary = write("s.json", "{\"an earlier run's\": true}\n");
-  const sim::ParsedCommandLine parsed = sim::parseCommandLine(
-      {"--agent", HISTOGRAM_MODULE_PATH, "--synthetic", "--test-status", "1", "--summary-json", summary, "--set",
-       "Datafile Path=" + path("h.dat")});
+  const sim::ParsedCommandLine parsed =
+      sim::parseCommandLine({"--agent", HISTOGRAM_MODULE_PATH, "--synthetic", "--test-status", "1", "--summary-json",
+                             summary, "--set", "Datafile Path=" + path("h.dat")});
   ASSERT_EQ(parsed.error, "");
   // Standard output and error into pipes, which the limit on a file's size does not bound.
   int outPipe[2];
@@ -364,13 +376,15 @@ TEST_F(SimRun, ASummaryThatCannotBeWrittenWholeIsAbsent) {
   std::fclose(err);
   std::string said;
   char chunk[4096];
-  for (ssize_t got; (got = read(errPipe[0], chunk, sizeof chunk)) > 0;) said.append(chunk, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = read(errPipe[0], chunk, sizeof chunk)) > 0;)
+    said.append(chunk, static_cast<std::size_t>(got));
   close(outPipe[0]);
   close(errPipe[0]);
   EXPECT_EQ(exitCode, sim::kCallbackFailed) << said;
-  EXPECT_TRUE(contains(said, "trelvane-sim: cannot write the summary " + summary + ": File too large; the earlier "
-                             "summary there was removed; check that its folder exists and is writable and its file "
-                             "system has space\n"))
+  EXPECT_TRUE(contains(said, "trelvane-sim: cannot write the summary " + summary +
+                                 ": File too large; the earlier "
+                                 "summary there was removed; check that its folder exists and is writable and its file "
+                                 "system has space\n"))
       << said;
   EXPECT_FALSE(fs::exists(summary));
   EXPECT_FALSE(fs::exists(summary + ".part"));
@@ -403,7 +417,7 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const std::stri
     setenv("TMPDIR", tmp.c_str(), 1);
     if (!search.empty()) setenv("PATH", search.c_str(), 1);
     if (openFiles != 0) {
-      const struct rlimit limit {openFiles, openFiles};
+      const struct rlimit limit { openFiles, openFiles };
       setrlimit(RLIMIT_NOFILE, &limit);
     }
     std::vector<char*> argv{const_cast<char*>(SIM_PROGRAM_PATH), const_cast<char*>("--agent"),
@@ -434,8 +448,8 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const std::stri
 TEST_F(SimRun, AHangUpEndsTheTestsAndKeepsTheReports) {
   fs::create_directories(dir / "tmp");
   const std::string data = path("h.dat");
-  const ProgramRun ran = runProgram({"--synthetic", "--ops", "1000000000000", "--long-percent", "0",
-                                     "--summary-json", path("s.json"), "--set", "Datafile Path=" + data},
+  const ProgramRun ran = runProgram({"--synthetic", "--ops", "1000000000000", "--long-percent", "0", "--summary-json",
+                                     path("s.json"), "--set", "Datafile Path=" + data},
                                     (dir / "tmp").string(), "", SIGHUP);
   EXPECT_EQ(ran.exitStatus, 129) << ran.err;
   EXPECT_TRUE(contains(ran.err, "[INFO] Histogram Output Logged To: " + data + "\n")) << ran.err;
@@ -454,8 +468,9 @@ TEST_F(SimRun, ControlCWhileGnuplotDrawsIsAnInterruptedRun) {
                                      path("s.json"), "--set", "Datafile Path=" + path("h.dat")},
                                     (dir / "tmp").string(), (dir / "bin").string(), 0);
   EXPECT_EQ(ran.exitStatus, 130) << ran.err;
-  EXPECT_TRUE(contains(ran.err, "trelvane-sim: interrupted while gnuplot drew the PNGs: what it had not drawn whole "
-                                "by then is not in place; the reports are kept\n"))
+  EXPECT_TRUE(contains(ran.err,
+                       "trelvane-sim: interrupted while gnuplot drew the PNGs: what it had not drawn whole "
+                       "by then is not in place; the reports are kept\n"))
       << ran.err;
   const std::string json = fileText(path("s.json"));
   EXPECT_TRUE(contains(json, "\"exitStatus\": 130,")) << json;
@@ -471,13 +486,14 @@ TEST_F(SimRun, RunningOutOfFileDescriptorsIsSaidAndLeavesNoPlotterFolder) {
                   "room for";
 #endif
   fs::create_directories(dir / "tmp");
-  const ProgramRun ran = runProgram({"--synthetic", "--drives", "4", "--ops", "500", "--set",
-                                     "Datafile Path=" + path("h.dat")},
-                                    (dir / "tmp").string(), "", 0, 4);
+  const ProgramRun ran =
+      runProgram({"--synthetic", "--drives", "4", "--ops", "500", "--set", "Datafile Path=" + path("h.dat")},
+                 (dir / "tmp").string(), "", 0, 4);
   EXPECT_EQ(ran.exitStatus, sim::kCallbackFailed) << ran.err;
-  EXPECT_TRUE(contains(ran.err, "; the process ran out of file descriptors: it is allowed only 4 files open at once "
-                                "(ulimit -n), too few for a plotter's start beside the files it holds; allow it more, "
-                                "e.g. ulimit -n 1024\n"))
+  EXPECT_TRUE(contains(ran.err,
+                       "; the process ran out of file descriptors: it is allowed only 4 files open at once "
+                       "(ulimit -n), too few for a plotter's start beside the files it holds; allow it more, "
+                       "e.g. ulimit -n 1024\n"))
       << ran.err;
   EXPECT_FALSE(contains(ran.err, "install gnuplot")) << ran.err;
   EXPECT_TRUE(fs::is_empty(dir / "tmp"));

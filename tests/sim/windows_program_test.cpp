@@ -161,7 +161,8 @@ std::string asNative(std::string text, const std::string& name, unsigned drives,
     histogram::HistogramConfig windowsConfig, nativeConfig;
     windowsConfig.datafilePath = windowsDataPath;
     nativeConfig.datafilePath = nativeDataPath;
-    const std::string windowsData = histogram::driveDataFilePath(windowsConfig, drive, histogram::PlatformStyle::Windows);
+    const std::string windowsData =
+        histogram::driveDataFilePath(windowsConfig, drive, histogram::PlatformStyle::Windows);
     const std::string nativeData = histogram::driveDataFilePath(nativeConfig, drive, histogram::PlatformStyle::Posix);
     if (drivesTable) {
       // The table names each drive's data file as it is, and its JSON with "\" escaped.
@@ -171,12 +172,12 @@ std::string asNative(std::string text, const std::string& name, unsigned drives,
     }
     text = replaceAll(text, histogram::gnuplotQuoted(windowsData), histogram::gnuplotQuoted(nativeData));
     // The exceedance script names its own data file beside the data file, by each build's rule.
-    text = replaceAll(
-        text,
-        histogram::gnuplotQuoted(histogram::tailFilesBaseFor(windowsData, histogram::PlatformStyle::Windows) +
-                                 ".exceedance.dat"),
-        histogram::gnuplotQuoted(histogram::tailFilesBaseFor(nativeData, histogram::PlatformStyle::Posix) +
-                                 ".exceedance.dat"));
+    text =
+        replaceAll(text,
+                   histogram::gnuplotQuoted(
+                       histogram::tailFilesBaseFor(windowsData, histogram::PlatformStyle::Windows) + ".exceedance.dat"),
+                   histogram::gnuplotQuoted(histogram::tailFilesBaseFor(nativeData, histogram::PlatformStyle::Posix) +
+                                            ".exceedance.dat"));
   }
   return drivesTable ? withoutTimes(text) : text;
 }
@@ -208,8 +209,8 @@ std::string fioTrace(unsigned commands) {
   std::string trace;
   for (unsigned i = 0; i < 100 + commands; ++i) {
     const std::uint64_t ns = 20000 + (i * 7919ull) % 900000 + (i % 61 == 60 ? 2500000000ull : 0);
-    trace += std::to_string(i) + ", " + std::to_string(ns) + ", " + std::to_string(i % 3 == 0 ? 1 : 0) +
-             ", 4096, " + std::to_string(i * 4096ull) + "\n";
+    trace += std::to_string(i) + ", " + std::to_string(ns) + ", " + std::to_string(i % 3 == 0 ? 1 : 0) + ", 4096, " +
+             std::to_string(i * 4096ull) + "\n";
   }
   return trace;
 }
@@ -221,7 +222,7 @@ TEST(CrossBuildEquivalence, BothBuildsWriteTheSameReportForTheSameCommands) {
     std::string trace;                   // empty: a synthetic run
     std::vector<std::string> arguments;  // more of the program's own
     std::vector<std::string> settings;   // "Name=value"
-    const char* dataFile;               // relative to the run's folder, with "/"
+    const char* dataFile;                // relative to the run's folder, with "/"
     unsigned drives;
   };
   const Case cases[] = {
@@ -235,7 +236,12 @@ TEST(CrossBuildEquivalence, BothBuildsWriteTheSameReportForTheSameCommands) {
        "h.dat",
        1},
       {"reads only", csvTrace(300, 5, 100), {}, {"Sampling Resolution=7"}, "h.dat", 1},
-      {"writes only, combined, linear", csvTrace(300, 6, 0), {}, {"Combine Stats=true", "Logscale Y=false"}, "h.dat", 1},
+      {"writes only, combined, linear",
+       csvTrace(300, 6, 0),
+       {},
+       {"Combine Stats=true", "Logscale Y=false"},
+       "h.dat",
+       1},
       {"no plot file", csvTrace(300, 7, 70), {}, {"Create GNUPlot=false"}, "h.dat", 1},
       {"a data file named .plt, three drives", fioTrace(500), {}, {"Sampling Resolution=25"}, "o'k.v1/h.plt", 3},
       {"seeded synthetic times, errors counted",
@@ -244,7 +250,11 @@ TEST(CrossBuildEquivalence, BothBuildsWriteTheSameReportForTheSameCommands) {
        {"Discard Errors=false"},
        "h.dat",
        2},
-      {"seeded synthetic times, fine bins", "", {"--seed", "9", "--median-us", "40"}, {"Sampling Resolution=1"}, "h.dat",
+      {"seeded synthetic times, fine bins",
+       "",
+       {"--seed", "9", "--median-us", "40"},
+       {"Sampling Resolution=1"},
+       "h.dat",
        1},
   };
   for (const Case& c : cases) {
@@ -298,7 +308,8 @@ TEST(CrossBuildEquivalence, BothBuildsWriteTheSameReportForTheSameCommands) {
                   withoutCounterFigures(text));
         continue;
       }
-      EXPECT_EQ(asNative(files[1][name], name, c.drives, windowsData, nativeData), drivesTable ? withoutTimes(text) : text);
+      EXPECT_EQ(asNative(files[1][name], name, c.drives, windowsData, nativeData),
+                drivesTable ? withoutTimes(text) : text);
     }
     fs::remove_all(scratch);
   }
@@ -325,16 +336,18 @@ TEST_F(WindowsProgram, ARealIoRunOnAFileCountsEveryCommandPastTheWarmUp) {
     SCOPED_TRACE(depth);
     const std::string target = "target" + depth + ".bin";
     const std::string data = "h" + depth + ".dat";
-    const int status = runIn(dir, windowsRun({"--target", target, "--region", "4M", "--ops", "1500", "--drives", "2",
-                                              "--iodepth", depth, "--set", "Datafile Path=" + data, "--set",
-                                              "Sampling Resolution=1", "--set", "Discard Errors=false"}),
-                             dir / "messages.txt");
+    const int status = runIn(
+        dir,
+        windowsRun({"--target", target, "--region", "4M", "--ops", "1500", "--drives", "2", "--iodepth", depth, "--set",
+                    "Datafile Path=" + data, "--set", "Sampling Resolution=1", "--set", "Discard Errors=false"}),
+        dir / "messages.txt");
     const std::string messages = fileText(dir / "messages.txt");
     ASSERT_EQ(status, 0) << messages;
     // The program's own lines end in CR LF, as text written to a Windows console or file does.
     EXPECT_NE(messages.find("created the target " + target + " (4194304 bytes)\r\n"), std::string::npos) << messages;
     // Wine takes FILE_FLAG_NO_BUFFERING and opens the file buffered all the same, and the run says so.
-    EXPECT_NE(messages.find("under Wine the target " + target + " is not read and written unbuffered: Wine opens it "
+    EXPECT_NE(messages.find("under Wine the target " + target +
+                            " is not read and written unbuffered: Wine opens it "
                             "without O_DIRECT whatever FILE_FLAG_NO_BUFFERING asks, so times include the page "
                             "cache\r\n"),
               std::string::npos)
@@ -351,9 +364,9 @@ TEST_F(WindowsProgram, ARealIoRunOnAFileCountsEveryCommandPastTheWarmUp) {
 // tests as finished ones: the report is written, the summary printed, and the exit status 130.
 TEST_F(WindowsProgram, ControlCEndsTheTestsAndKeepsTheReport) {
   const fs::path messagesFile = dir / "messages.txt";
-  const pid_t child = startIn(dir, windowsRun({"--synthetic", "--ops", "1000000000000", "--long-percent", "0",
-                                               "--set", "Datafile Path=h.dat"}),
-                              messagesFile);
+  const pid_t child = startIn(
+      dir, windowsRun({"--synthetic", "--ops", "1000000000000", "--long-percent", "0", "--set", "Datafile Path=h.dat"}),
+      messagesFile);
   ASSERT_GT(child, 0);
   // Stopped only once the tests run; the wait is for a line, not a time.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);

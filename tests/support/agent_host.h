@@ -91,7 +91,10 @@ class AgentHost {
 
  protected:
   AgentHost()
-      : drives(1), hostDrive(drives.front().thread), eventLog(drives.front().eventLog), context(drives.front().context) {}
+      : drives(1),
+        hostDrive(drives.front().thread),
+        eventLog(drives.front().eventLog),
+        context(drives.front().context) {}
 
   // initAgent into the table, then the configuration and the first drive registered through it;
   // call under ASSERT_NO_FATAL_FAILURE.

@@ -31,21 +31,22 @@ class FakeGnuplotFolder {
         recordVariable_("FAKE_GNUPLOT_RECORD", record.string()) {
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(tools / "Include");
-    writeProgram(program,
-                 "#!/bin/sh\n"
-                 "PATH=/usr/bin:/bin\n"  // the tests change the program search
-                 // With a gate set, the stand-in waits for the test to open it before it records.
-                 "if [ -n \"$FAKE_GNUPLOT_GATE\" ]; then\n"
-                 "  i=0\n"
-                 "  while [ ! -e \"$FAKE_GNUPLOT_GATE\" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n"
-                 "fi\n"
-                 "{\n"
-                 "  printf '%s\\n' \"$0\"\n"
-                 "  for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done\n"
-                 "  readlink /proc/$$/fd/0\n"
-                 "  if [ -n \"$FAKE_GNUPLOT_GATE\" ] && [ ! -e \"$FAKE_GNUPLOT_GATE\" ]; then echo 'gate never opened'; fi\n"
-                 "} > \"$FAKE_GNUPLOT_RECORD.$$\"\n"
-                 "mv \"$FAKE_GNUPLOT_RECORD.$$\" \"$FAKE_GNUPLOT_RECORD\"\n");
+    writeProgram(
+        program,
+        "#!/bin/sh\n"
+        "PATH=/usr/bin:/bin\n"  // the tests change the program search
+        // With a gate set, the stand-in waits for the test to open it before it records.
+        "if [ -n \"$FAKE_GNUPLOT_GATE\" ]; then\n"
+        "  i=0\n"
+        "  while [ ! -e \"$FAKE_GNUPLOT_GATE\" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n"
+        "fi\n"
+        "{\n"
+        "  printf '%s\\n' \"$0\"\n"
+        "  for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done\n"
+        "  readlink /proc/$$/fd/0\n"
+        "  if [ -n \"$FAKE_GNUPLOT_GATE\" ] && [ ! -e \"$FAKE_GNUPLOT_GATE\" ]; then echo 'gate never opened'; fi\n"
+        "} > \"$FAKE_GNUPLOT_RECORD.$$\"\n"
+        "mv \"$FAKE_GNUPLOT_RECORD.$$\" \"$FAKE_GNUPLOT_RECORD\"\n");
     watchStarts();
   }
   ~FakeGnuplotFolder() {

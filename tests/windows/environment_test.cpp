@@ -53,8 +53,9 @@ TEST(WindowsEnvironment, TestStartCreatesTheDefaultDataFileInTheSystemsTemp) {
   ASSERT_NO_FATAL_FAILURE(host.registerAll());
   EXPECT_EQ(histogram::dataFilePath(*host.config), expected);
   EXPECT_EQ(histogram::onTestStart(&host.context, host.config, host.drive), 0);
-  EXPECT_EQ(host.eventLog.messages(),
-            (std::vector<standin::LogMessage>{{trelvane::LOG_INFO, "Histogram report of drive 1 goes to: " + expected}}));
+  EXPECT_EQ(
+      host.eventLog.messages(),
+      (std::vector<standin::LogMessage>{{trelvane::LOG_INFO, "Histogram report of drive 1 goes to: " + expected}}));
   EXPECT_NE(GetFileAttributesA(expected.c_str()), INVALID_FILE_ATTRIBUTES);
   std::remove(expected.c_str());
 }

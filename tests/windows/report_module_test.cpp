@@ -35,8 +35,8 @@ class WindowsReportModule : public ::testing::Test, public ModuleHost {
   }
 
   // Test start and 252 commands through the table, then test end; the messages of the test end.
-  std::vector<LogMessage> runTest(unsigned long long endOpCount, int testStatus,
-                                  const std::function<void()>& beforeTestEnd = [] {}) {
+  std::vector<LogMessage> runTest(
+      unsigned long long endOpCount, int testStatus, const std::function<void()>& beforeTestEnd = [] {}) {
     EXPECT_EQ(table.onTestStart(&context, config, drive), 0);
     const unsigned long long ticksPerMs = drive->counterFrequency / 1000;
     testing::internal::CaptureStdout();
@@ -112,8 +112,7 @@ TEST_F(WindowsReportModule, WritesBothFilesWithCarriageReturnsAndStartsThePlotte
   EXPECT_NE(plot.find("'" + dataPath + "' using 1:3"), std::string::npos) << plot;
 
   const std::string program = folder.program.string();
-  EXPECT_EQ(folder.recorded(),
-            (std::vector<std::string>{"\"" + program + "\" \"" + plotPath + "\" -", plotPath, "-"}));
+  EXPECT_EQ(folder.recorded(), (std::vector<std::string>{"\"" + program + "\" \"" + plotPath + "\" -", plotPath, "-"}));
 }
 
 TEST_F(WindowsReportModule, WhenNoReportIsMadeOrAFileFails) {
@@ -136,11 +135,16 @@ TEST_F(WindowsReportModule, WhenNoReportIsMadeOrAFileFails) {
       {"99 operations", 99, 0, true, [] {}, {{LOG_WARNING, "OpCount must be >= 100 to create the histogram."}}},
       {"no plot file asked for", 252, 0, false, [] {},
        std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath}} + tailMessages(false)},
-      {"data file cannot be opened at test end", 252, 0, true, directoryAt(dataPath),
+      {"data file cannot be opened at test end",
+       252,
+       0,
+       true,
+       directoryAt(dataPath),
        {{LOG_WARNING, "Could not open histogram data file to create output data: " + dataPath}}},
       {"plot file cannot be opened", 252, 0, true, directoryAt(plotPath),
        std::vector<LogMessage>{{LOG_INFO, "Histogram Output Logged To: " + dataPath},
-        {LOG_WARNING, "Could not open GNUPlot output file for writing: " + plotPath}} + tailMessages(true)},
+                               {LOG_WARNING, "Could not open GNUPlot output file for writing: " + plotPath}} +
+           tailMessages(true)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,15 +197,16 @@ TEST_F(WindowsReportModule, TrailingBlanksAndDotsNameTheFileWindowsOpens) {
 
 // A reserved device name is no file: the test does not start, and the message says why.
 TEST_F(WindowsReportModule, ADeviceNameFailsTheTestStart) {
-  for (const std::string name : {"NUL", "nul.dat", "sub\\NUL", "COM1", "aux.dat", "Lpt2.txt", "CONIN$", "conout$.dat"}) {
+  for (const std::string name :
+       {"NUL", "nul.dat", "sub\\NUL", "COM1", "aux.dat", "Lpt2.txt", "CONIN$", "conout$.dat"}) {
     SCOPED_TRACE(name);
     const std::string path = (folder.root / "report dir").string() + "\\" + name;
     set("Datafile Path", path);
     const std::size_t first = eventLog.messages().size();
     EXPECT_EQ(table.onTestStart(&context, config, drive), trelvane::ERR_FILE_OPEN);
     EXPECT_EQ(messagesFrom(first),
-              (std::vector<LogMessage>{{trelvane::LOG_ERROR,
-                                        "Histogram: Could not open data file for writing: " + path +
+              (std::vector<LogMessage>{
+                  {trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: " + path +
                                             ": Windows reserves that name for a device, not a file; set \"Datafile "
                                             "Path\" to another file name"}}));
   }

@@ -22,11 +22,16 @@ std::string listed(const std::vector<std::string>& names) {
 
 bool appliesTo(OptionScope scope, Mode mode) {
   switch (scope) {
-    case OptionScope::TargetOnly: return mode == Mode::RealIo;
-    case OptionScope::SyntheticOnly: return mode == Mode::Synthetic;
-    case OptionScope::NotReplay: return mode != Mode::Replay;
-    case OptionScope::ReplayOnly: return mode == Mode::Replay;
-    case OptionScope::Any: break;
+    case OptionScope::TargetOnly:
+      return mode == Mode::RealIo;
+    case OptionScope::SyntheticOnly:
+      return mode == Mode::Synthetic;
+    case OptionScope::NotReplay:
+      return mode != Mode::Replay;
+    case OptionScope::ReplayOnly:
+      return mode == Mode::Replay;
+    case OptionScope::Any:
+      break;
   }
   return true;
 }
@@ -43,12 +48,16 @@ std::string misplaced(const std::vector<const OptionRule*>& given, Mode mode) {
       if (rule.scope == scope) names.push_back(rule.name);
     }
     switch (scope) {
-      case OptionScope::TargetOnly: return listed(names) + " apply only to --target";
-      case OptionScope::SyntheticOnly: return listed(names) + " apply only to --synthetic";
+      case OptionScope::TargetOnly:
+        return listed(names) + " apply only to --target";
+      case OptionScope::SyntheticOnly:
+        return listed(names) + " apply only to --synthetic";
       case OptionScope::ReplayOnly:
-        return listed(names) + " applies only to --replay: it paces a trace's commands by their time stamps, and "
-                               "--target and --synthetic commands have none";
-      default: return listed(names) + " do not apply to --replay: every drive replays the whole trace";
+        return listed(names) +
+               " applies only to --replay: it paces a trace's commands by their time stamps, and "
+               "--target and --synthetic commands have none";
+      default:
+        return listed(names) + " do not apply to --replay: every drive replays the whole trace";
     }
   }
   return "";
@@ -127,9 +136,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (!result.options.help) result.error = checkTogether(result.options, given, modes);
   // A timed run lasts its time, unless --ops ends it sooner.
-  const bool opsGiven = std::any_of(given.begin(), given.end(), [](const OptionRule* rule) {
-    return std::string(rule->name) == "--ops";
-  });
+  const bool opsGiven = std::any_of(given.begin(), given.end(),
+                                    [](const OptionRule* rule) { return std::string(rule->name) == "--ops"; });
   if (result.options.runtimeMs != 0 && !opsGiven) result.options.opsPerDrive = kUntilRuntimeEnds;
   return result;
 }
@@ -164,15 +172,20 @@ Plays the drive-test host: loads the histogram agent, runs one test on every dri
 agent one completed command at a time.
 
 modes (one of):
-)" + optionLines(OptionGroup::Modes) + R"(
+)" + optionLines(OptionGroup::Modes) +
+         R"(
 agent options:
-)" + optionLines(OptionGroup::Agent) + R"(
+)" + optionLines(OptionGroup::Agent) +
+         R"(
 run:
-)" + optionLines(OptionGroup::Run) + R"(
+)" + optionLines(OptionGroup::Run) +
+         R"(
 --target:
-)" + optionLines(OptionGroup::Target) + R"(
+)" + optionLines(OptionGroup::Target) +
+         R"(
 --synthetic:
-)" + optionLines(OptionGroup::Synthetic) + R"(
+)" + optionLines(OptionGroup::Synthetic) +
+         R"(
 Each drive's report has files of its own. The drives are numbered from 1, as the agent numbers
 them and their files: drive 1 writes to "Datafile Path" itself, drive K to that path with "-driveK"
 before its extension (h.dat: h-drive2.dat), and each drive's plot and tail files are named from its
@@ -191,7 +204,8 @@ exit status:
   2    the command line, the trace, the target, an option value or a path was refused
   3    no report, as the run was set up and the agent logged: --test-status not 0, or fewer than
        100 commands per drive (the agent reports a test once its operation count reaches 100)
-  130  stopped by )" + kStops + R"(: the first ends every test early and keeps the reports,
+  130  stopped by )" +
+         kStops + R"(: the first ends every test early and keeps the reports,
        the second aborts the tests not yet ended without a report
 )";
 }

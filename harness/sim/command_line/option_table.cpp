@@ -94,7 +94,8 @@ std::string setBlockSize(const std::string& value, SimOptions& options) {
 
 std::string setRegion(const std::string& value, SimOptions& options) {
   std::uint64_t size = 0;
-  if (!parseSize(value, size) || size == 0) return "--region takes a size in bytes (k, M, G allowed), not " + quoted(value);
+  if (!parseSize(value, size) || size == 0)
+    return "--region takes a size in bytes (k, M, G allowed), not " + quoted(value);
   options.regionSize = size;
   return "";
 }
@@ -180,8 +181,8 @@ std::vector<OptionRule> makeTable() {
       {"--synthetic", nullptr, G::Modes, S::Any, Mode::Synthetic,
        "seeded completion times: log-normal body, long and failed commands",
        [](const std::string&, SimOptions&) { return std::string(); }},
-      {"--list-options", nullptr, G::Modes, S::Any, Mode::None, "print the agent's options and description, run nothing",
-       setFlag(&SimOptions::listOptions)},
+      {"--list-options", nullptr, G::Modes, S::Any, Mode::None,
+       "print the agent's options and description, run nothing", setFlag(&SimOptions::listOptions)},
 
       {"--set", "\"Name=value\"", G::Agent, S::Any, Mode::None,
        "set an agent option (repeatable), e.g. --set \"Sampling Resolution=10\"", setAgentOption},
@@ -235,8 +236,7 @@ std::vector<OptionRule> makeTable() {
       {"--ramp", "SECONDS", G::Target, S::TargetOnly, Mode::None,
        "run the workload this long on each drive before its test starts, not counted (default: none)", setRamp},
       {"--pattern", "random|sequential", G::Target, S::TargetOnly, Mode::None,
-       "where the blocks go (default random; sequential wraps at the region's end)",
-       setPattern},
+       "where the blocks go (default random; sequential wraps at the region's end)", setPattern},
       {"--write-device", nullptr, G::Target, S::TargetOnly, Mode::None,
        std::string("allow writes to a ") + kDevice + " (they destroy its data)", setFlag(&SimOptions::writeDevice)},
 

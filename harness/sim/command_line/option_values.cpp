@@ -24,10 +24,20 @@ bool parseSize(const std::string& text, std::uint64_t& value) {
   unsigned shift = 0;
   std::string digits = text;
   switch (text.back()) {
-    case 'k': case 'K': shift = 10; break;
-    case 'm': case 'M': shift = 20; break;
-    case 'g': case 'G': shift = 30; break;
-    default: break;
+    case 'k':
+    case 'K':
+      shift = 10;
+      break;
+    case 'm':
+    case 'M':
+      shift = 20;
+      break;
+    case 'g':
+    case 'G':
+      shift = 30;
+      break;
+    default:
+      break;
   }
   if (shift != 0) digits.pop_back();
   std::uint64_t number = 0;

@@ -32,10 +32,10 @@ struct SyntheticShape {
 
 struct SimOptions {
   Mode mode = Mode::None;
-  std::string agentPath;  // empty: the module beside the program
-  std::string target;     // --target: the first one given
+  std::string agentPath;             // empty: the module beside the program
+  std::string target;                // --target: the first one given
   std::vector<std::string> targets;  // every --target, in the order given: one for all drives, or one per drive
-  std::string tracePath;  // --replay
+  std::string tracePath;             // --replay
   std::vector<std::pair<std::string, std::string>> settings;  // --set, in the order given
   bool listOptions = false;
   bool help = false;
@@ -57,7 +57,7 @@ struct SimOptions {
   std::uint64_t runtimeMs = 0;  // --runtime: each drive's test ends after it; 0: when its commands are done
   std::uint64_t rateIops = 0;   // --rate-iops: commands started per second on each drive; 0: as fast as they go
   RateProcess rateProcess = RateProcess::Linear;
-  std::uint64_t rampMs = 0;     // --ramp: the workload runs this long before each drive's test starts
+  std::uint64_t rampMs = 0;  // --ramp: the workload runs this long before each drive's test starts
 };
 
 // The targets given: one for every drive, or one for each.

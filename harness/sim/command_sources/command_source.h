@@ -16,8 +16,8 @@ struct Command {
 
 // How late the commands of a rate-limited drive started against their due times.
 struct Lateness {
-  std::uint64_t started = 0;    // commands started under the rate
-  std::uint64_t totalNs = 0;    // their lateness added up
+  std::uint64_t started = 0;  // commands started under the rate
+  std::uint64_t totalNs = 0;  // their lateness added up
   std::uint64_t maxNs = 0;
   std::uint64_t lateOneMs = 0;  // started 1 ms or more after they were due
   void add(std::uint64_t lateNs) {
@@ -30,13 +30,13 @@ struct Lateness {
 
 // What the real reads and writes of one drive did beyond their times.
 struct IoTally {
-  std::uint64_t bytes = 0;       // moved by the commands that succeeded
-  std::uint64_t readBytes = 0;   // of them, by reads
-  std::uint64_t failed = 0;      // short or failed transfers
-  int firstErrno = 0;            // the system error code of the first failed one
-  bool firstShort = false;       // the first failed one moved too few bytes
+  std::uint64_t bytes = 0;      // moved by the commands that succeeded
+  std::uint64_t readBytes = 0;  // of them, by reads
+  std::uint64_t failed = 0;     // short or failed transfers
+  int firstErrno = 0;           // the system error code of the first failed one
+  bool firstShort = false;      // the first failed one moved too few bytes
   std::uint64_t firstFailedOp = 0;
-  Lateness lateness;             // with --rate-iops: how late the commands started
+  Lateness lateness;  // with --rate-iops: how late the commands started
 };
 
 // A drive's commands, in batches so that the per-command path stays a plain loop.

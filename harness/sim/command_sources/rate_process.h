@@ -38,5 +38,4 @@ class RateSchedule {
   std::uint64_t due_ = 0;
 };
 
-
 }  // namespace sim

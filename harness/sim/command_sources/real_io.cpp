@@ -17,13 +17,15 @@ namespace {
 // What unbuffered I/O asks of a buffer on both systems: a page, which is a multiple of any sector.
 constexpr std::size_t kAlignment = 4096;
 
-std::size_t alignedSize(std::uint32_t blockSize) { return (std::size_t{blockSize} + kAlignment - 1) / kAlignment * kAlignment; }
+std::size_t alignedSize(std::uint32_t blockSize) {
+  return (std::size_t{blockSize} + kAlignment - 1) / kAlignment * kAlignment;
+}
 
 // Page-aligned blocks, one for each command a drive has in flight.
 class AlignedBlocks {
  public:
   AlignedBlocks(unsigned count, std::uint32_t blockSize) : stride_(alignedSize(blockSize)) {
-    base_ = static_cast<unsigned char*>(::operator new(stride_ * count, std::align_val_t(kAlignment), std::nothrow));
+    base_ = static_cast<unsigned char*>(::operator new(stride_* count, std::align_val_t(kAlignment), std::nothrow));
   }
   ~AlignedBlocks() {
     if (base_ != nullptr) ::operator delete(base_, std::align_val_t(kAlignment));
@@ -73,8 +75,8 @@ class CommandPlan {
 };
 
 // One finished transfer as a command for the agent, and what it adds to the drive's tally.
-Command counted(const Transfer& done, bool isRead, std::uint64_t ticks, std::uint32_t blockSize,
-                std::uint64_t op, IoTally& tally) {
+Command counted(const Transfer& done, bool isRead, std::uint64_t ticks, std::uint32_t blockSize, std::uint64_t op,
+                IoTally& tally) {
   Command command{ticks, 0, isRead};
   bool isShort = false;
   if (done.failed) {
@@ -131,8 +133,12 @@ class Pace {
 class SynchronousIo : public CommandSource {
  public:
   SynchronousIo(const SimOptions& options, const Target& target, unsigned drive)
-      : target_(target), plan_(options, target.settings(), drive), pace_(options, drive, counterFrequency()),
-        block_(1, target.settings().blockSize), ops_(options.opsPerDrive), left_(commandsBeforeTest(options)) {
+      : target_(target),
+        plan_(options, target.settings(), drive),
+        pace_(options, drive, counterFrequency()),
+        block_(1, target.settings().blockSize),
+        ops_(options.opsPerDrive),
+        left_(commandsBeforeTest(options)) {
     if (!block_.held()) {
       problem_ = noBuffers(drive, 1, target.settings().blockSize);
       return;
@@ -188,10 +194,18 @@ class SynchronousIo : public CommandSource {
 class QueuedIo : public CommandSource {
  public:
   QueuedIo(const SimOptions& options, const Target& target, unsigned drive)
-      : target_(target), plan_(options, target.settings(), drive), pace_(options, drive, counterFrequency()),
-        depth_(options.ioDepth), blocks_(options.ioDepth + 1, target.settings().blockSize),
-        ops_(options.opsPerDrive), left_(commandsBeforeTest(options)), submitted_(options.ioDepth, 0),
-        isRead_(options.ioDepth, 0), blockOf_(options.ioDepth), done_(options.ioDepth), spare_(options.ioDepth) {
+      : target_(target),
+        plan_(options, target.settings(), drive),
+        pace_(options, drive, counterFrequency()),
+        depth_(options.ioDepth),
+        blocks_(options.ioDepth + 1, target.settings().blockSize),
+        ops_(options.opsPerDrive),
+        left_(commandsBeforeTest(options)),
+        submitted_(options.ioDepth, 0),
+        isRead_(options.ioDepth, 0),
+        blockOf_(options.ioDepth),
+        done_(options.ioDepth),
+        spare_(options.ioDepth) {
     if (!blocks_.held()) {
       problem_ = noBuffers(drive, depth_ + 1, target.settings().blockSize);
       return;
@@ -302,7 +316,7 @@ class QueuedIo : public CommandSource {
   std::vector<unsigned char> isRead_;     // by slot
   std::vector<unsigned> blockOf_;         // by slot, the block its transfer uses
   std::vector<QueuedTransfer> done_;
-  std::vector<unsigned> free_;            // slots with nothing in flight
+  std::vector<unsigned> free_;  // slots with nothing in flight
   unsigned spare_;
   CommandPlan::Next next_{};
   bool started_ = false;

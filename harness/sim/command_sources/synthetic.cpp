@@ -19,7 +19,7 @@ std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); 
 
 constexpr std::uint64_t kLongBaseNs = 2000000000ull;  // long commands: 2 s ...
 constexpr std::uint64_t kLongSpanNs = 3000000000ull;  // ... to 5 s
-constexpr std::uint32_t kFailedStatus = 0x02;          // a failed command's status
+constexpr std::uint32_t kFailedStatus = 0x02;         // a failed command's status
 
 }  // namespace
 
@@ -65,8 +65,7 @@ double portableExp(double x) {
   return std::ldexp(sum, static_cast<int>(k));
 }
 
-SyntheticSource::SyntheticSource(std::uint64_t seed, unsigned drive, const SyntheticShape& shape,
-                                 unsigned readPercent)
+SyntheticSource::SyntheticSource(std::uint64_t seed, unsigned drive, const SyntheticShape& shape, unsigned readPercent)
     : random_(seed ^ (0xD1B54A32D192ED03ull * (drive + 1ull))), shape_(shape), readPercent_(readPercent) {}
 
 SyntheticCommand SyntheticSource::next() {
@@ -90,7 +89,8 @@ namespace {
 class SyntheticCommands : public CommandSource {
  public:
   SyntheticCommands(const SimOptions& options, unsigned drive, std::uint64_t frequency)
-      : source_(options.seed, drive, options.shape, options.readPercent), frequency_(frequency),
+      : source_(options.seed, drive, options.shape, options.readPercent),
+        frequency_(frequency),
         left_(options.opsPerDrive) {}
   std::size_t next(Command* commands, std::size_t capacity) override {
     std::size_t n = 0;

@@ -34,9 +34,9 @@ std::unique_ptr<AgentModule> AgentModule::load(const std::string& path, std::str
 
 AgentModule::~AgentModule() { module::close(handle_); }
 
-std::unique_ptr<AgentConfig> AgentConfig::configure(
-    const AgentModule& agent, const std::vector<std::pair<std::string, std::string>>& settings, std::string& error,
-    bool& badInput) {
+std::unique_ptr<AgentConfig> AgentConfig::configure(const AgentModule& agent,
+                                                    const std::vector<std::pair<std::string, std::string>>& settings,
+                                                    std::string& error, bool& badInput) {
   std::unique_ptr<AgentConfig> config(new AgentConfig(agent));
   badInput = false;
   if (const int code = agent.callbacks().registerConfig(&config->host_)) {

@@ -79,7 +79,8 @@ std::string testStartAdvice(int code) {
     case -1002:  // the agent's ERR_NO_MEMORY
       return ": the agent ran out of memory for the drive's histograms; free some memory, or give a coarser --set "
              "\"Sampling Resolution=...\" (fewer bins)";
-    default: return "; see the agent's messages above";
+    default:
+      return "; see the agent's messages above";
   }
 }
 
@@ -282,8 +283,8 @@ int Drives::watch(Session& session, unsigned started, std::uint64_t commandsPerD
     fed = session.phases.waitFed(std::chrono::milliseconds(100));
     if (!announced && session.phases.waitStarted(std::chrono::milliseconds(0))) {
       progress.clear();
-      std::fprintf(err, "trelvane-sim: the tests run on %u drive%s; Ctrl-C ends them and keeps the reports\n",
-                   started, started == 1 ? "" : "s");
+      std::fprintf(err, "trelvane-sim: the tests run on %u drive%s; Ctrl-C ends them and keeps the reports\n", started,
+                   started == 1 ? "" : "s");
       std::fflush(err);
       announced = true;
     }

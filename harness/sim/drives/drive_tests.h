@@ -42,7 +42,7 @@ struct DriveResult {
   double systemSeconds = 0;         // commands, in user mode and in the kernel
   std::uint64_t rampCommands = 0;   // completed in the ramp before the test, not handed over
   double rampSeconds = 0;
-  std::string failure;              // a callback that failed, and how
+  std::string failure;  // a callback that failed, and how
   IoTally io;
   std::vector<standin::LogMessage> log;  // the drive's event log
 };

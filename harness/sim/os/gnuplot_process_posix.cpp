@@ -40,7 +40,8 @@ std::string programOnPath(const std::string& name) {
 std::string findGnuplot(const std::string& pngPath, std::string& error) {
   const std::string program = programOnPath("gnuplot");
   if (program.empty()) {
-    error = "cannot run gnuplot to draw " + pngPath + ": it is not on PATH; install it (apt-get install gnuplot-nox) "
+    error = "cannot run gnuplot to draw " + pngPath +
+            ": it is not on PATH; install it (apt-get install gnuplot-nox) "
             "or leave out --png";
   }
   return program;

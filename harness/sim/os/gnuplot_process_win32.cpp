@@ -39,7 +39,8 @@ std::string findGnuplot(const std::string& pngPath, std::string& error) {
   std::string program = programOnPath("gnuplot.exe");
   if (program.empty()) program = programOnPath("wgnuplot.exe");
   if (program.empty()) {
-    error = "cannot run gnuplot to draw " + pngPath + ": neither gnuplot.exe nor wgnuplot.exe is on PATH; install "
+    error = "cannot run gnuplot to draw " + pngPath +
+            ": neither gnuplot.exe nor wgnuplot.exe is on PATH; install "
             "gnuplot and add its bin folder to PATH, or leave out --png";
   }
   return program;
@@ -61,8 +62,8 @@ GnuplotRun runGnuplot(const std::string& program, const std::vector<std::string>
     return run;
   }
   SetHandleInformation(messagesRead, HANDLE_FLAG_INHERIT, 0);
-  HANDLE const nothing = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                                     OPEN_EXISTING, 0, nullptr);
+  HANDLE const nothing =
+      CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -120,7 +121,7 @@ std::string flushToDisk(const std::string& path) {
 
 std::string replaceFile(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? std::string()
-                                                                           : systemErrorText(GetLastError());
+                                                                          : systemErrorText(GetLastError());
 }
 
 }  // namespace sim

@@ -20,7 +20,8 @@ bool passing(int negativeErrno) {
 
 std::string refusal(unsigned depth, int code) {
   std::string text = "--iodepth " + std::to_string(depth) + " uses io_uring, which this system refuses (" +
-                     std::strerror(code) + "); io_uring needs Linux 5.6 or later, not disabled by the sysctl "
+                     std::strerror(code) +
+                     "); io_uring needs Linux 5.6 or later, not disabled by the sysctl "
                      "kernel.io_uring_disabled nor refused by a seccomp filter (as some containers have)";
   if (code == ENOMEM) text += ", and enough locked memory (ulimit -l)";
   return text + "; give --iodepth 1 for one pread/pwrite at a time";
@@ -57,7 +58,8 @@ bool ioQueueAvailable(unsigned depth, std::string& error) {
   if (probe != nullptr) io_uring_free_probe(probe);
   io_uring_queue_exit(&ring);
   if (!both) {
-    error = "--iodepth " + std::to_string(depth) + " needs io_uring's plain reads and writes, which this kernel "
+    error = "--iodepth " + std::to_string(depth) +
+            " needs io_uring's plain reads and writes, which this kernel "
             "lacks (they came with Linux 5.6); give --iodepth 1 for one pread/pwrite at a time";
   }
   return both;

@@ -50,9 +50,9 @@ std::unique_ptr<IoQueue> IoQueue::open(const Target& target, unsigned depth, std
   const TargetSettings& settings = target.settings();
   // A handle of the drive's own, opened as the target was but for overlapped transfers.
   const DWORD access = settings.writes ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-  state->file = CreateFileA(settings.path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED | (target.direct() ? kUnbuffered : 0),
-                            nullptr);
+  state->file =
+      CreateFileA(settings.path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED | (target.direct() ? kUnbuffered : 0), nullptr);
   if (state->file == INVALID_HANDLE_VALUE) {
     error = "cannot open the target " + settings.path + " again for its overlapped transfers (--iodepth " +
             std::to_string(depth) + "): " + systemErrorText(GetLastError());
@@ -121,7 +121,8 @@ void IoQueue::submit(std::uint64_t* submittedTicks) {
       // A read at or past the end: nothing moved, as POSIX's pread reports it.
       slots_.refused.push_back({transfer.slot, {false, 0, 0}});
     } else {
-      slots_.refused.push_back({transfer.slot, {true, code != 0 ? static_cast<std::uint32_t>(code) : shortTransferStatus(), 0}});
+      slots_.refused.push_back(
+          {transfer.slot, {true, code != 0 ? static_cast<std::uint32_t>(code) : shortTransferStatus(), 0}});
     }
   }
   s.prepared.clear();

@@ -24,12 +24,18 @@ PathKind pathKind(const std::string& path) {
 
 const char* pathKindName(PathKind kind) {
   switch (kind) {
-    case PathKind::Missing: return "missing";
-    case PathKind::Regular: return "a regular file";
-    case PathKind::Directory: return "a folder";
-    case PathKind::Device: return "a device";
-    case PathKind::Fifo: return "a FIFO";
-    case PathKind::Other: break;
+    case PathKind::Missing:
+      return "missing";
+    case PathKind::Regular:
+      return "a regular file";
+    case PathKind::Directory:
+      return "a folder";
+    case PathKind::Device:
+      return "a device";
+    case PathKind::Fifo:
+      return "a FIFO";
+    case PathKind::Other:
+      break;
   }
   return "neither a regular file nor a folder (a socket?)";
 }

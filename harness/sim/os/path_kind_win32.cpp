@@ -19,12 +19,18 @@ PathKind pathKind(const std::string& path) {
 
 const char* pathKindName(PathKind kind) {
   switch (kind) {
-    case PathKind::Missing: return "missing";
-    case PathKind::Regular: return "a regular file";
-    case PathKind::Directory: return "a folder";
-    case PathKind::Device: return "a device";
-    case PathKind::Fifo: return "a pipe";
-    case PathKind::Other: break;
+    case PathKind::Missing:
+      return "missing";
+    case PathKind::Regular:
+      return "a regular file";
+    case PathKind::Directory:
+      return "a folder";
+    case PathKind::Device:
+      return "a device";
+    case PathKind::Fifo:
+      return "a pipe";
+    case PathKind::Other:
+      break;
   }
   return "not a regular file";
 }

@@ -15,7 +15,8 @@ QuietPlotter::QuietPlotter(std::string& error) {
   const std::string folder = module::programFolder() + "quiet-plotter";
   const std::string program = folder + "\\Include\\wgnuplot.exe";
   if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    error = "cannot find the quiet plotter " + program + ", built beside this program; build it again "
+    error = "cannot find the quiet plotter " + program +
+            ", built beside this program; build it again "
             "(cmake --build --preset windows), or give --plot-window";
     return;
   }

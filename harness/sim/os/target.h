@@ -14,8 +14,8 @@ struct TargetSettings {
   std::string path;
   std::uint64_t regionSize;
   std::uint32_t blockSize;
-  bool writes;        // some commands write
-  bool writeDevice;   // writes to a block device are allowed
+  bool writes;                             // some commands write
+  bool writeDevice;                        // writes to a block device are allowed
   const std::atomic<int>* stop = nullptr;  // non-zero: a stop request, which ends making the target
 };
 

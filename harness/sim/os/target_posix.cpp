@@ -33,7 +33,8 @@ bool fill(int fd, std::uint64_t size, std::string& error, const std::string& pat
   FreshBlocks data(0x5EED0F7A26E7F111ull);
   for (std::uint64_t done = 0; done < size;) {
     if (stop != nullptr && stop->load() != 0) {
-      error = "interrupted while writing the target " + path + " to " + std::to_string(size) + " bytes; no test was run";
+      error =
+          "interrupted while writing the target " + path + " to " + std::to_string(size) + " bytes; no test was run";
       return false;
     }
     const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - done));
@@ -41,8 +42,9 @@ bool fill(int fd, std::uint64_t size, std::string& error, const std::string& pat
     const ssize_t written = pwrite(fd, chunk.data(), length, static_cast<off_t>(done));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
-      error = "cannot write the target " + path + " to " + std::to_string(size) + " bytes: " +
-              (written < 0 ? why() : std::string("nothing written")) + "; free some space or give a smaller --region";
+      error = "cannot write the target " + path + " to " + std::to_string(size) +
+              " bytes: " + (written < 0 ? why() : std::string("nothing written")) +
+              "; free some space or give a smaller --region";
       return false;
     }
     done += static_cast<std::uint64_t>(written);
@@ -96,7 +98,8 @@ bool prepare(const TargetSettings& settings, bool& device, bool& created, std::s
   } else if (S_ISBLK(info.st_mode)) {
     device = true;
     if (settings.writes && !settings.writeDevice) {
-      error = "the target " + path + " is a block device and writes would destroy its data; give --read-percent 100, "
+      error = "the target " + path +
+              " is a block device and writes would destroy its data; give --read-percent 100, "
               "or --write-device to allow the writes";
       return false;
     }
@@ -128,12 +131,14 @@ std::intptr_t openUnbuffered(const TargetSettings& settings, bool& direct, std::
   if (fd < 0 && errno == EINVAL) {
     fd = openTarget(path, access);
     if (fd >= 0) {
-      notes += "the file system of " + path + " does not allow O_DIRECT; using buffered I/O, so times include the "
+      notes += "the file system of " + path +
+               " does not allow O_DIRECT; using buffered I/O, so times include the "
                "page cache\n";
     }
   }
   if (fd < 0) {
-    error = "cannot open the target " + path + (settings.writes ? " for reading and writing: " : " for reading: ") + why();
+    error =
+        "cannot open the target " + path + (settings.writes ? " for reading and writing: " : " for reading: ") + why();
   }
   return fd;
 }
@@ -209,6 +214,5 @@ bool isDevice(const std::string& path) {
 const char* const kDeviceName = "block device";
 
 std::string transferErrorText(std::uint32_t status) { return std::strerror(static_cast<int>(status)); }
-
 
 }  // namespace sim

@@ -38,7 +38,8 @@ bool fill(HANDLE file, std::uint64_t size, std::string& error, const std::string
   FreshBlocks data(0x5EED0F7A26E7F111ull);
   for (std::uint64_t done = 0; done < size;) {
     if (stop != nullptr && stop->load() != 0) {
-      error = "interrupted while writing the target " + path + " to " + std::to_string(size) + " bytes; no test was run";
+      error =
+          "interrupted while writing the target " + path + " to " + std::to_string(size) + " bytes; no test was run";
       return false;
     }
     const DWORD length = static_cast<DWORD>(std::min<std::uint64_t>(chunk.size(), size - done));
@@ -46,8 +47,8 @@ bool fill(HANDLE file, std::uint64_t size, std::string& error, const std::string
     OVERLAPPED where = at(done);
     DWORD written = 0;
     if (!WriteFile(file, chunk.data(), length, &written, &where) || written == 0) {
-      error = "cannot write the target " + path + " to " + std::to_string(size) + " bytes: " +
-              (written == 0 && GetLastError() == ERROR_SUCCESS ? std::string("nothing written") : why()) +
+      error = "cannot write the target " + path + " to " + std::to_string(size) +
+              " bytes: " + (written == 0 && GetLastError() == ERROR_SUCCESS ? std::string("nothing written") : why()) +
               "; free some space or give a smaller --region";
       return false;
     }
@@ -85,7 +86,8 @@ bool prepare(const TargetSettings& settings, bool& device, bool& created, std::s
   device = isDevice(path);
   if (device) {
     if (!settings.writes || settings.writeDevice) return true;
-    error = "the target " + path + " is a device and writes would destroy its data; give --read-percent 100, "
+    error = "the target " + path +
+            " is a device and writes would destroy its data; give --read-percent 100, "
             "or --write-device to allow the writes";
     return false;
   }
@@ -140,12 +142,14 @@ std::intptr_t openUnbuffered(const TargetSettings& settings, bool& direct, std::
   if (!direct && GetLastError() == ERROR_INVALID_PARAMETER) {
     file = openTarget(path, access, OPEN_EXISTING, 0);
     if (file != INVALID_HANDLE_VALUE) {
-      notes += "the file system of " + path + " does not allow unbuffered I/O; using buffered I/O, so times "
+      notes += "the file system of " + path +
+               " does not allow unbuffered I/O; using buffered I/O, so times "
                "include the file cache\n";
     }
   }
   if (file == INVALID_HANDLE_VALUE) {
-    error = "cannot open the target " + path + (settings.writes ? " for reading and writing: " : " for reading: ") + why();
+    error =
+        "cannot open the target " + path + (settings.writes ? " for reading and writing: " : " for reading: ") + why();
   }
   return reinterpret_cast<std::intptr_t>(file);
 }
@@ -202,7 +206,8 @@ bool keepDirectIfAllowed(const TargetSettings& settings, std::intptr_t& handle, 
 void noteUnbuffered(const TargetSettings& settings, std::string& notes) {
   if (!runningUnderWine()) return;
   // Wine grants the flag and opens the Unix file without O_DIRECT all the same.
-  notes += "under Wine the target " + settings.path + " is not read and written unbuffered: Wine opens it without "
+  notes += "under Wine the target " + settings.path +
+           " is not read and written unbuffered: Wine opens it without "
            "O_DIRECT whatever FILE_FLAG_NO_BUFFERING asks, so times include the page cache\n";
 }
 

@@ -67,8 +67,9 @@ DriveOutcome judgeDrive(unsigned index, const DriveResult& drive, const std::str
     outcome.problem =
         name + "the report failed: the agent logged \"" + warning->text + "\"; " + adviceFor(warning->text, setting);
   } else if (files.dataFile.empty()) {
-    outcome.problem = name + "no report: the agent logged no \"Histogram Output Logged To\" at the end of the test; "
-                             "see its messages above";
+    outcome.problem = name +
+                      "no report: the agent logged no \"Histogram Output Logged To\" at the end of the test; "
+                      "see its messages above";
   } else if (drive.io.failed > 0) {
     const std::string what = drive.io.firstShort ? std::string("a short transfer (did the target shrink?)")
                                                  : transferErrorText(static_cast<std::uint32_t>(drive.io.firstErrno));

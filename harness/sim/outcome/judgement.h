@@ -13,9 +13,9 @@ namespace sim {
 
 struct DriveOutcome {
   bool reportWritten = false;
-  ReportFiles files;     // when the report was written
-  std::string noReport;  // why the agent made no report of a test set up to make none; empty otherwise
-  std::string problem;   // one line: the drive, what failed and what to do; empty when none
+  ReportFiles files;            // when the report was written
+  std::string noReport;         // why the agent made no report of a test set up to make none; empty otherwise
+  std::string problem;          // one line: the drive, what failed and what to do; empty when none
   bool commandsFailed = false;  // the report was written whole, but some of its real I/O commands failed
 };
 

@@ -20,10 +20,10 @@ struct ReportFiles {
   std::string histogramLog;      // "Histogram log (fio's format) written to: "
   std::string qosJson;           // "QoS summary written to: JSON and TABLE"
   std::string qosTable;
-  std::string drivesTable;       // "Drives table written to: TABLE and JSON", with several drives
+  std::string drivesTable;  // "Drives table written to: TABLE and JSON", with several drives
   std::string drivesJson;
-  std::string reportPage;        // "Report page written to: "
-  std::string drivesPage;        // "Drives page written to: ", with several drives
+  std::string reportPage;  // "Report page written to: "
+  std::string drivesPage;  // "Drives page written to: ", with several drives
 };
 
 ReportFiles loggedReportFiles(const std::vector<standin::LogMessage>& log);

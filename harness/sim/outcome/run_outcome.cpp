@@ -20,10 +20,14 @@ namespace {
 
 const char* modeName(Mode mode) {
   switch (mode) {
-    case Mode::RealIo: return "real I/O";
-    case Mode::Replay: return "replay";
-    case Mode::Synthetic: return "synthetic";
-    case Mode::None: break;
+    case Mode::RealIo:
+      return "real I/O";
+    case Mode::Replay:
+      return "replay";
+    case Mode::Synthetic:
+      return "synthetic";
+    case Mode::None:
+      break;
   }
   return "none";
 }
@@ -31,7 +35,8 @@ const char* modeName(Mode mode) {
 // Each drive's test judged from what its agent logged, and what failed of the run as a whole.
 Judged judgeTests(const SimOptions& options, const TestsRun& run, const TraceReplay* replay) {
   Judged judged;
-  const std::vector<std::string> targets = options.mode == Mode::RealIo ? targetsOf(options) : std::vector<std::string>{""};
+  const std::vector<std::string> targets =
+      options.mode == Mode::RealIo ? targetsOf(options) : std::vector<std::string>{""};
   const ReportSetting setting{!options.plotWindow, openFileLimit()};
   for (unsigned i = 0; i < run.drives.size(); ++i) {
     const DriveResult& drive = run.drives[i];
@@ -54,13 +59,14 @@ Judged judgeTests(const SimOptions& options, const TestsRun& run, const TraceRep
   }
   if (run.stopLevel >= 2 && run.threadFailure.empty()) {
     // Each drive as its agent logged: those that ended before the second request have their reports.
-    const std::size_t written = static_cast<std::size_t>(std::count_if(
-        judged.outcomes.begin(), judged.outcomes.end(), [](const DriveOutcome& outcome) { return outcome.reportWritten; }));
-    judged.failures.push_back(
-        {kCallbackFailed, "the tests were aborted by a second interrupt: " +
-                              (written == 0 ? std::string("no drive wrote a report")
-                                            : std::to_string(written) + " of " + std::to_string(judged.outcomes.size()) +
-                                                  " drives wrote their reports before it")});
+    const std::size_t written =
+        static_cast<std::size_t>(std::count_if(judged.outcomes.begin(), judged.outcomes.end(),
+                                               [](const DriveOutcome& outcome) { return outcome.reportWritten; }));
+    judged.failures.push_back({kCallbackFailed, "the tests were aborted by a second interrupt: " +
+                                                    (written == 0 ? std::string("no drive wrote a report")
+                                                                  : std::to_string(written) + " of " +
+                                                                        std::to_string(judged.outcomes.size()) +
+                                                                        " drives wrote their reports before it")});
   }
   return judged;
 }
@@ -125,7 +131,9 @@ std::string secondsText(std::uint64_t ms) {
 // What the run was asked to make its commands by, for the summary.
 std::vector<std::pair<std::string, std::string>> workloadOf(const SimOptions& options) {
   std::vector<std::pair<std::string, std::string>> workload;
-  const auto number = [&](const char* name, std::uint64_t value) { workload.emplace_back(name, std::to_string(value)); };
+  const auto number = [&](const char* name, std::uint64_t value) {
+    workload.emplace_back(name, std::to_string(value));
+  };
   if (options.mode == Mode::RealIo) {
     number("blockSize", options.blockSize);
     number("regionBytes", options.regionSize);
@@ -240,8 +248,9 @@ int reportOutcome(const SimOptions& options, const AgentConfig& config, const Te
     stoppedWhileDrawing.firstSignal = requestsBefore == 0 ? interrupts->first.load() : stoppedWhileDrawing.signal;
     summed = &stoppedWhileDrawing;
     judged.failures.insert(judged.failures.begin(),
-                           {kCallbackFailed, "interrupted while gnuplot drew the PNGs: what it had not drawn whole "
-                                             "by then is not in place; the reports are kept"});
+                           {kCallbackFailed,
+                            "interrupted while gnuplot drew the PNGs: what it had not drawn whole "
+                            "by then is not in place; the reports are kept"});
   }
   const TestsRun& run = *summed;
   int exitCode = exitStatusOf(run, judged);

@@ -30,7 +30,7 @@ struct RunResult {
   std::vector<Report> reports;
   std::string drivesTable;  // with several drives, the table of their reports, as last logged
   std::string drivesTableJson;
-  std::string drivesPage;   // the page of every drive, as last logged
+  std::string drivesPage;         // the page of every drive, as last logged
   std::string pngFile;            // drive 1's plot drawn
   std::string exceedancePngFile;  // and its exceedance plot beside it
   std::string timelinePngFile;    // and its timeline

@@ -149,8 +149,10 @@ std::string jsonRow(const Row& row, bool realIo, bool replay) {
     text += ", \"bytes\": " + std::to_string(row.bytes) + ", \"megabytesPerSecond\": " +
             format("%.3f", perSecond(static_cast<double>(row.bytes) / 1e6, row.seconds)) +
             ", \"readBytes\": " + std::to_string(row.readBytes) + ", \"writeBytes\": " + std::to_string(writeBytes) +
-            ", \"readMegabytesPerSecond\": " + format("%.3f", perSecond(static_cast<double>(row.readBytes) / 1e6, row.seconds)) +
-            ", \"writeMegabytesPerSecond\": " + format("%.3f", perSecond(static_cast<double>(writeBytes) / 1e6, row.seconds));
+            ", \"readMegabytesPerSecond\": " +
+            format("%.3f", perSecond(static_cast<double>(row.readBytes) / 1e6, row.seconds)) +
+            ", \"writeMegabytesPerSecond\": " +
+            format("%.3f", perSecond(static_cast<double>(writeBytes) / 1e6, row.seconds));
   }
   return text;
 }
@@ -168,8 +170,8 @@ std::string driveJson(const SummaryInput& input, const DriveResult& drive) {
     const Lateness& late = drive.io.lateness;
     text += ", \"rate\": {\"asked\": " + std::to_string(input.rateIops) +
             ", \"reached\": " + format("%.1f", perSecond(drive.issued, drive.seconds)) +
-            ", \"started\": " + std::to_string(late.started) +
-            ", \"lateMeanMs\": " + format("%.6f", late.started > 0 ? milliseconds(late.totalNs) / static_cast<double>(late.started) : 0.0) +
+            ", \"started\": " + std::to_string(late.started) + ", \"lateMeanMs\": " +
+            format("%.6f", late.started > 0 ? milliseconds(late.totalNs) / static_cast<double>(late.started) : 0.0) +
             ", \"lateMaxMs\": " + format("%.6f", milliseconds(late.maxNs)) +
             ", \"lateOneMsOrMore\": " + std::to_string(late.lateOneMs) + "}";
   }
@@ -199,8 +201,10 @@ std::string driveLines(const SummaryInput& input) {
             format("%.3f", drive.systemSeconds) + " s): its rate may be this program's limit, not the drive's\n";
   }
   if (drives.size() > 1) {
-    text += "  the total's seconds are the run's wall time, from the drives' start to the end of their reports; the "
-            "drives' own rates add up to " + format("%.0f", drivesRate(input)) + " commands/s\n";
+    text +=
+        "  the total's seconds are the run's wall time, from the drives' start to the end of their reports; the "
+        "drives' own rates add up to " +
+        format("%.0f", drivesRate(input)) + " commands/s\n";
   }
   return text;
 }
@@ -213,7 +217,8 @@ std::string skippedText(const TraceFacts& trace) {
   std::size_t i = 0;
   for (const auto& [direction, lines] : trace.skipped) {
     if (++i > 1) text += i == trace.skipped.size() ? " and " : ", ";
-    text += std::to_string(lines) + " " + fioDirectionName(direction) + " (direction " + std::to_string(direction) + ")";
+    text +=
+        std::to_string(lines) + " " + fioDirectionName(direction) + " (direction " + std::to_string(direction) + ")";
   }
   return text;
 }
@@ -242,8 +247,8 @@ std::string traceJson(const TraceFacts& trace) {
   text += ", \"skippedLines\": [";
   std::size_t i = 0;
   for (const auto& [direction, lines] : trace.skipped) {
-    text += std::string(i++ == 0 ? "" : ", ") + "{\"direction\": " + std::to_string(direction) + ", \"kind\": " +
-            jsonString(fioDirectionName(direction)) + ", \"lines\": " + std::to_string(lines) + "}";
+    text += std::string(i++ == 0 ? "" : ", ") + "{\"direction\": " + std::to_string(direction) +
+            ", \"kind\": " + jsonString(fioDirectionName(direction)) + ", \"lines\": " + std::to_string(lines) + "}";
   }
   return text + "]}";
 }
@@ -264,8 +269,8 @@ std::string summaryText(const SummaryInput& input) {
       const std::string& value = input.workload[i].second;
       // A string's value without its quotes: the names are this program's own, the values plain.
       const bool quoted = value.size() >= 2 && value.front() == '"';
-      text += (i == 0 ? "" : ", ") + input.workload[i].first + " " +
-              (quoted ? value.substr(1, value.size() - 2) : value);
+      text +=
+          (i == 0 ? "" : ", ") + input.workload[i].first + " " + (quoted ? value.substr(1, value.size() - 2) : value);
     }
     text += "\n";
   }
@@ -278,8 +283,9 @@ std::string summaryText(const SummaryInput& input) {
   }
   if (run.drives.size() > 1) text += textRow("total", totalOf(input), input.realIo, "");
   if (input.realIo) {
-    text += "  commands/s counts every command issued, failed ones too; succeeded/s and MB/s only those that "
-            "succeeded\n";
+    text +=
+        "  commands/s counts every command issued, failed ones too; succeeded/s and MB/s only those that "
+        "succeeded\n";
   }
   text += driveLines(input);
   if (input.trace != nullptr) text += traceText(*input.trace);
@@ -304,7 +310,8 @@ std::string summaryJson(const SummaryInput& input) {
   }
   if (!input.failures.empty()) {
     text += ",\n  \"failures\": [";
-    for (std::size_t i = 0; i < input.failures.size(); ++i) text += (i == 0 ? "" : ", ") + jsonString(input.failures[i]);
+    for (std::size_t i = 0; i < input.failures.size(); ++i)
+      text += (i == 0 ? "" : ", ") + jsonString(input.failures[i]);
     text += "]";
   }
   if (!input.version.empty()) text += ",\n  \"version\": " + jsonString(input.version);
@@ -364,15 +371,24 @@ std::size_t utf8Length(const std::string& text, std::size_t at) {
   if (lead < 0x80) return 1;
   std::size_t length = 0;
   unsigned low = 0x80, high = 0xBF;  // the bounds of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  else if (lead == 0xE0) length = 3, low = 0xA0;
-  else if (lead >= 0xE1 && lead <= 0xEC) length = 3;
-  else if (lead == 0xED) length = 3, high = 0x9F;
-  else if (lead >= 0xEE && lead <= 0xEF) length = 3;
-  else if (lead == 0xF0) length = 4, low = 0x90;
-  else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-  else if (lead == 0xF4) length = 4, high = 0x8F;
-  else return 0;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2;
+  else if (lead == 0xE0)
+    length = 3, low = 0xA0;
+  else if (lead >= 0xE1 && lead <= 0xEC)
+    length = 3;
+  else if (lead == 0xED)
+    length = 3, high = 0x9F;
+  else if (lead >= 0xEE && lead <= 0xEF)
+    length = 3;
+  else if (lead == 0xF0)
+    length = 4, low = 0x90;
+  else if (lead >= 0xF1 && lead <= 0xF3)
+    length = 4;
+  else if (lead == 0xF4)
+    length = 4, high = 0x8F;
+  else
+    return 0;
   if (at + length > text.size()) return 0;
   if (byte(at + 1) < low || byte(at + 1) > high) return 0;
   for (std::size_t i = 2; i < length; ++i) {
@@ -401,11 +417,21 @@ std::string jsonString(const std::string& text) {
       continue;
     }
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
           std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));

@@ -25,11 +25,11 @@ struct SummaryInput {
   // How the commands were made, as the run was asked: each a name and its value as JSON (a number
   // or a string literal), e.g. {"iodepth", "32"}; in the text summary as "name value".
   std::vector<std::pair<std::string, std::string>> workload;
-  std::vector<std::string> qos;  // per drive: the raw text of the .qos.json its report wrote, or empty
+  std::vector<std::string> qos;       // per drive: the raw text of the .qos.json its report wrote, or empty
   std::vector<std::string> timeline;  // per drive: that file's "timeline" object as it holds it, or empty
-  std::string drivesTable;       // the drives table and its JSON as last logged, or empty
+  std::string drivesTable;            // the drives table and its JSON as last logged, or empty
   std::string drivesTableJson;
-  std::string drivesPage;        // the drives page as last logged, or empty
+  std::string drivesPage;             // the drives page as last logged, or empty
   std::vector<std::string> failures;  // what failed, as the lines on standard error say it
   // What a result archive keeps of the run: the program's version, when the tests started (UTC,
   // "2027-01-03T02:47:14Z"), the seed where the commands are drawn from one, and for real I/O each

@@ -28,7 +28,8 @@ std::string newFileBeside(const std::string& path, std::string& error) {
     if (createNewFile(name, taken, error)) return name;
     if (!taken) return "";
   }
-  error = "the names " + path + ".part to " + path + ".part99 beside it are all taken; remove those that earlier runs "
+  error = "the names " + path + ".part to " + path +
+          ".part99 beside it are all taken; remove those that earlier runs "
           "left";
   return "";
 }
@@ -43,8 +44,8 @@ std::string writeAside(const std::string& aside, const std::string& text) {
   if (std::fclose(file) != 0 && failed.empty()) failed = std::strerror(errno != 0 ? errno : EIO);
   if (!failed.empty()) return failed;
   const std::size_t expected =
-      text.size() + (kTextModeAddsCarriageReturns ? static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'))
-                                                  : 0);
+      text.size() +
+      (kTextModeAddsCarriageReturns ? static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) : 0);
   std::error_code sizeError;
   const std::uintmax_t size = std::filesystem::file_size(aside, sizeError);
   if (sizeError) return sizeError.message();
@@ -70,7 +71,8 @@ bool writeSummaryFile(const std::string& named, const std::string& text, std::st
   if (failed.empty()) return true;
   if (!aside.empty()) std::remove(aside.c_str());
   const bool removed = pathKind(path) == PathKind::Regular && std::remove(path.c_str()) == 0;
-  error = "cannot write the summary " + named + ": " + failed + (removed ? "; the earlier summary there was removed" : "") +
+  error = "cannot write the summary " + named + ": " + failed +
+          (removed ? "; the earlier summary there was removed" : "") +
           "; check that its folder exists and is writable and its file system has space";
   return false;
 }

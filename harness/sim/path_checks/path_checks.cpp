@@ -68,12 +68,14 @@ std::vector<RunPath> readPaths(const SimOptions& options, const std::string& age
   }
   if (options.mode == Mode::RealIo) {
     // Every target given, each as the one target is.
-    const std::vector<std::string> targets = options.targets.empty() ? std::vector<std::string>{options.target}
-                                                                     : options.targets;
+    const std::vector<std::string> targets =
+        options.targets.empty() ? std::vector<std::string>{options.target} : options.targets;
     for (const std::string& target : targets) {
       paths.push_back({target, "--target " + target,
-                       "the target " + target + " (--target), which the run reads and writes only inside its "
-                       "region", "give --target a file of its own"});
+                       "the target " + target +
+                           " (--target), which the run reads and writes only inside its "
+                           "region",
+                       "give --target a file of its own"});
     }
   }
   if (!agentPath.empty()) {
@@ -124,13 +126,15 @@ std::string checkPaths(const std::vector<RunPath>& written, const std::vector<Ru
     }
     // The first of the paths with its key is named, with the next: an earlier one would have been.
     const std::vector<std::size_t>& same = withKey[keys[i]];
-    if (same.size() > 1 && same.front() == i) return path.subject + " is " + written[same[1]].object + "; " + path.advice;
+    if (same.size() > 1 && same.front() == i)
+      return path.subject + " is " + written[same[1]].object + "; " + path.advice;
   }
   // What the run writes of the paths it reads (the target) is none of the others, a module most of all.
   for (std::size_t w = 0; w < read.size(); ++w) {
     if (read[w].subject.empty()) continue;
     for (std::size_t r = 0; r < read.size(); ++r) {
-      if (r != w && readKeys[r] == readKeys[w]) return read[w].subject + " is " + read[r].object + "; " + read[w].advice;
+      if (r != w && readKeys[r] == readKeys[w])
+        return read[w].subject + " is " + read[r].object + "; " + read[w].advice;
     }
   }
   return "";

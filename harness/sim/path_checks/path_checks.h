@@ -26,9 +26,9 @@ std::vector<PredictedFile> predictedReportFiles(const std::string* datafilePath,
 // A path the run touches, with the words that name it in a message.
 struct RunPath {
   std::string path;
-  std::string subject;  // as the subject of a message: "--png /o/h.png"
-  std::string object;   // as its object: "the PNG /o/h.png (--png)"
-  std::string advice;   // what to do when the run may not write it: "give the PNG a name of its own"
+  std::string subject;       // as the subject of a message: "--png /o/h.png"
+  std::string object;        // as its object: "the PNG /o/h.png (--png)"
+  std::string advice;        // what to do when the run may not write it: "give the PNG a name of its own"
   bool programsOwn = false;  // a file of the program's own (a PNG, the summary), not of the agent's report
 };
 

@@ -106,7 +106,8 @@ std::vector<std::string> pngRenderArguments(const std::string& plotPath, const s
 std::string notReplaceable(const std::string& pngPath) {
   const PathKind kind = pathKind(pngPath);
   if (kind == PathKind::Missing || kind == PathKind::Regular) return "";
-  return "cannot draw " + pngPath + ": it is " + pathKindName(kind) + ", not a file, and is left as it is; give --png "
+  return "cannot draw " + pngPath + ": it is " + pathKindName(kind) +
+         ", not a file, and is left as it is; give --png "
          "a file name";
 }
 
@@ -142,8 +143,8 @@ std::string renderPng(const std::string& plotPath, const std::string& requestedP
   if (problem.empty()) problem = notReplaceable(pngPath);  // made so while gnuplot drew
   if (problem.empty()) {
     if (const std::string failed = replaceFile(drawing, pngPath); !failed.empty()) {
-      problem = "cannot put the drawing " + drawing + " in the place of " + pngPath + ": " + failed +
-                "; check that " + pngPath + " is a file that may be replaced";
+      problem = "cannot put the drawing " + drawing + " in the place of " + pngPath + ": " + failed + "; check that " +
+                pngPath + " is a file that may be replaced";
     }
   }
   if (!problem.empty()) std::remove(drawing.c_str());

@@ -40,8 +40,9 @@ void drawBeside(const std::string& script, const std::string& beside, const char
                 const std::vector<std::string>& reportFiles, std::vector<Failure>& failures, std::string& drawn) {
   if (script.empty()) return;
   if (isReportFile(beside, reportFiles)) {
-    failures.push_back({kBadInput, std::string("the ") + what + " PNG " + beside + " is a file of the agent's report; "
-                                   "give --png another name"});
+    failures.push_back({kBadInput, std::string("the ") + what + " PNG " + beside +
+                                       " is a file of the agent's report; "
+                                       "give --png another name"});
   } else if (const std::string problem = renderPng(script, beside); !problem.empty()) {
     failures.push_back({kCallbackFailed, problem});
   } else {
@@ -60,7 +61,8 @@ void drawPngs(const std::string& png, const ReportFiles& files, const std::vecto
     return;
   }
   if (isReportFile(png, reportFiles)) {
-    failures.push_back({kBadInput, "--png " + png + " is a file of the agent's report; give the PNG a name of its own"});
+    failures.push_back(
+        {kBadInput, "--png " + png + " is a file of the agent's report; give the PNG a name of its own"});
     return;
   }
   if (const std::string problem = renderPng(files.plotFile, png); !problem.empty()) {
@@ -82,7 +84,8 @@ void removeEarlierPngs(const std::string& png, const std::vector<std::string>& r
   for (const auto& [path, drawnThere] : pngs) {
     const std::string& made = *drawnThere;
     if (!made.empty() || isReportFile(path, reportFiles) || !removeEarlierPng(path)) continue;
-    drawn.notes.push_back("removed " + path + ", a PNG that this run did not draw, so that it is not taken for a "
+    drawn.notes.push_back("removed " + path +
+                          ", a PNG that this run did not draw, so that it is not taken for a "
                           "drawing of this run's report");
   }
 }

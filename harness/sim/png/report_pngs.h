@@ -15,8 +15,8 @@ namespace sim {
 // `outcomes` are every drive's; the first is drive 1's. `draw` clear (another failure came
 // first) draws nothing; `drive1Started` says that drive 1's test ran, so that its data file is
 // this run's. Once `stopped` says so (a stop request), nothing more is drawn.
-ReportPngs drawReportPngs(const std::string& pngPath, const std::vector<DriveOutcome>& outcomes,
-                          const ReportFiles& drivesTable, bool draw, bool drive1Started,
-                          const std::function<bool()>& stopped = [] { return false; });
+ReportPngs drawReportPngs(
+    const std::string& pngPath, const std::vector<DriveOutcome>& outcomes, const ReportFiles& drivesTable, bool draw,
+    bool drive1Started, const std::function<bool()>& stopped = [] { return false; });
 
 }  // namespace sim

@@ -17,7 +17,7 @@ constexpr std::size_t kChunkBytes = 1u << 20;  // text read at once; also the re
 struct StampJump {
   std::uint64_t line;  // 1-based within the stretch
   std::uint64_t timeMs;
-  bool stretchsFirst;  // else it jumps so past the stamps before it in the stretch
+  bool stretchsFirst;           // else it jumps so past the stamps before it in the stretch
   std::uint64_t pastStretchMs;  // by how much, then
 };
 
@@ -71,33 +71,30 @@ void checkStretch(const PositionalFile& file, std::uint64_t begin, std::uint64_t
       while (buffer[length - 1] != '\n') --length;  // found above, so the loop ends on it
     }
     TraceChunk chunk{offset, length, 0};
-    const bool good = forEachLine(std::string_view(buffer.data(), length), offset,
-                                  [&](std::string_view line, std::uint64_t lineOffset) {
-                                    ++result.lines;
-                                    if (opening.hasHeader && lineOffset == opening.headerOffset) return true;
-                                    TraceLine parsed;
-                                    std::string problem =
-                                        readTraceLine(lineText(line, lineOffset), opening.format, parsed);
-                                    if (!problem.empty()) {
-                                      result.failedLine = result.lines;
-                                      result.problem = std::move(problem);
-                                      return false;
-                                    }
-                                    chunk.commands += parsed.isCommand ? 1 : 0;
-                                    if (parsed.otherDirection) ++result.facts.skipped[parsed.direction];
-                                    if (parsed.isCommand && parsed.timed) {
-                                      const bool first = !result.facts.timed;
-                                      const std::uint64_t latest = result.facts.lastMs;
-                                      if (first ||
-                                          (parsed.timeMs > latest && parsed.timeMs - latest > kLongestPaceJumpMs)) {
-                                        result.jumps.push_back(
-                                            {result.lines, parsed.timeMs, first, first ? 0 : parsed.timeMs - latest});
-                                      }
-                                      noteTime(result.facts, parsed.timeMs);
-                                    }
-                                    if (parsed.isCommand && !parsed.timed) noteUntimed(result.facts, result.lines);
-                                    return true;
-                                  });
+    const bool good = forEachLine(
+        std::string_view(buffer.data(), length), offset, [&](std::string_view line, std::uint64_t lineOffset) {
+          ++result.lines;
+          if (opening.hasHeader && lineOffset == opening.headerOffset) return true;
+          TraceLine parsed;
+          std::string problem = readTraceLine(lineText(line, lineOffset), opening.format, parsed);
+          if (!problem.empty()) {
+            result.failedLine = result.lines;
+            result.problem = std::move(problem);
+            return false;
+          }
+          chunk.commands += parsed.isCommand ? 1 : 0;
+          if (parsed.otherDirection) ++result.facts.skipped[parsed.direction];
+          if (parsed.isCommand && parsed.timed) {
+            const bool first = !result.facts.timed;
+            const std::uint64_t latest = result.facts.lastMs;
+            if (first || (parsed.timeMs > latest && parsed.timeMs - latest > kLongestPaceJumpMs)) {
+              result.jumps.push_back({result.lines, parsed.timeMs, first, first ? 0 : parsed.timeMs - latest});
+            }
+            noteTime(result.facts, parsed.timeMs);
+          }
+          if (parsed.isCommand && !parsed.timed) noteUntimed(result.facts, result.lines);
+          return true;
+        });
     if (!good) return;
     result.chunks.push_back(chunk);
     offset += length;

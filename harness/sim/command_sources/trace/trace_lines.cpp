@@ -34,10 +34,14 @@ bool parseStatus(std::string_view text, std::uint32_t& status) {
     if (text.size() > 8) return false;
     for (char c : text) {
       unsigned digit;
-      if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-      else return false;
+      if (c >= '0' && c <= '9')
+        digit = static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        digit = static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        digit = static_cast<unsigned>(c - 'A' + 10);
+      else
+        return false;
       value = value * 16 + digit;
     }
   } else if (!parseDecimal(text, std::numeric_limits<std::uint32_t>::max(), value)) {
@@ -72,7 +76,8 @@ std::string parseTraceLine(std::string_view line, TraceFormat format, TraceLine&
   if (format == TraceFormat::FioLatencyLog) {
     if (fields.size() < 4 || fields.size() > 6) {
       return "a fio latency log line has 4 to 6 fields (time_ms, latency_ns, direction, block_size, "
-             "offset), this one has " + std::to_string(fields.size());
+             "offset), this one has " +
+             std::to_string(fields.size());
     }
     std::uint64_t number = 0;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -141,7 +146,6 @@ bool detectTraceFormat(std::string_view firstLine, TraceFormat& format) {
   }
   return false;
 }
-
 
 bool isCsvHeader(std::string_view line) {
   const std::vector<std::string_view> fields = splitFields(line);
@@ -237,7 +241,8 @@ std::string readTraceLine(std::string_view line, TraceFormat format, TraceLine& 
 
 std::string notATraceLine(std::string_view line) {
   return "neither a fio latency log line (\"time_ms, latency_ns, direction, block_size, offset\") nor a CSV line "
-         "(\"r,latency_ns[,status]\"): " + shown(trim(line));
+         "(\"r,latency_ns[,status]\"): " +
+         shown(trim(line));
 }
 
 bool isSkippableLine(std::string_view line) { return isSkippable(line); }

@@ -51,8 +51,8 @@ struct TraceReplay::State {
                          problem = readTraceLine(lineText(line, offset), trace.opening.format, parsed);
                          if (!problem.empty()) return false;
                          if (parsed.isCommand) {
-                           const std::uint64_t ticks = exact ? parsed.latencyNs
-                                                             : latencyTicks(parsed.latencyNs, frequency);
+                           const std::uint64_t ticks =
+                               exact ? parsed.latencyNs : latencyTicks(parsed.latencyNs, frequency);
                            out.push_back({ticks, parsed.status, parsed.isRead, parsed.timeMs});
                          }
                          return true;
@@ -162,8 +162,12 @@ std::unique_ptr<TraceReplay> TraceReplay::open(const std::string& path, std::uin
 }
 
 TraceReplay::Reader::Reader(Reader&& other) noexcept
-    : replay_(other.replay_), drive_(other.drive_), block_(other.block_), position_(other.position_),
-      holding_(other.holding_), done_(other.done_) {
+    : replay_(other.replay_),
+      drive_(other.drive_),
+      block_(other.block_),
+      position_(other.position_),
+      holding_(other.holding_),
+      done_(other.done_) {
   other.done_ = true;
 }
 

@@ -20,7 +20,8 @@ bool readOpening(std::string_view text, bool complete, TraceOpening& opening, st
   for (; offset < text.size(); ++number) {
     const std::size_t end = text.find('\n', offset);
     if (end == std::string_view::npos && !complete) break;
-    const std::string_view line = text.substr(offset, end == std::string_view::npos ? std::string_view::npos : end - offset);
+    const std::string_view line =
+        text.substr(offset, end == std::string_view::npos ? std::string_view::npos : end - offset);
     if (!isSkippableLine(line)) {
       found = true;
       opening.firstLine = number;
@@ -81,8 +82,7 @@ Trace parseTrace(std::string_view text, const std::string& source, std::uint64_t
       return false;
     }
     if (parsed.isCommand) {
-      trace.commands.push_back(
-          {latencyTicks(parsed.latencyNs, frequency), parsed.status, parsed.isRead});
+      trace.commands.push_back({latencyTicks(parsed.latencyNs, frequency), parsed.status, parsed.isRead});
     }
     return true;
   });
