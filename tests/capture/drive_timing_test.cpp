@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "agent/callbacks.h"
+#include "capture/clock.h"
 #include "capture/drive_timing.h"
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
@@ -333,6 +334,29 @@ TEST_F(DriveTimingTest, ASecondTestStartsClean) {
   EXPECT_EQ(drive->geometry.binCount, 200000u);
   complete(101, 1999999, true);
   EXPECT_EQ(reads(199999), 1u);
+}
+
+// The timeline's clock thread runs while any test runs, and only then: from the first test start,
+// through a test started again without an end, until the last running test ends or its drive is
+// released, whatever the tests' outcomes.
+TEST_F(DriveTimingTest, TheClockThreadRunsWhileAnyTestRuns) {
+  HostedDrive& second = addDrive();
+  ASSERT_FALSE(histogram::clockRuns());
+  start();
+  EXPECT_TRUE(histogram::clockRuns());
+  start();  // again, without an end: still one holder
+  ASSERT_EQ(histogram::onTestStart(&second.context, config, second.record), 0);
+  context.opCount = 5;  // too few for a report
+  histogram::onTestEnd(&context, config, drive, 0);
+  EXPECT_TRUE(histogram::clockRuns()) << "the second drive's test still runs";
+  histogram::onTestEnd(&second.context, config, second.record, 7);  // a failed test
+  EXPECT_FALSE(histogram::clockRuns());
+
+  start();
+  table.releaseDrive(drive);  // released during its test
+  drives.front().record = drive = nullptr;
+  EXPECT_FALSE(histogram::clockRuns());
+  fs::remove(dataFile.substr(0, dataFile.size() - 4) + "-drive2.dat");
 }
 
 TEST(ReleaseDrive, IgnoresNull) { histogram::releaseDrive(nullptr); }
