@@ -13,6 +13,7 @@
 #include "sim/command_sources/rate_process.h"
 #include "sim/command_sources/real_io.h"
 #include "sim/os/fresh_blocks.h"
+#include "sim/outcome/judgement.h"
 #include "sim/outcome/summary.h"
 #include "sim_run_fixture.h"
 #include "support/data_file_counts.h"
@@ -431,6 +432,52 @@ TEST(SummaryJson, RecordsWhatAResultArchiveNeeds) {
                        "  drive 1's thread was busy 95 % of its test (user 1.500 s, system 0.400 s): its rate may be "
                        "this program's limit, not the drive's\n"));
   EXPECT_FALSE(contains(sim::summaryText(input), "drive 2's thread was busy"));
+}
+
+}  // namespace
+
+namespace {
+
+// A report written whole while some of the drive's real I/O commands failed is neither a report
+// that went as meant nor one that failed: its files are named, and what failed is said.
+TEST(Judgement, AWholeReportOfCommandsThatFailedSaysWhichFailed) {
+  struct Case {
+    const char* name;
+    std::uint64_t ioFailed;
+    bool warned;
+    bool reportWritten;
+    bool commandsFailed;
+  };
+  const Case cases[] = {
+      {"all went well", 0, false, true, false},
+      {"commands failed", 3, false, false, true},
+      {"the report warned", 0, true, false, false},
+      {"both", 3, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::DriveResult drive;
+    drive.threadStarted = drive.testStarted = drive.testEnded = true;
+    drive.issued = 500;
+    drive.io.failed = c.ioFailed;
+    drive.io.firstShort = true;
+    drive.io.firstFailedOp = 7;
+    drive.log.push_back({trelvane::LOG_INFO, "Histogram Output Logged To: /o/h-drive2.dat"});
+    if (c.warned) drive.log.push_back({trelvane::LOG_WARNING, "Could not write histogram data file: /o/h-drive2.dat"});
+    const sim::DriveOutcome outcome = sim::judgeDrive(1, drive, "/d/t.bin");
+    EXPECT_EQ(outcome.reportWritten, c.reportWritten);
+    EXPECT_EQ(outcome.commandsFailed, c.commandsFailed);
+    EXPECT_EQ(outcome.files.dataFile, c.reportWritten || c.commandsFailed ? "/o/h-drive2.dat" : "");
+    if (c.commandsFailed) {
+      EXPECT_EQ(outcome.problem,
+                "drive 2: 3 of 500 commands failed on /d/t.bin, the first at operation 7: a short transfer (did the "
+                "target shrink?); check the target, and read the report knowing that \"Discard Errors\" decides "
+                "whether they are counted");
+    }
+    if (c.warned) {
+      EXPECT_EQ(outcome.problem.rfind("drive 2: the report failed: ", 0), 0u) << outcome.problem;
+    }
+  }
 }
 
 }  // namespace

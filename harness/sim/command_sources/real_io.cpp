@@ -112,7 +112,11 @@ class Pace {
   bool limited() const { return limited_; }
   // When the next command is due; the schedule starts with the first one asked for.
   std::uint64_t due() {
-    if (!schedule_.started()) schedule_.start(counterTicks());
+    if (!schedule_.started()) {
+      // On the drive's thread, which waits for the due times from here on.
+      wakeOnTime();
+      schedule_.start(counterTicks());
+    }
     return schedule_.due();
   }
   // The next command starts at `now`: how late it is, into `lateness`.

@@ -15,4 +15,8 @@ std::uint64_t counterFrequency();
 // Waits until the counter reads `ticks` or more (at once when it does already).
 void sleepUntilTicks(std::uint64_t ticks);
 
+// Asks the system to wake the calling thread when its waits end, not up to a slack later (Linux
+// gives a thread 50 µs of timer slack by default), so that a paced command starts on time.
+void wakeOnTime();
+
 }  // namespace sim

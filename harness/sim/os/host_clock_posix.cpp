@@ -1,6 +1,7 @@
 #include "sim/os/host_clock.h"
 
 #include <errno.h>
+#include <sys/prctl.h>
 #include <time.h>
 
 namespace sim {
@@ -20,6 +21,11 @@ void sleepUntilTicks(std::uint64_t ticks) {
   until.tv_nsec = static_cast<long>(ticks % 1000000000u);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
+}
+
+void wakeOnTime() {
+  // The least slack the system takes: 1 ns.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 }  // namespace sim

@@ -33,4 +33,7 @@ std::uint64_t counterFrequency() {
   return static_cast<std::uint64_t>(frequency.QuadPart);
 }
 
+// The waits above end by the counter, not by the system's timer.
+void wakeOnTime() {}
+
 }  // namespace sim
