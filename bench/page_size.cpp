@@ -14,6 +14,7 @@
 #include "capture/drive_timing.h"
 #include "capture/timeline.h"
 #include "commands.h"
+#include "steady_run.h"
 #include "report/report_page.h"
 #include "report/report_paths.h"
 #include "report/report_sequence.h"
@@ -21,11 +22,6 @@
 namespace bench {
 
 namespace {
-
-struct SetCounter {
-  histogram::ClockReading now{0};
-  static std::uint64_t read(void* state) { return static_cast<SetCounter*>(state)->now.load(); }
-};
 
 std::uintmax_t sizeOf(const std::string& path) {
   std::error_code error;
@@ -66,25 +62,8 @@ void measure(std::uint64_t seconds) {
     std::printf("  the test did not start\n");
     return;
   }
-  SetCounter counter;
-  // This run's clock in place of the benchmark's thread: moved with each command, and looked at
-  // each millisecond, as the agent's clock thread does.
-  histogram::platform::stopTicker(agent.clockThread);
-  agent.clockThread = nullptr;
-  agent.timing().timeline.counter = histogram::CounterReader{&SetCounter::read, &counter};
-  agent.timing().clock = &counter.now;
-  unsigned int& readDataIsValid = agent.hostDrive.variable("ReadDataIsValid");
-  unsigned long long opCount = agent.context.opCount;
-  const std::uint64_t total = seconds * kPerSecond;
-  for (std::uint64_t i = 0; i < total; ++i) {
-    const std::uint64_t now = i * (kFrequency / kPerSecond);
-    counter.now.store(now, std::memory_order_relaxed);
-    if (i % (kPerSecond / 1000) == 0) histogram::noticeClock(agent.timing(), now);
-    const std::size_t k = i & (kCommands - 1);
-    completeCommand(agent.table.onCommandComplete, &agent.context, agent.config, agent.drive, readDataIsValid, opCount,
-                    commands.isRead[k], commands.ticks[k]);
-  }
-  counter.now.store(total * (kFrequency / kPerSecond));
+  SteadyRun run(agent);
+  run.complete(commands, seconds, kPerSecond);
   agent.table.onTestEnd(&agent.context, agent.config, agent.drive, 0);
   const histogram::DriveFiles files = histogram::driveFiles(agent.configuration(), 1);
   const std::string heatmap = histogram::heatmapJson(agent.timing().timeline.log);

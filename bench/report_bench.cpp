@@ -110,15 +110,23 @@ void onePass(benchmark::State& state) {
   }
 }
 
+// The agent's test started with "Max Num Points" set and its bins filled, ready for its end; false
+// (the benchmark skipped, saying why) when the test did not start.
 template <void (*fill)(histogram::DriveTiming&, std::uint32_t)>
-void testEnd(benchmark::State& state, const char* maxNumPoints) {
-  AgentUnderTest agent(1000000000, kResolutionUs);
+bool readyToEnd(AgentUnderTest& agent, benchmark::State& state, const char* maxNumPoints) {
   if (!agent.ready || !agent.hostConfig.setOption("Max Num Points", maxNumPoints).empty()) {
     state.SkipWithError("the test did not start");
-    return;
+    return false;
   }
   fill(agent.timing(), histogram::binCountFor(kResolutionUs));
   agent.context.opCount = 1000000;
+  return true;
+}
+
+template <void (*fill)(histogram::DriveTiming&, std::uint32_t)>
+void testEnd(benchmark::State& state, const char* maxNumPoints) {
+  AgentUnderTest agent(1000000000, kResolutionUs);
+  if (!readyToEnd<fill>(agent, state, maxNumPoints)) return;
   const QuietStdout quiet;
   for (auto _ : state) agent.table.onTestEnd(&agent.context, agent.config, agent.drive, 0);
   if (agent.eventLog.messages().empty() || agent.eventLog.messages().back().severity != trelvane::LOG_INFO) {
@@ -133,12 +141,7 @@ void testEnd(benchmark::State& state, const char* maxNumPoints) {
 template <void (*fill)(histogram::DriveTiming&, std::uint32_t)>
 void pageText(benchmark::State& state, const char* maxNumPoints) {
   AgentUnderTest agent(1000000000, kResolutionUs);
-  if (!agent.ready || !agent.hostConfig.setOption("Max Num Points", maxNumPoints).empty()) {
-    state.SkipWithError("the test did not start");
-    return;
-  }
-  fill(agent.timing(), histogram::binCountFor(kResolutionUs));
-  agent.context.opCount = 1000000;
+  if (!readyToEnd<fill>(agent, state, maxNumPoints)) return;
   const QuietStdout quiet;
   agent.table.onTestEnd(&agent.context, agent.config, agent.drive, 0);
   const histogram::HistogramConfig& config = *static_cast<const histogram::HistogramConfig*>(agent.config);
@@ -163,10 +166,7 @@ constexpr unsigned kManyDrives = 64;
 template <void (*fill)(histogram::DriveTiming&, std::uint32_t)>
 void manyDrivesTestEnd(benchmark::State& state, const char* maxNumPoints, bool pages) {
   AgentUnderTest agent(1000000000, kResolutionUs);
-  if (!agent.ready || !agent.hostConfig.setOption("Max Num Points", maxNumPoints).empty()) {
-    state.SkipWithError("the test did not start");
-    return;
-  }
+  if (!readyToEnd<fill>(agent, state, maxNumPoints)) return;
   struct Others {
     const trelvane::AgentCallbacks& table;
     std::vector<std::unique_ptr<standin::HostDrive>> drives;
@@ -183,8 +183,6 @@ void manyDrivesTestEnd(benchmark::State& state, const char* maxNumPoints, bool p
       return;
     }
   }
-  fill(agent.timing(), histogram::binCountFor(kResolutionUs));
-  agent.context.opCount = 1000000;
   const QuietStdout quiet;
   agent.table.onTestEnd(&agent.context, agent.config, agent.drive, 0);
   for (const auto& drive : others.drives) {

@@ -9,15 +9,11 @@
 #include "capture/drive_timing.h"
 #include "capture/timeline.h"
 #include "commands.h"
+#include "steady_run.h"
 
 namespace bench {
 
 namespace {
-
-struct SetCounter {
-  histogram::ClockReading now{0};
-  static std::uint64_t read(void* state) { return static_cast<SetCounter*>(state)->now.load(); }
-};
 
 void measure(std::uint64_t hours) {
   constexpr std::uint64_t kFrequency = 1000000000;  // ticks are nanoseconds
@@ -28,25 +24,8 @@ void measure(std::uint64_t hours) {
     std::printf("  the test did not start\n");
     return;
   }
-  SetCounter counter;
-  // This run's clock in place of the benchmark's thread: moved with each command, and looked at
-  // each millisecond, as the agent's clock thread does.
-  histogram::platform::stopTicker(agent.clockThread);
-  agent.clockThread = nullptr;
-  agent.timing().timeline.counter = histogram::CounterReader{&SetCounter::read, &counter};
-  agent.timing().clock = &counter.now;
-  unsigned int& readDataIsValid = agent.hostDrive.variable("ReadDataIsValid");
-  unsigned long long opCount = agent.context.opCount;
-  const std::uint64_t total = hours * 3600 * kPerSecond;
-  for (std::uint64_t i = 0; i < total; ++i) {
-    const std::uint64_t now = i * (kFrequency / kPerSecond);
-    counter.now.store(now, std::memory_order_relaxed);
-    if (i % (kPerSecond / 1000) == 0) histogram::noticeClock(agent.timing(), now);
-    const std::size_t k = i & (kCommands - 1);
-    completeCommand(agent.table.onCommandComplete, &agent.context, agent.config, agent.drive, readDataIsValid, opCount,
-                    commands.isRead[k], commands.ticks[k]);
-  }
-  counter.now.store(total * (kFrequency / kPerSecond));
+  SteadyRun run(agent);
+  run.complete(commands, hours * 3600, kPerSecond);
   histogram::finishTimeline(agent.timing());
   const histogram::Timeline& t = agent.timing().timeline;
   std::printf(

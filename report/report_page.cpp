@@ -50,31 +50,54 @@ std::size_t utf8Length(const unsigned char* at, const unsigned char* end) {
 
 void appendUnicodeEscape(std::string& text, unsigned code) { appendText(text, "\\u", Hex{code, 4}); }
 
-// Appends `text` for the inside of a JSON string within a script element.
-void appendJsonStringBody(std::string& out, const std::string& text) {
+// Walks `text` a character at a time: each byte below 0x80 to `ascii(byte)`, each other whole
+// UTF-8 character to `wide(at, length)`, and each byte that starts none to `invalid()`.
+template <class Ascii, class Wide, class Invalid>
+void forEachCharacter(const std::string& text, Ascii ascii, Wide wide, Invalid invalid) {
   const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* const end = at + text.size();
   while (at < end) {
     const std::size_t length = utf8Length(at, end);
     if (length == 0) {
-      out += "\\ufffd";
+      invalid();
       ++at;
-      continue;
-    }
-    if (length == 3 && at[0] == 0xE2 && at[1] == 0x80 && (at[2] == 0xA8 || at[2] == 0xA9)) {
-      appendUnicodeEscape(out, at[2] == 0xA8 ? 0x2028u : 0x2029u);
-    } else if (length > 1) {
-      out.append(reinterpret_cast<const char*>(at), length);
-    } else if (*at == '"' || *at == '\\') {
-      out += '\\';
-      out += static_cast<char>(*at);
-    } else if (*at < 0x20 || *at == 0x7F || *at == '<' || *at == '>' || *at == '&' || *at == '\'') {
-      appendUnicodeEscape(out, *at);
     } else {
-      out += static_cast<char>(*at);
+      if (length == 1) {
+        ascii(*at);
+      } else {
+        wide(at, length);
+      }
+      at += length;
     }
-    at += length;
   }
+}
+
+// A character for a script element's JSON: U+2028 and U+2029, which end a line of a script,
+// escaped; any other as it is.
+void appendForScript(std::string& out, const unsigned char* at, std::size_t length) {
+  if (length == 3 && at[0] == 0xE2 && at[1] == 0x80 && (at[2] == 0xA8 || at[2] == 0xA9)) {
+    appendUnicodeEscape(out, at[2] == 0xA8 ? 0x2028u : 0x2029u);
+  } else {
+    out.append(reinterpret_cast<const char*>(at), length);
+  }
+}
+
+// Appends `text` for the inside of a JSON string within a script element.
+void appendJsonStringBody(std::string& out, const std::string& text) {
+  forEachCharacter(
+      text,
+      [&](unsigned char c) {
+        if (c == '"' || c == '\\') {
+          out += '\\';
+          out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F || c == '<' || c == '>' || c == '&' || c == '\'') {
+          appendUnicodeEscape(out, c);
+        } else {
+          out += static_cast<char>(c);
+        }
+      },
+      [&](const unsigned char* at, std::size_t length) { appendForScript(out, at, length); },
+      [&] { out += "\\ufffd"; });
 }
 
 void appendAsset(std::string& text, const PageAsset& asset) { text.append(asset.bytes, asset.size); }
@@ -202,58 +225,44 @@ std::string jsonStringForScript(const std::string& text) {
 std::string jsonForScript(const std::string& json) {
   std::string out;
   out.reserve(json.size());
-  const unsigned char* at = reinterpret_cast<const unsigned char*>(json.data());
-  const unsigned char* const end = at + json.size();
-  while (at < end) {
-    const std::size_t length = utf8Length(at, end);
-    if (length == 0) {
-      out += "\\ufffd";
-      ++at;
-      continue;
-    }
-    if (length == 3 && at[0] == 0xE2 && at[1] == 0x80 && (at[2] == 0xA8 || at[2] == 0xA9)) {
-      appendUnicodeEscape(out, at[2] == 0xA8 ? 0x2028u : 0x2029u);
-    } else if (length == 1 && (*at == '<' || *at == '>' || *at == '&')) {
-      // Outside a string JSON has none of these: each is inside one.
-      appendUnicodeEscape(out, *at);
-    } else {
-      out.append(reinterpret_cast<const char*>(at), length);
-    }
-    at += length;
-  }
+  forEachCharacter(
+      json,
+      [&](unsigned char c) {
+        // Outside a string JSON has none of these: each is inside one.
+        if (c == '<' || c == '>' || c == '&') {
+          appendUnicodeEscape(out, c);
+        } else {
+          out += static_cast<char>(c);
+        }
+      },
+      [&](const unsigned char* at, std::size_t length) { appendForScript(out, at, length); },
+      [&] { out += "\\ufffd"; });
   return out;
 }
 
 std::string htmlText(const std::string& text) {
   std::string out;
-  const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* const end = at + text.size();
-  while (at < end) {
-    const std::size_t length = utf8Length(at, end);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";
-      ++at;
-      continue;
-    }
-    if (length > 1) {
-      out.append(reinterpret_cast<const char*>(at), length);
-    } else if (*at == '&') {
-      out += "&amp;";
-    } else if (*at == '<') {
-      out += "&lt;";
-    } else if (*at == '>') {
-      out += "&gt;";
-    } else if (*at == '"') {
-      out += "&quot;";
-    } else if (*at == '\'') {
-      out += "&#39;";
-    } else if (*at < 0x20 || *at == 0x7F) {
-      out += ' ';
-    } else {
-      out += static_cast<char>(*at);
-    }
-    at += length;
-  }
+  forEachCharacter(
+      text,
+      [&](unsigned char c) {
+        if (c == '&') {
+          out += "&amp;";
+        } else if (c == '<') {
+          out += "&lt;";
+        } else if (c == '>') {
+          out += "&gt;";
+        } else if (c == '"') {
+          out += "&quot;";
+        } else if (c == '\'') {
+          out += "&#39;";
+        } else if (c < 0x20 || c == 0x7F) {
+          out += ' ';
+        } else {
+          out += static_cast<char>(c);
+        }
+      },
+      [&](const unsigned char* at, std::size_t length) { out.append(reinterpret_cast<const char*>(at), length); },
+      [&] { out += "\xEF\xBF\xBD"; });
   return out;
 }
 
