@@ -152,10 +152,9 @@ void pageText(benchmark::State& state, const char* maxNumPoints) {
   page.writtenAt = "2027-01-03T00:00:00Z";
   page.division = histogram::samplingDivision(view, config.maxNumPoints);
   page.qosJson = histogram::qosJsonText(config, view, tail, agent.timing());
-  page.exceedanceData = histogram::exceedanceDataText(config, view, tail);
   page.timelineData = histogram::timelineDataText(config, agent.timing());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(histogram::drivePageText(config, view, agent.timing(), page));
+    benchmark::DoNotOptimize(histogram::drivePageText(config, view, tail, agent.timing(), page));
   }
 }
 

@@ -47,23 +47,31 @@ std::uint64_t endOfCommandsUs(const HistogramView& view, const TailFigures& figu
   return longest ? figures.maxUs + 1 : figures.maxUs;
 }
 
-// One direction's exceedance points: every command took at least 0 ms; then bin edges on a grid of
-// at most 64 even steps in each doubling of time while some command reaches them; the slowest long
-// time; and the first time no command took, where the fraction is 0.
-void appendExceedanceBlock(std::string& text, const HistogramView& view, const NamedDirection& direction,
-                           const TailFigures& figures) {
+void appendExceedanceBlock(std::string& text, const NamedDirection& direction, const TailFigures& figures,
+                           const std::vector<ExceedancePoint>& points) {
   const std::uint64_t total = figures.count;
   appendText(text, "# ", direction.label, ": time (ms), fraction of the ", total,
              " commands taking at least that long, their number\n");
-  const auto appendPoint = [&](std::uint64_t us, std::uint64_t atLeast) {
-    text += millisecondsText(us);
-    appendText(text, ' ', General{static_cast<double>(atLeast) / static_cast<double>(total), 17}, ' ', atLeast, '\n');
-  };
-  appendPoint(0, total);
+  for (const ExceedancePoint& point : points) {
+    text += millisecondsText(point.us);
+    appendText(text, ' ', General{static_cast<double>(point.atLeast) / static_cast<double>(total), 17}, ' ',
+               point.atLeast, '\n');
+  }
+}
+
+}  // namespace
+
+std::vector<ExceedancePoint> exceedancePoints(const HistogramView& view, Direction which, const TailFigures& figures) {
+  std::vector<ExceedancePoint> points;
+  if (figures.count == 0) return points;
+  // Every command took at least 0 ms; then bin edges on a grid of at most 64 even steps in each
+  // doubling of time while some command reaches them; the slowest long time; and the first time no
+  // command took, where the fraction is 0.
+  points.push_back({0, figures.count});
   const std::uint64_t resolution = view.geometry().resolutionUs;
-  const std::uint64_t end = endOfCommandsUs(view, figures, direction.which);
-  AtLeastCounter counter(view, direction.which);
-  std::uint64_t last = 0;  // the last edge written
+  const std::uint64_t end = endOfCommandsUs(view, figures, which);
+  AtLeastCounter counter(view, which);
+  std::uint64_t last = 0;  // the last edge taken
   bool reachedEnd = false;
   for (int octave = 0; octave < 57 && !reachedEnd; ++octave) {
     const std::uint64_t base = std::uint64_t{1} << octave;
@@ -77,22 +85,14 @@ void appendExceedanceBlock(std::string& text, const HistogramView& view, const N
         break;
       }
       last = edge;
-      appendPoint(edge, counter.at(edge));
+      points.push_back({edge, counter.at(edge)});
     }
   }
   // The slowest long time lies between two edges of the grid: its own point shows the last drop.
   const std::uint64_t slowest = end - 1;
-  if (view.longTotals().of(direction.which) > 0 && slowest > last) appendPoint(slowest, counter.at(slowest));
-  appendPoint(end, 0);
-}
-
-}  // namespace
-
-std::string exceedanceBlockText(const HistogramView& view, const NamedDirection& direction,
-                                const TailFigures& figures) {
-  std::string text;
-  if (figures.count > 0) appendExceedanceBlock(text, view, direction, figures);
-  return text;
+  if (view.longTotals().of(which) > 0 && slowest > last) points.push_back({slowest, counter.at(slowest)});
+  points.push_back({end, 0});
+  return points;
 }
 
 std::string exceedanceDataText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail) {
@@ -101,7 +101,7 @@ std::string exceedanceDataText(const HistogramConfig& config, const HistogramVie
     const TailFigures& figures = tail.of(direction.which);
     if (figures.count == 0) continue;
     if (!text.empty()) text += "\n\n";
-    appendExceedanceBlock(text, view, direction, figures);
+    appendExceedanceBlock(text, direction, figures, exceedancePoints(view, direction.which, figures));
   }
   if (text.empty()) text = "# No commands counted\n";
   return text;

@@ -3,7 +3,9 @@
 // (B.exceedance.plt).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "capture/config.h"
 #include "host/trelvane.h"
@@ -14,11 +16,19 @@
 
 namespace histogram {
 
+// One point of a direction's exceedance curve: `atLeast` of its commands took `us` or longer.
+struct ExceedancePoint {
+  std::uint64_t us;
+  std::uint64_t atLeast;
+};
+// A direction's curve (none without a command of it), times rising: 0 us (all of its commands),
+// bin edges on a grid of at most 64 even steps in each doubling of time while some command reaches
+// them, the slowest long time, and the first time no command took (none).
+std::vector<ExceedancePoint> exceedancePoints(const HistogramView& view, Direction which, const TailFigures& figures);
+
 // One block per direction with commands (reads then writes, or all when combined), two blank
-// lines apart: time in ms, the fraction of commands taking at least that long, and their number,
-// from 0 ms (all of them) to the first time no command took (none).
-// One direction's block of the data file (empty without a command of it).
-std::string exceedanceBlockText(const HistogramView& view, const NamedDirection& direction, const TailFigures& figures);
+// lines apart: each point's time in ms, the fraction of commands taking at least that long, and
+// their number.
 std::string exceedanceDataText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail);
 std::string exceedancePlotText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
                                const std::string& dataPath, PlatformStyle style);

@@ -276,24 +276,19 @@ bool isPercentileColumn(std::size_t column) {
   return inLane >= 1 && inLane <= 3;
 }
 
-// dataTableJson(), and with `indexPercentiles` a timeline's percentile columns as indices into the
-// block's "values", each distinct figure once in the order first met: percentiles are bucket
-// edges, a few dozen of them in a whole test.
-std::string tableJson(const std::string& table, bool indexPercentiles) {
+}  // namespace
+
+std::string timelineTableJson(const std::string& table) {
   std::string out;
   out.reserve(table.size() + 64);
   std::vector<std::string> values;
   std::unordered_map<std::string, std::size_t> indexOf;
   const auto endBlock = [&] {
-    out += "]";
-    if (indexPercentiles) {
-      out += ", \"values\": [";
-      for (std::size_t i = 0; i < values.size(); ++i) appendText(out, i > 0 ? "," : "", values[i]);
-      out += "]";
-      values.clear();
-      indexOf.clear();
-    }
-    out += "}";
+    out += "], \"values\": [";
+    for (std::size_t i = 0; i < values.size(); ++i) appendText(out, i > 0 ? "," : "", values[i]);
+    out += "]}";
+    values.clear();
+    indexOf.clear();
   };
   out += '[';
   bool inBlock = false;
@@ -331,25 +326,21 @@ std::string tableJson(const std::string& table, bool indexPercentiles) {
       out += blocks++ > 0 ? ",\n{\"title\": " : "\n{\"title\": ";
       out += '"';
       appendJsonStringBody(out, title);
-      out += '"';
-      if (indexPercentiles) {
-        out += ", \"indexed\": [";
-        std::size_t columns = 0;
-        bool inField = false;
-        for (std::size_t at = lineStart; at < stop; ++at) {
-          const bool blank = text[at] == ' ' || text[at] == '\t';
-          if (!blank && !inField) ++columns;
-          inField = !blank;
-        }
-        bool firstIndexed = true;
-        for (std::size_t column = 0; column < columns; ++column) {
-          if (!isPercentileColumn(column)) continue;
-          appendText(out, firstIndexed ? "" : ",", column);
-          firstIndexed = false;
-        }
-        out += ']';
+      out += "\", \"indexed\": [";
+      std::size_t columns = 0;
+      bool inField = false;
+      for (std::size_t at = lineStart; at < stop; ++at) {
+        const bool blank = text[at] == ' ' || text[at] == '\t';
+        if (!blank && !inField) ++columns;
+        inField = !blank;
       }
-      out += ", \"rows\": [";
+      bool firstIndexed = true;
+      for (std::size_t column = 0; column < columns; ++column) {
+        if (!isPercentileColumn(column)) continue;
+        appendText(out, firstIndexed ? "" : ",", column);
+        firstIndexed = false;
+      }
+      out += "], \"rows\": [";
       inBlock = true;
       anyRow = false;
     }
@@ -366,7 +357,7 @@ std::string tableJson(const std::string& table, bool indexPercentiles) {
       first = false;
       if (!isJsonNumber(text + at, to - at)) {
         out += "null";
-      } else if (indexPercentiles && isPercentileColumn(column)) {
+      } else if (isPercentileColumn(column)) {
         const auto found = indexOf.emplace(std::string(text + at, to - at), values.size());
         if (found.second) values.push_back(found.first->first);
         appendText(out, found.first->second);
@@ -382,11 +373,36 @@ std::string tableJson(const std::string& table, bool indexPercentiles) {
   return out;
 }
 
+namespace {
+
+// A direction's exceedance curve as a block of the page's JSON: its label, its commands and, of its
+// points, the first, every `step`-th and the last, each [time (ms) as the exceedance file writes
+// it, commands taking at least that long]; a point's fraction is its commands over "count".
+void appendExceedanceJson(std::string& text, const NamedDirection& direction, std::uint64_t count,
+                          const std::vector<ExceedancePoint>& points, std::size_t step) {
+  appendText(text, "{\"title\": \"", direction.label, "\", \"count\": ", count, ", \"rows\": [");
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i % step != 0 && i + 1 != points.size()) continue;
+    text += i > 0 ? ",[" : "[";
+    text += millisecondsText(points[i].us);
+    appendText(text, ',', points[i].atLeast, ']');
+  }
+  text += "]}";
+}
+
 }  // namespace
 
-std::string dataTableJson(const std::string& table) { return tableJson(table, false); }
-
-std::string timelineTableJson(const std::string& table) { return tableJson(table, true); }
+std::string exceedanceJson(const HistogramConfig& config, const HistogramView& view, const TailReport& tail) {
+  std::string text = "[";
+  for (const NamedDirection& direction : curves(config)) {
+    const TailFigures& figures = tail.of(direction.which);
+    if (figures.count == 0) continue;
+    text += text.size() > 1 ? ",\n" : "\n";
+    appendExceedanceJson(text, direction, figures.count, exceedancePoints(view, direction.which, figures), 1);
+  }
+  text += ']';
+  return text;
+}
 
 std::string heatmapJson(const HistogramLog& log) {
   const std::size_t windows = log.windowCount();
@@ -431,8 +447,8 @@ std::string heatmapJson(const HistogramLog& log) {
   return text;
 }
 
-std::string drivePageText(const HistogramConfig& config, const HistogramView& view, const DriveTiming& drive,
-                          const DrivePageData& data) {
+std::string drivePageText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
+                          const DriveTiming& drive, const DrivePageData& data) {
   std::string json;
   appendText(json, "{\"kind\": \"drive\", \"drive\": ", data.driveNumber, ", \"data_file\": ");
   json += jsonStringForScript(data.dataPath);
@@ -445,7 +461,7 @@ std::string drivePageText(const HistogramConfig& config, const HistogramView& vi
   json += data.drivesPagePath.empty() ? std::string("null") : jsonStringForScript(fileNameOf(data.drivesPagePath));
   json += ",\n\"qos\": " + jsonForScript(data.qosJson);
   json += ",\n\"histogram\": " + histogramJson(view, data.division);
-  json += ",\n\"exceedance\": " + dataTableJson(data.exceedanceData);
+  json += ",\n\"exceedance\": " + exceedanceJson(config, view, tail);
   json += ",\n\"timeline\": " + timelineTableJson(data.timelineData);
   json += ",\n\"heatmap\": " + heatmapJson(drive.timeline.log);
   json += "}";
@@ -484,34 +500,18 @@ std::string drivesPageSeries(const HistogramView& view, const TailReport& tail, 
       appendText(text, Fixed{static_cast<double>(p999OfBuckets(buckets, total)) / 1e6, 6});
     }
   }
-  text += "], \"exceedance\": ";
   // The curve of all commands, thinned to at most about kDrivesPageCurvePoints points (and its last)
   // for a page of many drives; the drive's own page has every point.
   constexpr std::size_t kDrivesPageCurvePoints = 64;
-  const NamedDirection all = {"all", "All", Direction::All};
-  const std::string block = exceedanceBlockText(view, all, tail.all);
-  std::size_t points = 0;
-  for (std::size_t start = 0; start < block.size();) {
-    std::size_t stop = block.find('\n', start);
-    if (stop == std::string::npos) stop = block.size();
-    if (stop > start && block[start] != '#') ++points;
-    start = stop + 1;
+  text += "], \"exceedance\": [";
+  if (tail.all.count > 0) {
+    const std::vector<ExceedancePoint> points = exceedancePoints(view, Direction::All, tail.all);
+    const std::size_t step = points.size() <= kDrivesPageCurvePoints
+                                 ? 1
+                                 : (points.size() + kDrivesPageCurvePoints - 1) / kDrivesPageCurvePoints;
+    appendExceedanceJson(text, {"all", "All", Direction::All}, tail.all.count, points, step);
   }
-  const std::size_t step =
-      points <= kDrivesPageCurvePoints ? 1 : (points + kDrivesPageCurvePoints - 1) / kDrivesPageCurvePoints;
-  std::string thinned;
-  thinned.reserve(block.size() / step + 64);
-  std::size_t point = 0;
-  for (std::size_t start = 0; start < block.size();) {
-    std::size_t stop = block.find('\n', start);
-    if (stop == std::string::npos) stop = block.size();
-    if (stop > start && block[start] != '#') {
-      if (point % step == 0 || point + 1 == points) thinned.append(block, start, stop + 1 - start);
-      ++point;
-    }
-    start = stop + 1;
-  }
-  text += dataTableJson(thinned);
+  text += ']';
   text += "}";
   return text;
 }

@@ -34,15 +34,19 @@ std::string jsonForScript(const std::string& json);
 // shown as U+FFFD's neighbour (a space), bytes that are not UTF-8 as U+FFFD.
 std::string htmlText(const std::string& text);
 
-// A numeric table in gnuplot's data format (comment lines "#", blocks apart by blank lines, "-"
-// for a missing figure) as JSON: an array of blocks, each {"title": the first comment's text
-// before its ':', "rows": [[numbers or null] ...]}. The numbers stand as the text has them.
-std::string dataTableJson(const std::string& table);
-// The timeline file's table the same way, but each block's percentile columns (each lane's p50,
-// p99 and p99.9) as indices into the block's "values", the distinct figures in the order first
-// met: {"title": ..., "indexed": [the columns], "rows": [...], "values": [...]}. A percentile is a
-// bucket's edge, so that an hour's windows name a few dozen of them.
+// The timeline file's table (comment lines "#", blocks apart by blank lines, "-" for a missing
+// figure) as JSON: an array of blocks, each {"title": the first comment's text before its ':',
+// "indexed": [the columns], "rows": [[numbers or null] ...], "values": [...]}, the numbers as the
+// text has them but each block's percentile columns (each lane's p50, p99 and p99.9) as indices
+// into its "values", the distinct figures in the order first met. A percentile is a bucket's edge,
+// so that an hour's windows name a few dozen of them.
 std::string timelineTableJson(const std::string& table);
+
+// The exceedance file's curves, whatever "Create GNUPlot" says: one block per direction with
+// commands, {"title": its label, "count": its commands, "rows": [[time (ms) as the file writes it,
+// commands taking at least that long] ...]}; a point's fraction is its commands over "count", the
+// same double as the file's.
+std::string exceedanceJson(const HistogramConfig& config, const HistogramView& view, const TailReport& tail);
 
 // The heatmap's cells from the histogram log: at most kHeatmapColumns columns (the log's windows
 // merged in even runs) and two latency bands to each doubling of time (fio's buckets merged 32 at
@@ -58,12 +62,11 @@ struct DrivePageData {
   std::string writtenAt;
   std::uint32_t division = 1;  // the data file's group size
   std::string qosJson;         // B.qos.json's text
-  std::string exceedanceData;  // B.exceedance.dat's text
   std::string timelineData;    // B.timeline.dat's text
   std::string drivesPagePath;  // the drives page, or empty with one drive
 };
-std::string drivePageText(const HistogramConfig& config, const HistogramView& view, const DriveTiming& drive,
-                          const DrivePageData& data);
+std::string drivePageText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
+                          const DriveTiming& drive, const DrivePageData& data);
 
 // A drive's share of the drives page, kept with its latest report: its p99.9 over time (all
 // commands, or each side's worst) and its exceedance curve of all commands, as JSON.

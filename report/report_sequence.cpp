@@ -92,11 +92,10 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
     page.writtenAt = utcNow();
     page.division = division;
     page.qosJson = qos.json;
-    page.exceedanceData = exceedance.data;
     page.timelineData = timeline.data;
     if (registeredDriveCount() > 1) page.drivesPagePath = names.drivesPage;
     // Both texts whole before the page is written: memory that runs out costs the page alone.
-    const std::string text = drivePageText(config, view, drive, page);
+    const std::string text = drivePageText(config, view, tail, drive, page);
     if (registeredDriveCount() > 1) series = drivesPageSeries(view, tail, drive);
     writeReportPage(context, pagePath, text, "Report page");
   } catch (const std::bad_alloc&) {

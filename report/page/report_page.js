@@ -292,7 +292,7 @@
               { logX: d.logscale_x, logY: d.logscale_y, xLabel: "Completion Time (ms)", yLabel: "Commands",
                 paths: function () { return uPlot.paths.bars({ size: [0.8, 12], align: 1 }); } });
 
-    // The exceedance curves, log-log, one per direction of the exceedance file.
+    // The exceedance curves, log-log, one per direction of the exceedance file (written or not).
     box = section("Exceedance", "The fraction of commands taking at least each time.");
     var tables = [], eseries = [];
     for (i = 0; i < d.exceedance.length; i++) {
@@ -301,7 +301,8 @@
         var ex = block.rows[r][0] > 0 ? block.rows[r][0] : floor;
         if (bx.length > 0 && ex <= bx[bx.length - 1]) continue;
         bx.push(ex);
-        by.push(block.rows[r][1] > 0 ? block.rows[r][1] : null);
+        // The fraction as the exceedance file has it: the commands over the direction's count.
+        by.push(block.rows[r][1] > 0 ? block.rows[r][1] / block.count : null);
       }
       tables.push([bx, by]);
       eseries.push({ label: block.title, colour: colours[block.title] || colours.All, values: null });
@@ -380,12 +381,12 @@
         series.push({ label: "drive " + d.drives[i].drive, colour: colour });
       }
       if (s.exceedance.length > 0) {
-        var bx = [], by = [], rowsE = s.exceedance[0].rows, floor = 0.0005;
+        var bx = [], by = [], curve = s.exceedance[0], rowsE = curve.rows, floor = 0.0005;
         for (k = 0; k < rowsE.length; k++) {
           var x = rowsE[k][0] > 0 ? rowsE[k][0] : floor;
           if (bx.length > 0 && x <= bx[bx.length - 1]) continue;
           bx.push(x);
-          by.push(rowsE[k][1] > 0 ? rowsE[k][1] : null);
+          by.push(rowsE[k][1] > 0 ? rowsE[k][1] / curve.count : null);
         }
         etables.push([bx, by]);
         eseries.push({ label: "drive " + d.drives[i].drive, colour: colour });

@@ -1,9 +1,17 @@
 // The report page's escaping of outside text and its tables of figures, as literal text.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 
+#include "report/exceedance_files.h"
+#include "report/histogram_view.h"
 #include "report/report_page.h"
+#include "report/sample_record.h"
+#include "report/statistics.h"
+#include "report/tail_figures.h"
 
 namespace {
 
@@ -53,26 +61,60 @@ TEST(ReportPageText, JsonTextIsMadeSafeInsideAScriptElement) {
             "{\"data_file\": \"/a/\\u003c/script\\u003e\\u0026b\\u2028\\ufffd\", \"n\": 1.500}\n");
 }
 
-TEST(ReportPageText, AGnuplotTableBecomesBlocksOfRowsWithItsNumbersAsTheyStand) {
+// The exceedance file's curves, written or not: each point's time as the file writes it, its
+// commands, and the direction's count, whose quotient is the file's fraction.
+TEST(ReportPageText, TheExceedanceCurvesAreTheExceedanceFilesPoints) {
   struct Case {
     const char* name;
-    const char* table;
+    bool combineStats;
     const char* json;
   };
   const Case cases[] = {
-      {"no rows", "# No commands counted\n", "[]"},
-      {"one block, a missing figure", "# Columns: start (s), count\n0 0.002188 13937 -\n1 1 0 -\n",
-       "[\n{\"title\": \"Columns\", \"rows\": [[0,0.002188,13937,null],[1,1,0,null]]}]"},
-      {"two blocks apart by blank lines",
-       "# Read: time (ms), fraction\n0.000 1 3\n1.000 0 0\n\n\n# Write: time (ms)\n0.100 1 2\n",
-       "[\n{\"title\": \"Read\", \"rows\": [[0.000,1,3],[1.000,0,0]]},\n{\"title\": \"Write\", \"rows\": [[0.100,1,2]]}]"},
-      {"what is not a JSON number", "# x\nnan inf 1e5 -0.5 +1 .5 01\n",
-       "[\n{\"title\": \"x\", \"rows\": [[null,null,1e5,-0.5,null,null,null]]}]"},
+      {"each side, a long write", false, "[\n{\"title\": \"Read\", \"count\": 4, \"rows\": [[0.000,4],[0.100,4],"},
+      {"all commands (Combine Stats)", true, "[\n{\"title\": \"All\", \"count\": 7, \"rows\": [[0.000,7],"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(histogram::dataTableJson(c.table), c.json);
+    SampleRecord record;
+    record.config.combineStats = c.combineStats;
+    const histogram::HistogramView view(record.drive);
+    const histogram::TailReport tail = histogram::tailReport(view, histogram::reportStats(view));
+    const std::string json = histogram::exceedanceJson(record.config, view, tail);
+    EXPECT_EQ(json.substr(0, std::string(c.json).size()), c.json);
+    // Point for point the file's: "ms fraction commands" there, [ms,commands] here.
+    std::string expected = "[";
+    const std::string file = histogram::exceedanceDataText(record.config, view, tail);
+    std::istringstream lines(file);
+    std::uint64_t count = 0;
+    bool anyRow = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty()) continue;
+      if (line[0] == '#') {
+        const std::size_t label = line.find(':');
+        const std::size_t of = line.find("of the ") + 7;
+        count = std::stoull(line.substr(of));
+        expected += (expected.size() > 1 ? "]},\n{\"title\": \"" : "\n{\"title\": \"") + line.substr(2, label - 2) +
+                    "\", \"count\": " + std::to_string(count) + ", \"rows\": [";
+        anyRow = false;
+        continue;
+      }
+      std::istringstream fields(line);
+      std::string ms;
+      std::string fraction;
+      std::uint64_t commands = 0;
+      fields >> ms >> fraction >> commands;
+      EXPECT_EQ(std::strtod(fraction.c_str(), nullptr), static_cast<double>(commands) / static_cast<double>(count))
+          << line;
+      expected += (anyRow ? ",[" : "[") + ms + "," + std::to_string(commands) + "]";
+      anyRow = true;
+    }
+    EXPECT_EQ(json, expected + "]}]");
   }
+  // No command: no curve.
+  HandMadeRecord empty;
+  const histogram::HistogramView view(empty.drive);
+  EXPECT_EQ(histogram::exceedanceJson(empty.config, view, histogram::tailReport(view, histogram::reportStats(view))),
+            "[]");
 }
 
 // Each lane's p50, p99 and p99.9 by their index into the block's figures, in the order first met;

@@ -288,6 +288,22 @@ void expectADrivePageOf(const Drawn& drawn, const std::string& base, const std::
     ASSERT_NE(histogram, nullptr);
     for (const long points : histogram->points) EXPECT_LE(points, static_cast<long>(dataLines));
   }
+  // The exceedance curves whatever "Create GNUPlot" says: a curve for each block of the exceedance
+  // file where there is one, every point but the last (none took that long) drawn.
+  const DrawnChart* exceedance = chartNamed(drawn, "exceedance");
+  if (dataLines == 0) {
+    EXPECT_EQ(exceedance, nullptr);
+  } else {
+    ASSERT_NE(exceedance, nullptr);
+    EXPECT_FALSE(exceedance->points.empty());
+    if (fs::exists(base + ".exceedance.dat")) {
+      const auto curves = tableRows(fileText(base + ".exceedance.dat"));
+      ASSERT_EQ(exceedance->points.size(), curves.size());
+      for (std::size_t i = 0; i < curves.size(); ++i) {
+        EXPECT_EQ(exceedance->points[i], static_cast<long>(curves[i].size()) - 1);
+      }
+    }
+  }
   const DrawnChart* iops = chartNamed(drawn, "timeline-iops");
   const DrawnChart* percentiles = chartNamed(drawn, "timeline-percentiles");
   if (timeline[0].empty()) return;
