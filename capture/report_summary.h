@@ -24,8 +24,9 @@ struct ReportSummary {
   DirectionSummary reads;
   DirectionSummary writes;
   DirectionSummary all;
-  // The drive's share of the drives page (its p99.9 over time and exceedance curve as JSON), or
-  // empty.
+  // The drive's share of the drives page: the file name of its own page, empty when the report
+  // wrote none, and its p99.9 over time and exceedance curve as JSON, or empty.
+  std::string pageName;
   std::string pageSeries;
 };
 

@@ -26,11 +26,11 @@ std::string roomForALine() {
 // One line of either section, in the form that "Combine Stats" and the two counts select; nothing
 // when both are 0. A missing count is a full stop where a count's last digit would stand. The line
 // is made in `line` (whose room every line reuses) and reaches the stream in one write.
-void writeLine(std::FILE* file, std::string& line, bool combineStats, double timeMs, std::uint64_t reads,
+void writeLine(std::FILE* file, std::string& line, bool combineStats, std::uint64_t timeUs, std::uint64_t reads,
                std::uint64_t writes) {
   if (reads == 0 && writes == 0) return;
   line.clear();
-  const Fixed time{timeMs, 3, 20};
+  const Fixed time{static_cast<double>(timeUs) / 1000.0, 3, 20};
   if (combineStats) {
     appendText(line, time, "  ", Padded{reads + writes, 9}, '\n');
   } else if (writes == 0) {
@@ -43,8 +43,8 @@ void writeLine(std::FILE* file, std::string& line, bool combineStats, double tim
   std::fwrite(line.data(), 1, line.size(), file);
 }
 
-// Each line of the binned section, grouped by `division`: visit(timeMs, reads, writes) for each
-// group that holds a count, at the lower edge of its first bin.
+// Each line of the binned section, grouped by `division`: visit(timeUs, reads, writes) for each
+// group that holds a count, at the lower edge of its first bin (in us).
 template <class Visit>
 void forEachBinnedLine(const HistogramView& view, std::uint32_t division, Visit visit) {
   const Bins bins = view.plotted();
@@ -54,7 +54,7 @@ void forEachBinnedLine(const HistogramView& view, std::uint32_t division, Visit 
     const std::uint64_t end = std::min<std::uint64_t>(start + division, binCount);
     const DirectionCounts counts = bins.countsIn(start, end);
     // The lower edge of the group's first bin.
-    if (counts.reads != 0 || counts.writes != 0) visit(bins.geometry().lowerEdgeMs(start), counts.reads, counts.writes);
+    if (counts.reads != 0 || counts.writes != 0) visit(bins.geometry().lowerEdgeUs(start), counts.reads, counts.writes);
     const std::uint64_t next = bins.nextOccupiedBin(end);
     if (next >= binCount) break;
     start = next / division * division;
@@ -72,7 +72,7 @@ void forEachLongLine(const HistogramView& view, Visit visit) {
     const LongTimeEntry* next = first;
     for (; next != view.longTimesEnd() && next->timeUs == timeUs; ++next)
       ++(next->side == Direction::Reads ? reads : writes);
-    visit(static_cast<double>(timeUs) / 1000.0, reads, writes);
+    visit(timeUs, reads, writes);
     first = next;
   }
 }
@@ -80,32 +80,42 @@ void forEachLongLine(const HistogramView& view, Visit visit) {
 std::uint32_t writeBinned(std::FILE* file, std::string& line, const HistogramConfig& config,
                           const HistogramView& view) {
   const std::uint32_t division = samplingDivision(view, config.maxNumPoints);
-  forEachBinnedLine(view, division, [&](double timeMs, std::uint64_t reads, std::uint64_t writes) {
-    writeLine(file, line, config.combineStats, timeMs, reads, writes);
+  forEachBinnedLine(view, division, [&](std::uint64_t timeUs, std::uint64_t reads, std::uint64_t writes) {
+    writeLine(file, line, config.combineStats, timeUs, reads, writes);
   });
   return division;
 }
 
 void writeLong(std::FILE* file, std::string& line, const HistogramConfig& config, const HistogramView& view) {
-  forEachLongLine(view, [&](double timeMs, std::uint64_t reads, std::uint64_t writes) {
-    writeLine(file, line, config.combineStats, timeMs, reads, writes);
+  forEachLongLine(view, [&](std::uint64_t timeUs, std::uint64_t reads, std::uint64_t writes) {
+    writeLine(file, line, config.combineStats, timeUs, reads, writes);
   });
 }
 
 }  // namespace
 
+void appendDataFileTime(std::string& text, std::uint64_t timeUs) {
+  // Below 2^52 us the double of the time in ms lies within 2^-11 of its three decimals, so that
+  // they are its rounding: the digits come from the whole microseconds, without a double.
+  if (timeUs < (std::uint64_t{1} << 52)) {
+    appendText(text, timeUs / 1000, '.', Padded{timeUs % 1000, 3, '0'});
+  } else {
+    appendText(text, Fixed{static_cast<double>(timeUs) / 1000.0, 3});
+  }
+}
+
 std::vector<DataFileLine> binnedSectionLines(const HistogramView& view, std::uint32_t division) {
   std::vector<DataFileLine> lines;
-  forEachBinnedLine(view, division, [&](double timeMs, std::uint64_t reads, std::uint64_t writes) {
-    lines.push_back({timeMs, reads, writes});
+  forEachBinnedLine(view, division, [&](std::uint64_t timeUs, std::uint64_t reads, std::uint64_t writes) {
+    lines.push_back({timeUs, reads, writes});
   });
   return lines;
 }
 
 std::vector<DataFileLine> longSectionLines(const HistogramView& view) {
   std::vector<DataFileLine> lines;
-  forEachLongLine(view, [&](double timeMs, std::uint64_t reads, std::uint64_t writes) {
-    lines.push_back({timeMs, reads, writes});
+  forEachLongLine(view, [&](std::uint64_t timeUs, std::uint64_t reads, std::uint64_t writes) {
+    lines.push_back({timeUs, reads, writes});
   });
   return lines;
 }

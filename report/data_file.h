@@ -17,10 +17,12 @@ namespace histogram {
 // report page); the binned section's with the group size `division` that writeBinnedSection chose.
 // The data file itself is written without them, allocating nothing.
 struct DataFileLine {
-  double timeMs;
+  std::uint64_t timeUs;  // a bin's lower edge or a long time, whole microseconds
   std::uint64_t reads;
   std::uint64_t writes;
 };
+// A line's time as the data file writes it (in ms with three decimals, without its padding).
+void appendDataFileTime(std::string& text, std::uint64_t timeUs);
 std::vector<DataFileLine> binnedSectionLines(const HistogramView& view, std::uint32_t division);
 std::vector<DataFileLine> longSectionLines(const HistogramView& view);
 

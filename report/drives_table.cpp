@@ -252,14 +252,16 @@ std::string drivesJsonText(const std::vector<DriveRow>& rows) {
   return text;
 }
 
-void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& config, const DriveFiles& names,
-                       DriveTiming& drive, const TailReport* tail, const std::string& pageSeries,
-                       bool withPage) noexcept {
+void updateDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, DriveTiming& drive,
+                       const TailReport* tail, const DrivesPageShare* share) noexcept {
   // A drive alone has no other to compare with: nothing to keep, and no table.
   if (registeredDriveCount() <= 1) return;
   try {
     drive.latestReport = reportSummary(names.data, utcNow(), tail);
-    drive.latestReport.pageSeries = pageSeries;
+    if (share != nullptr) {
+      drive.latestReport.pageName = share->pageName;
+      drive.latestReport.pageSeries = share->series;
+    }
     std::string table;
     std::string json;
     std::string page;
@@ -270,12 +272,13 @@ void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& c
       for (const DriveTiming* registered : drives) rows.push_back({registered->driveNumber, &registered->latestReport});
       table = drivesTableText(rows);
       json = drivesJsonText(rows);
-      if (!withPage) return;
+      if (share == nullptr) return;
       std::vector<DrivesPageRow> pageRows;
       for (const DriveTiming* registered : drives) {
         const ReportSummary& report = registered->latestReport;
-        pageRows.push_back({registered->driveNumber, driveFiles(config, registered->driveNumber).reportPage,
-                            report.state == ReportSummary::State::Written ? &report.pageSeries : nullptr});
+        const bool written = report.state == ReportSummary::State::Written;
+        pageRows.push_back(
+            {registered->driveNumber, written ? &report.pageName : nullptr, written ? &report.pageSeries : nullptr});
       }
       page = drivesPageText(json, pageRows, drive.latestReport.writtenAt);
     });
@@ -288,7 +291,7 @@ void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& c
       context->eventLog->logf(trelvane::LOG_INFO, "Drives table written to: %s and %s",
                               withControlsShown(tablePath).c_str(), withControlsShown(jsonPath).c_str());
     }
-    if (withPage) writeReportPage(context, names.drivesPage, page, "Drives page");
+    if (share != nullptr) writeReportPage(context, names.drivesPage, page, "Drives page");
   } catch (...) {
     drive.latestReport.state = ReportSummary::State::None;
     try {

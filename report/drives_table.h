@@ -34,11 +34,13 @@ std::string drivesJsonText(const std::vector<DriveRow>& rows);
 // When more than one drive is registered, keeps the drive's latest report and rewrites the table
 // from every registered drive's; the caller holds the report files' lock. Running out of memory
 // costs the table, with a warning, never the drive's own report.
-// `pageSeries`: the drive's share of the drives page (report/report_page.h), empty without a
-// report; the page is written after the table, from every drive's, its drives' pages named by
-// driveFiles() of `config`; without `withPage`, no page.
-void updateDrivesTable(trelvane::DriveContext* context, const HistogramConfig& config, const DriveFiles& names,
-                       DriveTiming& drive, const TailReport* tail, const std::string& pageSeries,
-                       bool withPage) noexcept;
+// With `page`, the drives page is written after the table from every drive's share, this drive's
+// `page`; without it, no page.
+struct DrivesPageShare {
+  std::string pageName;  // the file name of the drive's own page, empty when this report wrote none
+  std::string series;    // drivesPageSeries() of this report (report/report_page.h), or empty
+};
+void updateDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, DriveTiming& drive,
+                       const TailReport* tail, const DrivesPageShare* page) noexcept;
 
 }  // namespace histogram

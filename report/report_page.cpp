@@ -50,12 +50,12 @@ std::size_t utf8Length(const unsigned char* at, const unsigned char* end) {
 
 void appendUnicodeEscape(std::string& text, unsigned code) { appendText(text, "\\u", Hex{code, 4}); }
 
-// Walks `text` a character at a time: each byte below 0x80 to `ascii(byte)`, each other whole
-// UTF-8 character to `wide(at, length)`, and each byte that starts none to `invalid()`.
+// Walks the text from `at` to `end` a character at a time: each byte below 0x80 to `ascii(byte)`,
+// each other whole UTF-8 character to `wide(at, length)`, and each byte that starts none to
+// `invalid()`.
 template <class Ascii, class Wide, class Invalid>
-void forEachCharacter(const std::string& text, Ascii ascii, Wide wide, Invalid invalid) {
-  const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* const end = at + text.size();
+void forEachCharacter(const unsigned char* at, const unsigned char* const end, Ascii ascii, Wide wide,
+                      Invalid invalid) {
   while (at < end) {
     const std::size_t length = utf8Length(at, end);
     if (length == 0) {
@@ -70,6 +70,12 @@ void forEachCharacter(const std::string& text, Ascii ascii, Wide wide, Invalid i
       at += length;
     }
   }
+}
+
+template <class Ascii, class Wide, class Invalid>
+void forEachCharacter(const std::string& text, Ascii ascii, Wide wide, Invalid invalid) {
+  const unsigned char* const at = reinterpret_cast<const unsigned char*>(text.data());
+  forEachCharacter(at, at + text.size(), ascii, wide, invalid);
 }
 
 // A character for a script element's JSON: U+2028 and U+2029, which end a line of a script,
@@ -140,9 +146,6 @@ std::string pageText(const std::string& title, const std::string& dataJson) {
 
 std::string boolText(bool value) { return value ? "true" : "false"; }
 
-// A number in the data file's form: milliseconds with three decimals.
-void appendMs3(std::string& text, double ms) { appendText(text, Fixed{ms, 3}); }
-
 std::string histogramJson(const HistogramView& view, std::uint32_t division) {
   std::string text;
   text.reserve(64 + 40 * (view.longTimesEnd() - view.longTimesBegin()) + 40 * 1024);
@@ -150,7 +153,7 @@ std::string histogramJson(const HistogramView& view, std::uint32_t division) {
   const auto appendLines = [&text](const std::vector<DataFileLine>& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       text += i > 0 ? ",[" : "[";
-      appendMs3(text, lines[i].timeMs);
+      appendDataFileTime(text, lines[i].timeUs);
       appendText(text, ',', lines[i].reads, ',', lines[i].writes, ']');
     }
   };
@@ -207,13 +210,12 @@ std::size_t windowsPerColumn(std::size_t windows, std::size_t columns) {
   return windows <= columns ? 1 : (windows + columns - 1) / columns;
 }
 
-// The last name of a path, as a page beside it links to it.
+}  // namespace
+
 std::string fileNameOf(const std::string& path) {
   const std::size_t slash = path.find_last_of(kNativeStyle == PlatformStyle::Windows ? "/\\" : "/");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-}  // namespace
 
 std::string jsonStringForScript(const std::string& text) {
   std::string out = "\"";
@@ -223,20 +225,24 @@ std::string jsonStringForScript(const std::string& text) {
 }
 
 std::string jsonForScript(const std::string& json) {
+  // Outside a string JSON has none of '<', '>' and '&': each is inside one. Most of a JSON text is
+  // ASCII that stays as it is, copied a run at a time.
+  const auto plain = [](unsigned char c) { return c < 0x80 && c != '<' && c != '>' && c != '&'; };
   std::string out;
   out.reserve(json.size());
-  forEachCharacter(
-      json,
-      [&](unsigned char c) {
-        // Outside a string JSON has none of these: each is inside one.
-        if (c == '<' || c == '>' || c == '&') {
-          appendUnicodeEscape(out, c);
-        } else {
-          out += static_cast<char>(c);
-        }
-      },
-      [&](const unsigned char* at, std::size_t length) { appendForScript(out, at, length); },
-      [&] { out += "\\ufffd"; });
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(json.data());
+  const unsigned char* const end = at + json.size();
+  while (at < end) {
+    const unsigned char* const run = at;
+    while (at < end && plain(*at)) ++at;
+    out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(at - run));
+    const unsigned char* const other = at;
+    while (at < end && !plain(*at)) ++at;
+    forEachCharacter(
+        other, at, [&](unsigned char c) { appendUnicodeEscape(out, c); },
+        [&](const unsigned char* wide, std::size_t length) { appendForScript(out, wide, length); },
+        [&] { out += "\\ufffd"; });
+  }
   return out;
 }
 
@@ -523,7 +529,8 @@ std::string drivesPageText(const std::string& drivesJson, const std::vector<Driv
   json += ",\n\"drives\": [";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     appendText(json, i > 0 ? ",\n" : "\n", "{\"drive\": ", rows[i].number, ", \"page\": ");
-    json += jsonStringForScript(fileNameOf(rows[i].pagePath));
+    json += rows[i].pageName != nullptr && !rows[i].pageName->empty() ? jsonStringForScript(*rows[i].pageName)
+                                                                      : std::string("null");
     json += ", \"series\": ";
     json += rows[i].series != nullptr && !rows[i].series->empty() ? *rows[i].series : std::string("null");
     json += "}";

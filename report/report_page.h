@@ -74,12 +74,15 @@ std::string drivesPageSeries(const HistogramView& view, const TailReport& tail, 
 
 struct DrivesPageRow {
   std::uint32_t number;
-  std::string pagePath;       // the drive's own page
-  const std::string* series;  // drivesPageSeries() of its latest report, or null
+  const std::string* pageName;  // the file name of the drive's own page, or null or empty: none
+  const std::string* series;    // drivesPageSeries() of its latest report, or null
 };
 // `drivesJson`: B.drives.json's text.
 std::string drivesPageText(const std::string& drivesJson, const std::vector<DrivesPageRow>& rows,
                            const std::string& writtenAt);
+
+// The last name of a path, as a page beside it links to it.
+std::string fileNameOf(const std::string& path);
 
 // Writes a page (aside, then renamed into place) and logs where it is; one warning when it cannot.
 bool writeReportPage(trelvane::DriveContext* context, const std::string& path, const std::string& text,

@@ -64,7 +64,8 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
   const std::lock_guard<platform::Lock> files(reportFilesLock());
   const std::uint32_t division = writeDataFile(context, config, view, names.data);
   if (division == 0) {
-    updateDrivesTable(context, config, names, drive, nullptr, std::string(), pages == ReportPages::Written);
+    const DrivesPageShare none;
+    updateDrivesTable(context, names, drive, nullptr, pages == ReportPages::Written ? &none : nullptr);
     return;
   }
   warnOfACoarseResolution(context, view);
@@ -79,12 +80,12 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
   writeExceedanceFiles(context, exceedance);
   writeTimelineFiles(context, drive, timeline);
   if (pages == ReportPages::Skipped) {
-    updateDrivesTable(context, config, names, drive, &tail, std::string(), false);
+    updateDrivesTable(context, names, drive, &tail, nullptr);
     return;
   }
-  // The pages come after every specified file, and their figures are the files' texts.
+  // The pages come after every specified file, and their figures are the files' own.
   const std::string& pagePath = names.reportPage;
-  std::string series;
+  DrivesPageShare share;
   try {
     DrivePageData page;
     page.driveNumber = drive.driveNumber;
@@ -96,17 +97,18 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
     if (registeredDriveCount() > 1) page.drivesPagePath = names.drivesPage;
     // Both texts whole before the page is written: memory that runs out costs the page alone.
     const std::string text = drivePageText(config, view, tail, drive, page);
-    if (registeredDriveCount() > 1) series = drivesPageSeries(view, tail, drive);
-    writeReportPage(context, pagePath, text, "Report page");
+    if (registeredDriveCount() > 1) share.series = drivesPageSeries(view, tail, drive);
+    share.pageName = fileNameOf(pagePath);
+    if (!writeReportPage(context, pagePath, text, "Report page")) share.pageName.clear();
   } catch (const std::bad_alloc&) {
     // No earlier report's page may pass for this one's.
-    series.clear();
+    share = DrivesPageShare();
     removeEarlierReportFile(pagePath);
     context->eventLog->logf(trelvane::LOG_WARNING,
                             "Could not write the report page: out of memory; the drive's other report files are "
                             "whole, and the page is written at its next test end");
   }
-  updateDrivesTable(context, config, names, drive, &tail, series, true);
+  updateDrivesTable(context, names, drive, &tail, &share);
 }
 
 }  // namespace histogram

@@ -363,7 +363,9 @@
     for (var i = 0; i < d.drives.length; i++) pages[d.drives[i].drive] = d.drives[i].page;
     for (i = 0; i < d.table.drives.length; i++) {
       var t = d.table.drives[i], a = t.all || {};
-      rows.push([link(pages[t.drive], "drive " + t.drive), t.report, t.written, t.data_file, a.count, fixed(a.p50_ms, 3),
+      // A drive whose latest report wrote no page has no link: nothing of an earlier run stands for it.
+      var name = pages[t.drive] ? link(pages[t.drive], "drive " + t.drive) : "drive " + t.drive;
+      rows.push([name, t.report, t.written, t.data_file, a.count, fixed(a.p50_ms, 3),
                  fixed(a.p99_ms, 3), fixed(a["p99.9_ms"], 3), fixed(a["p99.99_ms"], 3), fixed(a.max_ms, 3)]);
     }
     table(box, ["drive", "report", "written (UTC)", "data file", "commands", "p50 (ms)", "p99", "p99.9", "p99.99", "max"], rows);

@@ -437,6 +437,12 @@ TEST_F(ReportModule, TheDrivesTableComparesEachDrivesLatestReport) {
                       "\"median_p99.9_ms\": 0.200, \"times_median\": 5}}\n"),
             std::string::npos)
       << json;
+  // The page links the pages these reports wrote, and none for drive 3, whose report wrote none (a
+  // page of that name could only be an earlier run's).
+  const std::string page = fileContents(tailBase + ".drives.html");
+  EXPECT_NE(page.find("{\"drive\": 1, \"page\": \"run1.report.html\", \"series\": {"), std::string::npos);
+  EXPECT_NE(page.find("{\"drive\": 2, \"page\": \"run1-drive2.report.html\", \"series\": {"), std::string::npos);
+  EXPECT_NE(page.find("{\"drive\": 3, \"page\": null, \"series\": null}"), std::string::npos);
 }
 
 TEST_F(ReportModule, AFileThatFailsStopsTheReportThere) {

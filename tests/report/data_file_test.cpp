@@ -126,6 +126,23 @@ TEST_F(DataFileTest, TheTimeIsTheResolutionTimesTheBinInMilliseconds) {
   }
 }
 
+// The time written without a double (for the report page) has the data file's digits: its own
+// line's text without the padding.
+TEST(DataFileTime, IsTheDataFilesTimeWithoutItsPadding) {
+  std::vector<std::uint64_t> times = {
+      0, 1, 999, 1000, 1001, 123456, 1999999999, 4503599627370495ull, 4503599627370496ull, 18446744073709551615ull};
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 2000; ++i) times.push_back(random() >> (random() % 64));
+  for (const std::uint64_t us : times) {
+    SCOPED_TRACE(us);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.3f", static_cast<double>(us) / 1000.0);
+    std::string text;
+    histogram::appendDataFileTime(text, us);
+    EXPECT_EQ(text, expected);
+  }
+}
+
 TEST_F(DataFileTest, GroupsOfThreeSumTheirBinsAndStartAtTheGroupsFirstBin) {
   // Resolution 100000: 20 bins, all counted. A limit of 7 gives D = 3 (points 20, 10, 5 while
   // doubling, then 10 and 7 in the refinement); the last group holds bins 18 and 19 only.
