@@ -24,6 +24,7 @@
 #include "commands.h"
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
+#include "report/report_paths.h"
 
 namespace bench {
 
@@ -247,10 +248,17 @@ void drives(benchmark::State& state, unsigned driveCount) {
       }
     }
   }
+  // Each test start made its drive's data file (drive K's beside drive 1's, "-driveK").
+  std::vector<std::string> dataFiles = {dataFile};
+  for (const auto& drive : hostThreads) {
+    const auto& timing = *static_cast<const histogram::DriveTiming*>(drive->record);
+    dataFiles.push_back(
+        histogram::driveFiles(*static_cast<const histogram::HistogramConfig*>(config), timing.driveNumber).data);
+  }
   for (const auto& drive : hostThreads) table.releaseDrive(drive->record);
   table.releaseConfig(config);
   std::error_code ignored;
-  std::filesystem::remove(dataFile, ignored);
+  for (const std::string& path : dataFiles) std::filesystem::remove(path, ignored);
 }
 
 }  // namespace
