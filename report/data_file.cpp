@@ -98,7 +98,7 @@ void appendDataFileTime(std::string& text, std::uint64_t timeUs) {
   // Below 2^52 us the double of the time in ms lies within 2^-11 of its three decimals, so that
   // they are its rounding: the digits come from the whole microseconds, without a double.
   if (timeUs < (std::uint64_t{1} << 52)) {
-    appendText(text, timeUs / 1000, '.', Padded{timeUs % 1000, 3, '0'});
+    appendText(text, Thousandths{timeUs});
   } else {
     appendText(text, Fixed{static_cast<double>(timeUs) / 1000.0, 3});
   }

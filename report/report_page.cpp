@@ -381,17 +381,28 @@ std::string timelineTableJson(const std::string& table) {
 
 namespace {
 
-// A direction's exceedance curve as a block of the page's JSON: its label, its commands and, of its
-// points, the first, every `step`-th and the last, each [time (ms) as the exceedance file writes
-// it, commands taking at least that long]; a point's fraction is its commands over "count".
+// Whether the curve's point `i` shapes it: the curve is drawn in steps, so that a point inside a
+// run of equal counts draws nothing that the run's first and last do not.
+bool shapesTheCurve(const std::vector<ExceedancePoint>& points, std::size_t i) {
+  return i == 0 || i + 1 == points.size() || points[i - 1].atLeast != points[i].atLeast ||
+         points[i + 1].atLeast != points[i].atLeast;
+}
+
+// A direction's exceedance curve as a block of the page's JSON: its label, its commands and the
+// points that shape it, at most about `atMost` of them (every so many, and the last), each [time
+// (ms) as the exceedance file writes it, commands taking at least that long]; a point's fraction
+// is its commands over "count".
 void appendExceedanceJson(std::string& text, const NamedDirection& direction, std::uint64_t count,
-                          const std::vector<ExceedancePoint>& points, std::size_t step) {
+                          const std::vector<ExceedancePoint>& points, std::size_t atMost) {
+  std::size_t shaping = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) shaping += shapesTheCurve(points, i) ? 1 : 0;
+  const std::size_t step = shaping <= atMost ? 1 : (shaping + atMost - 1) / atMost;
   appendText(text, "{\"title\": \"", direction.label, "\", \"count\": ", count, ", \"rows\": [");
+  std::size_t taken = 0;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    if (i % step != 0 && i + 1 != points.size()) continue;
-    text += i > 0 ? ",[" : "[";
-    text += millisecondsText(points[i].us);
-    appendText(text, ',', points[i].atLeast, ']');
+    if (!shapesTheCurve(points, i)) continue;
+    if (taken++ % step != 0 && i + 1 != points.size()) continue;
+    appendText(text, i > 0 ? ",[" : "[", Thousandths{points[i].us}, ',', points[i].atLeast, ']');
   }
   text += "]}";
 }
@@ -404,7 +415,9 @@ std::string exceedanceJson(const HistogramConfig& config, const HistogramView& v
     const TailFigures& figures = tail.of(direction.which);
     if (figures.count == 0) continue;
     text += text.size() > 1 ? ",\n" : "\n";
-    appendExceedanceJson(text, direction, figures.count, exceedancePoints(view, direction.which, figures), 1);
+    // Every point that shapes the curve.
+    appendExceedanceJson(text, direction, figures.count, exceedancePoints(view, direction.which, figures),
+                         static_cast<std::size_t>(-1));
   }
   text += ']';
   return text;
@@ -506,19 +519,15 @@ std::string drivesPageSeries(const HistogramView& view, const TailReport& tail, 
       appendText(text, Fixed{static_cast<double>(p999OfBuckets(buckets, total)) / 1e6, 6});
     }
   }
-  // The curve of all commands, thinned to at most about kDrivesPageCurvePoints points (and its last)
-  // for a page of many drives; the drive's own page has every point.
+  // The curve of all commands, thinned to at most about kDrivesPageCurvePoints of the points that
+  // shape it (and its last) for a page of many drives; the drive's own page has every one.
   constexpr std::size_t kDrivesPageCurvePoints = 64;
   text += "], \"exceedance\": [";
   if (tail.all.count > 0) {
-    const std::vector<ExceedancePoint> points = exceedancePoints(view, Direction::All, tail.all);
-    const std::size_t step = points.size() <= kDrivesPageCurvePoints
-                                 ? 1
-                                 : (points.size() + kDrivesPageCurvePoints - 1) / kDrivesPageCurvePoints;
-    appendExceedanceJson(text, {"all", "All", Direction::All}, tail.all.count, points, step);
+    appendExceedanceJson(text, {"all", "All", Direction::All}, tail.all.count,
+                         exceedancePoints(view, Direction::All, tail.all), kDrivesPageCurvePoints);
   }
-  text += ']';
-  text += "}";
+  text += "]}";
   return text;
 }
 

@@ -45,7 +45,8 @@ std::string timelineTableJson(const std::string& table);
 // The exceedance file's curves, whatever "Create GNUPlot" says: one block per direction with
 // commands, {"title": its label, "count": its commands, "rows": [[time (ms) as the file writes it,
 // commands taking at least that long] ...]}; a point's fraction is its commands over "count", the
-// same double as the file's.
+// same double as the file's. The curves are drawn in steps: of a run of points of equal counts, the
+// first and the last alone.
 std::string exceedanceJson(const HistogramConfig& config, const HistogramView& view, const TailReport& tail);
 
 // The heatmap's cells from the histogram log: at most kHeatmapColumns columns (the log's windows

@@ -91,6 +91,6 @@ const TailFigures& TailReport::of(Direction which) const {
   return which == Direction::Reads ? reads : which == Direction::Writes ? writes : all;
 }
 
-std::string millisecondsText(std::uint64_t us) { return textOf(us / 1000, '.', Padded{us % 1000, 3, '0'}); }
+std::string millisecondsText(std::uint64_t us) { return textOf(Thousandths{us}); }
 
 }  // namespace histogram

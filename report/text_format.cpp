@@ -60,6 +60,17 @@ void append(std::string& text, const Hex& number) {
   appendInField(text, buffer, written.ptr, number.digits, '0');
 }
 
+void append(std::string& text, const Thousandths& number) {
+  char buffer[28];
+  char* end = std::to_chars(buffer, buffer + 20, number.value / 1000).ptr;
+  const std::uint64_t decimals = number.value % 1000;
+  *end++ = '.';
+  *end++ = static_cast<char>('0' + decimals / 100);
+  *end++ = static_cast<char>('0' + decimals / 10 % 10);
+  *end++ = static_cast<char>('0' + decimals % 10);
+  text.append(buffer, static_cast<std::size_t>(end - buffer));
+}
+
 void appendSigned(std::string& text, long long value) {
   char buffer[24];
   const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value);

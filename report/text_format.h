@@ -37,6 +37,12 @@ struct Padded {
   char fill = ' ';
 };
 
+// A whole number of thousandths with three decimals, "%llu.%03llu" of value / 1000 and
+// value % 1000: milliseconds from whole microseconds, without a double on the way.
+struct Thousandths {
+  std::uint64_t value;
+};
+
 // "%0<digits>x": lower-case hexadecimal, with zeros before it up to `digits`.
 struct Hex {
   std::uint64_t value;
@@ -51,6 +57,7 @@ void append(std::string& text, const Fixed& number);
 void append(std::string& text, const General& number);
 void append(std::string& text, const Padded& number);
 void append(std::string& text, const Hex& number);
+void append(std::string& text, const Thousandths& number);
 void appendSigned(std::string& text, long long value);
 void appendUnsigned(std::string& text, unsigned long long value);
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "report/exceedance_files.h"
 #include "report/histogram_view.h"
@@ -62,7 +64,8 @@ TEST(ReportPageText, JsonTextIsMadeSafeInsideAScriptElement) {
 }
 
 // The exceedance file's curves, written or not: each point's time as the file writes it, its
-// commands, and the direction's count, whose quotient is the file's fraction.
+// commands, and the direction's count, whose quotient is the file's fraction; of a run of points of
+// equal counts, the first and the last alone (the curve is drawn in steps).
 TEST(ReportPageText, TheExceedanceCurvesAreTheExceedanceFilesPoints) {
   struct Case {
     const char* name;
@@ -70,8 +73,10 @@ TEST(ReportPageText, TheExceedanceCurvesAreTheExceedanceFilesPoints) {
     const char* json;
   };
   const Case cases[] = {
-      {"each side, a long write", false, "[\n{\"title\": \"Read\", \"count\": 4, \"rows\": [[0.000,4],[0.100,4],"},
-      {"all commands (Combine Stats)", true, "[\n{\"title\": \"All\", \"count\": 7, \"rows\": [[0.000,7],"},
+      {"each side, a long write", false,
+       "[\n{\"title\": \"Read\", \"count\": 4, \"rows\": [[0.000,4],[1.000,4],[1.100,1],[2.000,1],[2.100,0]]},\n"
+       "{\"title\": \"Write\", \"count\": 3, \"rows\": [[0.000,3],[0.500,3],[0.600,2],"},
+      {"all commands (Combine Stats)", true, "[\n{\"title\": \"All\", \"count\": 7, \"rows\": [[0.000,7],[0.500,7],"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,21 +86,18 @@ TEST(ReportPageText, TheExceedanceCurvesAreTheExceedanceFilesPoints) {
     const histogram::TailReport tail = histogram::tailReport(view, histogram::reportStats(view));
     const std::string json = histogram::exceedanceJson(record.config, view, tail);
     EXPECT_EQ(json.substr(0, std::string(c.json).size()), c.json);
-    // Point for point the file's: "ms fraction commands" there, [ms,commands] here.
-    std::string expected = "[";
-    const std::string file = histogram::exceedanceDataText(record.config, view, tail);
-    std::istringstream lines(file);
-    std::uint64_t count = 0;
-    bool anyRow = false;
+    // The file's blocks: its title, its count, and its rows "ms fraction commands".
+    struct Block {
+      std::string title;
+      std::uint64_t count;
+      std::vector<std::pair<std::string, std::uint64_t>> rows;
+    };
+    std::vector<Block> blocks;
+    std::istringstream lines(histogram::exceedanceDataText(record.config, view, tail));
     for (std::string line; std::getline(lines, line);) {
       if (line.empty()) continue;
       if (line[0] == '#') {
-        const std::size_t label = line.find(':');
-        const std::size_t of = line.find("of the ") + 7;
-        count = std::stoull(line.substr(of));
-        expected += (expected.size() > 1 ? "]},\n{\"title\": \"" : "\n{\"title\": \"") + line.substr(2, label - 2) +
-                    "\", \"count\": " + std::to_string(count) + ", \"rows\": [";
-        anyRow = false;
+        blocks.push_back({line.substr(2, line.find(':') - 2), std::stoull(line.substr(line.find("of the ") + 7)), {}});
         continue;
       }
       std::istringstream fields(line);
@@ -103,12 +105,24 @@ TEST(ReportPageText, TheExceedanceCurvesAreTheExceedanceFilesPoints) {
       std::string fraction;
       std::uint64_t commands = 0;
       fields >> ms >> fraction >> commands;
-      EXPECT_EQ(std::strtod(fraction.c_str(), nullptr), static_cast<double>(commands) / static_cast<double>(count))
+      EXPECT_EQ(std::strtod(fraction.c_str(), nullptr),
+                static_cast<double>(commands) / static_cast<double>(blocks.back().count))
           << line;
-      expected += (anyRow ? ",[" : "[") + ms + "," + std::to_string(commands) + "]";
-      anyRow = true;
+      blocks.back().rows.emplace_back(ms, commands);
     }
-    EXPECT_EQ(json, expected + "]}]");
+    std::string expected = "[";
+    for (const Block& block : blocks) {
+      expected += (expected.size() > 1 ? ",\n{\"title\": \"" : "\n{\"title\": \"") + block.title +
+                  "\", \"count\": " + std::to_string(block.count) + ", \"rows\": [";
+      for (std::size_t i = 0; i < block.rows.size(); ++i) {
+        const bool inARun = i > 0 && i + 1 < block.rows.size() && block.rows[i - 1].second == block.rows[i].second &&
+                            block.rows[i + 1].second == block.rows[i].second;
+        if (inARun) continue;
+        expected += (i > 0 ? ",[" : "[") + block.rows[i].first + "," + std::to_string(block.rows[i].second) + "]";
+      }
+      expected += "]}";
+    }
+    EXPECT_EQ(json, expected + "]");
   }
   // No command: no curve.
   HandMadeRecord empty;

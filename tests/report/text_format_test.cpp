@@ -114,6 +114,7 @@ TEST(NumberForms, WriteWhatTheirPrintfConversionWritesInTheCLocale) {
       SCOPED_TRACE(digits);
       ASSERT_EQ(textOf(Hex{value, static_cast<std::size_t>(digits)}), printed("%0*llx", digits, value));
     }
+    ASSERT_EQ(textOf(histogram::Thousandths{value}), printed("%llu.%03llu", value / 1000, value % 1000));
     ASSERT_EQ(textOf(static_cast<unsigned>(value)), printed("%u", static_cast<unsigned>(value)));
     ASSERT_EQ(textOf(static_cast<long long>(value)), printed("%lld", static_cast<long long>(value)));
     ASSERT_EQ(textOf(static_cast<int>(value)), printed("%d", static_cast<int>(value)));

@@ -289,7 +289,8 @@ void expectADrivePageOf(const Drawn& drawn, const std::string& base, const std::
     for (const long points : histogram->points) EXPECT_LE(points, static_cast<long>(dataLines));
   }
   // The exceedance curves whatever "Create GNUPlot" says: a curve for each block of the exceedance
-  // file where there is one, every point but the last (none took that long) drawn.
+  // file where there is one, each point that shapes it but the last (none took that long) drawn: of
+  // a run of equal counts, the first and the last.
   const DrawnChart* exceedance = chartNamed(drawn, "exceedance");
   if (dataLines == 0) {
     EXPECT_EQ(exceedance, nullptr);
@@ -300,7 +301,17 @@ void expectADrivePageOf(const Drawn& drawn, const std::string& base, const std::
       const auto curves = tableRows(fileText(base + ".exceedance.dat"));
       ASSERT_EQ(exceedance->points.size(), curves.size());
       for (std::size_t i = 0; i < curves.size(); ++i) {
-        EXPECT_EQ(exceedance->points[i], static_cast<long>(curves[i].size()) - 1);
+        const auto commandsAt = [&](std::size_t row) {
+          const std::string& text = curves[i][row];
+          return text.substr(text.rfind(',') + 1);
+        };
+        long shaping = 0;
+        for (std::size_t row = 0; row < curves[i].size(); ++row) {
+          const bool inARun = row > 0 && row + 1 < curves[i].size() && commandsAt(row - 1) == commandsAt(row) &&
+                              commandsAt(row + 1) == commandsAt(row);
+          if (!inARun) ++shaping;
+        }
+        EXPECT_EQ(exceedance->points[i], shaping - 1);
       }
     }
   }
