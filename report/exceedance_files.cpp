@@ -20,6 +20,7 @@ class AtLeastCounter {
       : view_(view),
         bins_(view.counted()),
         which_(which),
+        binned_(bins_.countsBelow(bins_.binCount()).of(which)),
         next_(view.longTimesBegin()),
         longLeft_(view.longTotals().of(which)) {}
 
@@ -28,7 +29,7 @@ class AtLeastCounter {
       if (includes(which_, next_->side)) --longLeft_;
     }
     const std::uint64_t bin = us / bins_.geometry().resolutionUs;
-    const std::uint64_t binned = bin < bins_.binCount() ? bins_.countsIn(bin, bins_.binCount()).of(which_) : 0;
+    const std::uint64_t binned = bin < bins_.binCount() ? binned_ - bins_.countsBelow(bin).of(which_) : 0;
     return binned + longLeft_;
   }
 
@@ -36,6 +37,7 @@ class AtLeastCounter {
   const HistogramView& view_;
   Bins bins_;
   Direction which_;
+  std::uint64_t binned_;  // the direction's binned commands
   const LongTimeEntry* next_;
   std::uint64_t longLeft_;
 };
