@@ -193,6 +193,81 @@
     });
   }
 
+  // Many drives' p99.9 over time: a row a drive, x the seconds of its runs of windows, colour the
+  // p99.9 (log scale, blue the lowest, red the highest); a run without a p99.9 stays blank. The
+  // pointer shows a cell's drive, time and figure.
+  function drivesHeatmap(box, name, drives) {
+    var holder = element("div", null, "chart heatmap");
+    box.appendChild(holder);
+    var rows = [], low = Infinity, high = 0, span = 0, cellCount = 0;
+    for (var i = 0; i < drives.length; i++) {
+      var s = drives[i].series;
+      if (s === null) continue;
+      rows.push({ drive: drives[i].drive, s: s });
+      span = Math.max(span, s.p99_9_ms.length * s.point_s);
+      for (var k = 0; k < s.p99_9_ms.length; k++) {
+        var v = s.p99_9_ms[k];
+        if (v === null || !(v > 0)) continue;
+        low = Math.min(low, v);
+        high = Math.max(high, v);
+        cellCount++;
+      }
+    }
+    if (cellCount === 0) {
+      holder.appendChild(element("p", "No drive has a p99.9 over time yet.", "note"));
+      return;
+    }
+    var rowH = Math.max(3, Math.min(16, Math.floor(600 / rows.length)));
+    var canvas = document.createElement("canvas");
+    var w = width(), left = 70, bottom = 30, top = 10, plotW = w - left - 10, plotH = rowH * rows.length;
+    var h = plotH + top + bottom;
+    canvas.width = w;
+    canvas.height = h;
+    holder.appendChild(canvas);
+    var readout = element("p", "Point at a cell for its figures. Colour: p99.9 from " + low + " ms (blue) to " + high +
+      " ms (red), on a log scale.", "readout");
+    holder.appendChild(readout);
+    var ctx = canvas.getContext("2d");
+    ctx.fillStyle = "#ffffff";
+    ctx.fillRect(0, 0, w, h);
+    var ratio = high > low ? Math.log(high / low) : 1;
+    for (var r = 0; r < rows.length; r++) {
+      var series = rows[r].s, cellW = plotW * series.point_s / span;
+      for (k = 0; k < series.p99_9_ms.length; k++) {
+        v = series.p99_9_ms[k];
+        if (v === null || !(v > 0)) continue;
+        var shade = high > low ? Math.log(v / low) / ratio : 1;
+        ctx.fillStyle = "hsl(" + (240 - 240 * shade).toFixed(1) + ",85%," + (70 - 25 * shade).toFixed(1) + "%)";
+        ctx.fillRect(left + k * cellW, top + r * rowH, Math.max(1, cellW), rowH);
+      }
+    }
+    ctx.fillStyle = "#000000";
+    ctx.font = "11px sans-serif";
+    ctx.textAlign = "right";
+    var every = Math.max(1, Math.ceil(12 / rowH));
+    for (r = 0; r < rows.length; r += every) ctx.fillText("drive " + rows[r].drive, left - 4, top + r * rowH + rowH / 2 + 4);
+    ctx.textAlign = "center";
+    for (var t = 0; t <= 4; t++) {
+      ctx.fillText(String(Number((span * t / 4).toPrecision(4))) + " s", left + plotW * t / 4, h - 10);
+    }
+    ctx.strokeStyle = "#000000";
+    ctx.strokeRect(left, top, plotW, plotH);
+    canvas.addEventListener("mousemove", function (event) {
+      var rect = canvas.getBoundingClientRect();
+      var row = Math.floor((event.clientY - rect.top - top) / rowH);
+      if (row < 0 || row >= rows.length) return;
+      var at = rows[row].s, x = (event.clientX - rect.left - left) / plotW * span;
+      var point = Math.floor(x / at.point_s);
+      if (x < 0 || point >= at.p99_9_ms.length) return;
+      var figure = at.p99_9_ms[point];
+      readout.textContent = "drive " + rows[row].drive + ", from " + point * at.point_s + " s to " + (point + 1) * at.point_s +
+        " s: p99.9 " + (figure === null ? "- (too few commands)" : figure + " ms");
+    });
+    charts.push({
+      check: function () { return { name: name, points: [cellCount], pixels: [paintedPixels(canvas)] }; }
+    });
+  }
+
   function table(box, head, rows) {
     var t = element("table");
     var tr = element("tr");
@@ -370,7 +445,8 @@
     }
     table(box, ["drive", "report", "written (UTC)", "data file", "commands", "p50 (ms)", "p99", "p99.9", "p99.99", "max"], rows);
 
-    box = section("p99.9 over time", "Each drive's p99.9 of all commands in runs of its histogram log's windows.");
+    box = section("p99.9 over time", "Each drive's p99.9 of all commands in runs of its histogram log's windows" +
+      (d.drives.length > driveColours.length ? ", a row a drive." : "."));
     var tables = [], series = [], etables = [], eseries = [];
     for (i = 0; i < d.drives.length; i++) {
       var s = d.drives[i].series;
@@ -400,8 +476,13 @@
       for (var j = 0; j < ser.length; j++) ser[j].values = joined[j + 1];
       lineChart(b, name, title, joined[0], ser, opts);
     }
-    draw(box, "drives-p99.9", "p99.9 of all commands", tables, series,
-         { logY: true, xLabel: "Time (s)", yLabel: "ms", spanGaps: false });
+    // More drives than colours: a row a drive rather than a line each.
+    if (d.drives.length > driveColours.length) {
+      drivesHeatmap(box, "drives-p99.9-heatmap", d.drives);
+    } else {
+      draw(box, "drives-p99.9", "p99.9 of all commands", tables, series,
+           { logY: true, xLabel: "Time (s)", yLabel: "ms", spanGaps: false });
+    }
     box = section("Exceedance", "Each drive's fraction of all commands taking at least each time.");
     draw(box, "drives-exceedance", "Exceedance of all commands", etables, eseries,
          { logX: true, logY: true, xLabel: "Completion Time (ms)", yLabel: "Fraction", spanGaps: true,

@@ -219,6 +219,7 @@ const PageCase kPageCases[] = {
     {"LogscaleX", "", {"--ops", "5000", "--set", "Logscale X=true"}, 1, "report"},
     {"WritesOnly", "", {"--ops", "5000", "--read-percent", "0"}, 1, "report"},
     {"CombineStats", "", {"--ops", "5000", "--set", "Combine Stats=true"}, 2, "report"},
+    {"ManyDrives", "", {"--ops", "3000"}, 12, "report"},
     {"EmptyReport", traceOf(0, 20000, 20), {}, 1, "report"},
     {"APathOfEveryKindOfCharacter",
      "",
@@ -359,7 +360,8 @@ TEST_P(ReportPageInABrowser, EveryChartIsDrawnFromTheReportsFigures) {
                    {"--drives", std::to_string(c.drives), "--set", "Datafile Path=" + (folder / "h.dat").string()});
   const Ran ran = run(arguments);
   ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
-  for (unsigned drive = 1; drive <= c.drives; ++drive) {
+  // Of many drives, the first four pages: the rest are made alike.
+  for (unsigned drive = 1; drive <= std::min(c.drives, 4u); ++drive) {
     SCOPED_TRACE("drive " + std::to_string(drive));
     const std::string base = (folder / (drive == 1 ? "h" : "h-drive" + std::to_string(drive))).string();
     const std::string page = base + ".report.html";
@@ -377,7 +379,6 @@ TEST_P(ReportPageInABrowser, EveryChartIsDrawnFromTheReportsFigures) {
     // The table's figures as the file has them (its path's '<', '>' and '&' as \u escapes).
     const std::string html = fileText(page);
     EXPECT_NE(html.find("\"table\": {\"drives\": ["), std::string::npos);
-    const DrawnChart* overTime = chartNamed(drawn, "drives-p99.9");
     const DrawnChart* exceedance = chartNamed(drawn, "drives-exceedance");
     ASSERT_NE(exceedance, nullptr);
     EXPECT_EQ(exceedance->points.size(), c.drives);
@@ -385,8 +386,27 @@ TEST_P(ReportPageInABrowser, EveryChartIsDrawnFromTheReportsFigures) {
       EXPECT_GT(exceedance->points[i], 0);
       EXPECT_GT(exceedance->pixels[i], 0);
     }
-    ASSERT_NE(overTime, nullptr);
-    EXPECT_EQ(overTime->points.size(), c.drives);
+    // A line a drive, or with more drives than the page has colours a row a drive, a cell for each
+    // of its p99.9 figures.
+    if (c.drives <= 10) {
+      const DrawnChart* overTime = chartNamed(drawn, "drives-p99.9");
+      ASSERT_NE(overTime, nullptr);
+      EXPECT_EQ(overTime->points.size(), c.drives);
+    } else {
+      EXPECT_EQ(chartNamed(drawn, "drives-p99.9"), nullptr);
+      const DrawnChart* overTime = chartNamed(drawn, "drives-p99.9-heatmap");
+      ASSERT_NE(overTime, nullptr);
+      long figures = 0;
+      for (std::size_t at = html.find("\"p99_9_ms\": ["); at != std::string::npos;
+           at = html.find("\"p99_9_ms\": [", at + 1)) {
+        std::istringstream values(html.substr(at + 13, html.find(']', at) - at - 13));
+        for (std::string value; std::getline(values, value, ',');) figures += value == "null" ? 0 : 1;
+      }
+      EXPECT_GE(figures, static_cast<long>(c.drives));
+      ASSERT_EQ(overTime->points.size(), 1u);
+      EXPECT_EQ(overTime->points[0], figures);
+      EXPECT_GT(overTime->pixels[0], 0);
+    }
   }
 }
 
