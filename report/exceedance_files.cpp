@@ -49,15 +49,16 @@ std::uint64_t endOfCommandsUs(const HistogramView& view, const TailFigures& figu
   return longest ? figures.maxUs + 1 : figures.maxUs;
 }
 
+// One direction's block: its heading, then a line a point: its time in ms, the fraction of the
+// direction's commands taking at least that long, and their number.
 void appendExceedanceBlock(std::string& text, const NamedDirection& direction, const TailFigures& figures,
                            const std::vector<ExceedancePoint>& points) {
   const std::uint64_t total = figures.count;
   appendText(text, "# ", direction.label, ": time (ms), fraction of the ", total,
              " commands taking at least that long, their number\n");
   for (const ExceedancePoint& point : points) {
-    text += millisecondsText(point.us);
-    appendText(text, ' ', General{static_cast<double>(point.atLeast) / static_cast<double>(total), 17}, ' ',
-               point.atLeast, '\n');
+    appendText(text, Thousandths{point.us}, ' ',
+               General{static_cast<double>(point.atLeast) / static_cast<double>(total), 17}, ' ', point.atLeast, '\n');
   }
 }
 
