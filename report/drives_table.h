@@ -34,13 +34,13 @@ std::string drivesJsonText(const std::vector<DriveRow>& rows);
 // When more than one drive is registered, keeps the drive's latest report and rewrites the table
 // from every registered drive's; the caller holds the report files' lock. Running out of memory
 // costs the table, with a warning, never the drive's own report.
-// With `page`, the drives page is written after the table from every drive's share, this drive's
-// `page`; without it, no page.
+// With `share` (this drive's share of the drives page), the drives page is written after the table
+// from every drive's; without it, no page.
 struct DrivesPageShare {
   std::string pageName;  // the file name of the drive's own page, empty when this report wrote none
   std::string series;    // drivesPageSeries() of this report (report/report_page.h), or empty
 };
 void updateDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, DriveTiming& drive,
-                       const TailReport* tail, const DrivesPageShare* page) noexcept;
+                       const TailReport* tail, const DrivesPageShare* share) noexcept;
 
 }  // namespace histogram
