@@ -86,6 +86,8 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
   // The pages come after every specified file, and their figures are the files' own.
   const std::string& pagePath = names.reportPage;
   DrivesPageShare share;
+  // With one drive there is no drives page to link to or to share with.
+  const bool drivesPage = registeredDriveCount() > 1;
   try {
     DrivePageData page;
     page.driveNumber = drive.driveNumber;
@@ -94,10 +96,10 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
     page.division = division;
     page.qosJson = qos.json;
     page.timelineData = timeline.data;
-    if (registeredDriveCount() > 1) page.drivesPagePath = names.drivesPage;
+    if (drivesPage) page.drivesPagePath = names.drivesPage;
     // Both texts whole before the page is written: memory that runs out costs the page alone.
     const std::string text = drivePageText(config, view, tail, drive, page);
-    if (registeredDriveCount() > 1) share.series = drivesPageSeries(view, tail, drive);
+    if (drivesPage) share.series = drivesPageSeries(view, tail, drive);
     share.pageName = fileNameOf(pagePath);
     if (!writeReportPage(context, pagePath, text, "Report page")) share.pageName.clear();
   } catch (const std::bad_alloc&) {
