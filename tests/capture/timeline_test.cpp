@@ -393,21 +393,35 @@ TEST_F(TimelineWindows, EveryCommandCountsInTheSecondOfItsTime) {
 }
 
 // Commands that took 20 ms from 2.03 to 2.97 s: the worst window of reads is window 2, by p99.9 and
-// by maximum.
+// by maximum. Of two windows alike, the first is named.
 TEST_F(TimelineWindows, AStallIsInItsOwnSecond) {
   const std::uint64_t s = kMHz10;
   const std::uint64_t ms = s / 1000;
-  std::vector<Command> commands;
-  steady(commands, 0, 20 * s, s / 1500, {900});
-  for (Command& c : commands) {
-    c.read = true;
-    if (c.at >= 2030 * ms && c.at < 2970 * ms) c.ticks = 20 * ms;
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> stalledSeconds;  // each from .03 to .97 s of it
+    std::uint64_t worstWindow;
+  };
+  const Case cases[] = {
+      {"one stall", {2}, 2},
+      {"two stalls alike", {2, 5}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Command> commands;
+    steady(commands, 0, 20 * s, s / 1500, {900});
+    for (Command& command : commands) {
+      command.read = true;
+      for (const std::uint64_t second : c.stalledSeconds) {
+        if (command.at >= second * s + 30 * ms && command.at < second * s + 970 * ms) command.ticks = 20 * ms;
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(run(s, commands, 20 * s));
+    const histogram::WorstWindows& reads = drive->timeline.worst[static_cast<unsigned>(Direction::Reads)];
+    ASSERT_TRUE(reads.hasP999 && reads.hasMax);
+    EXPECT_EQ(reads.p999Window, c.worstWindow);
+    EXPECT_EQ(reads.maxWindow, c.worstWindow);
   }
-  ASSERT_NO_FATAL_FAILURE(run(s, commands, 20 * s));
-  const histogram::WorstWindows& reads = drive->timeline.worst[static_cast<unsigned>(Direction::Reads)];
-  ASSERT_TRUE(reads.hasP999 && reads.hasMax);
-  EXPECT_EQ(reads.p999Window, 2u);
-  EXPECT_EQ(reads.maxWindow, 2u);
 }
 
 // A day of one-second windows: 86,400 rows, the histogram log merged to 3,600 windows at most of
