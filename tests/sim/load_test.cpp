@@ -450,6 +450,7 @@ TEST(Judgement, AWholeReportOfCommandsThatFailedSaysWhichFailed) {
   };
   const Case cases[] = {
       {"all went well", 0, false, true, false},
+      {"one command failed", 1, false, false, true},
       {"commands failed", 3, false, false, true},
       {"the report warned", 0, true, false, false},
       {"both", 3, true, false, false},
@@ -470,9 +471,10 @@ TEST(Judgement, AWholeReportOfCommandsThatFailedSaysWhichFailed) {
     EXPECT_EQ(outcome.files.dataFile, c.reportWritten || c.commandsFailed ? "/o/h-drive2.dat" : "");
     if (c.commandsFailed) {
       EXPECT_EQ(outcome.problem,
-                "drive 2: 3 of 500 commands failed on /d/t.bin, the first at operation 7: a short transfer (did the "
-                "target shrink?); check the target, and read the report knowing that \"Discard Errors\" decides "
-                "whether they are counted");
+                "drive 2: " + std::to_string(c.ioFailed) +
+                    " of 500 commands failed on /d/t.bin, the first at operation 7: a short transfer (did the "
+                    "target shrink?); check the target, and read the report knowing that \"Discard Errors\" "
+                    "decides whether they are counted");
     }
     if (c.warned) {
       EXPECT_EQ(outcome.problem.rfind("drive 2: the report failed: ", 0), 0u) << outcome.problem;
