@@ -40,10 +40,12 @@ TEST_F(PlotterLaunch, MissingPlotterGivesOneWarningWithTheWholeCommandLine) {
   struct Case {
     std::optional<std::string> qaxPath;
     std::string program;
+    std::string why;  // after the code, the system's words
   };
   const Case cases[] = {
-      {emptyTools, emptyTools + "\\Include\\wgnuplot.exe"},
-      {std::nullopt, "wgnuplot.exe"},  // the program search finds none either
+      {emptyTools, emptyTools + "\\Include\\wgnuplot.exe", "The system cannot find the path specified (error 3)"},
+      // The program search finds none either.
+      {std::nullopt, "wgnuplot.exe", "The system cannot find the file specified (error 2)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
@@ -54,7 +56,7 @@ TEST_F(PlotterLaunch, MissingPlotterGivesOneWarningWithTheWholeCommandLine) {
     histogram::launchPlotter(&caseContext, plotPath);
     EXPECT_EQ(log.messages(),
               (std::vector<LogMessage>{{trelvane::LOG_WARNING, "Could not launch gnuplot: \"" + c.program + "\" \"" +
-                                                                   plotPath + "\" -: 4294966261"}}));
+                                                                   plotPath + "\" -: 4294966261 (" + c.why + ")"}}));
   }
 }
 
