@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <string.h>
 #include <pthread.h>
 #include <signal.h>
@@ -23,14 +24,20 @@ namespace histogram::platform {
 
 namespace {
 
-// The system's words for an error number, from either form of strerror_r.
-[[maybe_unused]] std::string wordsOf(int result, const char* buffer, int error) {
-  return result == 0 ? std::string(buffer) : "error " + std::to_string(error);
-}
-[[maybe_unused]] std::string wordsOf(const char* result, const char*, int) { return result; }
+// The system's words for an error number, in the C locale's words whatever locale the host has
+// set, as every message of the agent is.
 std::string errorWords(int error) {
-  char buffer[256] = "";
-  return wordsOf(strerror_r(error, buffer, sizeof buffer), buffer, error);
+  const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  if (c == static_cast<locale_t>(0)) return "error " + std::to_string(error);
+  const char* const words = strerror_l(error, c);
+  try {
+    std::string text = words != nullptr ? std::string(words) : "error " + std::to_string(error);
+    freelocale(c);
+    return text;
+  } catch (...) {
+    freelocale(c);
+    throw;
+  }
 }
 
 bool isRunnableFile(const std::string& path) {
