@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,12 +41,10 @@ TEST_F(PlotterLaunch, MissingPlotterGivesOneWarningWithTheWholeCommandLine) {
   struct Case {
     std::optional<std::string> qaxPath;
     std::string program;
-    std::string why;  // after the code, the system's words
   };
   const Case cases[] = {
-      {emptyTools, emptyTools + "\\Include\\wgnuplot.exe", "The system cannot find the path specified (error 3)"},
-      // The program search finds none either.
-      {std::nullopt, "wgnuplot.exe", "The system cannot find the file specified (error 2)"},
+      {emptyTools, emptyTools + "\\Include\\wgnuplot.exe"},
+      {std::nullopt, "wgnuplot.exe"},  // the program search finds none either
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
@@ -54,9 +53,15 @@ TEST_F(PlotterLaunch, MissingPlotterGivesOneWarningWithTheWholeCommandLine) {
     trelvane::DriveContext caseContext;
     caseContext.eventLog = &log;
     histogram::launchPlotter(&caseContext, plotPath);
-    EXPECT_EQ(log.messages(),
-              (std::vector<LogMessage>{{trelvane::LOG_WARNING, "Could not launch gnuplot: \"" + c.program + "\" \"" +
-                                                                   plotPath + "\" -: 4294966261 (" + c.why + ")"}}));
+    const std::vector<LogMessage> messages = log.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    const LogMessage& warning = messages.front();
+    EXPECT_EQ(warning.severity, trelvane::LOG_WARNING);
+    // After the code, the system's words for why (Windows and Wine word them apart) and its
+    // number: the file or the path not found.
+    const std::string start = "Could not launch gnuplot: \"" + c.program + "\" \"" + plotPath + "\" -: 4294966261 (";
+    EXPECT_EQ(warning.text.compare(0, start.size(), start), 0) << warning.text;
+    EXPECT_TRUE(std::regex_search(warning.text, std::regex("[A-Za-z] \\(error [23]\\)\\)$"))) << warning.text;
   }
 }
 
