@@ -91,7 +91,18 @@ TEST_F(SimRun, ASeededSyntheticRunGivesByteIdenticalFiles) {
                          "--fail-percent", "2", "--set", "Discard Errors=false", "--set", "Sampling Resolution=10",
                          "--set", "Datafile Path=" + data});
     EXPECT_EQ(ran.exitCode, 0) << ran.err;
-    return fileText(data) + "\n--- plot ---\n" + fileText(path("h.plt"));
+    std::string text = fileText(data) + "\n--- plot ---\n" + fileText(path("h.plt"));
+    // Every file of each drive's report that does not follow the clock, as docs/trelvane-sim.md
+    // lists them; of the QoS JSON what comes before its timeline, whose windows are of real time
+    // (a slow machine may take more than the first second).
+    for (const std::string base : {"h", "h-drive2", "h-drive3"}) {
+      for (const char* ending : {".dat", ".plt", ".qos.txt", ".exceedance.dat", ".exceedance.plt"}) {
+        text += "\n--- " + base + ending + " ---\n" + fileText(path(base + ending));
+      }
+      const std::string qos = fileText(path(base + ".qos.json"));
+      text += "\n--- " + base + ".qos.json ---\n" + qos.substr(0, qos.find("\"timeline\": "));
+    }
+    return text;
   };
   const std::string first = files("11");
   EXPECT_GT(std::count(first.begin(), first.end(), '\n'), 20);
