@@ -4,6 +4,7 @@
 // go, what the summary says), never how fast the machine is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -294,6 +295,75 @@ TEST_F(Load, TheRunSaysWhereTheReportsGo) {
   EXPECT_TRUE(fs::exists(path("trelvane_histogram.dat")));
 #endif
 }
+
+#if !defined(_WIN32)
+// Outside text in the program's own lines shows its control characters as \xNN, as the agent's
+// messages do: a path with a line break in it cannot make a line of its own ("[ERROR] ...") on
+// standard error or standard output.
+TEST_F(Load, TheProgramsLinesShowControlCharactersInOutsideText) {
+  const std::string forged = "\n[ERROR] forged\t";
+  const std::string shown = "\\x0A[ERROR] forged\\x09";
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> errLines;
+    std::vector<std::string> outLines;
+  };
+  const std::string data = path("a" + forged + ".dat");
+  const std::string shownData = path("a" + shown + ".dat");
+  const std::string shownBase = path("a" + shown);
+  const Case cases[] = {
+      {"the reports' path",
+       {"--synthetic", "--ops", "200", "--set", "Datafile Path=" + data, "--set", "Create GNUPlot=false"},
+       0,
+       {"trelvane-sim: the reports go to " + shownData},
+       {"data file: " + shownData, "report page: " + shownBase + ".report.html"}},
+      {"the data path that gnuplot cannot be given",
+       {"--synthetic", "--ops", "200", "--set", "Datafile Path=" + data},
+       sim::kCallbackFailed,
+       {"trelvane-sim: drive 1: the report failed: the agent logged \"No GNUPlot output file for " + shownData +
+        ": gnuplot cannot read a file name that holds a control character (shown here as \\xNN); set \"Datafile "
+        "Path\" to a name without one\"; the data file's name holds a control character (shown as \\xNN), which the "
+        "plot file cannot hand to gnuplot; give another --set \"Datafile Path=...\" without one, or --set \"Create "
+        "GNUPlot=false\""},
+       {}},
+      {"a missing trace",
+       {"--replay", path("t" + forged + ".csv")},
+       sim::kBadInput,
+       {"trelvane-sim: cannot open the trace " + path("t" + shown + ".csv") +
+        ": No such file or directory; give an existing file to --replay; no test was run"},
+       {}},
+      {"a target made",
+       {"--target", path("t" + forged + ".bin"), "--region", "64k", "--block-size", "4k", "--ops", "200", "--set",
+        "Datafile Path=" + path("h.dat")},
+       0,
+       {"trelvane-sim: writing the target " + path("t" + shown + ".bin") +
+            " to 65536 bytes before the test; Ctrl-C stops it",
+        "created the target " + path("t" + shown + ".bin") + " (65536 bytes)"},
+       {"data file: " + path("h.dat")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ran ran = run(c.arguments);
+    EXPECT_EQ(ran.exitCode, c.exitCode) << ran.err;
+    const std::vector<std::string> errLines = lines(ran.err);
+    const std::vector<std::string> outLines = lines(ran.out);
+    for (const std::string& line : c.errLines) {
+      EXPECT_NE(std::find(errLines.begin(), errLines.end(), line), errLines.end()) << line << "\n" << ran.err;
+    }
+    for (const std::string& line : c.outLines) {
+      EXPECT_NE(std::find(outLines.begin(), outLines.end(), line), outLines.end()) << line << "\n" << ran.out;
+    }
+    for (const std::vector<std::string>* printed : {&errLines, &outLines}) {
+      for (const std::string& line : *printed) {
+        EXPECT_NE(line.rfind("[ERROR] forged", 0), 0u) << ran.err << ran.out;
+        EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+      }
+    }
+  }
+}
+#endif
 
 #if !defined(_WIN32)
 // tmpfs takes O_DIRECT on today's kernels (since Linux 6.6): the target uses it wherever the file

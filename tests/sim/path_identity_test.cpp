@@ -52,6 +52,7 @@ TEST_F(PathIdentity, AModuleTheRunHasLoadedIsAFileItReads) {
   }
   ASSERT_NE(listed, "");
   const std::string hostObject = "the library " + listed + ", which the run has loaded";
+  const std::string program = sim::module::loadedModules().front();
   const std::string agentObject = "the agent module " + agent + ", which the run loads";
   struct Case {
     std::string name;
@@ -74,6 +75,9 @@ TEST_F(PathIdentity, AModuleTheRunHasLoadedIsAFileItReads) {
       {"the target, the agent module",
        {"--target", agent, "--set", data("h.dat")},
        "--target " + agent + " is " + agentObject + "; give --target a file of its own"},
+      {"the data file, the program",
+       {"--synthetic", "--set", "Datafile Path=" + program},
+       "the report's data file " + program + " is the program " + program + " itself; " + kDataFileAdvice},
   };
 #if !defined(_WIN32)
   fs::create_symlink(host, path("host-link.so"));
