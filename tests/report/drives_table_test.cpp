@@ -1,6 +1,6 @@
 // The drives table's texts for hand-made reports: drives that tie at p99.9, a drive without a
 // report yet, and data file names that JSON must escape.
-#include "report/drives_table.h"
+#include "report/files/drives_table.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +36,15 @@ TEST(DrivesTable, NamesEveryDriveOfATieAtP999) {
   const ReportSummary third = written("/d/h-drive3.dat", 1800);
   const ReportSummary none;
   const std::vector<DriveRow> rows = {{1, &first}, {2, &second}, {3, &third}, {4, &none}};
-  const std::string text = histogram::drivesTableText(rows);
+  const std::string text = histogram::renderDrivesTable(rows);
   EXPECT_NE(text.find("4      none     -                     -\n"), std::string::npos) << text;
   EXPECT_NE(text.find("4     no report\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Slowest drive at p99.9 of all commands: drives 2 and 3, 1.800 ms, 1.00 times the median "
                       "drive's (drive 2, 1.800 ms).\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(histogram::drivesJsonText(rows).find("{\"drives\": [2, 3], \"p99.9_ms\": 1.800, \"median_drive\": 2, "
-                                                 "\"median_p99.9_ms\": 1.800, \"times_median\": 1}}\n"),
+  EXPECT_NE(histogram::renderDrivesJson(rows).find("{\"drives\": [2, 3], \"p99.9_ms\": 1.800, \"median_drive\": 2, "
+                                                   "\"median_p99.9_ms\": 1.800, \"times_median\": 1}}\n"),
             std::string::npos);
 }
 
@@ -53,7 +53,7 @@ TEST(DrivesTable, NamesEveryDriveOfATieAtP999) {
 TEST(DrivesTable, EscapesWhatJsonCannotHoldAsItIs) {
   const ReportSummary report = written("C:\\r\"uns\\\x01\xC3\xA9t\xE9.dat", 900);
   const ReportSummary other = written("/d/h-drive2.dat", 900);
-  const std::string json = histogram::drivesJsonText({{1, &report}, {2, &other}});
+  const std::string json = histogram::renderDrivesJson({{1, &report}, {2, &other}});
   EXPECT_NE(json.find("\"data_file\": \"C:\\\\r\\\"uns\\\\\\u0001\xC3\xA9t\\u00e9.dat\""), std::string::npos) << json;
 }
 
