@@ -62,6 +62,11 @@ struct DrivesPageSeries {
 // table alone.
 enum class ModelParts { FilesAndPages, FilesOnly };
 
+// It holds the configuration record, which takes a cache line of its own: padded to it, as meant.
+#if defined(_MSC_VER)
+#pragma warning(push)
+#pragma warning(disable : 4324)
+#endif
 struct ReportModel {
   HistogramConfig config;      // as the test ended
   HistogramGeometry geometry;  // the bins as the test laid them out
@@ -91,6 +96,9 @@ struct ReportModel {
   Heatmap heatmap;
   DrivesPageSeries drivesSeries;
 };
+#if defined(_MSC_VER)
+#pragma warning(pop)
+#endif
 
 // Throws std::bad_alloc when memory runs out; the record is left as it was.
 ReportModel buildReportModel(const DriveTiming& drive, const HistogramConfig& config,
