@@ -9,7 +9,7 @@
 #include "report/drive_registry.h"
 #include "report/message_text.h"
 #include "report/report_files.h"
-#include "report/report_paths.h"
+#include "report/model/report_paths.h"
 
 namespace histogram {
 

@@ -16,7 +16,7 @@
 #include "capture/percentiles.h"
 #include "capture/tick_conversion.h"
 #include "capture/timeline.h"
-#include "report/timeline_files.h"
+#include "report/model/timeline_figures.h"
 #include "support/agent_host.h"
 #include "support/test_counter.h"
 #include "support/unique_name.h"

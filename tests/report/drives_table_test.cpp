@@ -1,7 +1,7 @@
 // The drives table's texts for hand-made reports: drives that tie at p99.9, a drive without a
 // report yet, drives none of which has commands enough for p99.9, and data file names that JSON
 // must escape.
-#include "report/drives_table.h"
+#include "report/files/drives_table.h"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +65,9 @@ TEST(DrivesTable, NamesTheSlowestDrivesAtP999) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string text = histogram::drivesTableText(c.rows);
+    const std::string text = histogram::renderDrivesTable(c.rows);
     for (const std::string& line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
-    const std::string json = histogram::drivesJsonText(c.rows);
+    const std::string json = histogram::renderDrivesJson(c.rows);
     EXPECT_EQ(json.substr(json.size() - std::min(json.size(), c.slowest.size())), c.slowest) << json;
   }
 }
@@ -77,7 +77,7 @@ TEST(DrivesTable, NamesTheSlowestDrivesAtP999) {
 TEST(DrivesTable, EscapesWhatJsonCannotHoldAsItIs) {
   const ReportSummary report = written("C:\\r\"uns\\\x01\xC3\xA9t\xE9.dat", 900);
   const ReportSummary other = written("/d/h-drive2.dat", 900);
-  const std::string json = histogram::drivesJsonText({{1, &report}, {2, &other}});
+  const std::string json = histogram::renderDrivesJson({{1, &report}, {2, &other}});
   EXPECT_NE(json.find("\"data_file\": \"C:\\\\r\\\"uns\\\\\\u0001\xC3\xA9t\\u00e9.dat\""), std::string::npos) << json;
 }
 

@@ -1,7 +1,5 @@
 #include "sampling_division.h"
 
-#include <cstdio>
-
 namespace histogram {
 
 namespace {
@@ -47,12 +45,6 @@ std::uint32_t groupSize(const HistogramView& view, std::uint32_t maxNumPoints) {
   const std::uint64_t cap = std::uint64_t{maxNumPoints} + 1;
   const Bins bins = view.plotted();
   return searchGroupSize(bins.binCount(), maxNumPoints, [&](std::uint32_t size) { return pointsOf(bins, size, cap); });
-}
-
-std::uint32_t samplingDivision(const HistogramView& view, std::uint32_t maxNumPoints) {
-  const std::uint32_t division = groupSize(view, maxNumPoints);
-  std::printf("Sampling Division = %u\n", division);
-  return division;
 }
 
 }  // namespace histogram

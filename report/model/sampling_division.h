@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "report/histogram_view.h"
+#include "report/model/histogram_view.h"
 
 namespace histogram {
 
@@ -14,8 +14,5 @@ std::uint64_t pointsOf(const Bins& bins, std::uint32_t groupSize, std::uint64_t 
 // Over the plotted bins: doubling, then bit-by-bit refinement, each step a count of the points of one group size, which
 // skips the empty stretches and stops once past the limit.
 std::uint32_t groupSize(const HistogramView& view, std::uint32_t maxNumPoints);
-
-// groupSize, and prints "Sampling Division = D" to standard output.
-std::uint32_t samplingDivision(const HistogramView& view, std::uint32_t maxNumPoints);
 
 }  // namespace histogram

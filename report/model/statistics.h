@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "report/histogram_view.h"
+#include "report/model/histogram_view.h"
 
 namespace histogram {
 

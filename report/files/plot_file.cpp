@@ -1,10 +1,7 @@
 #include "plot_file.h"
 
-#include "report/gnuplot_text.h"
-#include "report/message_text.h"
-#include "report/plotter.h"
-#include "report/text_file.h"
-#include "report/text_format.h"
+#include "report/files/gnuplot_text.h"
+#include "report/model/text_format.h"
 
 namespace histogram {
 
@@ -33,8 +30,10 @@ std::string& appendEmptyFrame(std::string& text, const std::string& xMinimum, bo
 
 }  // namespace
 
-std::string plotFileText(const HistogramConfig& config, const HistogramView& view, const ReportStats& stats,
-                         std::uint32_t division, const std::string& dataPath, PlatformStyle style) {
+std::string renderPlotFile(const ReportModel& model, PlatformStyle style) {
+  const HistogramConfig& config = model.config;
+  const ReportStats& stats = model.stats;
+  const std::uint32_t division = model.groupSize;
   std::string text = gnuplotScriptStart(style);
   text +=
       "set title \"Drive Command Time Completion Histogram\"\n"
@@ -54,7 +53,7 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
     arrowBase = "0.85";
   }
   // The time axis as the test laid the bins out, whatever the configuration says by now.
-  const HistogramGeometry& geometry = view.geometry();
+  const HistogramGeometry& geometry = model.geometry;
   std::string xMinimum = "-1.000";
   // The data file's time column, or on a log axis, where a group that starts at 0 is drawn.
   std::string xColumn = "1";
@@ -73,7 +72,7 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
     }
     // A log axis has no place for the time 0.000 of a first group of several bins: it is drawn at
     // the first bin's upper edge, and the key says so.
-    if (division > 1 && view.plotted().countsIn(0, division).total() != 0) {
+    if (division > 1 && model.firstGroupCounted) {
       std::string edge;
       appendText(edge, Fixed{geometry.upperEdgeMs(0), 3});
       xColumn = "($1 > 0 ? $1 : " + edge + ")";
@@ -82,7 +81,7 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
     }
   }
 
-  const std::string data = gnuplotQuotedFileName(dataPath, style);
+  const std::string data = gnuplotQuotedFileName(model.names.data, style);
   if (config.combineStats) {
     const CountedStats& all = stats.all;
     if (all.commands == 0) return appendEmptyFrame(text, xMinimum, config.logscaleY);
@@ -118,33 +117,6 @@ std::string plotFileText(const HistogramConfig& config, const HistogramView& vie
     text += "  " + data + " using " + xColumn + ":3 title '' linestyle 2 \n";
   }
   return text;
-}
-
-void writePlotFile(trelvane::DriveContext* context, const HistogramConfig& config, const HistogramView& view,
-                   const ReportStats& stats, std::uint32_t division, const DriveFiles& paths) {
-  const std::string& dataPath = paths.data;
-  // A line break would end the quoted name in the plot file, and the rest of it would run as
-  // gnuplot's commands: no plot file at all for such a name.
-  if (!gnuplotCanQuote(dataPath)) {
-    context->eventLog->logf(trelvane::LOG_WARNING,
-                            "No GNUPlot output file for %s: gnuplot cannot read a file name that holds a control "
-                            "character (shown here as \\xNN); set \"Datafile Path\" to a name without one",
-                            withControlsShown(dataPath).c_str());
-    return;
-  }
-  const std::string& plotPath = paths.plot;
-  // The whole text first: running out of memory then leaves no half-written file behind.
-  const std::string text = plotFileText(config, view, stats, division, dataPath, kNativeStyle);
-
-  // A short file (a full disk) is no plot to start gnuplot on.
-  if (!writeTextFileInPlace(
-          context, plotPath, text,
-          {"Could not open GNUPlot output file for writing: %s", "Could not write GNUPlot output file: %s"})) {
-    return;
-  }
-  context->eventLog->logf(trelvane::LOG_INFO, "GNUPlot control file written to: %s",
-                          withControlsShown(plotPath).c_str());
-  launchPlotter(context, plotPath);
 }
 
 }  // namespace histogram

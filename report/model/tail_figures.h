@@ -10,8 +10,8 @@
 
 #include "capture/config.h"
 #include "capture/percentiles.h"
-#include "report/histogram_view.h"
-#include "report/statistics.h"
+#include "report/model/histogram_view.h"
+#include "report/model/statistics.h"
 
 namespace histogram {
 

@@ -10,7 +10,7 @@
 
 #include "capture/direction.h"
 #include "capture/timeline.h"
-#include "report/tail_figures.h"
+#include "report/model/tail_figures.h"
 
 namespace histogram {
 

@@ -1,10 +1,6 @@
 #include "qos_files.h"
 
-#include "report/fine_tail.h"
-#include "report/message_text.h"
-#include "report/text_file.h"
-#include "report/timeline_files.h"
-#include "report/text_format.h"
+#include "report/model/text_format.h"
 
 namespace histogram {
 
@@ -21,25 +17,53 @@ std::string exactDouble(double value) {
 std::string optionalMs(bool has, std::uint64_t us, const char* none) { return has ? millisecondsText(us) : none; }
 std::string optionalNsAsMs(bool has, std::uint64_t ns, const char* none) { return has ? nanosecondsAsMs(ns) : none; }
 
+// The "timeline" member of B.qos.json, from `"timeline": {` to its closing brace.
+std::string timelineJsonText(const ReportModel& model) {
+  const TimelineFigures& t = model.timeline;
+  std::string text;
+  appendText(text, "\"timeline\": {\"window_s\": 1, \"windows\": ", t.windows.size(),
+             ", \"histogram_log_window_s\": ", t.logWindowSeconds);
+  for (const NamedDirection& lane : curves(model.config)) {
+    const WorstWindow& worst = t.worst[static_cast<unsigned>(lane.which)];
+    appendText(text, ",\n   \"", lane.key, "\": {\"worst_p99_9_ms\": ");
+    if (worst.hasP999) {
+      text += nanosecondsAsMs(worst.p999Ns);
+      appendText(text, ", \"worst_p99_9_at_s\": ", worst.p999Window);
+    } else {
+      text += "null, \"worst_p99_9_at_s\": null";
+    }
+    text += ", \"worst_max_ms\": ";
+    if (worst.hasMax) {
+      text += nanosecondsAsMs(worst.maxNs);
+      appendText(text, ", \"worst_max_at_s\": ", worst.maxWindow, '}');
+    } else {
+      text += "null, \"worst_max_at_s\": null}";
+    }
+  }
+  text += "}";
+  return text;
+}
+
 }  // namespace
 
-std::string qosJsonText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
-                        const DriveTiming& drive) {
+std::string renderQosJson(const ReportModel& model) {
+  const HistogramConfig& config = model.config;
+  const TailReport& tail = model.tail;
   std::string text;
-  appendText(text, "{\"resolution_us\": ", view.geometry().resolutionUs,
+  appendText(text, "{\"resolution_us\": ", model.geometry.resolutionUs,
              ", \"combine_stats\": ", config.combineStats ? "true" : "false");
   for (const NamedDirection& direction : kEveryDirection) {
     const TailFigures& f = tail.of(direction.which);
     const bool any = f.count > 0;
     appendText(text, ",\n \"", direction.key, "\": {\"count\": ", f.count, ", \"mean_ms\": ");
     text += exactDouble(f.stats.mean) + ", \"stddev_ms\": " + exactDouble(f.stats.stdDev);
-    const ExactMoments exact = exactMoments(drive.timeline, direction.which, f.count, drive.counterFrequency);
+    const ExactMoments& exact = model.exact[static_cast<unsigned>(direction.which)];
     text +=
         ", \"mean_exact_ms\": " + exactDouble(exact.meanMs) + ", \"stddev_exact_ms\": " + exactDouble(exact.stdDevMs);
     text += ", \"min_ms\": " + optionalMs(any, f.minUs, "null");
     text += ", \"max_ms\": " + optionalMs(any, f.maxUs, "null");
     // A line of its own before the bin-edge percentiles, so that every line of those stays as it was.
-    const FineTail fine = fineTail(drive.timeline, direction.which, drive.counterFrequency);
+    const FineTail& fine = model.fine[static_cast<unsigned>(direction.which)];
     text += ",\n   \"max_exact_ms\": " + optionalNsAsMs(fine.count > 0, fine.maxNs, "null") +
             ", \"percentiles_fine_ms\": {";
     for (int i = 0; i < kPercentileCount; ++i) {
@@ -56,26 +80,26 @@ std::string qosJsonText(const HistogramConfig& config, const HistogramView& view
     }
     text += "}}";
   }
-  text += ",\n " + timelineJsonText(config, drive) + "}\n";
+  text += ",\n " + timelineJsonText(model) + "}\n";
   return text;
 }
 
-std::string qosTableText(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
-                         const DriveTiming& drive) {
+std::string renderQosTable(const ReportModel& model) {
+  const TailReport& tail = model.tail;
   std::vector<std::vector<std::string>> rows = {{"", "count", "mean_exact", "std_exact", "min", "p50", "p90", "p99",
                                                  "p99.9", "p99.99", "p99.999", "max", "p50_fine", "p90_fine",
                                                  "p99_fine", "p99.9_fine", "p99.99_fine", "p99.999_fine", "max_exact"}};
-  for (const NamedDirection& direction : tableRows(config)) {
+  for (const NamedDirection& direction : tableRows(model.config)) {
     const TailFigures& f = tail.of(direction.which);
     const bool any = f.count > 0;
     std::vector<std::string> row = {direction.label, std::to_string(f.count)};
-    const ExactMoments exact = exactMoments(drive.timeline, direction.which, f.count, drive.counterFrequency);
+    const ExactMoments& exact = model.exact[static_cast<unsigned>(direction.which)];
     row.push_back(textOf(Fixed{exact.meanMs, 3}));
     row.push_back(textOf(Fixed{exact.stdDevMs, 3}));
     row.push_back(optionalMs(any, f.minUs, "-"));
     for (int i = 0; i < kPercentileCount; ++i) row.push_back(optionalMs(f.hasPercentile[i], f.percentileUs[i], "-"));
     row.push_back(optionalMs(any, f.maxUs, "-"));
-    const FineTail fine = fineTail(drive.timeline, direction.which, drive.counterFrequency);
+    const FineTail& fine = model.fine[static_cast<unsigned>(direction.which)];
     for (int i = 0; i < kPercentileCount; ++i)
       row.push_back(optionalNsAsMs(fine.hasPercentile[i], fine.percentileNs[i], "-"));
     row.push_back(optionalNsAsMs(fine.count > 0, fine.maxNs, "-"));
@@ -86,7 +110,7 @@ std::string qosTableText(const HistogramConfig& config, const HistogramView& vie
     for (std::size_t c = 0; c < row.size(); ++c) widths[c] = row[c].size() > widths[c] ? row[c].size() : widths[c];
   }
   std::string text;
-  appendText(text, "Completion times in ms; resolution ", view.geometry().resolutionUs, " us.\n");
+  appendText(text, "Completion times in ms; resolution ", model.geometry.resolutionUs, " us.\n");
   text +=
       "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
       "mean_exact and std_exact are exact, from every command's counter ticks; the plot legend's mean and std, taken\n"
@@ -116,31 +140,13 @@ std::string tailLogLine(const char* direction, const TailFigures& figures) {
   return line;
 }
 
-QosFiles qosFiles(const HistogramConfig& config, const HistogramView& view, const TailReport& tail,
-                  const DriveTiming& drive, const DriveFiles& names) {
-  QosFiles files;
-  files.jsonPath = names.qosJson;
-  files.json = qosJsonText(config, view, tail, drive);
-  files.tablePath = names.qosText;
-  files.table = qosTableText(config, view, tail, drive);
-  for (const NamedDirection& direction : curves(config)) {
-    const TailFigures& figures = tail.of(direction.which);
-    if (figures.count > 0) files.logLines.push_back(tailLogLine(direction.label, figures));
+std::vector<std::string> renderTailLogLines(const ReportModel& model) {
+  std::vector<std::string> lines;
+  for (const NamedDirection& direction : curves(model.config)) {
+    const TailFigures& figures = model.tail.of(direction.which);
+    if (figures.count > 0) lines.push_back(tailLogLine(direction.label, figures));
   }
-  return files;
-}
-
-const FileWarnings kTailFileWarnings = {"Could not write tail latency file: %s",
-                                        "Could not write tail latency file: %s"};
-
-void writeQosFiles(trelvane::DriveContext* context, const QosFiles& files) {
-  for (const std::string& line : files.logLines) context->eventLog->logf(trelvane::LOG_INFO, "%s", line.c_str());
-  const bool jsonWritten = writeTextFile(context, files.jsonPath, files.json, kTailFileWarnings);
-  const bool tableWritten = writeTextFile(context, files.tablePath, files.table, kTailFileWarnings);
-  if (jsonWritten && tableWritten) {
-    context->eventLog->logf(trelvane::LOG_INFO, "QoS summary written to: %s and %s",
-                            withControlsShown(files.jsonPath).c_str(), withControlsShown(files.tablePath).c_str());
-  }
+  return lines;
 }
 
 }  // namespace histogram

@@ -1,6 +1,6 @@
 #include "tail_figures.h"
 
-#include "report/text_format.h"
+#include "report/model/text_format.h"
 
 namespace histogram {
 

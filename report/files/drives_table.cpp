@@ -1,15 +1,9 @@
 #include "drives_table.h"
 
 #include <algorithm>
-#include <ctime>
-#include <new>
 
-#include "report/drive_registry.h"
-#include "report/message_text.h"
-#include "report/report_paths.h"
-#include "report/text_file.h"
-#include "report/report_page.h"
-#include "report/text_format.h"
+#include "report/model/tail_figures.h"
+#include "report/model/text_format.h"
 
 namespace histogram {
 
@@ -17,21 +11,7 @@ namespace {
 
 // The figures of DirectionSummary, by their names in the table and in the JSON.
 const char* const kFigureNames[DirectionSummary::kFigures] = {"p50", "p99", "p99.9", "p99.99", "max"};
-// Their places among the tail's percentiles; the maximum is the last figure.
-const int kPercentileOf[DirectionSummary::kFigures - 1] = {0, 2, 3, 4};
 constexpr int kP999 = 2;  // p99.9 among the figures
-
-DirectionSummary directionSummary(const TailFigures& figures) {
-  DirectionSummary summary;
-  summary.count = figures.count;
-  for (int i = 0; i < DirectionSummary::kFigures - 1; ++i) {
-    summary.has[i] = figures.hasPercentile[kPercentileOf[i]];
-    summary.us[i] = figures.percentileUs[kPercentileOf[i]];
-  }
-  summary.has[DirectionSummary::kFigures - 1] = figures.count > 0;
-  summary.us[DirectionSummary::kFigures - 1] = figures.maxUs;
-  return summary;
-}
 
 const char* stateName(ReportSummary::State state) {
   switch (state) {
@@ -154,28 +134,7 @@ std::string alignedTable(const std::vector<std::vector<std::string>>& rows, std:
 
 }  // namespace
 
-std::string utcNow() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm* utc = std::gmtime(&now);
-  char buffer[32];
-  if (utc == nullptr || std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", utc) == 0) return "-";
-  return buffer;
-}
-
-ReportSummary reportSummary(const std::string& dataPath, const std::string& writtenAt, const TailReport* tail) {
-  ReportSummary summary;
-  summary.state = tail != nullptr ? ReportSummary::State::Written : ReportSummary::State::Failed;
-  summary.dataPath = dataPath;
-  summary.writtenAt = writtenAt;
-  if (tail != nullptr) {
-    summary.reads = directionSummary(tail->reads);
-    summary.writes = directionSummary(tail->writes);
-    summary.all = directionSummary(tail->all);
-  }
-  return summary;
-}
-
-std::string drivesTableText(const std::vector<DriveRow>& rows) {
+std::string renderDrivesTable(const std::vector<DriveRow>& rows) {
   std::string text = "Latest report of each drive; times in ms. \"-\": too few commands for that percentile.\n\n";
   std::vector<std::vector<std::string>> reports = {{"drive", "report", "written", "data file"}};
   for (const DriveRow& row : rows) {
@@ -215,7 +174,7 @@ std::string drivesTableText(const std::vector<DriveRow>& rows) {
   return text;
 }
 
-std::string drivesJsonText(const std::vector<DriveRow>& rows) {
+std::string renderDrivesJson(const std::vector<DriveRow>& rows) {
   std::string text = "{\"drives\": [";
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const ReportSummary& report = *rows[r].report;
@@ -250,57 +209,6 @@ std::string drivesJsonText(const std::vector<DriveRow>& rows) {
   appendText(text, General{timesMedian(s), 17});
   text += "}}\n";
   return text;
-}
-
-void updateDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, DriveTiming& drive,
-                       const TailReport* tail, const DrivesPageShare* share) noexcept {
-  // A drive alone has no other to compare with: nothing to keep, and no table.
-  if (registeredDriveCount() <= 1) return;
-  try {
-    drive.latestReport = reportSummary(names.data, utcNow(), tail);
-    if (share != nullptr) {
-      drive.latestReport.pageName = share->pageName;
-      drive.latestReport.pageSeries = share->series;
-    }
-    std::string table;
-    std::string json;
-    std::string page;
-    // The rows point into the records: the texts are built with the registry held, so that no
-    // record is released meanwhile.
-    withRegisteredDrives([&](const std::vector<const DriveTiming*>& drives) {
-      std::vector<DriveRow> rows;
-      for (const DriveTiming* registered : drives) rows.push_back({registered->driveNumber, &registered->latestReport});
-      table = drivesTableText(rows);
-      json = drivesJsonText(rows);
-      if (share == nullptr) return;
-      std::vector<DrivesPageRow> pageRows;
-      for (const DriveTiming* registered : drives) {
-        const ReportSummary& report = registered->latestReport;
-        const bool written = report.state == ReportSummary::State::Written;
-        pageRows.push_back(
-            {registered->driveNumber, written ? &report.pageName : nullptr, written ? &report.pageSeries : nullptr});
-      }
-      page = drivesPageText(json, pageRows, drive.latestReport.writtenAt);
-    });
-    const FileWarnings warnings = {"Could not write the drives table: %s", "Could not write the drives table: %s"};
-    const std::string& tablePath = names.drivesText;
-    const std::string& jsonPath = names.drivesJson;
-    const bool tableWritten = writeTextFile(context, tablePath, table, warnings);
-    const bool jsonWritten = writeTextFile(context, jsonPath, json, warnings);
-    if (tableWritten && jsonWritten) {
-      context->eventLog->logf(trelvane::LOG_INFO, "Drives table written to: %s and %s",
-                              withControlsShown(tablePath).c_str(), withControlsShown(jsonPath).c_str());
-    }
-    if (share != nullptr) writeReportPage(context, names.drivesPage, page, "Drives page");
-  } catch (...) {
-    drive.latestReport.state = ReportSummary::State::None;
-    try {
-      context->eventLog->logf(trelvane::LOG_WARNING,
-                              "Could not write the drives table: out of memory; the drive's own report is whole, "
-                              "and the table is written again at the next drive's test end");
-    } catch (...) {
-    }
-  }
 }
 
 }  // namespace histogram
