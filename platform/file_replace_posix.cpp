@@ -1,9 +1,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <cstdlib>
 
 #include "file_replace.h"
 
@@ -16,11 +16,16 @@ PathHolds whatIsAt(const std::string& path) {
 }
 
 std::string linkTarget(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
-  const std::filesystem::path target = std::filesystem::canonical(path, error);
-  if (error || whatIsAt(target.string()) != PathHolds::RegularFile) return path;
-  return target.string();
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char target[PATH_MAX];
+  if (realpath(path.c_str(), target) == nullptr || whatIsAt(target) != PathHolds::RegularFile) return path;
+  return target;
+}
+
+bool removeRegularFileAt(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && std::remove(path.c_str()) == 0;
 }
 
 bool replaceFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
