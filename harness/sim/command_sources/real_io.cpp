@@ -119,6 +119,8 @@ class Pace {
     }
     return schedule_.due();
   }
+  // Sleeps until the counter reads `ticks`.
+  void waitUntil(std::uint64_t ticks) { wait_.until(ticks); }
   // The next command starts at `now`: how late it is, into `lateness`.
   void started(std::uint64_t now, Lateness& lateness) {
     const std::uint64_t due = schedule_.due();
@@ -131,6 +133,7 @@ class Pace {
   bool limited_;
   RateSchedule schedule_;
   std::uint64_t frequency_;
+  CounterWait wait_;
 };
 
 // --iodepth 1: one pread/pwrite (ReadFile/WriteFile) at a time, timed around the call.
@@ -161,7 +164,7 @@ class SynchronousIo : public CommandSource {
     unsigned char* const block = block_.block(0);
     const CommandPlan::Next planned = plan_.next(block);
     if (pace_.limited()) {
-      sleepUntilTicks(pace_.due());
+      pace_.waitUntil(pace_.due());
       pace_.started(counterTicks(), tally_.lateness);
     }
     const std::uint64_t start = counterTicks();
@@ -235,7 +238,7 @@ class QueuedIo : public CommandSource {
       const std::uint64_t until = waiting ? pace_.due() : IoQueue::kNoDeadline;
       if (queue_->inFlight() == 0) {
         if (!waiting) return 0;
-        sleepUntilTicks(until);
+        pace_.waitUntil(until);
         issueDue();
         continue;
       }
