@@ -132,8 +132,10 @@ class Pace {
   }
   // Waits until the next command is due, or until a stop request.
   void waitUntilDue() {
-    for (std::uint64_t until = due(); limited() && counterTicks() < until;) sleepUntilTicks(sliceEnd(until));
+    for (std::uint64_t until = due(); limited() && counterTicks() < until;) wait_.until(sliceEnd(until));
   }
+  // Sleeps until the counter reads `ticks`.
+  void waitUntil(std::uint64_t ticks) { wait_.until(ticks); }
   // The next command starts at `now`: how late it is, into `lateness`.
   void started(std::uint64_t now, Lateness& lateness) {
     const std::uint64_t due = schedule_.due();
@@ -150,6 +152,7 @@ class Pace {
   RateSchedule schedule_;
   std::uint64_t frequency_;
   const std::atomic<int>* stop_;
+  CounterWait wait_;
 };
 
 // --iodepth 1: one pread/pwrite (ReadFile/WriteFile) at a time, timed around the call.
@@ -256,7 +259,7 @@ class QueuedIo : public CommandSource {
         // Nothing in flight and nothing to issue is the end (a stop request may have ended the
         // pacing since the last slots were given).
         if (!mayIssue() || free_.empty()) return 0;
-        if (waiting) sleepUntilTicks(pace_.sliceEnd(until));
+        if (waiting) pace_.waitUntil(pace_.sliceEnd(until));
         issueDue();
         continue;
       }
