@@ -17,6 +17,7 @@
 #include "sim/outcome/summary.h"
 #include "sim_run_fixture.h"
 #include "support/data_file_counts.h"
+#include "support/loaded_module.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -217,6 +218,97 @@ TEST_F(Load, TheRampRunsBeforeTheTestAndItsCommandsAreNotCounted) {
   }
 }
 
+// After a ramp the test's own schedule starts once its test start has returned: an agent that takes
+// 150 ms to start its test (the recording agent, told so) gets no burst of what fell due meanwhile.
+// The commands the test issues at 1000/s then span at least their count less one gap, less those
+// in flight across the start (at most the depth); a burst of 150 ms would leave only half that.
+TEST_F(Load, TheTestsScheduleStartsOnceItsTestStartHasReturned) {
+  LoadedModule recorder(RECORDING_AGENT_PATH);
+  ASSERT_TRUE(recorder.loaded());
+  const auto take = recorder.symbol<const char* (*)()>("takeRecordedCalls");
+  ASSERT_NE(take, nullptr);
+  for (const unsigned depth : {1u, 4u}) {
+    SCOPED_TRACE("iodepth " + std::to_string(depth));
+    take();
+    const std::string base = path("s" + std::to_string(depth));
+    const Ran ran =
+        run({"--target", path("t.bin"), "--region", "1M", "--ops", "300", "--iodepth", std::to_string(depth),
+             "--rate-iops", "1000", "--ramp", "0.05", "--set", "Start Delay Ms=150", "--summary-json", base + ".json"},
+            RECORDING_AGENT_PATH);
+    take();
+    if (ran.exitCode == sim::kBadInput && contains(ran.err, "uses io_uring, which this system refuses")) continue;
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    const std::string entry = driveEntry(withLf(fileText(base + ".json")), 1);
+    EXPECT_EQ(numberAfter(entry, "issued"), 300) << entry;
+    EXPECT_GE(numberAfter(entry, "seconds"), (300.0 - depth - 1) / 1000) << entry;
+    EXPECT_GE(numberAfter(entry, "started", "rate"), 300.0 - depth) << entry;
+    const double rampCommands = numberAfter(entry, "commands", "ramp");
+    EXPECT_GE(rampCommands, 1) << entry;
+    EXPECT_TRUE(contains(
+        ran.err, "  ramp of drive 1: " + std::to_string(static_cast<std::uint64_t>(rampCommands)) + " commands in 0."))
+        << ran.err;
+    EXPECT_TRUE(contains(ran.err, " s before its test, not counted\n")) << ran.err;
+  }
+}
+
+// A rate no drive can keep (10,000,000 a second, one pread at a time) is said in a warning and in
+// the summary JSON, and the run still ends as its reports say.
+TEST_F(Load, ARateNotKeptIsWarnedOfAndFlagged) {
+  const std::string base = path("k");
+  const Ran ran =
+      run(withOutput({"--target", path("t.bin"), "--region", "1M", "--ops", "500", "--rate-iops", "10000000"}, base));
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: warning: drive 1 did not keep its rate of 10000000/s: ")) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "give a lower --rate-iops")) << ran.err;
+  EXPECT_TRUE(contains(driveEntry(withLf(fileText(base + ".json")), 1), ", \"kept\": false}")) << ran.err;
+}
+
+// Whether a drive kept its rate, decided from how late its commands started: on average at most
+// 1 ms, and the rate they started at (the schedule's span and one gap, and the last one's lateness)
+// no more than 1 % short of the schedule's.
+TEST(SummaryJson, ARateIsKeptWhileItsCommandsStartNoLaterThanAllowed) {
+  struct Case {
+    const char* name;
+    std::uint64_t started, totalNs, lastNs, dueSpanNs;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"no command under the rate", 0, 0, 0, 0, true},
+      {"on time", 100, 0, 0, 99000000, true},
+      {"1 ms late on average", 100, 100000000, 0, 99000000, true},
+      {"just over 1 ms late on average", 100, 100000001, 0, 99000000, false},
+      // Due over 99 ms (98 ms and one gap), started over 100 ms: 1 % short.
+      {"the last 1 ms late, 1 % short", 100, 0, 1000000, 98000000, true},
+      {"the last just over 1 ms late", 100, 0, 1000001, 98000000, false},
+      {"far behind", 1000, 400000000000, 800000000, 999000000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::TestsRun run;
+    run.drives.resize(1);
+    sim::DriveResult& drive = run.drives[0];
+    drive.threadStarted = true;
+    drive.issued = c.started;
+    drive.seconds = 0.1;
+    drive.io.lateness.started = c.started;
+    drive.io.lateness.totalNs = c.totalNs;
+    drive.io.lateness.lastNs = c.lastNs;
+    drive.io.lateness.dueSpanNs = c.dueSpanNs;
+    const std::vector<sim::DriveOutcome> outcomes(1);
+    sim::SummaryInput input;
+    input.run = &run;
+    input.outcomes = &outcomes;
+    input.realIo = true;
+    input.rateIops = 1000;
+    EXPECT_TRUE(contains(sim::summaryJson(input), c.kept ? ", \"kept\": true}" : ", \"kept\": false}"));
+    const std::vector<std::string> warnings = sim::rateWarnings(input);
+    ASSERT_EQ(warnings.size(), c.kept ? 0u : 1u);
+    if (!c.kept) {
+      EXPECT_EQ(warnings[0].rfind("warning: drive 1 did not keep its rate of 1000/s: ", 0), 0u);
+    }
+  }
+}
+
 // With a --target for each drive, drive K reads and writes the K-th: here each drive writes its
 // own stream of fresh data over the first blocks of its own file, in turn, and nothing else.
 TEST_F(Load, EachDriveTestsItsOwnTarget) {
@@ -390,7 +482,7 @@ TEST(SummaryJson, RecordsWhatAResultArchiveNeeds) {
       "\"readBytes\": 6144000, \"writeBytes\": 2048000, \"readMegabytesPerSecond\": 3.072, "
       "\"writeMegabytesPerSecond\": 1.024, \"thread\": {\"userSeconds\": 0.250, \"systemSeconds\": 0.500, "
       "\"busyShare\": 0.375}, \"rate\": {\"asked\": 1000, \"reached\": 1000.0, \"started\": 2000, "
-      "\"lateMeanMs\": 0.050000, \"lateMaxMs\": 1.500000, \"lateOneMsOrMore\": 3}, \"target\": \"/d/a.bin\", "
+      "\"lateMeanMs\": 0.050000, \"lateMaxMs\": 1.500000, \"lateOneMsOrMore\": 3, \"kept\": true}, \"target\": \"/d/a.bin\", "
       "\"report\": \"written\", \"dataFile\": \"/o/h.dat\", \"plotFile\": \"/o/h.plt\"},\n"
       "    {\"drive\": 2, \"issued\": 2000, \"warmUp\": 100, \"counted\": 1890, \"errors\": 10, \"seconds\": 2.000000, "
       "\"commandsPerSecond\": 1000.0, \"succeededPerSecond\": 995.0, \"reads\": 1500, \"writes\": 500, "
@@ -398,7 +490,7 @@ TEST(SummaryJson, RecordsWhatAResultArchiveNeeds) {
       "\"readBytes\": 6103040, \"writeBytes\": 2048000, \"readMegabytesPerSecond\": 3.052, "
       "\"writeMegabytesPerSecond\": 1.024, \"thread\": {\"userSeconds\": 0.250, \"systemSeconds\": 0.500, "
       "\"busyShare\": 0.375}, \"rate\": {\"asked\": 1000, \"reached\": 1000.0, \"started\": 2000, "
-      "\"lateMeanMs\": 0.050000, \"lateMaxMs\": 1.500000, \"lateOneMsOrMore\": 3}, \"target\": \"/d/b.bin\", "
+      "\"lateMeanMs\": 0.050000, \"lateMaxMs\": 1.500000, \"lateOneMsOrMore\": 3, \"kept\": true}, \"target\": \"/d/b.bin\", "
       "\"report\": \"written, commands failed\", \"dataFile\": \"/o/h-drive2.dat\", \"plotFile\": "
       "\"/o/h-drive2.plt\", \"problem\": \"drive 2: 10 of 2000 commands failed\"}\n"
       "  ],\n"

@@ -193,7 +193,8 @@ data file. Without "Datafile Path" the reports go to the agent's default, trelva
 the folder that TEMP names (else TMP, else )" +
          std::string(kDefaultFolder) + R"(), and each run replaces the last one's; a
 line says where they go as the tests begin. With several drives every report also rewrites a
-table of the drives' reports beside drive 1's files (B.drives.txt, B.drives.json).
+table of the drives' reports beside drive 1's files (B.drives.txt, B.drives.json) and the drives
+page (B.drives.html).
 A summary of every drive's commands ends the run on standard error; the paths of the files each
 report wrote go to standard output.
 

@@ -20,11 +20,16 @@ struct Lateness {
   std::uint64_t totalNs = 0;  // their lateness added up
   std::uint64_t maxNs = 0;
   std::uint64_t lateOneMs = 0;  // started 1 ms or more after they were due
-  void add(std::uint64_t lateNs) {
+  std::uint64_t lastNs = 0;     // how late the last one started
+  std::uint64_t dueSpanNs = 0;  // from the first one's due time to the last one's
+  // A command due `dueNs` after the first started `lateNs` late.
+  void add(std::uint64_t lateNs, std::uint64_t dueNs = 0) {
     ++started;
     totalNs += lateNs;
     if (lateNs > maxNs) maxNs = lateNs;
     if (lateNs >= 1000000) ++lateOneMs;
+    lastNs = lateNs;
+    dueSpanNs = dueNs;
   }
 };
 

@@ -112,18 +112,24 @@ class Pace {
   bool limited() const { return limited_; }
   // When the next command is due; the schedule starts with the first one asked for.
   std::uint64_t due() {
-    if (!schedule_.started()) {
+    if (!schedule_.started() || restart_) {
       // On the drive's thread, which waits for the due times from here on.
-      wakeOnTime();
+      if (!schedule_.started()) wakeOnTime();
+      restart_ = false;
       schedule_.start(counterTicks());
+      firstDue_ = schedule_.due();
     }
     return schedule_.due();
   }
+  // The test after a ramp: its schedule starts again with the first command it asks for, once its
+  // test start has returned, so that what fell due while the agent prepared the test does not go
+  // out at once as a burst.
+  void restart() { restart_ = true; }
   // The next command starts at `now`: how late it is, into `lateness`.
   void started(std::uint64_t now, Lateness& lateness) {
     const std::uint64_t due = schedule_.due();
     const std::uint64_t late = now > due ? now - due : 0;
-    lateness.add(static_cast<std::uint64_t>(static_cast<double>(late) * 1e9 / static_cast<double>(frequency_)));
+    lateness.add(nanoseconds(late), nanoseconds(due - firstDue_));
     schedule_.advance();
   }
 
@@ -131,6 +137,12 @@ class Pace {
   bool limited_;
   RateSchedule schedule_;
   std::uint64_t frequency_;
+  std::uint64_t nanoseconds(std::uint64_t ticks) const {
+    return static_cast<std::uint64_t>(static_cast<double>(ticks) * 1e9 / static_cast<double>(frequency_));
+  }
+
+  bool restart_ = false;
+  std::uint64_t firstDue_ = 0;  // of the schedule as it last started
 };
 
 // --iodepth 1: one pread/pwrite (ReadFile/WriteFile) at a time, timed around the call.
@@ -175,6 +187,7 @@ class SynchronousIo : public CommandSource {
     left_ = ops_;
     issued_ = 0;
     tally_ = IoTally();
+    pace_.restart();
   }
 
  private:
@@ -270,6 +283,7 @@ class QueuedIo : public CommandSource {
     left_ = ops_ > inFlight ? ops_ - inFlight : 0;
     handed_ = 0;
     tally_ = IoTally();
+    pace_.restart();
   }
 
  private:

@@ -266,7 +266,9 @@ int reportOutcome(const SimOptions& options, const AgentConfig& config, const Te
            "; the report files are kept");
   }
 
-  std::fputs(summaryText(summaryOf(options, config, run, replay, judged, exitCode)).c_str(), err);
+  const SummaryInput summary = summaryOf(options, config, run, replay, judged, exitCode);
+  std::fputs(summaryText(summary).c_str(), err);
+  for (const std::string& warning : rateWarnings(summary)) std::fprintf(err, "trelvane-sim: %s\n", warning.c_str());
   for (const Failure& failure : judged.failures) std::fprintf(err, "trelvane-sim: %s\n", failure.text.c_str());
   for (const std::string& note : pngs.notes) std::fprintf(err, "trelvane-sim: %s\n", note.c_str());
   if (anyNoReport(judged.outcomes)) std::fputs(noReportText(judged.outcomes).c_str(), err);

@@ -87,6 +87,22 @@ double busyShare(const DriveResult& drive) {
 
 double milliseconds(std::uint64_t ns) { return static_cast<double>(ns) / 1e6; }
 
+double meanLateMs(const Lateness& late) {
+  return late.started > 0 ? milliseconds(late.totalNs) / static_cast<double>(late.started) : 0.0;
+}
+
+// Whether a rate-limited drive kept the rate its schedule asked of it: started its commands no
+// more than 1 % slower than they fell due (the last one's lateness against the schedule's span
+// and one gap more), and on average no more than 1 ms late. Against the schedule, not the asked
+// figure, so that Poisson gaps that happened to be long, or the last commands' own time in the
+// queue, are not taken for a drive falling behind.
+bool rateKept(const Lateness& late, std::uint64_t asked) {
+  if (late.started == 0 || asked == 0) return true;
+  if (meanLateMs(late) > 1.0) return false;
+  const double scheduledNs = static_cast<double>(late.dueSpanNs) + 1e9 / static_cast<double>(asked);
+  return static_cast<double>(late.lastNs) <= scheduledNs / 99.0;
+}
+
 std::string reportState(const SummaryInput& input, std::size_t drive) {
   const DriveResult& result = input.run->drives[drive];
   const DriveOutcome& outcome = (*input.outcomes)[drive];
@@ -170,10 +186,23 @@ std::string driveJson(const SummaryInput& input, const DriveResult& drive) {
     const Lateness& late = drive.io.lateness;
     text += ", \"rate\": {\"asked\": " + std::to_string(input.rateIops) +
             ", \"reached\": " + format("%.1f", perSecond(drive.issued, drive.seconds)) +
-            ", \"started\": " + std::to_string(late.started) + ", \"lateMeanMs\": " +
-            format("%.6f", late.started > 0 ? milliseconds(late.totalNs) / static_cast<double>(late.started) : 0.0) +
+            ", \"started\": " + std::to_string(late.started) + ", \"lateMeanMs\": " + format("%.6f", meanLateMs(late)) +
             ", \"lateMaxMs\": " + format("%.6f", milliseconds(late.maxNs)) +
-            ", \"lateOneMsOrMore\": " + std::to_string(late.lateOneMs) + "}";
+            ", \"lateOneMsOrMore\": " + std::to_string(late.lateOneMs) +
+            ", \"kept\": " + (rateKept(late, input.rateIops) ? "true" : "false") + "}";
+  }
+  return text;
+}
+
+// Below the table: what each drive's ramp did before its test.
+std::string rampLines(const SummaryInput& input) {
+  std::string text;
+  const std::vector<DriveResult>& drives = input.run->drives;
+  for (std::size_t i = 0; i < drives.size(); ++i) {
+    const DriveResult& drive = drives[i];
+    if (!drive.threadStarted || drive.rampSeconds <= 0) continue;
+    text += "  ramp of drive " + std::to_string(i + 1) + ": " + std::to_string(drive.rampCommands) + " commands in " +
+            format("%.3f", drive.rampSeconds) + " s before its test, not counted\n";
   }
   return text;
 }
@@ -189,9 +218,9 @@ std::string driveLines(const SummaryInput& input) {
     if (!drive.threadStarted) continue;
     text += "  rate of drive " + std::to_string(i + 1) + ": " + std::to_string(input.rateIops) + "/s asked, " +
             format("%.1f", perSecond(drive.issued, drive.seconds)) + "/s reached; its commands started " +
-            format("%.3f", late.started > 0 ? milliseconds(late.totalNs) / static_cast<double>(late.started) : 0.0) +
-            " ms late on average, at most " + format("%.3f", milliseconds(late.maxNs)) + " ms, " +
-            std::to_string(late.lateOneMs) + " of " + std::to_string(late.started) + " by 1 ms or more\n";
+            format("%.3f", meanLateMs(late)) + " ms late on average, at most " +
+            format("%.3f", milliseconds(late.maxNs)) + " ms, " + std::to_string(late.lateOneMs) + " of " +
+            std::to_string(late.started) + " by 1 ms or more\n";
   }
   for (std::size_t i = 0; i < drives.size(); ++i) {
     const DriveResult& drive = drives[i];
@@ -287,9 +316,28 @@ std::string summaryText(const SummaryInput& input) {
         "  commands/s counts every command issued, failed ones too; succeeded/s and MB/s only those that "
         "succeeded\n";
   }
+  text += rampLines(input);
   text += driveLines(input);
   if (input.trace != nullptr) text += traceText(*input.trace);
   return text;
+}
+
+std::vector<std::string> rateWarnings(const SummaryInput& input) {
+  std::vector<std::string> warnings;
+  const std::vector<DriveResult>& drives = input.run->drives;
+  for (std::size_t i = 0; i < drives.size() && input.rateIops != 0; ++i) {
+    const DriveResult& drive = drives[i];
+    const Lateness& late = drive.io.lateness;
+    if (!drive.threadStarted || rateKept(late, input.rateIops)) continue;
+    warnings.push_back("warning: drive " + std::to_string(i + 1) + " did not keep its rate of " +
+                       std::to_string(input.rateIops) +
+                       "/s: " + format("%.1f", perSecond(drive.issued, drive.seconds)) +
+                       "/s reached, its commands started " + format("%.3f", meanLateMs(late)) +
+                       " ms late on average and the last " + format("%.3f", milliseconds(late.lastNs)) +
+                       " ms late; its percentiles are those of a lower rate: give a lower --rate-iops (or a deeper "
+                       "--iodepth, if its thread was not the limit)");
+  }
+  return warnings;
 }
 
 std::string summaryJson(const SummaryInput& input) {

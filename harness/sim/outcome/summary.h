@@ -45,6 +45,10 @@ struct SummaryInput {
 std::string summaryText(const SummaryInput& input);
 std::string summaryJson(const SummaryInput& input);
 
+// One line for each rate-limited drive that fell behind its rate ("kept": false in the JSON):
+// started its commands more than 1 % slower than they fell due, or more than 1 ms late on average.
+std::vector<std::string> rateWarnings(const SummaryInput& input);
+
 // A JSON string literal. A byte that is no part of UTF-8 becomes the escape of a lone low
 // surrogate, \udc80 to \udcff (as Python's "surrogateescape" reads such bytes), so that the text
 // stays JSON and the byte can be told back.
