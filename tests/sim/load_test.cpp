@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -309,6 +310,89 @@ TEST(SummaryJson, ARateIsKeptWhileItsCommandsStartNoLaterThanAllowed) {
   }
 }
 
+// --latency-from both hands the agent each command twice: as drive 1's, timed from its start, and as
+// drive 2's, timed from its due time. At a rate no drive keeps (10,000,000 a second) every command
+// starts after it was due, so its time from the due time is never the shorter, and the last one's,
+// due 30 us after the first but started after 299 transfers, is the longer.
+TEST_F(Load, TimesFromTheDueTimesHoldTheWaitBeforeTheStart) {
+  LoadedModule recorder(RECORDING_AGENT_PATH);
+  ASSERT_TRUE(recorder.loaded());
+  const auto take = recorder.symbol<const char* (*)()>("takeRecordedCalls");
+  ASSERT_NE(take, nullptr);
+  for (const char* depth : {"1", "4"}) {
+    SCOPED_TRACE(std::string("iodepth ") + depth);
+    take();
+    const Ran ran = run({"--target", path("t.bin"), "--region", "1M", "--ops", "300", "--iodepth", depth, "--rate-iops",
+                         "10000000", "--latency-from", "both"},
+                        RECORDING_AGENT_PATH);
+    const std::string calls = take();
+    if (ran.exitCode == sim::kBadInput && contains(ran.err, "uses io_uring, which this system refuses")) continue;
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_TRUE(contains(ran.err,
+                         "trelvane-sim: --latency-from both: drive 1's report times each command from its start, and "
+                         "drive 2's the same commands from their due times\n"))
+        << ran.err;
+    std::vector<std::uint64_t> ticks[2];
+    for (const std::string& call : lines(calls)) {
+      unsigned drive = 0;
+      unsigned long long op = 0, value = 0;
+      if (std::sscanf(call.c_str(), "complete drive %u op %llu ticks %llu", &drive, &op, &value) != 3) continue;
+      ASSERT_LT(drive, 2u) << call;
+      ASSERT_EQ(op, ticks[drive].size() + 1) << call;
+      ticks[drive].push_back(value);
+    }
+    ASSERT_EQ(ticks[0].size(), 300u);
+    ASSERT_EQ(ticks[1].size(), 300u);
+    for (std::size_t k = 0; k < 300; ++k) {
+      SCOPED_TRACE("operation " + std::to_string(k + 1));
+      EXPECT_GE(ticks[1][k], ticks[0][k]);
+    }
+    EXPECT_GT(ticks[1].back(), ticks[0].back());
+  }
+}
+
+// The second report of each drive has names of its own, said as the tests begin, predicted and
+// checked before the run like the others, and in the summary with what its times ran from.
+TEST_F(Load, BothTimesAreReportsOfTheirOwnNamedAndChecked) {
+  const std::string data = path("h.dat");
+  const Ran ran =
+      run({"--target", path("a.bin"), "--drives", "2", "--region", "1M", "--ops", "200", "--rate-iops", "2000",
+           "--latency-from", "both", "--set", "Datafile Path=" + data, "--summary-json", path("s.json")});
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_TRUE(contains(ran.err,
+                       "trelvane-sim: --latency-from both: the reports of drives 1 to 2 time each command from its "
+                       "start, and those of drives 3 to 4 the same commands from their due times (drive K's as drive "
+                       "2 + K), the first in " +
+                           path("h-drive3.dat") + "\n"))
+      << ran.err;
+  EXPECT_TRUE(contains(ran.err,
+                       "  drives 1 to 2: each command's time runs from its start (the time it was handed to "
+                       "the system)\n  drives 3 to 4: the same commands (drive K's as drive 2 + K's), each "
+                       "one's time from its due time (the response time at the rate asked)\n"))
+      << ran.err;
+  const std::string summary = withLf(fileText(path("s.json")));
+  for (unsigned drive = 1; drive <= 4; ++drive) {
+    SCOPED_TRACE(drive);
+    const std::string entry = driveEntry(summary, drive);
+    EXPECT_EQ(numberAfter(entry, "issued"), 200);
+    EXPECT_EQ(countedIn(drive == 1 ? data : path("h-drive" + std::to_string(drive) + ".dat")), 100u);
+    EXPECT_TRUE(contains(
+        entry, drive <= 2 ? "\"latencyFrom\": \"start\", \"target\""
+                          : "\"latencyFrom\": \"due\", \"commandsOf\": " + std::to_string(drive - 2) + ", \"target\""))
+        << entry;
+  }
+  EXPECT_TRUE(contains(summary, "\"total\": {\"issued\": 400, ")) << summary;
+
+  const std::string fourth = path("k-drive4.dat");
+  const Ran refused =
+      run({"--target", path("a.bin"), "--target", fourth, "--drives", "2", "--region", "1M", "--ops", "200",
+           "--rate-iops", "2000", "--latency-from", "both", "--set", "Datafile Path=" + path("k.dat")});
+  EXPECT_EQ(refused.exitCode, sim::kBadInput);
+  EXPECT_TRUE(contains(refused.err, "trelvane-sim: the report's data file " + fourth + " is the target " + fourth))
+      << refused.err;
+  EXPECT_FALSE(fs::exists(fourth));
+}
+
 // With a --target for each drive, drive K reads and writes the K-th: here each drive writes its
 // own stream of fresh data over the first blocks of its own file, in turn, and nothing else.
 TEST_F(Load, EachDriveTestsItsOwnTarget) {
@@ -482,7 +566,7 @@ TEST(SummaryJson, RecordsWhatAResultArchiveNeeds) {
       "\"readBytes\": 6144000, \"writeBytes\": 2048000, \"readMegabytesPerSecond\": 3.072, "
       "\"writeMegabytesPerSecond\": 1.024, \"thread\": {\"userSeconds\": 0.250, \"systemSeconds\": 0.500, "
       "\"busyShare\": 0.375}, \"rate\": {\"asked\": 1000, \"reached\": 1000.0, \"started\": 2000, "
-      "\"lateMeanMs\": 0.050000, \"lateMaxMs\": 1.500000, \"lateOneMsOrMore\": 3, \"kept\": true}, \"target\": \"/d/a.bin\", "
+      "\"lateMeanMs\": 0.050000, \"lateMaxMs\": 1.500000, \"lateOneMsOrMore\": 3, \"kept\": true}, \"latencyFrom\": \"start\", \"target\": \"/d/a.bin\", "
       "\"report\": \"written\", \"dataFile\": \"/o/h.dat\", \"plotFile\": \"/o/h.plt\"},\n"
       "    {\"drive\": 2, \"issued\": 2000, \"warmUp\": 100, \"counted\": 1890, \"errors\": 10, \"seconds\": 2.000000, "
       "\"commandsPerSecond\": 1000.0, \"succeededPerSecond\": 995.0, \"reads\": 1500, \"writes\": 500, "
@@ -490,7 +574,7 @@ TEST(SummaryJson, RecordsWhatAResultArchiveNeeds) {
       "\"readBytes\": 6103040, \"writeBytes\": 2048000, \"readMegabytesPerSecond\": 3.052, "
       "\"writeMegabytesPerSecond\": 1.024, \"thread\": {\"userSeconds\": 0.250, \"systemSeconds\": 0.500, "
       "\"busyShare\": 0.375}, \"rate\": {\"asked\": 1000, \"reached\": 1000.0, \"started\": 2000, "
-      "\"lateMeanMs\": 0.050000, \"lateMaxMs\": 1.500000, \"lateOneMsOrMore\": 3, \"kept\": true}, \"target\": \"/d/b.bin\", "
+      "\"lateMeanMs\": 0.050000, \"lateMaxMs\": 1.500000, \"lateOneMsOrMore\": 3, \"kept\": true}, \"latencyFrom\": \"start\", \"target\": \"/d/b.bin\", "
       "\"report\": \"written, commands failed\", \"dataFile\": \"/o/h-drive2.dat\", \"plotFile\": "
       "\"/o/h-drive2.plt\", \"problem\": \"drive 2: 10 of 2000 commands failed\"}\n"
       "  ],\n"
@@ -511,6 +595,7 @@ TEST(SummaryJson, RecordsWhatAResultArchiveNeeds) {
       "   total         4000      200         3790       10      2.500         1600        1596        6.5\n"
       "  commands/s counts every command issued, failed ones too; succeeded/s and MB/s only those that "
       "succeeded\n"
+      "  each command's time runs from its start (the time it was handed to the system)\n"
       "  rate of drive 1: 1000/s asked, 1000.0/s reached; its commands started 0.050 ms late on average, at most "
       "1.500 ms, 3 of 2000 by 1 ms or more\n"
       "  rate of drive 2: 1000/s asked, 1000.0/s reached; its commands started 0.050 ms late on average, at most "

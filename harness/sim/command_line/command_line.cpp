@@ -83,6 +83,14 @@ std::string checkTogether(const SimOptions& options, const std::vector<const Opt
   if (rateOption && options.rateIops == 0) {
     return "--rate-process spaces the commands of --rate-iops; give --rate-iops N as well";
   }
+  if (options.latencyFrom != LatencyFrom::Start && options.rateIops == 0) {
+    return std::string("--latency-from ") + (options.latencyFrom == LatencyFrom::Due ? "due" : "both") +
+           " times commands from their due times, which only --rate-iops gives them; give --rate-iops N as well";
+  }
+  if (options.latencyFrom == LatencyFrom::Both && options.drives > 128) {
+    return "--latency-from both reports each drive twice, and " + std::to_string(options.drives) +
+           " drives make more than the 256 a run has; give at most --drives 128";
+  }
   if (options.mode == Mode::RealIo && options.regionSize < options.blockSize) {
     return "--region (" + std::to_string(options.regionSize) + " bytes) must hold at least one block of " +
            std::to_string(options.blockSize) + " bytes";

@@ -12,6 +12,9 @@ struct Command {
   std::uint32_t status;  // "LastStatusByte": 0, or the command's failure
   bool isRead;
   std::uint64_t atMs = 0;  // a replayed trace's time stamp of the command, when its lines carry one
+  // With --rate-iops, from the command's due time to its completion (its start was that or later);
+  // 0 where it had none.
+  std::uint64_t fromDueTicks = 0;
 };
 
 // How late the commands of a rate-limited drive started against their due times.

@@ -172,14 +172,17 @@ class SynchronousIo : public CommandSource {
     --left_;
     unsigned char* const block = block_.block(0);
     const CommandPlan::Next planned = plan_.next(block);
+    std::uint64_t due = 0;
     if (pace_.limited()) {
-      sleepUntilTicks(pace_.due());
+      due = pace_.due();
+      sleepUntilTicks(due);
       pace_.started(counterTicks(), tally_.lateness);
     }
     const std::uint64_t start = counterTicks();
     const Transfer done = target_.transfer(channel_, planned.isRead, block, planned.offset);
     const std::uint64_t end = counterTicks();
     commands[0] = counted(done, planned.isRead, end - start, target_.settings().blockSize, ++issued_, tally_);
+    if (pace_.limited()) commands[0].fromDueTicks = end - std::min(due, start);
     return 1;
   }
   IoTally tally() const override { return tally_; }
@@ -219,6 +222,7 @@ class QueuedIo : public CommandSource {
         ops_(options.opsPerDrive),
         left_(commandsBeforeTest(options)),
         submitted_(options.ioDepth, 0),
+        dueOf_(options.ioDepth, 0),
         isRead_(options.ioDepth, 0),
         blockOf_(options.ioDepth),
         done_(options.ioDepth),
@@ -266,6 +270,10 @@ class QueuedIo : public CommandSource {
         const unsigned slot = done_[k].slot;
         const std::uint64_t ticks = now >= submitted_[slot] ? now - submitted_[slot] : 0;
         commands[k] = counted(done_[k].done, isRead_[slot] != 0, ticks, blockSize, ++handed_, tally_);
+        if (pace_.limited()) {
+          const std::uint64_t due = std::min(dueOf_[slot], submitted_[slot]);
+          commands[k].fromDueTicks = now >= due ? now - due : 0;
+        }
         free_.push_back(slot);
       }
       issueDue();
@@ -295,13 +303,16 @@ class QueuedIo : public CommandSource {
   // Every free slot given the command that is due (all of them without a rate).
   void issueDue() {
     while (mayIssue() && !free_.empty()) {
+      std::uint64_t due = 0;
       if (pace_.limited()) {
         const std::uint64_t now = counterTicks();
-        if (now < pace_.due()) return;
+        due = pace_.due();
+        if (now < due) return;
         pace_.started(now, tally_.lateness);
       }
       const unsigned slot = free_.back();
       free_.pop_back();
+      dueOf_[slot] = due;
       issue(slot);
     }
   }
@@ -331,6 +342,7 @@ class QueuedIo : public CommandSource {
   std::uint64_t ops_;
   std::uint64_t left_;
   std::vector<std::uint64_t> submitted_;  // by slot, the host's counter when its command went
+  std::vector<std::uint64_t> dueOf_;      // by slot, with a rate: when its command was due
   std::vector<unsigned char> isRead_;     // by slot
   std::vector<unsigned> blockOf_;         // by slot, the block its transfer uses
   std::vector<QueuedTransfer> done_;

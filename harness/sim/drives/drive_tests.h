@@ -76,6 +76,11 @@ class Drives {
     rampSources_ = std::move(sources);
     rampMs_ = rampMs;
   }
+  // How the drives registered take each source's commands: with one view each source's commands go
+  // to its drive; with two (the second, say, timed from the due times), source K's go to drive K and
+  // to drive N + K alike, N the sources. `fromDue[v]`: whether view v hands the agent the time from
+  // each command's due time. Default: one view, from the start.
+  void viewCommands(std::vector<bool> fromDue) { fromDue_ = std::move(fromDue); }
 
   TestsRun runTests(void* configRecord, std::vector<std::unique_ptr<CommandSource>>& sources, int testStatus,
                     std::uint64_t commandsPerDrive, const Interrupts* interrupts, const ThreadStarter& startThread,
@@ -95,6 +100,7 @@ class Drives {
   std::vector<std::unique_ptr<Drive>> drives_;
   std::vector<CommandSource*> rampSources_;
   std::uint64_t rampMs_ = 0;
+  std::vector<bool> fromDue_{false};
 };
 
 }  // namespace sim

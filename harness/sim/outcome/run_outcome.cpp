@@ -44,7 +44,7 @@ Judged judgeTests(const SimOptions& options, const TestsRun& run, const TraceRep
     if (!drive.threadStarted) {
       // Said once, by the thread failure.
     } else {
-      outcome = judgeDrive(i, drive, targets[targets.size() == 1 ? 0 : i], setting);
+      outcome = judgeDrive(i, drive, targets[targets.size() == 1 ? 0 : i % options.drives], setting);
     }
     if (!outcome.problem.empty()) judged.failures.push_back({kCallbackFailed, outcome.problem});
     judged.outcomes.push_back(std::move(outcome));
@@ -145,6 +145,9 @@ std::vector<std::pair<std::string, std::string>> workloadOf(const SimOptions& op
       workload.emplace_back("rateProcess", options.rateProcess == RateProcess::Poisson ? "\"poisson\"" : "\"linear\"");
     }
     if (options.rampMs != 0) workload.emplace_back("rampSeconds", secondsText(options.rampMs));
+    if (options.latencyFrom != LatencyFrom::Start) {
+      workload.emplace_back("latencyFrom", options.latencyFrom == LatencyFrom::Due ? "\"due\"" : "\"both\"");
+    }
   } else if (options.mode == Mode::Synthetic) {
     number("readPercent", options.readPercent);
     number("seed", options.seed);
@@ -175,6 +178,8 @@ SummaryInput summaryOf(const SimOptions& options, const AgentConfig& config, con
   summary.seed = options.seed;
   if (options.mode == Mode::RealIo) summary.targets = targetsOf(options);
   summary.rateIops = options.mode == Mode::RealIo ? options.rateIops : 0;
+  if (options.latencyFrom == LatencyFrom::Due) summary.latencyFrom = {"due"};
+  if (options.latencyFrom == LatencyFrom::Both) summary.latencyFrom = {"start", "due"};
   for (const Failure& failure : judged.failures) summary.failures.push_back(failure.text);
   summary.drivesTable = judged.drivesTable.drivesTable;
   summary.drivesTableJson = judged.drivesTable.drivesJson;

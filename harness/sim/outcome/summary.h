@@ -40,6 +40,10 @@ struct SummaryInput {
   std::uint64_t seed = 0;
   std::vector<std::string> targets;
   std::uint64_t rateIops = 0;  // --rate-iops asked of each drive; 0: none
+  // With a rate, what the agent's times ran from, "start" or "due", for each view of the commands:
+  // with two, drives N + 1 to 2N had the same commands as drives 1 to N. Empty: one view, from the
+  // start.
+  std::vector<std::string> latencyFrom;
 };
 
 std::string summaryText(const SummaryInput& input);
