@@ -236,6 +236,7 @@ bool runTests(const SimOptions& options, const RunEnvironment& environment, cons
   if (!error.empty()) return false;
   if (options.latencyFrom == LatencyFrom::Due) drives.viewCommands({true});
   if (options.latencyFrom == LatencyFrom::Both) drives.viewCommands({false, true});
+  if (!options.summaryJsonFio.empty()) drives.tallyForFio(config.flag("Discard Errors", false));
   std::vector<std::unique_ptr<CommandSource>> sources;
   std::vector<CommandSource*> ramps;
   if (!buildSources(options, inputs, frequency, environment.interrupts, sources, ramps, error)) return false;

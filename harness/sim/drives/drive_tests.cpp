@@ -10,6 +10,7 @@
 #include "sim/command_sources/ramp.h"
 #include "sim/drives/test_phases.h"
 #include "sim/os/console.h"
+#include "sim/os/host_clock.h"
 #include "sim/os/thread_times.h"
 
 namespace sim {
@@ -214,17 +215,21 @@ int Drives::feedCommands(Session& session, unsigned i) {
     unsigned int* isRead;
     bool fromDue;
     bool started;
+    FioLatency* fio;  // null: none kept
   };
   View view[kMostViews] = {};
   for (unsigned v = 0; v < views; ++v) {
-    Drive& drive = *drives_[i + v * sources];
+    const unsigned r = i + v * sources;
+    Drive& drive = *drives_[r];
     view[v] = {&drive,
                &drive.host.variable("LastTagID"),
                &drive.host.variable("LastStatusByte"),
                &drive.host.variable("ReadDataIsValid"),
                fromDue_[v],
-               session.run.drives[i + v * sources].testStarted};
+               session.run.drives[r].testStarted,
+               r < session.run.fioLatency.size() ? &session.run.fioLatency[r] : nullptr};
   }
+  const double nsPerTick = 1e9 / static_cast<double>(counterFrequency());
   Drive& first = *drives_[i];
   std::uint64_t op = 0;
   Command batch[256];
@@ -255,6 +260,12 @@ int Drives::feedCommands(Session& session, unsigned i) {
         *to.isRead = command.isRead ? 1u : 0u;
         to.drive->context.opCount = op;
         to.drive->context.commandTicks = to.fromDue ? command.fromDueTicks : command.ticks;
+        // As the agent counts: past the warm-up, and a failed command only as "Discard Errors" allows.
+        if (to.fio != nullptr && op > kWarmUpOps &&
+            (command.status == 0 || (!discardErrors_ && command.status != kNeverCountedStatus))) {
+          const double ns = static_cast<double>(to.drive->context.commandTicks) * nsPerTick;
+          (command.isRead ? to.fio->reads : to.fio->writes).add(static_cast<std::uint64_t>(ns));
+        }
         if (const int code = callbacks_.onCommandComplete(&to.drive->context, session.configRecord, to.drive->record)) {
           const unsigned r = i + v * sources;
           session.run.drives[r].failure =
@@ -354,6 +365,7 @@ TestsRun Drives::runTests(void* configRecord, std::vector<std::unique_ptr<Comman
   const unsigned count = static_cast<unsigned>(drives_.size());
   TestsRun run;
   run.drives.resize(count);
+  if (fioTally_) run.fioLatency.resize(count);
   Session session{configRecord, sources, testStatus,
                   interrupts,   run,     TestPhases(static_cast<unsigned>(sources.size()))};
   const std::time_t now = std::time(nullptr);

@@ -7,6 +7,7 @@
 
 #include "sim/os/path_kind.h"
 #include "sim/os/process_limits.h"
+#include "sim/outcome/fio_summary.h"
 #include "sim/outcome/summary.h"
 #include "sim/outcome/summary_file.h"
 
@@ -161,6 +162,13 @@ std::vector<std::pair<std::string, std::string>> workloadOf(const SimOptions& op
   return workload;
 }
 
+// What each view of the commands times them from, as the summaries name it.
+std::vector<std::string> latencyViews(const SimOptions& options) {
+  if (options.latencyFrom == LatencyFrom::Due) return {"due"};
+  if (options.latencyFrom == LatencyFrom::Both) return {"start", "due"};
+  return {};
+}
+
 SummaryInput summaryOf(const SimOptions& options, const AgentConfig& config, const TestsRun& run,
                        const TraceReplay* replay, const Judged& judged, int exitCode) {
   SummaryInput summary;
@@ -178,8 +186,7 @@ SummaryInput summaryOf(const SimOptions& options, const AgentConfig& config, con
   summary.seed = options.seed;
   if (options.mode == Mode::RealIo) summary.targets = targetsOf(options);
   summary.rateIops = options.mode == Mode::RealIo ? options.rateIops : 0;
-  if (options.latencyFrom == LatencyFrom::Due) summary.latencyFrom = {"due"};
-  if (options.latencyFrom == LatencyFrom::Both) summary.latencyFrom = {"start", "due"};
+  summary.latencyFrom = latencyViews(options);
   for (const Failure& failure : judged.failures) summary.failures.push_back(failure.text);
   summary.drivesTable = judged.drivesTable.drivesTable;
   summary.drivesTableJson = judged.drivesTable.drivesJson;
@@ -283,6 +290,18 @@ int reportOutcome(const SimOptions& options, const AgentConfig& config, const Te
   }
 
   std::string error;
+  if (!options.summaryJsonFio.empty()) {
+    FioSummaryInput fio;
+    fio.run = &run;
+    fio.version = SIM_VERSION;
+    fio.realIo = options.mode == Mode::RealIo;
+    fio.latencyFrom = latencyViews(options);
+    if (!writeSummaryFile(options.summaryJsonFio, fioJsonPlus(fio), error)) {
+      failed(error);
+      std::fprintf(err, "trelvane-sim: %s\n", error.c_str());
+      std::fflush(err);
+    }
+  }
   if (!options.summaryJson.empty() &&
       !writeSummaryFile(options.summaryJson, summaryJson(summaryOf(options, config, run, replay, judged, exitCode)),
                         error)) {
