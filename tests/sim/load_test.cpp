@@ -219,6 +219,45 @@ TEST_F(Load, TheRampRunsBeforeTheTestAndItsCommandsAreNotCounted) {
   }
 }
 
+// The agent prints "Sampling Division = N" for each report it writes, as the reports end in drive
+// order: the summary says whose line is whose, wherever there is more than one.
+TEST(SummaryText, SaysWhichDrivesSamplingDivisionLineIsWhich) {
+  enum State { Written, Failed, None };
+  struct Case {
+    std::vector<State> reports;
+    const char* line;  // empty: none
+  };
+  const Case cases[] = {
+      {{Written}, ""},
+      {{None, Written}, ""},
+      {{Written, Written}, "drives 1 and 2\n"},
+      {{Written, Written, None, Failed}, "drives 1, 2 and 4\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    sim::TestsRun run;
+    run.drives.resize(c.reports.size());
+    std::vector<sim::DriveOutcome> outcomes(c.reports.size());
+    for (std::size_t i = 0; i < c.reports.size(); ++i) {
+      run.drives[i].threadStarted = true;
+      outcomes[i].reportWritten = c.reports[i] == Written;
+      outcomes[i].commandsFailed = c.reports[i] == Failed;
+      if (c.reports[i] == None) outcomes[i].noReport = "the test had too few commands";
+    }
+    sim::SummaryInput input;
+    input.run = &run;
+    input.outcomes = &outcomes;
+    const std::string text = sim::summaryText(input);
+    const std::string said =
+        "  the agent's \"Sampling Division = N\" lines on standard output are the reports' in drive order: ";
+    if (std::string(c.line).empty()) {
+      EXPECT_FALSE(contains(text, said)) << text;
+    } else {
+      EXPECT_TRUE(contains(text, said + c.line)) << text;
+    }
+  }
+}
+
 // After a ramp the test's own schedule starts once its test start has returned: an agent that takes
 // 150 ms to start its test (the recording agent, told so) gets no burst of what fell due meanwhile.
 // The commands the test issues at 1000/s then span at least their count less one gap, less those
@@ -601,7 +640,9 @@ TEST(SummaryJson, RecordsWhatAResultArchiveNeeds) {
       "  rate of drive 2: 1000/s asked, 1000.0/s reached; its commands started 0.050 ms late on average, at most "
       "1.500 ms, 3 of 2000 by 1 ms or more\n"
       "  the total's seconds are the run's wall time, from the drives' start to the end of their reports; the "
-      "drives' own rates add up to 2000 commands/s\n");
+      "drives' own rates add up to 2000 commands/s\n"
+      "  the agent's \"Sampling Division = N\" lines on standard output are the reports' in drive order: drives 1 "
+      "and 2\n");
   // A drive's thread busy for nearly all its test was the limit: the summary says so.
   run.drives[0].userSeconds = 1.5;
   run.drives[0].systemSeconds = 0.4;

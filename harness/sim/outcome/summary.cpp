@@ -236,6 +236,24 @@ std::string latencyLines(const SummaryInput& input) {
   return text;
 }
 
+// Below the table, with more than one report written: which drive's each of the agent's
+// "Sampling Division = N" lines on standard output is. Each written report prints one as it writes
+// its data file, and the reports end one at a time in drive order.
+std::string divisionLines(const SummaryInput& input) {
+  std::vector<std::size_t> written;
+  for (std::size_t i = 0; i < input.outcomes->size(); ++i) {
+    const DriveOutcome& outcome = (*input.outcomes)[i];
+    if (outcome.reportWritten || outcome.commandsFailed) written.push_back(i + 1);
+  }
+  if (written.size() < 2) return "";
+  std::string drives;
+  for (std::size_t k = 0; k < written.size(); ++k) {
+    drives += (k == 0 ? "" : k + 1 == written.size() ? " and " : ", ") + std::to_string(written[k]);
+  }
+  return "  the agent's \"Sampling Division = N\" lines on standard output are the reports' in drive order: drives " +
+         drives + "\n";
+}
+
 // Below the table: what each drive's ramp did before its test.
 std::string rampLines(const SummaryInput& input) {
   std::string text;
@@ -361,6 +379,7 @@ std::string summaryText(const SummaryInput& input) {
   text += latencyLines(input);
   text += rampLines(input);
   text += driveLines(input);
+  text += divisionLines(input);
   if (input.trace != nullptr) text += traceText(*input.trace);
   return text;
 }
