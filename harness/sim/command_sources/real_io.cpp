@@ -134,13 +134,13 @@ class Pace {
   }
 
  private:
-  bool limited_;
-  RateSchedule schedule_;
-  std::uint64_t frequency_;
   std::uint64_t nanoseconds(std::uint64_t ticks) const {
     return static_cast<std::uint64_t>(static_cast<double>(ticks) * 1e9 / static_cast<double>(frequency_));
   }
 
+  bool limited_;
+  RateSchedule schedule_;
+  std::uint64_t frequency_;
   bool restart_ = false;
   std::uint64_t firstDue_ = 0;  // of the schedule as it last started
 };

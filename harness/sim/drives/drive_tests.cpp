@@ -260,19 +260,19 @@ int Drives::feedCommands(Session& session, unsigned i) {
         *to.isRead = command.isRead ? 1u : 0u;
         to.drive->context.opCount = op;
         to.drive->context.commandTicks = to.fromDue ? command.fromDueTicks : command.ticks;
-        // As the agent counts: past the warm-up, and a failed command only as "Discard Errors" allows.
-        if (to.fio != nullptr && op > kWarmUpOps &&
-            (command.status == 0 || (!discardErrors_ && command.status != kNeverCountedStatus))) {
-          const double ns = static_cast<double>(to.drive->context.commandTicks) * nsPerTick;
-          (command.isRead ? to.fio->reads : to.fio->writes).add(static_cast<std::uint64_t>(ns));
-        }
         if (const int code = callbacks_.onCommandComplete(&to.drive->context, session.configRecord, to.drive->record)) {
           const unsigned r = i + v * sources;
           session.run.drives[r].failure =
               failedCall("command completion", r, code) + " (operation " + std::to_string(op) + ")";
           result.issued = op;
           first.completed.store(op, std::memory_order_relaxed);
-          return code;  // the test stops here and ends as failed
+          return code;  // the test stops here and ends as failed, the agent not having counted it
+        }
+        // As the agent counts: past the warm-up, and a failed command only as "Discard Errors" allows.
+        if (to.fio != nullptr && op > kWarmUpOps &&
+            (command.status == 0 || (!discardErrors_ && command.status != kNeverCountedStatus))) {
+          const double ns = static_cast<double>(to.drive->context.commandTicks) * nsPerTick;
+          (command.isRead ? to.fio->reads : to.fio->writes).add(static_cast<std::uint64_t>(ns));
         }
       }
     }
