@@ -172,14 +172,22 @@ void Drives::runTest(Session& session, unsigned i) {
   result.userSeconds = after.userSeconds - before.userSeconds;
   result.systemSeconds = after.systemSeconds - before.systemSeconds;
   result.io = session.sources[i]->tally();
-  // The other views' drives had the same commands.
+  // The other views' drives had the same commands. Member by member: the main thread sets
+  // whether the thread started while this one runs.
   for (unsigned v = 1; v < views; ++v) {
     DriveResult& own = session.run.drives[i + v * sources];
-    DriveResult same = result;
-    same.threadStarted = own.threadStarted;
-    same.testStarted = own.testStarted;
-    same.failure = own.failure;
-    own = same;
+    own.issued = result.issued;
+    own.failed = result.failed;
+    own.failedCounted = result.failedCounted;
+    own.neverCounted = result.neverCounted;
+    own.seconds = result.seconds;
+    own.reads = result.reads;
+    own.writes = result.writes;
+    own.userSeconds = result.userSeconds;
+    own.systemSeconds = result.systemSeconds;
+    own.rampCommands = result.rampCommands;
+    own.rampSeconds = result.rampSeconds;
+    own.io = result.io;
   }
   session.phases.fed();
   session.phases.waitToEnd(i);
