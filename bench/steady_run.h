@@ -36,7 +36,7 @@ class SteadyRun {
     for (std::uint64_t i = 0; i < total; ++i) {
       const std::uint64_t now = i * (frequency / perSecond);
       now_.store(now, std::memory_order_relaxed);
-      if (i % (perSecond / 1000) == 0) histogram::noticeClock(agent_.timing(), now);
+      if (i % (perSecond / 1000) == 0) histogram::windowEndDue(agent_.timing(), now);
       const std::size_t k = i & (kCommands - 1);
       completeCommand(agent_.table.onCommandComplete, &agent_.context, agent_.config, agent_.drive, readDataIsValid,
                       opCount, commands.isRead[k], commands.ticks[k]);

@@ -5,7 +5,8 @@
 # wall. Run with -DSOURCE_DIR=<the source folder>.
 #
 # The agent's folders depend only downward (agent/ on report/, report/ on capture/, all on
-# platform/ and host/); platform/ and host/ on nothing of ours. A reach that starts with "-" is
+# platform/, and agent/ and report/ on host/: capture/ records plain values and includes no host
+# header); platform/ and host/ on nothing of ours. A reach that starts with "-" is
 # shut off inside the rest: within capture/, the drive record (drive_timing) is above the counters,
 # the clock and the timeline it is made of, and none of them includes it. The stand-in host and trelvane-sim
 # see the agent as a host does: host/, and nothing of agent/, capture/, report/ or platform/.
@@ -13,8 +14,8 @@
 set(walls
   "host/:host/"
   "platform/:platform/"
-  "capture/:capture/ platform/ host/ -capture/drive_timing.h"
-  "capture/drive_timing.:capture/ platform/ host/"
+  "capture/:capture/ platform/ -capture/drive_timing.h"
+  "capture/drive_timing.:capture/ platform/"
   "report/:report/ capture/ platform/ host/"
   "agent/:agent/ report/ capture/ platform/ host/"
   "harness/shared/:harness/shared/"

@@ -109,7 +109,7 @@ class TimelineWindows : public ::testing::Test, public InProcessHost {
     counter.set(endAt);
     for (std::size_t d = 0; d < drives; ++d) {
       histogram::finishTimeline(*host()[d].record);
-      histogram::stopTimelineClock(*host()[d].record);
+      histogram::stopWatchingClock(*host()[d].record);
     }
     testing::internal::GetCapturedStdout();
   }
