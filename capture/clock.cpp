@@ -33,9 +33,14 @@ std::uint64_t ticksAsUs(std::uint64_t ticks, std::uint64_t frequency) {
   return seconds * 1000000u + (rest * 1000000u + frequency - 1) / frequency;
 }
 
-// The thread's work at each reading: each watch called, and the wait until the soonest one is due.
-// A second at most: a watch that is not yet due anywhere (a drive before its first command) is
-// looked at again within a second of its start, before its first window can end.
+// How long after the soonest due reading the thread wakes: the drives whose windows end within
+// this much of one another are all looked at in one wake-up. A window's edge is late by at most
+// this (and by however late the system wakes the thread).
+constexpr std::uint64_t kClockMarginUs = 1000;
+
+// The thread's work at each reading: each watch called, and the wait until the soonest one is due
+// (and the margin). A second at most: a watch that is not yet due anywhere (a drive before its
+// first command) is looked at again within a second of its start, when its first window ends.
 std::uint64_t tick(void*) {
   const std::lock_guard<platform::Lock> guard(watchesLock);
   readCounter();
@@ -48,7 +53,7 @@ std::uint64_t tick(void*) {
   for (ClockWatch* watch = watches; watch != nullptr; watch = watch->next) {
     soonest = std::min(soonest, watch->due(watch->watcher, now));
   }
-  return ticksAsUs(soonest, frequency);
+  return ticksAsUs(soonest, frequency) + kClockMarginUs;
 }
 
 }  // namespace
