@@ -255,8 +255,8 @@ int main(int argc, char** argv) {
     rmdir(scratch);
   };
   // By module, then by drive count: each round's figures.
-  std::vector<std::vector<std::vector<Measure>>> measured(
-      paths.size(), std::vector<std::vector<Measure>>(driveCounts.size()));
+  std::vector<std::vector<std::vector<Measure>>> measured(paths.size(),
+                                                          std::vector<std::vector<Measure>>(driveCounts.size()));
   std::printf("%-8s %-6s %-5s %9s %16s %18s  %s\n", "round", "drives", "agent", "wakes/s", "agent CPU ms/s",
               "process CPU ms/s", "module");
   for (unsigned round = 0; round < rounds; ++round) {
