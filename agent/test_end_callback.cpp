@@ -1,4 +1,4 @@
-// The test end's callback: the clock let go of, then the report, when there is one to write.
+// The test end's callback: the clock no longer watched, then the report, when there is one to write.
 #include <exception>
 #include <new>
 
