@@ -95,8 +95,7 @@ struct AgentUnderTest {
   static std::uint64_t publishScaled(void* agent) {
     auto& self = *static_cast<AgentUnderTest*>(agent);
     const std::uint64_t now = scaledCounter(&self.counterScale);
-    self.scaledClock.store(now, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    self.scaledClock.store(now, std::memory_order_seq_cst);
     const double due = static_cast<double>(histogram::windowEndDue(self.timing(), now));
     const double frequency = static_cast<double>(self.timing().counterFrequency);
     return due >= frequency ? 1000000u : static_cast<std::uint64_t>(due * 1e6 / frequency) + 1;

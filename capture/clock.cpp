@@ -43,11 +43,10 @@ constexpr std::uint64_t kClockMarginUs = 1000;
 // first command) is looked at again within a second of its start, when its first window ends.
 std::uint64_t tick(void*) {
   const std::lock_guard<platform::Lock> guard(watchesLock);
-  readCounter();
-  // The reading before what the watches read of their drives: a drive that sets its quick range
-  // again after this thread cleared it sees this reading (capture/timeline.h).
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  const std::uint64_t now = reading.value.load(std::memory_order_relaxed);
+  // In one order with what the watches read of their drives: a drive that sets its quick range
+  // again after this thread looked at it sees this reading (capture/timeline.h).
+  const std::uint64_t now = platform::counterNow();
+  reading.value.store(now, std::memory_order_seq_cst);
   const std::uint64_t frequency = platform::counterFrequency();
   std::uint64_t soonest = frequency;
   for (ClockWatch* watch = watches; watch != nullptr; watch = watch->next) {

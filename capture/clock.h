@@ -17,7 +17,8 @@ namespace histogram {
 using ClockReading = std::atomic<std::uint64_t>;
 
 // A word that a drive's thread and the clock's thread both touch: relaxed loads and stores (on
-// x86-64 plain moves). Copied as its value, for a copy of a record.
+// x86-64 plain moves), and where the two threads must agree on which came first, sequentially
+// consistent ones. Copied as its value, for a copy of a record.
 struct RelaxedWord {
   std::atomic<std::uint64_t> value{0};
 
@@ -29,6 +30,8 @@ struct RelaxedWord {
   }
   std::uint64_t load() const { return value.load(std::memory_order_relaxed); }
   void store(std::uint64_t word) { value.store(word, std::memory_order_relaxed); }
+  std::uint64_t loadInOrder() const { return value.load(std::memory_order_seq_cst); }
+  void storeInOrder(std::uint64_t word) { value.store(word, std::memory_order_seq_cst); }
 };
 
 // One watcher of the clock, which the clock's thread calls at each of its readings while it is

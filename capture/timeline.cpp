@@ -96,7 +96,8 @@ void endTimeline(Timeline& t, TimelineEnd why) {
 // far (so that it need not look for a new longest), and short enough for its sums.
 void setQuickRange(CommandCounters& drive, unsigned side) {
   const std::uint64_t end = drive.timeline.quickTicksEnd;
-  drive.quickRangeLast[side].store(end == 0 ? 0 : std::min(drive.windowMax[side], end - 1));
+  // In one order with the clock's thread's reading and its look at the range (recheckWindowEnd).
+  drive.quickRangeLast[side].storeInOrder(end == 0 ? 0 : std::min(drive.windowMax[side], end - 1));
 }
 
 // The times below 64 ns, kept by doubling and step, moved to their buckets.
@@ -334,7 +335,7 @@ std::uint64_t windowEndDue(CommandCounters& drive, std::uint64_t now) noexcept {
   if ((ahead >> 63) == 0 && ahead != 0) return ahead;
   for (RelaxedWord& last : drive.quickRangeLast) {
     // Not stored again while it stays none: the drive's line is left alone.
-    if (last.load() != 0) last.store(0);
+    if (last.loadInOrder() != 0) last.store(0);
   }
   // The drive catches up at its next command, to an end on the same grid of seconds.
   const std::uint64_t frequency = drive.counterFrequency;
@@ -343,11 +344,12 @@ std::uint64_t windowEndDue(CommandCounters& drive, std::uint64_t now) noexcept {
 }
 
 void recheckWindowEnd(CommandCounters& drive) noexcept {
-  // The quick ranges' stores before the reading's load: either this load sees the clock's reading
-  // that passed the end, or the clock's thread, which reads the drive after storing that reading,
-  // sees the ranges stored and clears them (capture/clock.cpp).
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  if (!pastWindowEnd(drive.timeline, drive.clock->load(std::memory_order_relaxed))) return;
+  // The ranges' stores, the reading's load here, and the clock's thread's store of its reading and
+  // look at the ranges, all in one order: either this load sees the reading that passed the end,
+  // or the thread, which looks at the ranges after storing that reading, sees them set and clears
+  // them (capture/clock.cpp).
+  if (drive.timeline.end == TimelineEnd::NoClock) return;
+  if (!pastWindowEnd(drive.timeline, drive.clock->load(std::memory_order_seq_cst))) return;
   for (RelaxedWord& last : drive.quickRangeLast) last.store(0);
 }
 
