@@ -293,6 +293,7 @@ void startTimeline(CommandCounters& drive, std::uint64_t quickTicks, bool combin
   // The per-command path: commands the quick bin mapping takes, short enough for a double's
   // bucket and a 64-bit square; on a counter of up to 16 GHz, whose tick is 1/16 ns or more.
   drive.nsPerTick = static_cast<double>(kNsPerSecond) / static_cast<double>(drive.counterFrequency);
+  t.windowTicks.store(drive.counterFrequency);
   t.quickTicksEnd = drive.counterFrequency > 16 * kNsPerSecond ? 0 : std::min(quickTicks, kQuickTicksEnd);
   for (unsigned s = 0; s < 2; ++s) {
     SideCounters& counters = *drive.counters[s];
@@ -338,7 +339,7 @@ std::uint64_t windowEndDue(CommandCounters& drive, std::uint64_t now) noexcept {
     if (last.loadInOrder() != 0) last.store(0);
   }
   // The drive catches up at its next command, to an end on the same grid of seconds.
-  const std::uint64_t frequency = drive.counterFrequency;
+  const std::uint64_t frequency = drive.timeline.windowTicks.load();
   if (frequency == 0) return ~std::uint64_t{0};
   return frequency - (now - end) % frequency;
 }

@@ -129,10 +129,12 @@ struct Timeline {
   bool started = false;       // the first counted command has read the counter
   bool finished = false;      // the test's end has closed the last window
   bool watchesClock = false;  // this test's watch is on the clock's list (capture/clock.h)
-  ClockWatch clockWatch;      // calls windowEndDue for this drive
-  // The clock's reading at which the open window ends, modulo 2^64; the clock's thread reads it.
-  RelaxedWord windowEnd;
   TimelineEnd end = TimelineEnd::Running;
+  ClockWatch clockWatch;  // calls windowEndDue for this drive
+  // The clock's reading at which the open window ends, modulo 2^64, and a window's length in
+  // counter ticks (the counter's frequency as the test started): the clock's thread reads them.
+  RelaxedWord windowEnd;
+  RelaxedWord windowTicks;
   std::uint64_t endWindow = 0;  // the first window the timeline does not keep, once ended
   std::uint64_t lastReading = 0;
   std::uint64_t elapsed = 0;        // counter ticks since the first counted command
