@@ -26,7 +26,8 @@ class SteadyRun {
   SteadyRun& operator=(const SteadyRun&) = delete;
 
   // `seconds` of `perSecond` commands a second, each completing 1/perSecond s after the one before
-  // on the clock, which is looked at each millisecond, as the agent's clock thread does; the clock
+  // on the clock, which is looked at each millisecond (the agent's clock thread looks at it when a
+  // window ends: this is more often, and puts each command in the same window); the clock
   // is left at the end of the last second. `commands` are prepared for the agent's frequency.
   void complete(const Commands& commands, std::uint64_t seconds, std::uint64_t perSecond) {
     const std::uint64_t frequency = agent_.timing().counterFrequency;

@@ -1,12 +1,12 @@
 // The time of the drives' commands: the counter as a thread of the agent's own last read it. The
 // thread knows nothing of what it wakes for: each watch (a running drive's timeline) says, when
 // the thread calls it with a reading, how long until it wants to be called again (its open
-// window's end), and the thread sleeps until the soonest of them, a second at most. A drive's
-// timeline, called past its window's end, sends its next commands off the per-command path (its
-// quick range set to none), so that the first of them closes the window: every command counts in
-// the window of the moment it was handed to the agent, whatever the pace (back to back, in bursts,
-// or after an idle hour), and the per-command path itself reads no clock and compares nothing
-// more.
+// window's end), and the thread sleeps until the soonest of them and a millisecond more (so that
+// ends close together share one wake-up), a second at most. A drive's timeline, called past its
+// window's end, sends its next commands off the per-command path (its quick range set to none), so
+// that the first of them closes the window: every command counts in the window of the moment it
+// was handed to the agent, whatever the pace (back to back, in bursts, or after an idle hour), and
+// the per-command path itself reads no clock and compares nothing more.
 #pragma once
 
 #include <atomic>
