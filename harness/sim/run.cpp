@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "sim/command_sources/real_io.h"
+#include "sim/command_sources/steady_state_end.h"
 #include "sim/command_sources/synthetic.h"
 #include "sim/command_sources/timed_run.h"
 #include "sim/command_sources/trace/paced_replay.h"
@@ -120,6 +121,9 @@ bool buildSources(const SimOptions& options, Inputs& inputs, std::uint64_t frequ
     ramps.push_back(sources.back().get());
     if (options.runtimeMs != 0) {
       sources.back() = timedCommands(std::move(sources.back()), options.runtimeMs, kWarmUpOps + 1);
+    }
+    if (!options.steadyState.empty()) {
+      sources.back() = steadyStateCommands(std::move(sources.back()), options, frequency, kWarmUpOps + 1);
     }
   }
   return true;

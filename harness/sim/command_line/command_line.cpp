@@ -63,6 +63,18 @@ std::string misplaced(const std::vector<const OptionRule*>& given, Mode mode) {
   return "";
 }
 
+// --ss-window and --ss-ramp shape --steady-state's rounds: alone they mean nothing.
+std::string checkSteadyState(const SimOptions& options, const std::vector<const OptionRule*>& given) {
+  if (!options.steadyState.empty()) return "";
+  for (const OptionRule* rule : given) {
+    const std::string name = rule->name;
+    if (name == "--ss-window" || name == "--ss-ramp") {
+      return name + " shapes the rounds of --steady-state; give --steady-state as well";
+    }
+  }
+  return "";
+}
+
 // The options that make sense only together, once every argument is read.
 std::string checkTogether(const SimOptions& options, const std::vector<const OptionRule*>& given, unsigned modes) {
   if (modes > 1) return "give only one of --target, --replay and --synthetic";
@@ -80,6 +92,7 @@ std::string checkTogether(const SimOptions& options, const std::vector<const Opt
   }
   bool rateOption = false;
   for (const OptionRule* rule : given) rateOption = rateOption || std::string(rule->name) == "--rate-process";
+  if (std::string steady = checkSteadyState(options, given); !steady.empty()) return steady;
   if (rateOption && options.rateIops == 0) {
     return "--rate-process spaces the commands of --rate-iops; give --rate-iops N as well";
   }

@@ -1,5 +1,6 @@
 #include "sim/command_line/option_table.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "sim/command_line/option_values.h"
@@ -166,6 +167,52 @@ std::string setRateProcess(const std::string& value, SimOptions& options) {
   return "";
 }
 
+// "iops:20%", "iops_slope:10%", "p99.9:20%", or several joined by commas, all of which must hold.
+std::string setSteadyState(const std::string& value, SimOptions& options) {
+  const std::string wanted =
+      "--steady-state takes iops:P%, iops_slope:P% or p99.9:P% (P a percentage above 0 with "
+      "at most four decimals; several joined by commas must all hold), not " +
+      quoted(value);
+  std::vector<SteadyStateAsk> asks;
+  for (std::size_t at = 0; at <= value.size();) {
+    const std::size_t comma = std::min(value.find(',', at), value.size());
+    const std::string part = value.substr(at, comma - at);
+    at = comma + 1;
+    const std::size_t colon = part.find(':');
+    if (colon == std::string::npos || part.size() < colon + 3 || part.back() != '%') return wanted;
+    const std::string name = part.substr(0, colon);
+    SteadyStateAsk ask;
+    if (name == "iops") {
+      ask.measure = SteadyStateAsk::Measure::Iops;
+    } else if (name == "iops_slope") {
+      ask.measure = SteadyStateAsk::Measure::IopsSlope;
+    } else if (name == "p99.9") {
+      ask.measure = SteadyStateAsk::Measure::P99_9;
+    } else {
+      return wanted;
+    }
+    std::uint64_t tenThousandths = 0;
+    if (!parseFixed(part.substr(colon + 1, part.size() - colon - 2), 4, tenThousandths) || tenThousandths == 0 ||
+        tenThousandths > 10000000) {
+      return wanted;
+    }
+    ask.percent = static_cast<double>(tenThousandths) / 1e4;
+    asks.push_back(ask);
+  }
+  options.steadyState = asks;
+  options.steadyStateText = value;
+  return "";
+}
+
+std::string setSsRamp(const std::string& value, SimOptions& options) {
+  std::uint64_t ms = 0;
+  if (!parseFixed(value, 3, ms) || ms > 1000000000000ull) {
+    return "--ss-ramp takes seconds from 0 with at most three decimals, not " + quoted(value);
+  }
+  options.ssRampMs = ms;
+  return "";
+}
+
 std::vector<OptionRule> makeTable() {
   using G = OptionGroup;
   using S = OptionScope;
@@ -208,6 +255,17 @@ std::vector<OptionRule> makeTable() {
        "draw drive 1's plot file (and its exceedance plot and timeline: FILE without .png, then "
        ".exceedance.png, .timeline.png) with gnuplot after the test",
        setFileName("--png", &SimOptions::pngPath)},
+      {"--steady-state", "iops:P%|iops_slope:P%|p99.9:P%", G::Run, S::NotReplay, Mode::None,
+       "end each drive's test once its rounds of 1 s hold steady over --ss-window: the range of their IOPS (or "
+       "p99.9) at most P % of their mean, or the least-squares line of their IOPS changing by at most P % of the "
+       "mean across the window; several, joined by commas, must all hold (default: never; the test still ends "
+       "at --runtime or --ops)",
+       setSteadyState},
+      {"--ss-window", "SECONDS", G::Run, S::NotReplay, Mode::None,
+       "the rounds of 1 s that --steady-state looks at, 2 to 86400 (default 5)",
+       setWhole("--ss-window", 2, 86400, &SimOptions::ssWindowS)},
+      {"--ss-ramp", "SECONDS", G::Run, S::NotReplay, Mode::None,
+       "the time into each test before --steady-state's rounds begin (default 0)", setSsRamp},
       {"--pace", nullptr, G::Run, S::ReplayOnly, Mode::None,
        "--replay at the pace of the trace's time stamps (fio's time_ms, CSV's 4th field), so that the "
        "report's timeline is the trace's; without it a replay runs as fast as it can",

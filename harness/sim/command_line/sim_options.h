@@ -30,6 +30,14 @@ struct SyntheticShape {
   std::uint32_t failPpm = 5000;     // failed commands, parts per million
 };
 
+// One criterion of --steady-state: what a round measures, and the share of the window's mean that
+// its spread (range) or its trend (slope) may reach.
+struct SteadyStateAsk {
+  enum class Measure { Iops, IopsSlope, P99_9 };
+  Measure measure = Measure::Iops;
+  double percent = 20;
+};
+
 struct SimOptions {
   Mode mode = Mode::None;
   std::string agentPath;             // empty: the module beside the program
@@ -58,6 +66,12 @@ struct SimOptions {
   std::uint64_t rateIops = 0;   // --rate-iops: commands started per second on each drive; 0: as fast as they go
   RateProcess rateProcess = RateProcess::Linear;
   std::uint64_t rampMs = 0;  // --ramp: the workload runs this long before each drive's test starts
+  // --steady-state: a drive's test ends once every criterion holds over the last --ss-window
+  // rounds of 1 s (counted from --ss-ramp into the test); empty: it does not.
+  std::vector<SteadyStateAsk> steadyState;
+  std::string steadyStateText;  // as given
+  std::uint64_t ssWindowS = 5;  // --ss-window, whole seconds
+  std::uint64_t ssRampMs = 0;   // --ss-ramp
 };
 
 // The targets given: one for every drive, or one for each.

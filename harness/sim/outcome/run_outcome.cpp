@@ -175,6 +175,9 @@ SummaryInput summaryOf(const SimOptions& options, const AgentConfig& config, con
   summary.seed = options.seed;
   if (options.mode == Mode::RealIo) summary.targets = targetsOf(options);
   summary.rateIops = options.mode == Mode::RealIo ? options.rateIops : 0;
+  summary.steadyState = options.steadyStateText;
+  summary.ssWindowS = options.ssWindowS;
+  summary.ssRampMs = options.ssRampMs;
   for (const Failure& failure : judged.failures) summary.failures.push_back(failure.text);
   summary.drivesTable = judged.drivesTable.drivesTable;
   summary.drivesTableJson = judged.drivesTable.drivesJson;

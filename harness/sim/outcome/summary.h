@@ -40,6 +40,10 @@ struct SummaryInput {
   std::uint64_t seed = 0;
   std::vector<std::string> targets;
   std::uint64_t rateIops = 0;  // --rate-iops asked of each drive; 0: none
+  // --steady-state as given, with its window's rounds and its ramp; empty: not asked.
+  std::string steadyState;
+  std::uint64_t ssWindowS = 0;
+  std::uint64_t ssRampMs = 0;
 };
 
 std::string summaryText(const SummaryInput& input);
