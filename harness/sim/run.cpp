@@ -20,6 +20,7 @@
 #include "sim/path_checks/path_checks.h"
 #include "sim/path_checks/report_names.h"
 #include "sim/png/report_pngs.h"
+#include "sim/series/rate_series.h"
 
 #ifndef SIM_AGENT_FILE_NAME
 #define SIM_AGENT_FILE_NAME "trelvane_histogram.so"
@@ -235,7 +236,25 @@ bool runTests(const SimOptions& options, const RunEnvironment& environment, cons
 
 std::string defaultAgentPath() { return module::programFolder() + SIM_AGENT_FILE_NAME; }
 
+std::string checkRunBeforeTest(const SimOptions& options, const std::vector<std::string>& extra, bool& badInput) {
+  std::string error;
+  badInput = true;
+  const std::string agentPath = options.agentPath.empty() ? defaultAgentPath() : options.agentPath;
+  const std::unique_ptr<AgentModule> agent = AgentModule::load(agentPath, error);
+  if (!agent) return error;
+  const std::unique_ptr<AgentConfig> config = AgentConfig::configure(*agent, options.settings, error, badInput);
+  if (!config) return error;
+  badInput = true;
+  if (std::string problem = checkRunPaths(options, *config, agentPath); !problem.empty()) return problem;
+  std::vector<RunPath> written;
+  for (const std::string& path : extra) {
+    written.push_back({path, path, "the file " + path + " of the series", "give \"Datafile Path\" another name", true});
+  }
+  return checkPaths(written, readPaths(options, agentPath, module::loadedModules()));
+}
+
 RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* err, const RunEnvironment& environment) {
+  if (isRateSeries(options)) return runRateSeries(options, out, err, environment);
   RunResult result;
   const auto fail = [&](int code, const std::string& text) {
     std::fprintf(err, "trelvane-sim: %s\n", text.c_str());

@@ -28,6 +28,9 @@ struct SyntheticShape {
   double spread = 0.5;              // standard deviation of the body's natural logarithm
   std::uint32_t longPpm = 100;      // long commands (2 s to 5 s), parts per million
   std::uint32_t failPpm = 5000;     // failed commands, parts per million
+  // --capacity-iops: a drive stand-in that takes at most this many commands a second and slows as
+  // its load nears it; 0: times as drawn, as fast as they are made.
+  std::uint64_t capacityIops = 0;
 };
 
 // One criterion of --steady-state: what a round measures, and the share of the window's mean that
@@ -72,7 +75,20 @@ struct SimOptions {
   std::string steadyStateText;  // as given
   std::uint64_t ssWindowS = 5;  // --ss-window, whole seconds
   std::uint64_t ssRampMs = 0;   // --ss-ramp
+  // A series of tests at rates of their own, each with reports of its own: --sweep (percentages of
+  // the maximum that a first test without a rate finds) or --sweep-iops (rates); --latency-target
+  // (the highest rate whose percentile meets a time, found by bisection).
+  std::vector<std::uint64_t> sweepPercents;
+  std::vector<std::uint64_t> sweepIops;
+  std::string latencyTargetText;        // as given: "p99.9=2ms"
+  std::string latencyTargetPercentile;  // as the QoS JSON names it: "99.9"
+  std::uint64_t latencyTargetNs = 0;
 };
+
+// Whether the run is a series of tests at rates of its own.
+inline bool isRateSeries(const SimOptions& options) {
+  return !options.sweepPercents.empty() || !options.sweepIops.empty() || options.latencyTargetNs != 0;
+}
 
 // The targets given: one for every drive, or one for each.
 inline std::vector<std::string> targetsOf(const SimOptions& options) {

@@ -174,7 +174,7 @@ SummaryInput summaryOf(const SimOptions& options, const AgentConfig& config, con
   summary.seeded = options.mode != Mode::Replay;
   summary.seed = options.seed;
   if (options.mode == Mode::RealIo) summary.targets = targetsOf(options);
-  summary.rateIops = options.mode == Mode::RealIo ? options.rateIops : 0;
+  summary.rateIops = options.mode == Mode::RealIo || options.shape.capacityIops != 0 ? options.rateIops : 0;
   summary.steadyState = options.steadyStateText;
   summary.ssWindowS = options.ssWindowS;
   summary.ssRampMs = options.ssRampMs;
@@ -208,6 +208,15 @@ RunResult filesOf(const Judged& judged, const ReportPngs& pngs) {
   result.exceedancePngFile = pngs.exceedancePng;
   result.timelinePngFile = pngs.timelinePng;
   return result;
+}
+
+std::vector<RunResult::DriveFigures> figuresOf(const TestsRun& run, const SummaryInput& summary) {
+  std::vector<RunResult::DriveFigures> figures;
+  for (std::size_t i = 0; i < run.drives.size(); ++i) {
+    const DriveResult& drive = run.drives[i];
+    figures.push_back({drive.issued, drive.seconds, drive.io.lateness, i < summary.qos.size() ? summary.qos[i] : ""});
+  }
+  return figures;
 }
 
 void printPaths(const RunResult& result, std::FILE* out) {
@@ -263,6 +272,7 @@ int reportOutcome(const SimOptions& options, const AgentConfig& config, const Te
   };
 
   result = filesOf(judged, pngs);
+  result.figures = figuresOf(run, summaryOf(options, config, run, replay, judged, exitCode));
   printPaths(result, out);
   if (std::fflush(out) != 0 || std::ferror(out) != 0) {
     failed(std::string("cannot write the file paths to standard output: ") + std::strerror(errno) +
