@@ -262,7 +262,7 @@ std::string setLatencyTarget(const std::string& value, SimOptions& options) {
   }
   std::uint64_t thousandths = 0;
   if (!listed || scaleNs == 0 || !parseFixed(time, 3, thousandths) || thousandths == 0 ||
-      thousandths > 1000000000000ull / scaleNs) {
+      thousandths > 1000000000000000ull / scaleNs) {
     return wanted;
   }
   const std::uint64_t ns = thousandths * scaleNs / 1000;
