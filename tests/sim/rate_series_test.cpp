@@ -267,7 +267,7 @@ TEST_F(SimRun, ALatencyTargetFindsTheHighestRateThatMeetsItByBisection) {
   EXPECT_GT(found, 9000);
   EXPECT_LT(found, 12500);
   EXPECT_TRUE(contains(ran.err, "latency target p99.9=2ms: " + sim::jsonMember(json, "rateFound") +
-                                    "/s is the highest rate found whose p99.9 is at most 2ms ("));
+                                    "/s is the highest rate found whose p99.9 of drive 1's commands is at most 2ms ("));
   const std::vector<std::string> levels = levelLines(json);
   ASSERT_GE(levels.size(), 3u);
   EXPECT_EQ(sim::jsonMember(levels[0], "name"), "\"max\"");

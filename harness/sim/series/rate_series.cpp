@@ -191,11 +191,11 @@ RunResult sweep(const SimOptions& options, Series& series, std::FILE* err) {
   }
   if (!summary.page.empty()) series.say("sweep page", summary.page);
   if (summary.knee < summary.levels.size()) {
-    std::fprintf(err,
-                 "trelvane-sim: the sweep's knee: level %zu (%s, %s/s asked), the highest whose p99.9 is at most "
-                 "twice the lowest level's\n",
-                 summary.knee + 1, summary.levels[summary.knee].name.c_str(),
-                 std::to_string(summary.levels[summary.knee].asked).c_str());
+    const Level& knee = summary.levels[summary.knee];
+    const std::string text = "trelvane-sim: the sweep's knee: level " + std::to_string(summary.knee + 1) + " (" +
+                             knee.name + (ofMaximum ? ", " + std::to_string(knee.asked) + "/s" : std::string()) +
+                             "), the highest whose p99.9 of drive 1's commands is at most twice the lowest level's\n";
+    std::fputs(text.c_str(), err);
   }
   result.reports = series.last().reports;
   return result;
@@ -245,17 +245,19 @@ RunResult latencyTarget(const SimOptions& options, Series& series, std::FILE* er
     result.exitCode = kCallbackFailed;
   }
   const std::string percentile = "p" + options.latencyTargetPercentile;
+  const std::string tests = std::to_string(summary.levels.size()) + " tests";
+  std::string text;
   if (summary.found != 0) {
-    std::fprintf(
-        err, "trelvane-sim: latency target %s: %s/s is the highest rate found whose %s is at most %s (%zu tests)\n",
-        options.latencyTargetText.c_str(), std::to_string(summary.found).c_str(), percentile.c_str(),
-        options.latencyTargetText.substr(options.latencyTargetText.find('=') + 1).c_str(), summary.levels.size());
+    text = "trelvane-sim: latency target " + options.latencyTargetText + ": " + std::to_string(summary.found) +
+           "/s is the highest rate found whose " + percentile + " of drive 1's commands is at most " +
+           options.latencyTargetText.substr(options.latencyTargetText.find('=') + 1) + " (" + tests +
+           (summary.levels.size() == 1 ? "; the rate the first test reached without a rate" : "") + ")\n";
   } else if (result.exitCode == kSuccess) {
-    std::fprintf(err,
-                 "trelvane-sim: latency target %s: no rate tested met it (%zu tests); its %s is above it even at "
-                 "the lowest rate probed\n",
-                 options.latencyTargetText.c_str(), summary.levels.size(), percentile.c_str());
+    text = "trelvane-sim: latency target " + options.latencyTargetText + ": no rate tested met it (" + tests +
+           "); drive 1's " + percentile + " is above it even at the lowest rate probed\n";
   }
+  std::fputs(text.c_str(), err);
+  std::fflush(err);
   result.reports = series.last().reports;
   return result;
 }
