@@ -245,12 +245,20 @@ std::string checkRunBeforeTest(const SimOptions& options, const std::vector<std:
   const std::unique_ptr<AgentConfig> config = AgentConfig::configure(*agent, options.settings, error, badInput);
   if (!config) return error;
   badInput = true;
-  if (std::string problem = checkRunPaths(options, *config, agentPath); !problem.empty()) return problem;
-  std::vector<RunPath> written;
+  // The run's own files, then the series' beside them, then every drive's report files.
+  const bool declared = config->host().find("Datafile Path") != nullptr;
+  const std::string datafilePath = config->text("Datafile Path", "");
+  std::vector<RunPath> written =
+      writtenPaths(options, predictedReportFiles(declared ? &datafilePath : nullptr, options.drives));
+  std::vector<RunPath> series;
   for (const std::string& path : extra) {
-    written.push_back({path, path, "the file " + path + " of the series", "give \"Datafile Path\" another name", true});
+    series.push_back({path, path, "the series' file " + path, "give the series' files a name of their own", true});
   }
-  return checkPaths(written, readPaths(options, agentPath, module::loadedModules()));
+  written.insert(written.begin(), series.begin(), series.end());
+  if (std::string clash = checkPaths(written, readPaths(options, agentPath, module::loadedModules())); !clash.empty()) {
+    return clash;
+  }
+  return checkDrawing(options, config->flag("Create GNUPlot", true), datafilePath);
 }
 
 RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* err, const RunEnvironment& environment) {

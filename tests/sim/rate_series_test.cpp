@@ -233,9 +233,13 @@ TEST_F(SimRun, ASweepOfPercentagesRunsAFirstTestForTheMaximum) {
   const Ran ran = run({"--synthetic", "--capacity-iops", "10000", "--long-percent", "0", "--ops", "1000", "--sweep",
                        "20,50,100", "--set", "Datafile Path=" + path("h.dat")});
   ASSERT_EQ(ran.exitCode, 0) << ran.err;
-  const std::vector<std::string> levels = levelLines(fileText(path("h.sweep.json")));
+  const std::string json = fileText(path("h.sweep.json"));
+  const std::vector<std::string> levels = levelLines(json);
   ASSERT_EQ(levels.size(), 3u);
   EXPECT_TRUE(contains(ran.out, "data file: " + path("h-sweepmax.dat") + "\n"));
+  const std::string maximumText = sim::jsonMember(json, "maximum");
+  EXPECT_EQ(sim::jsonMember(maximumText, "dataFile"), sim::jsonString(path("h-sweepmax.dat")));
+  const double maximum = std::stod(sim::jsonMember(maximumText, "reached"));
   const std::string first = ran.err.substr(0, ran.err.find("sweep level 1 of 3"));
   EXPECT_TRUE(contains(first, "the sweep's first test, for the maximum: no rate, as fast as the drives go"));
   double last = 0;
@@ -248,6 +252,7 @@ TEST_F(SimRun, ASweepOfPercentagesRunsAFirstTestForTheMaximum) {
     const double asked = std::stod(sim::jsonMember(levels[i], "asked"));
     EXPECT_GT(asked, last);
     EXPECT_LE(asked, 10000.0 * std::stod(percents[i]) / 100 * 1000 / 999 + 1);
+    EXPECT_NEAR(asked, maximum * std::stod(percents[i]) / 100, 1.0);
     last = asked;
   }
 }
@@ -288,14 +293,36 @@ TEST_F(SimRun, ALatencyTargetFindsTheHighestRateThatMeetsItByBisection) {
 }
 
 TEST_F(SimRun, ASeriesWhoseFilesCannotBeWrittenRunsNoTest) {
-  fs::create_directory(path("h.sweep.html"));
-  const Ran ran = run({"--synthetic", "--capacity-iops", "10000", "--ops", "1000", "--sweep-iops", "1000,2000", "--set",
-                       "Datafile Path=" + path("h.dat")});
-  EXPECT_EQ(ran.exitCode, 2) << ran.err;
-  EXPECT_TRUE(contains(ran.err, path("h.sweep.html"))) << ran.err;
-  EXPECT_FALSE(fs::exists(path("h-sweep1000iops.dat")));
-  EXPECT_FALSE(fs::exists(path("h.sweep.json")));
-  EXPECT_EQ(ran.out, "");
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string named;  // the path the refusal names
+  } cases[] = {
+      {"the summary is a later level's QoS file",
+       {"--sweep-iops", "1000,2000", "--summary-json", "h-sweep2000iops.qos.json"},
+       "h-sweep2000iops.qos.json"},
+      {"the summary is a probe's page",
+       {"--latency-target", "p99=1ms", "--summary-json", "h-probe7.report.html"},
+       "h-probe7.report.html"},
+      {"the sweep page's name is a folder", {"--sweep-iops", "1000,2000"}, "h.sweep.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.named == "h.sweep.html") fs::create_directory(path(c.named));
+    std::vector<std::string> arguments = {
+        "--synthetic", "--capacity-iops", "10000", "--ops", "1000", "--set", "Datafile Path=" + path("h.dat")};
+    for (const std::string& argument : c.arguments) {
+      arguments.push_back(argument.rfind("h", 0) == 0 ? path(argument) : argument);
+    }
+    const Ran ran = run(arguments);
+    EXPECT_EQ(ran.exitCode, 2) << ran.err;
+    EXPECT_TRUE(contains(ran.err, path(c.named))) << ran.err;
+    EXPECT_EQ(ran.out, "");
+    // No test ran: nothing of any level's is there.
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+      EXPECT_EQ(entry.path().filename().string().find("-"), std::string::npos) << entry.path();
+    }
+  }
 }
 
 }  // namespace

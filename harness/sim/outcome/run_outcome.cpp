@@ -148,6 +148,10 @@ std::vector<std::pair<std::string, std::string>> workloadOf(const SimOptions& op
   } else if (options.mode == Mode::Synthetic) {
     number("readPercent", options.readPercent);
     number("seed", options.seed);
+    if (options.shape.capacityIops != 0) {
+      number("capacityIops", options.shape.capacityIops);
+      if (options.rateIops != 0) number("rateIops", options.rateIops);
+    }
   } else if (options.mode == Mode::Replay) {
     workload.emplace_back("paced", options.pace ? "true" : "false");
   }

@@ -70,8 +70,10 @@ class Series {
   std::string check(const std::vector<std::string>& suffixes, const std::vector<std::string>& own, int& code) const {
     for (std::size_t i = 0; i < suffixes.size(); ++i) {
       bool badInput = true;
-      const std::string problem = checkRunBeforeTest(levelOptions(options_, 0, seriesDataFile(dataFile_, suffixes[i])),
-                                                     i == 0 ? own : std::vector<std::string>{}, badInput);
+      std::vector<std::string> files = own;
+      if (!options_.summaryJson.empty()) files.push_back(options_.summaryJson);
+      const std::string problem =
+          checkRunBeforeTest(levelOptions(options_, 0, seriesDataFile(dataFile_, suffixes[i])), files, badInput);
       if (!problem.empty()) {
         code = badInput ? kBadInput : kCallbackFailed;
         return problem;
@@ -153,6 +155,8 @@ RunResult sweep(const SimOptions& options, Series& series, std::FILE* err) {
     result.exitCode = series.run(first, suffixes[suffix++], "the sweep's first test, for the maximum");
     if (result.exitCode != kSuccess) return result;
     maximum = first.drives.empty() ? 0 : first.drives.front().reached;
+    summary.maximum = maximum;
+    summary.maximumDataFile = first.dataFile;
     if (maximum < 1) {
       result.exitCode = kCallbackFailed;
       std::fprintf(err, "trelvane-sim: the sweep's first test reached no rate (%s/s); no level was run\n",

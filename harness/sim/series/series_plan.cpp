@@ -123,6 +123,10 @@ std::string seriesJson(const SeriesSummary& summary) {
     } else {
       text += "null";
     }
+    if (!summary.maximumDataFile.empty()) {
+      text += ",\n  \"maximum\": {\"reached\": " + number(summary.maximum, 1) +
+              ", \"dataFile\": " + jsonString(summary.maximumDataFile) + "}";
+    }
     if (!summary.page.empty()) text += ",\n  \"page\": " + jsonString(summary.page);
   } else {
     text += ",\n  \"percentile\": " + jsonString(summary.percentile) +

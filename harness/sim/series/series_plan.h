@@ -81,7 +81,9 @@ struct SeriesSummary {
   std::string kind;   // "sweep", "latency target"
   std::string asked;  // the option as given
   std::vector<Level> levels;
-  std::size_t knee = 0;     // for a sweep; levels.size(): none
+  std::size_t knee = 0;  // for a sweep; levels.size(): none
+  double maximum = 0;    // for a sweep of percentages: what its first test reached on drive 1
+  std::string maximumDataFile;
   std::uint64_t found = 0;  // for a latency target: the rate; 0: none met it
   std::string percentile;   // for a latency target: "99.9"
   double targetMs = 0;
