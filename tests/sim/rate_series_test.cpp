@@ -292,6 +292,29 @@ TEST_F(SimRun, ALatencyTargetFindsTheHighestRateThatMeetsItByBisection) {
   EXPECT_TRUE(bracketed);
 }
 
+TEST_F(SimRun, EachDriveOfASweepLevelHasItsReportsAndFigures) {
+  const Ran ran = run({"--synthetic", "--capacity-iops", "10000", "--long-percent", "0", "--ops", "1000", "--drives",
+                       "2", "--sweep-iops", "1000,4000", "--set", "Datafile Path=" + path("h.dat")});
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  const std::vector<std::string> levels = levelLines(fileText(path("h.sweep.json")));
+  ASSERT_EQ(levels.size(), 2u);
+  for (const char* rate : {"1000", "4000"}) {
+    SCOPED_TRACE(rate);
+    for (const std::string& name :
+         {std::string("h-sweep") + rate + "iops", std::string("h-sweep") + rate + "iops-drive2"}) {
+      EXPECT_TRUE(contains(ran.out, "report page: " + path(name + ".report.html") + "\n")) << ran.out;
+    }
+    EXPECT_TRUE(contains(ran.out, "drives page: " + path(std::string("h-sweep") + rate + "iops.drives.html") + "\n"));
+  }
+  for (const std::string& level : levels) {
+    SCOPED_TRACE(level);
+    const std::string drives = sim::jsonMember(level, "drives");
+    EXPECT_TRUE(contains(drives, "{\"drive\": 1, ")) << drives;
+    EXPECT_TRUE(contains(drives, "}, {\"drive\": 2, ")) << drives;
+    EXPECT_TRUE(contains(drives, path("h-sweep" + sim::jsonMember(level, "asked") + "iops-drive2.report.html")));
+  }
+}
+
 TEST_F(SimRun, ASeriesWhoseFilesCannotBeWrittenRunsNoTest) {
   struct Case {
     const char* name;
