@@ -1,6 +1,6 @@
-// Whether a measurement has settled: the steady-state rule of the storage labs (SNIA's
-// performance test specification) and of fio's "steadystate" option, over a window of rounds, a
-// value a round (IOPS, or a percentile). Over the window:
+// Whether a measurement has settled: the steady-state rule of the storage labs (SNIA's solid state
+// storage performance tests) and of fio's "steadystate" option, over a window of rounds, a value a
+// round (IOPS, or a percentile). Over the window:
 //   - range: the largest value less the smallest is at most a share of their mean;
 //   - slope: the least-squares line through the rounds changes across the window (its slope times
 //     the rounds less one) by at most a share of the mean.
