@@ -20,6 +20,7 @@
 # Inside trelvane-sim, os/ (what touches the system, one file per OS) is below everything.
 set(walls
   "host/:host/"
+  "rules/:rules/"
   "platform/:platform/"
   "capture/:capture/ platform/ -capture/drive_timing.h"
   "capture/drive_timing.:capture/ platform/"
@@ -32,7 +33,7 @@ set(walls
   "harness/host/:harness/host/ harness/shared/ host/"
   "harness/sim/os/:harness/sim/os/"
   "harness/sim/command_line/:harness/sim/command_line/ harness/shared/"
-  "harness/sim/command_sources/:harness/sim/command_sources/ harness/sim/command_line/ harness/sim/os/ harness/shared/"
+  "harness/sim/command_sources/:harness/sim/command_sources/ harness/sim/command_line/ harness/sim/os/ harness/shared/ rules/"
   "harness/sim/path_checks/:harness/sim/path_checks/ harness/sim/command_line/ harness/sim/os/"
   "harness/sim/drives/:harness/sim/drives/ harness/sim/command_sources/ harness/sim/command_line/ harness/sim/os/ harness/host/ host/"
   "harness/sim/outcome/:harness/sim/outcome/ harness/sim/drives/ harness/sim/command_sources/ harness/sim/command_line/ harness/sim/os/ harness/host/ host/"
@@ -67,6 +68,7 @@ endfunction()
 set(crossings "")
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/host/*.h ${SOURCE_DIR}/host/*.cpp
+  ${SOURCE_DIR}/rules/*.h ${SOURCE_DIR}/rules/*.cpp
   ${SOURCE_DIR}/platform/*.h ${SOURCE_DIR}/platform/*.cpp
   ${SOURCE_DIR}/capture/*.h ${SOURCE_DIR}/capture/*.cpp
   ${SOURCE_DIR}/report/*.h ${SOURCE_DIR}/report/*.cpp

@@ -311,6 +311,49 @@ double commandsPerSecond(const TraceFacts& trace) {
   return static_cast<double>(trace.commands) / (static_cast<double>(spanMs(trace)) / 1000.0);
 }
 
+// "iops:20% over 5 rounds of 1 s from 0.000 s into the test"
+std::string steadyStateAsked(const SummaryInput& input) {
+  return input.steadyState + " over " + std::to_string(input.ssWindowS) + " rounds of 1 s from " +
+         format("%.3f", static_cast<double>(input.ssRampMs) / 1000.0) + " s into the test";
+}
+
+// Below the table: whether each drive's test held steady as --steady-state asked, and when.
+std::string steadyStateLines(const SummaryInput& input) {
+  std::string text;
+  const std::vector<DriveResult>& drives = input.run->drives;
+  for (std::size_t i = 0; i < drives.size() && !input.steadyState.empty(); ++i) {
+    const SteadyStateReached& steady = drives[i].io.steadyState;
+    if (!drives[i].threadStarted || !steady.asked) continue;
+    text += "  steady state of drive " + std::to_string(i + 1) + " (" + steadyStateAsked(input) + "): ";
+    if (steady.attained) {
+      text += "attained at " + format("%.3f", steady.atSeconds) + " s, in rounds " +
+              std::to_string(steady.firstRound + 1) + " to " + std::to_string(steady.firstRound + input.ssWindowS) +
+              ": " + format("%.1f", steady.iops) + " IOPS, p99.9 " + format("%.3f", steady.p99_9Ms) +
+              " ms on average; the test ended there\n";
+    } else {
+      text += "not attained in its " + std::to_string(steady.rounds) + " round" + (steady.rounds == 1 ? "" : "s") +
+              "; the test ran to its end\n";
+    }
+  }
+  return text;
+}
+
+std::string steadyStateJson(const SummaryInput& input, const DriveResult& drive) {
+  const SteadyStateReached& steady = drive.io.steadyState;
+  if (input.steadyState.empty() || !steady.asked) return "";
+  std::string text = ", \"steadyState\": {\"criteria\": " + jsonString(input.steadyState) +
+                     ", \"windowSeconds\": " + std::to_string(input.ssWindowS) +
+                     ", \"rampSeconds\": " + format("%.3f", static_cast<double>(input.ssRampMs) / 1000.0) +
+                     ", \"rounds\": " + std::to_string(steady.rounds) +
+                     ", \"attained\": " + (steady.attained ? "true" : "false");
+  if (steady.attained) {
+    text += ", \"attainedAtSeconds\": " + format("%.3f", steady.atSeconds) +
+            ", \"firstRound\": " + std::to_string(steady.firstRound + 1) +
+            ", \"iops\": " + format("%.1f", steady.iops) + ", \"p99_9Ms\": " + format("%.6f", steady.p99_9Ms);
+  }
+  return text + "}";
+}
+
 // "12 trim (direction 2) and 3 unknown (direction 9)"
 std::string skippedText(const TraceFacts& trace) {
   std::string text;
@@ -394,6 +437,7 @@ std::string summaryText(const SummaryInput& input) {
   text += rampLines(input);
   text += driveLines(input);
   text += divisionLines(input);
+  text += steadyStateLines(input);
   if (input.trace != nullptr) text += traceText(*input.trace);
   return text;
 }
@@ -464,7 +508,7 @@ std::string summaryJson(const SummaryInput& input) {
     const DriveOutcome& outcome = (*input.outcomes)[i];
     text += std::string(i == 0 ? "\n" : ",\n") + "    {\"drive\": " + std::to_string(i + 1) + ", " +
             jsonRow(rowOf(run.drives[i], input.errorsDiscarded), input.realIo, replay) +
-            driveJson(input, run.drives[i]) + latencyJson(input, i);
+            driveJson(input, run.drives[i]) + latencyJson(input, i) + steadyStateJson(input, run.drives[i]);
     if (!input.targets.empty()) {
       text += ", \"target\": " + jsonString(input.targets[input.targets.size() == 1 ? 0 : i % input.targets.size()]);
     }

@@ -44,6 +44,10 @@ struct SummaryInput {
   // with two, drives N + 1 to 2N had the same commands as drives 1 to N. Empty: one view, from the
   // start.
   std::vector<std::string> latencyFrom;
+  // --steady-state as given, with its window's rounds and its ramp; empty: not asked.
+  std::string steadyState;
+  std::uint64_t ssWindowS = 0;
+  std::uint64_t ssRampMs = 0;
 };
 
 std::string summaryText(const SummaryInput& input);
