@@ -10,6 +10,7 @@
 #include "report/message_text.h"
 #include "report/report_files.h"
 #include "report/report_paths.h"
+#include "rules/windows_names.h"
 
 namespace histogram {
 
@@ -49,7 +50,7 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
     path = driveFiles(*config, drive->driveNumber).data;
     // A device name is no file: the report would go nowhere, or to a port.
     if constexpr (kNativeStyle == PlatformStyle::Windows) {
-      if (namesAWindowsDevice(path)) {
+      if (rules::namesAWindowsDevice(path)) {
         context->eventLog->logf(trelvane::LOG_ERROR,
                                 "Histogram: Could not open data file for writing: %s: Windows reserves that name for a "
                                 "device, not a file; set \"Datafile Path\" to another file name",

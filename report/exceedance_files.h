@@ -9,12 +9,15 @@
 
 #include "capture/config.h"
 #include "host/trelvane.h"
-#include "platform/style.h"
+#include "rules/platform_style.h"
 #include "report/histogram_view.h"
 #include "report/report_paths.h"
 #include "report/tail_figures.h"
 
 namespace histogram {
+
+using rules::kNativeStyle;
+using rules::PlatformStyle;
 
 // One point of a direction's exceedance curve: `atLeast` of its commands took `us` or longer.
 struct ExceedancePoint {

@@ -10,9 +10,12 @@
 #include "report/histogram_view.h"
 #include "report/report_paths.h"
 #include "report/statistics.h"
-#include "platform/style.h"
+#include "rules/platform_style.h"
 
 namespace histogram {
+
+using rules::kNativeStyle;
+using rules::PlatformStyle;
 
 // The whole command file for a drive whose data file, written in groups of `division` bins, is at
 // `dataPath`.

@@ -13,98 +13,17 @@
 #include "report/page_assets.h"
 #include "report/text_file.h"
 #include "report/text_format.h"
-#include "platform/style.h"
+#include "rules/json.h"
+#include "rules/percent_encoding.h"
+#include "rules/platform_style.h"
+#include "rules/utf8.h"
 
 namespace histogram {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at `at` (RFC 3629: no overlong form, no
-// surrogate, nothing above U+10FFFF), or 0.
-std::size_t utf8Length(const unsigned char* at, const unsigned char* end) {
-  const unsigned char lead = at[0];
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (static_cast<std::size_t>(end - at) < length) return 0;
-  if (at[1] < low || at[1] > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (at[i] < 0x80 || at[i] > 0xBF) return 0;
-  }
-  return length;
-}
-
-void appendUnicodeEscape(std::string& text, unsigned code) { appendText(text, "\\u", Hex{code, 4}); }
-
-// Walks the text from `at` to `end` a character at a time: each byte below 0x80 to `ascii(byte)`,
-// each other whole UTF-8 character to `wide(at, length)`, and each byte that starts none to
-// `invalid()`.
-template <class Ascii, class Wide, class Invalid>
-void forEachCharacter(const unsigned char* at, const unsigned char* const end, Ascii ascii, Wide wide,
-                      Invalid invalid) {
-  while (at < end) {
-    const std::size_t length = utf8Length(at, end);
-    if (length == 0) {
-      invalid();
-      ++at;
-    } else {
-      if (length == 1) {
-        ascii(*at);
-      } else {
-        wide(at, length);
-      }
-      at += length;
-    }
-  }
-}
-
-template <class Ascii, class Wide, class Invalid>
-void forEachCharacter(const std::string& text, Ascii ascii, Wide wide, Invalid invalid) {
-  const unsigned char* const at = reinterpret_cast<const unsigned char*>(text.data());
-  forEachCharacter(at, at + text.size(), ascii, wide, invalid);
-}
-
-// A character for a script element's JSON: U+2028 and U+2029, which end a line of a script,
-// escaped; any other as it is.
-void appendForScript(std::string& out, const unsigned char* at, std::size_t length) {
-  if (length == 3 && at[0] == 0xE2 && at[1] == 0x80 && (at[2] == 0xA8 || at[2] == 0xA9)) {
-    appendUnicodeEscape(out, at[2] == 0xA8 ? 0x2028u : 0x2029u);
-  } else {
-    out.append(reinterpret_cast<const char*>(at), length);
-  }
-}
-
-// Appends `text` for the inside of a JSON string within a script element.
-void appendJsonStringBody(std::string& out, const std::string& text) {
-  forEachCharacter(
-      text,
-      [&](unsigned char c) {
-        if (c == '"' || c == '\\') {
-          out += '\\';
-          out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F || c == '<' || c == '>' || c == '&' || c == '\'') {
-          appendUnicodeEscape(out, c);
-        } else {
-          out += static_cast<char>(c);
-        }
-      },
-      [&](const unsigned char* at, std::size_t length) { appendForScript(out, at, length); },
-      [&] { out += "\\ufffd"; });
-}
+// `text` as a JSON string inside the page's script element.
+std::string inScript(const std::string& text) { return rules::jsonString(text, rules::JsonPlace::Script); }
 
 void appendAsset(std::string& text, const PageAsset& asset) { text.append(asset.bytes, asset.size); }
 
@@ -217,38 +136,9 @@ std::string fileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string jsonStringForScript(const std::string& text) {
-  std::string out = "\"";
-  appendJsonStringBody(out, text);
-  out += '"';
-  return out;
-}
-
-std::string jsonForScript(const std::string& json) {
-  // Outside a string JSON has none of '<', '>' and '&': each is inside one. Most of a JSON text is
-  // ASCII that stays as it is, copied a run at a time.
-  const auto plain = [](unsigned char c) { return c < 0x80 && c != '<' && c != '>' && c != '&'; };
-  std::string out;
-  out.reserve(json.size());
-  const unsigned char* at = reinterpret_cast<const unsigned char*>(json.data());
-  const unsigned char* const end = at + json.size();
-  while (at < end) {
-    const unsigned char* const run = at;
-    while (at < end && plain(*at)) ++at;
-    out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(at - run));
-    const unsigned char* const other = at;
-    while (at < end && !plain(*at)) ++at;
-    forEachCharacter(
-        other, at, [&](unsigned char c) { appendUnicodeEscape(out, c); },
-        [&](const unsigned char* wide, std::size_t length) { appendForScript(out, wide, length); },
-        [&] { out += "\\ufffd"; });
-  }
-  return out;
-}
-
 std::string htmlText(const std::string& text) {
   std::string out;
-  forEachCharacter(
+  rules::forEachCharacter(
       text,
       [&](unsigned char c) {
         if (c == '&') {
@@ -268,7 +158,7 @@ std::string htmlText(const std::string& text) {
         }
       },
       [&](const unsigned char* at, std::size_t length) { out.append(reinterpret_cast<const char*>(at), length); },
-      [&] { out += "\xEF\xBF\xBD"; });
+      [&](unsigned char) { out += "\xEF\xBF\xBD"; });
   return out;
 }
 
@@ -330,9 +220,8 @@ std::string timelineTableJson(const std::string& table) {
     }
     if (!inBlock) {
       out += blocks++ > 0 ? ",\n{\"title\": " : "\n{\"title\": ";
-      out += '"';
-      appendJsonStringBody(out, title);
-      out += "\", \"indexed\": [";
+      rules::appendJsonString(out, title, rules::JsonPlace::Script);
+      out += ", \"indexed\": [";
       std::size_t columns = 0;
       bool inField = false;
       for (std::size_t at = lineStart; at < stop; ++at) {
@@ -470,15 +359,16 @@ std::string drivePageText(const HistogramConfig& config, const HistogramView& vi
                           const DriveTiming& drive, const DrivePageData& data) {
   std::string json;
   appendText(json, "{\"kind\": \"drive\", \"drive\": ", data.driveNumber, ", \"data_file\": ");
-  json += jsonStringForScript(data.dataPath);
-  json += ", \"written\": " + jsonStringForScript(data.writtenAt);
+  json += inScript(data.dataPath);
+  json += ", \"written\": " + inScript(data.writtenAt);
   appendText(json, ", \"resolution_us\": ", view.geometry().resolutionUs, ", \"group_bins\": ", data.division);
   json += ", \"combine_stats\": " + boolText(config.combineStats);
   json += ", \"logscale_x\": " + boolText(config.logscaleX);
   json += ", \"logscale_y\": " + boolText(config.logscaleY);
   json += ", \"drives_page\": ";
-  json += data.drivesPagePath.empty() ? std::string("null") : jsonStringForScript(fileNameOf(data.drivesPagePath));
-  json += ",\n\"qos\": " + jsonForScript(data.qosJson);
+  json += data.drivesPagePath.empty() ? std::string("null")
+                                      : inScript(rules::percentEncoded(fileNameOf(data.drivesPagePath)));
+  json += ",\n\"qos\": " + rules::jsonForScript(data.qosJson);
   json += ",\n\"histogram\": " + histogramJson(view, data.division);
   json += ",\n\"exceedance\": " + exceedanceJson(config, view, tail);
   json += ",\n\"timeline\": " + timelineTableJson(data.timelineData);
@@ -533,13 +423,14 @@ std::string drivesPageSeries(const HistogramView& view, const TailReport& tail, 
 
 std::string drivesPageText(const std::string& drivesJson, const std::vector<DrivesPageRow>& rows,
                            const std::string& writtenAt) {
-  std::string json = "{\"kind\": \"drives\", \"written\": " + jsonStringForScript(writtenAt);
-  json += ",\n\"table\": " + jsonForScript(drivesJson);
+  std::string json = "{\"kind\": \"drives\", \"written\": " + inScript(writtenAt);
+  json += ",\n\"table\": " + rules::jsonForScript(drivesJson);
   json += ",\n\"drives\": [";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     appendText(json, i > 0 ? ",\n" : "\n", "{\"drive\": ", rows[i].number, ", \"page\": ");
-    json += rows[i].pageName != nullptr && !rows[i].pageName->empty() ? jsonStringForScript(*rows[i].pageName)
-                                                                      : std::string("null");
+    json += rows[i].pageName != nullptr && !rows[i].pageName->empty()
+                ? inScript(rules::percentEncoded(*rows[i].pageName))
+                : std::string("null");
     json += ", \"series\": ";
     json += rows[i].series != nullptr && !rows[i].series->empty() ? *rows[i].series : std::string("null");
     json += "}";

@@ -12,10 +12,13 @@
 #include "capture/config.h"
 #include "capture/drive_timing.h"
 #include "host/trelvane.h"
-#include "platform/style.h"
+#include "rules/platform_style.h"
 #include "report/report_paths.h"
 
 namespace histogram {
+
+using rules::kNativeStyle;
+using rules::PlatformStyle;
 
 // The mean and sample deviation in ms of a direction's commands (Direction::All: of both), from
 // the exact sums of their ticks; `count` commands. Both 0 without a command.

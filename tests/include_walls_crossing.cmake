@@ -19,10 +19,10 @@ execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${source} -P ${CHECK}
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 file(REMOVE_RECURSE ${source})
 set(expected
-  "capture/clock.cpp: #include \"capture/drive_timing.h\" (capture/drive_timing.h) crosses a wall: capture/ may include only capture/, platform/, host/ but not capture/drive_timing.h"
-  "capture/timing.cpp: #include \"harness/sim/run.h\" (harness/sim/run.h) crosses a wall: capture/ may include only capture/, platform/, host/ but not capture/drive_timing.h"
-  "harness/sim/os/console_posix.cpp: #include \"sim/run.h\" (harness/sim/run.h) crosses a wall: harness/sim/os/ may include only harness/sim/os/"
-  "harness/sim/run.cpp: #include \"capture/timing.h\" (capture/timing.h) crosses a wall: harness/sim/ may include only harness/sim/, harness/host/, harness/shared/, host/")
+  "capture/clock.cpp: #include \"capture/drive_timing.h\" (capture/drive_timing.h) crosses a wall: capture/ may include only capture/, rules/, platform/, host/ but not capture/drive_timing.h"
+  "capture/timing.cpp: #include \"harness/sim/run.h\" (harness/sim/run.h) crosses a wall: capture/ may include only capture/, rules/, platform/, host/ but not capture/drive_timing.h"
+  "harness/sim/os/console_posix.cpp: #include \"sim/run.h\" (harness/sim/run.h) crosses a wall: harness/sim/os/ may include only harness/sim/os/, rules/"
+  "harness/sim/run.cpp: #include \"capture/timing.h\" (capture/timing.h) crosses a wall: harness/sim/ may include only harness/sim/, harness/host/, harness/shared/, host/, rules/")
 if(status EQUAL 0)
   message(FATAL_ERROR "The wall check passed a source whose includes cross walls:\n${output}")
 endif()

@@ -1,9 +1,11 @@
 #include "sim/run.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "rules/drive_files.h"
 #include "sim/command_sources/real_io.h"
 #include "sim/command_sources/synthetic.h"
 #include "sim/command_sources/timed_run.h"
@@ -185,9 +187,9 @@ std::string checkRunPaths(const SimOptions& options, const AgentConfig& config, 
 void announceReports(const AgentConfig& config, unsigned drives, std::FILE* err) {
   if (config.host().find("Datafile Path") == nullptr) return;
   const std::string given = config.text("Datafile Path", "");
-  const std::string first = firstDriveDataFile(given);
+  const std::string first = rules::firstDataFile(given, std::getenv("TEMP"), std::getenv("TMP"));
   std::string text = "trelvane-sim: the reports go to " + first;
-  if (drives > 1) text += " (drive 1; drive K's with -driveK: " + driveFileName(first, 2) + ", ...)";
+  if (drives > 1) text += " (drive 1; drive K's with -driveK: " + rules::driveDataFile(first, 2) + ", ...)";
   if (given.empty()) {
     text +=
         ", the agent's default, as no \"Datafile Path\" is set: each run replaces the last one's reports; "

@@ -172,12 +172,11 @@ std::string asNative(std::string text, const std::string& name, unsigned drives,
     }
     text = replaceAll(text, histogram::gnuplotQuoted(windowsData), histogram::gnuplotQuoted(nativeData));
     // The exceedance script names its own data file beside the data file, by each build's rule.
-    text =
-        replaceAll(text,
-                   histogram::gnuplotQuoted(
-                       histogram::tailFilesBaseFor(windowsData, histogram::PlatformStyle::Windows) + ".exceedance.dat"),
-                   histogram::gnuplotQuoted(histogram::tailFilesBaseFor(nativeData, histogram::PlatformStyle::Posix) +
-                                            ".exceedance.dat"));
+    text = replaceAll(text,
+                      histogram::gnuplotQuoted(rules::tailFilesBase(windowsData, histogram::PlatformStyle::Windows) +
+                                               ".exceedance.dat"),
+                      histogram::gnuplotQuoted(rules::tailFilesBase(nativeData, histogram::PlatformStyle::Posix) +
+                                               ".exceedance.dat"));
   }
   return drivesTable ? withoutTimes(text) : text;
 }
