@@ -89,19 +89,19 @@ DriveFiles driveFiles(const std::string& firstData, std::uint32_t driveNumber, P
 }
 
 const DriveFileKind kDriveFileKind[kDriveFileKinds] = {
-    {&DriveFiles::data, "data file", false},
-    {&DriveFiles::plot, "plot file", false},
-    {&DriveFiles::qosJson, "QoS JSON file", false},
-    {&DriveFiles::qosText, "QoS table", false},
-    {&DriveFiles::exceedanceData, "exceedance data file", false},
-    {&DriveFiles::exceedancePlot, "exceedance script", false},
-    {&DriveFiles::timelineData, "timeline file", false},
-    {&DriveFiles::timelinePlot, "timeline script", false},
-    {&DriveFiles::histogramLog, "histogram log", false},
-    {&DriveFiles::reportPage, "report page", false},
-    {&DriveFiles::drivesText, "drives table", true},
-    {&DriveFiles::drivesJson, "drives table JSON", true},
-    {&DriveFiles::drivesPage, "drives page", true},
+    {&DriveFiles::data, "data file", false, false},
+    {&DriveFiles::plot, "plot file", false, false},
+    {&DriveFiles::qosJson, "QoS JSON file", false, true},
+    {&DriveFiles::qosText, "QoS table", false, true},
+    {&DriveFiles::exceedanceData, "exceedance data file", false, true},
+    {&DriveFiles::exceedancePlot, "exceedance script", false, true},
+    {&DriveFiles::timelineData, "timeline file", false, true},
+    {&DriveFiles::timelinePlot, "timeline script", false, true},
+    {&DriveFiles::histogramLog, "histogram log", false, true},
+    {&DriveFiles::reportPage, "report page", false, true},
+    {&DriveFiles::drivesText, "drives table", true, true},
+    {&DriveFiles::drivesJson, "drives table JSON", true, true},
+    {&DriveFiles::drivesPage, "drives page", true, true},
 };
 
 }  // namespace rules

@@ -57,11 +57,13 @@ DriveFiles driveFiles(const std::string& firstData, std::uint32_t driveNumber, P
 
 // The files of DriveFiles, in the order above, each with the words that name it in a message;
 // `drivesTable` marks the three of the drives table, which a report writes only with two drives
-// or more.
+// or more, and `writtenAside` each file added to the data and plot files, which is written under
+// a temporary name beside its own and then renamed into place.
 struct DriveFileKind {
   std::string DriveFiles::*path;
   const char* what;  // "data file", "plot file", ...
   bool drivesTable;
+  bool writtenAside;
 };
 constexpr std::size_t kDriveFileKinds = 13;
 extern const DriveFileKind kDriveFileKind[kDriveFileKinds];

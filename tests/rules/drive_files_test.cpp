@@ -88,17 +88,19 @@ TEST(DriveFileNames, OnWindowsTheDataPathIsTheFileWindowsOpens) {
   }
 }
 
-// The table of a drive's files names each of them once, with the words a message uses, and the
-// three of the drives table beside drive 1's files.
+// The table of a drive's files names each of them once, with the words a message uses, the three
+// of the drives table beside drive 1's files, and which are written aside.
 TEST(DriveFileNames, TheTableNamesEveryFileOnce) {
   const rules::DriveFiles files = rules::driveFiles("/d/h.dat", 2, PlatformStyle::Posix);
   std::vector<std::string> named;
   std::vector<std::string> words;
   std::vector<std::string> drivesTable;
+  std::vector<std::string> inPlace;
   for (const rules::DriveFileKind& kind : rules::kDriveFileKind) {
     named.push_back(files.*kind.path);
     words.push_back(kind.what);
     if (kind.drivesTable) drivesTable.push_back(files.*kind.path);
+    if (!kind.writtenAside) inPlace.push_back(files.*kind.path);
   }
   EXPECT_EQ(named, (std::vector<std::string>{
                        "/d/h-drive2.dat", "/d/h-drive2.plt", "/d/h-drive2.qos.json", "/d/h-drive2.qos.txt",
@@ -110,6 +112,8 @@ TEST(DriveFileNames, TheTableNamesEveryFileOnce) {
                                       "exceedance script", "timeline file", "timeline script", "histogram log",
                                       "report page", "drives table", "drives table JSON", "drives page"}));
   EXPECT_EQ(drivesTable, (std::vector<std::string>{"/d/h.drives.txt", "/d/h.drives.json", "/d/h.drives.html"}));
+  // The data and plot files are written where they stand; every other under a temporary name first.
+  EXPECT_EQ(inPlace, (std::vector<std::string>{"/d/h-drive2.dat", "/d/h-drive2.plt"}));
 }
 
 }  // namespace
