@@ -8,8 +8,9 @@
 #include "host/agent_callbacks.h"
 #include "report/drive_registry.h"
 #include "report/message_text.h"
+#include "report/model/report_paths.h"
+#include "report/name_checks.h"
 #include "report/report_files.h"
-#include "report/report_paths.h"
 
 namespace histogram {
 

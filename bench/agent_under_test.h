@@ -14,7 +14,7 @@
 #include "capture/timeline.h"
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
-#include "report/report_paths.h"
+#include "report/model/report_paths.h"
 #include "capture/clock.h"
 #include "platform/counter.h"
 #include "platform/ticker.h"

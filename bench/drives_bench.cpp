@@ -24,7 +24,7 @@
 #include "commands.h"
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
-#include "report/report_paths.h"
+#include "report/model/report_paths.h"
 
 namespace bench {
 

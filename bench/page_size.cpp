@@ -15,8 +15,8 @@
 #include "capture/timeline.h"
 #include "commands.h"
 #include "steady_run.h"
-#include "report/report_page.h"
-#include "report/report_paths.h"
+#include "report/page/figures_json.h"
+#include "report/model/report_paths.h"
 #include "report/report_sequence.h"
 
 namespace bench {
@@ -66,7 +66,8 @@ void measure(std::uint64_t seconds) {
   run.complete(commands, seconds, kPerSecond);
   agent.table.onTestEnd(&agent.context, agent.config, agent.drive, 0);
   const histogram::DriveFiles files = histogram::driveFiles(agent.configuration(), 1);
-  const std::string heatmap = histogram::heatmapJson(agent.timing().timeline.log);
+  const std::string heatmap =
+      histogram::heatmapJson(histogram::buildReportModel(agent.timing(), agent.configuration()));
   std::printf(
       "  %llu s: %llu windows; page %ju B (the heatmap's JSON %zu B, B.timeline.dat %ju B, B.qos.json %ju B, "
       "the data file %ju B)\n",

@@ -14,15 +14,15 @@
 #include "agent_under_test.h"
 #include "baseline.h"
 #include "capture/drive_timing.h"
-#include "report/exceedance_files.h"
-#include "report/histogram_view.h"
-#include "report/qos_files.h"
-#include "report/report_page.h"
+#include "report/files/exceedance_files.h"
+#include "report/model/histogram_view.h"
+#include "report/files/qos_files.h"
+#include "report/page/drive_page.h"
 #include "report/report_sequence.h"
-#include "report/sampling_division.h"
-#include "report/statistics.h"
-#include "report/tail_figures.h"
-#include "report/timeline_files.h"
+#include "report/model/sampling_division.h"
+#include "report/model/statistics.h"
+#include "report/model/tail_figures.h"
+#include "report/files/timeline_files.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -134,8 +134,9 @@ void testEnd(benchmark::State& state, const char* maxNumPoints) {
   }
 }
 
-// The report page's share of a test end: its text built from the same record after a whole test
-// end, the texts of the files it embeds built beforehand as the report builds them. Against the
+// The report page's share of a test end: its text rendered from the report model of the same
+// record after a whole test end, the QoS file's text it embeds rendered beforehand as the report
+// renders it. Against the
 // test end with the page, so that the ratio is what the page adds (the test end without it costs
 // the baseline's time less this one's).
 template <void (*fill)(histogram::DriveTiming&, std::uint32_t)>
@@ -145,17 +146,11 @@ void pageText(benchmark::State& state, const char* maxNumPoints) {
   const QuietStdout quiet;
   agent.table.onTestEnd(&agent.context, agent.config, agent.drive, 0);
   const histogram::HistogramConfig& config = *static_cast<const histogram::HistogramConfig*>(agent.config);
-  const histogram::HistogramView view(agent.timing());
-  const histogram::TailReport tail = histogram::tailReport(view, histogram::reportStats(view));
-  histogram::DrivePageData page;
-  page.dataPath = agent.dataFile;
-  page.writtenAt = "2027-01-03T00:00:00Z";
-  page.division = histogram::samplingDivision(view, config.maxNumPoints);
-  page.qosJson = histogram::qosJsonText(config, view, tail, agent.timing());
-  page.timelineData = histogram::timelineDataText(config, agent.timing());
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(histogram::drivePageText(config, view, tail, agent.timing(), page));
-  }
+  const histogram::ReportModel model = histogram::buildReportModel(agent.timing(), config);
+  histogram::DrivePageFacts facts;
+  facts.writtenAt = "2027-01-03T00:00:00Z";
+  facts.qosJson = histogram::renderQosJson(model);
+  for (auto _ : state) benchmark::DoNotOptimize(histogram::renderDrivePage(model, facts));
 }
 
 // A host of 64 drives at resolution 1: one drive's report at its test end, each other drive holding

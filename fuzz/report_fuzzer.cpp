@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "capture/drive_timing.h"
-#include "report/data_file.h"
-#include "report/sampling_division.h"
-#include "report/exceedance_files.h"
-#include "report/qos_files.h"
-#include "report/tail_figures.h"
+#include "report/files/data_file.h"
+#include "report/model/sampling_division.h"
+#include "report/files/exceedance_files.h"
+#include "report/files/qos_files.h"
+#include "report/model/tail_figures.h"
 #include "tests/report/reference_report.h"
 
 namespace {
@@ -150,14 +150,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const histogram::HistogramView view(drive);
-  const std::uint32_t division = histogram::samplingDivision(view, config.maxNumPoints);
+  const histogram::ReportModel model = histogram::buildReportModel(drive, config);
+  const std::uint32_t division = model.groupSize;
   if (division < 1 || histogram::pointsOf(view.plotted(), division, ~std::uint64_t{0}) > config.maxNumPoints)
     std::abort();
 
   std::FILE* file = std::tmpfile();
   if (file == nullptr) return 0;
-  histogram::writeBinnedSection(file, config, view);
-  histogram::writeLongSection(file, config, view);
+  histogram::renderDataFile(model, file);
   std::rewind(file);
   std::vector<Line> written;
   char buffer[256];
@@ -184,14 +184,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (plain.hasPercentile[i] && actual.percentileUs[i] != plain.percentileUs[i]) std::abort();
     }
   }
-  const histogram::TailReport tail = histogram::tailReport(view, histogram::reportStats(view));
-  if (histogram::qosJsonText(config, view, tail, drive).empty() ||
-      histogram::qosTableText(config, view, tail, drive).empty()) {
-    std::abort();
-  }
-  const std::string exceedance = histogram::exceedanceDataText(config, view, tail);
+  if (histogram::renderQosJson(model).empty() || histogram::renderQosTable(model).empty()) std::abort();
+  const std::string exceedance = histogram::renderExceedanceData(model);
   if (static_cast<std::size_t>(std::count(exceedance.begin(), exceedance.end(), '\n')) > 4000) std::abort();
-  histogram::exceedancePlotText(config, view, tail, "/data/run1.exceedance.dat", histogram::PlatformStyle::Posix);
+  histogram::renderExceedancePlot(model, histogram::PlatformStyle::Posix);
 
   const std::vector<Line> expected = expectedLines(config, drive, division);
   if (written.size() != expected.size()) std::abort();

@@ -10,8 +10,9 @@ namespace histogram::platform {
 enum class PathHolds { Nothing, RegularFile, Other };
 PathHolds whatIsAt(const std::string& path);
 
-// Where a chain of symbolic links at `path` ends, when it ends at a regular file; otherwise (no
-// link, or one that leads nowhere) `path` itself. On Windows always `path`.
+// Where a chain of symbolic links at `path` ends, when it ends at a regular file or at a name
+// that holds nothing (a dangling link, whose file is then made there); otherwise (no link, a loop,
+// or one that ends at something else) `path` itself. On Windows always `path`.
 std::string linkTarget(const std::string& path);
 
 // Renames the file `from` to `to`, replacing a file at `to`; true when done. POSIX `rename`;

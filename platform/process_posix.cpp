@@ -1,5 +1,7 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <locale.h>
+#include <string.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,9 +24,34 @@ namespace histogram::platform {
 
 namespace {
 
+// The system's words for an error number, in the C locale's words whatever locale the host has
+// set, as every message of the agent is.
+std::string errorWords(int error) {
+  const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  if (c == static_cast<locale_t>(0)) return "error " + std::to_string(error);
+  const char* const words = strerror_l(error, c);
+  try {
+    std::string text = words != nullptr ? std::string(words) : "error " + std::to_string(error);
+    freelocale(c);
+    return text;
+  } catch (...) {
+    freelocale(c);
+    throw;
+  }
+}
+
 bool isRunnableFile(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// Why the named file cannot be started.
+std::string notRunnable(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return path + ": " + errorWords(errno);
+  if (S_ISDIR(status.st_mode)) return path + " is a directory";
+  if (!S_ISREG(status.st_mode)) return path + " is not a regular file";
+  return path + " is not executable";
 }
 
 // The file the program search would start, found before the start: the intermediate child may
@@ -94,10 +122,18 @@ class SpawnSettings {
 // exits; the plotter, its child, is adopted by init. Every signal stays blocked in it, so that no
 // host handler runs on the borrowed memory. Its result comes back through a pipe, so that it also
 // holds where vfork is a fork (as under ThreadSanitizer).
-bool startDetached(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return false;
-  const std::string path = resolveProgram(arguments.front());
-  if (path.empty()) return false;
+bool startDetached(const std::vector<std::string>& arguments, std::string* why) {
+  const auto failed = [why](const std::string& words) {
+    if (why != nullptr) *why = words;
+    return false;
+  };
+  if (arguments.empty() || arguments.front().empty()) return failed("no program named");
+  const std::string& program = arguments.front();
+  const std::string path = resolveProgram(program);
+  if (path.empty()) {
+    return failed(program.find('/') != std::string::npos ? notRunnable(program)
+                                                         : "no runnable " + program + " in the folders of PATH");
+  }
 
   // Everything the children need, prepared before vfork.
   std::vector<char*> argv;
@@ -105,9 +141,9 @@ bool startDetached(const std::vector<std::string>& arguments) {
   argv.push_back(nullptr);
   char** const environment = environ;
   const SpawnSettings settings;
-  if (!settings.ready()) return false;
+  if (!settings.ready()) return failed("the settings of its start could not be made");
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  if (pipe2(report, O_CLOEXEC) != 0) return failed("no pipe to learn of its start: " + errorWords(errno));
 
   // Where vfork is a fork, the child copies the host's unwritten standard output; flushed here, no
   // copy of it can ever be written twice (an instrumented _exit, as under the sanitizers or
@@ -130,11 +166,12 @@ bool startDetached(const std::vector<std::string>& arguments) {
     }
     _exit(spawnError == 0 ? 0 : 127);
   }
+  const int forkError = errno;
   pthread_sigmask(SIG_SETMASK, &callerSignals, nullptr);
   close(report[1]);
   if (child < 0) {
     close(report[0]);
-    return false;
+    return failed("no new process: " + errorWords(forkError));
   }
   // The intermediate child has exited; reap it. ECHILD means the host reaps its own children.
   while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
@@ -144,7 +181,9 @@ bool startDetached(const std::vector<std::string>& arguments) {
   while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
   }
   close(report[0]);
-  return got == 0;
+  if (got == 0) return true;
+  return failed(got == static_cast<ssize_t>(sizeof error) ? path + " could not be run: " + errorWords(error)
+                                                          : "the result of its start could not be read");
 }
 
 }  // namespace histogram::platform

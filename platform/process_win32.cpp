@@ -1,13 +1,32 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "process.h"
 
 namespace histogram::platform {
 
-bool startDetached(const std::string& commandText) {
+namespace {
+
+// The system's words for the calling thread's last error, and its code.
+std::string lastErrorWords() {
+  const DWORD code = GetLastError();
+  char text[512];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                sizeof text, nullptr);
+  while (length > 0 &&
+         (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ' || text[length - 1] == '.')) {
+    --length;
+  }
+  const std::string number = "error " + std::to_string(static_cast<unsigned long>(code));
+  return length == 0 ? number : std::string(text, length) + " (" + number + ")";
+}
+
+}  // namespace
+
+bool startDetached(const std::string& commandText, std::string* why) {
   // The child gets the host's own standard handles and a normal window.
   STARTUPINFOA startup;
   GetStartupInfoA(&startup);
@@ -21,6 +40,7 @@ bool startDetached(const std::string& commandText) {
 
   PROCESS_INFORMATION process;
   if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    if (why != nullptr) *why = lastErrorWords();
     return false;
   }
   // The plotter runs on its own: nothing waits for it or tracks it.

@@ -32,17 +32,19 @@ PlotterCommand plotterCommand(PlatformStyle style, const char* qaxPath, const st
 
 void launchPlotter(trelvane::DriveContext* context, std::string plotPath) {
   const PlotterCommand command = plotterCommand(kNativeStyle, std::getenv("QAX_PATH"), plotPath);
+  std::string why;
 #if defined(_WIN32)
-  const bool started = platform::startDetached(command.commandLine);
+  const bool started = platform::startDetached(command.commandLine, &why);
 #else
-  const bool started = platform::startDetached(command.arguments);
+  const bool started = platform::startDetached(command.arguments, &why);
 #endif
   if (started) {
     context->eventLog->logf(trelvane::LOG_INFO, "gnuplot Launched successfully");
   } else {
-    context->eventLog->logf(trelvane::LOG_WARNING, "Could not launch gnuplot: %s: %u",
-                            withControlsShown(command.commandLine).c_str(),
-                            static_cast<unsigned>(trelvane::ERR_LAUNCH));
+    // The code as the host's tools know it, then why in words.
+    context->eventLog->logf(trelvane::LOG_WARNING, "Could not launch gnuplot: %s: %u (%s)",
+                            withControlsShown(command.commandLine).c_str(), static_cast<unsigned>(trelvane::ERR_LAUNCH),
+                            withControlsShown(why).c_str());
   }
 }
 

@@ -6,7 +6,7 @@
 
 #include "platform/file_replace.h"
 #include "report/message_text.h"
-#include "report/text_format.h"
+#include "report/model/text_format.h"
 
 namespace histogram {
 

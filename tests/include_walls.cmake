@@ -7,17 +7,26 @@
 # The agent's folders depend only downward (agent/ on report/, report/ on capture/, all on
 # rules/, platform/ and host/); rules/, platform/ and host/ on nothing of ours. A reach that starts
 # with "-" is shut off inside the rest: within capture/, the drive record (drive_timing) is above
-# the counters, the clock and the timeline it is made of, and none of them includes it. The
-# stand-in host and trelvane-sim see the agent as a host does: host/, and nothing of agent/,
-# capture/, report/ or platform/; trelvane-sim follows the rules of names and JSON that the agent
-# follows, rules/, written once. Inside trelvane-sim, os/ (what touches the system, one file per
-# OS) is below everything but rules/.
+# the counters, the clock and the timeline it is made of, and none of them includes it. A file may
+# always include its own header (its name with .h).
+#
+# report/ has three floors: the sequence and the steps that write files (report/ itself) over the
+# renderers of the files and pages (report/files/, report/page/) over the report model
+# (report/model/), the one part that reads the drive record. A renderer includes no other renderer,
+# only its folder's helpers named here, the model, and none of the record's headers; the model
+# includes nothing of the floors above it. The stand-in host and trelvane-sim see the agent as a
+# host does: host/, and nothing of agent/, capture/, report/ or platform/; trelvane-sim follows the
+# rules of names and JSON that the agent follows, rules/, written once. Inside trelvane-sim, os/
+# (what touches the system, one file per OS) is below everything but rules/.
 set(walls
   "host/:host/"
   "platform/:platform/"
   "rules/:rules/"
   "capture/:capture/ rules/ platform/ host/ -capture/drive_timing.h"
   "capture/drive_timing.:capture/ rules/ platform/ host/"
+  "report/model/:report/model/ capture/ rules/ platform/ host/"
+  "report/files/:report/files/gnuplot_text.h report/model/ capture/ rules/ platform/ -capture/drive_timing.h -capture/timeline.h -capture/histogram_log.h"
+  "report/page/:report/page/escaping.h report/page/page_frame.h report/page/figures_json.h report/page/page_assets.h report/model/ capture/ rules/ platform/ -capture/drive_timing.h -capture/timeline.h -capture/histogram_log.h"
   "report/:report/ capture/ rules/ platform/ host/"
   "agent/:agent/ report/ capture/ rules/ platform/ host/"
   "harness/shared/:harness/shared/"
@@ -93,16 +102,20 @@ foreach(source IN LISTS sources)
       continue()
     endif()
     set(inside FALSE)
+    string(REGEX REPLACE "\\.[^./]*$" "" sourceModule "${source}")
+    if(found STREQUAL "${sourceModule}.h")
+      set(inside TRUE)
+    endif()
     set(reachable "")
     set(shut "")
+    set(shutOff FALSE)
     foreach(reach IN LISTS allowed)
       if(reach MATCHES "^-(.*)")
         set(reach "${CMAKE_MATCH_1}")
         list(APPEND shut "${reach}")
         string(FIND "${found}" "${reach}" at)
         if(at EQUAL 0)
-          set(inside FALSE)
-          break()
+          set(shutOff TRUE)
         endif()
       else()
         list(APPEND reachable "${reach}")
@@ -112,6 +125,9 @@ foreach(source IN LISTS sources)
         endif()
       endif()
     endforeach()
+    if(shutOff)
+      set(inside FALSE)
+    endif()
     if(NOT inside)
       string(REPLACE ";" ", " reachable "${reachable}")
       set(except "")

@@ -42,8 +42,10 @@ std::string HostConfig::setOption(const std::string& name, const std::string& va
   const OptionDeclaration* option = find(name);
   if (option == nullptr) {
     std::string known;
-    for (const OptionDeclaration& declared : options_) known += "\n  " + declared.name;
-    return "unknown option \"" + name + "\"; the declared options are:" + known;
+    for (const OptionDeclaration& declared : options_) {
+      known += (known.empty() ? "\"" : ", \"") + declared.name + "\"";
+    }
+    return "unknown option \"" + name + "\"; the declared options are " + known;
   }
   switch (option->kind) {
     case OptionKind::U32: {

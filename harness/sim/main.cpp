@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/os/console.h"
+#include "sim/os/shown_text.h"
 #include "sim/command_line/command_line.h"
 #include "sim/run.h"
 
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const sim::ParsedCommandLine parsed = sim::parseCommandLine(arguments);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "trelvane-sim: %s\n", parsed.error.c_str());
+    sim::printLine(stderr, "trelvane-sim: " + parsed.error);
     return sim::kBadInput;
   }
   if (parsed.options.help) {
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
     environment.interrupts = &interrupts;
     return sim::runSimulation(parsed.options, stdout, stderr, environment).exitCode;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "trelvane-sim: %s\n", error.what());
+    sim::printLine(stderr, std::string("trelvane-sim: ") + error.what());
     return sim::kCallbackFailed;
   }
 }

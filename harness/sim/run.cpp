@@ -17,6 +17,7 @@
 #include "sim/os/module_loader.h"
 #include "sim/os/path_kind.h"
 #include "sim/os/quiet_plotter.h"
+#include "sim/os/shown_text.h"
 #include "sim/os/target.h"
 #include "sim/path_checks/path_checks.h"
 #include "sim/path_checks/report_names.h"
@@ -37,8 +38,8 @@ void announceTargetFill(const SimOptions& options, const std::string& target, st
   if (kind != PathKind::Missing && (kind != PathKind::Regular || std::filesystem::file_size(target, ignored) != 0)) {
     return;
   }
-  std::fprintf(err, "trelvane-sim: writing the target %s to %llu bytes before the test; Ctrl-C stops it\n",
-               target.c_str(), static_cast<unsigned long long>(options.regionSize));
+  printLine(err, "trelvane-sim: writing the target " + target + " to " + std::to_string(options.regionSize) +
+                     " bytes before the test; Ctrl-C stops it");
   std::fflush(err);
 }
 
@@ -195,7 +196,7 @@ void announceReports(const AgentConfig& config, unsigned drives, std::FILE* err)
         ", the agent's default, as no \"Datafile Path\" is set: each run replaces the last one's reports; "
         "give --set \"Datafile Path=FILE\" to keep them";
   }
-  std::fprintf(err, "%s\n", text.c_str());
+  printLine(err, text);
   std::fflush(err);
 }
 
@@ -236,7 +237,7 @@ std::string defaultAgentPath() { return module::programFolder() + SIM_AGENT_FILE
 RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* err, const RunEnvironment& environment) {
   RunResult result;
   const auto fail = [&](int code, const std::string& text) {
-    std::fprintf(err, "trelvane-sim: %s\n", text.c_str());
+    printLine(err, "trelvane-sim: " + text);
     result.exitCode = code;
     return result;
   };
@@ -274,9 +275,9 @@ RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* er
   }
   if (stopped()) return fail(stopStatus(), "interrupted before the tests started; no test was run");
   if (const std::string forecast = noReportForecast(options, inputs.commandsPerDrive); !forecast.empty()) {
-    std::fprintf(err, "trelvane-sim: this run makes no report: %s\n", forecast.c_str());
+    printLine(err, "trelvane-sim: this run makes no report: " + forecast);
     if (const std::string note = emptiedDataFilesNote(options, *config); !note.empty()) {
-      std::fprintf(err, "trelvane-sim: %s\n", note.c_str());
+      printLine(err, "trelvane-sim: " + note);
     }
   }
 

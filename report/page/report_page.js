@@ -1,16 +1,21 @@
 // The report page's own drawing: reads the embedded figures, builds the tables with text nodes
-// (never markup from the figures), draws the charts with uPlot and the heatmap on a canvas, and when
-// every chart is drawn says so: the element #drawn-report holds what each chart drew, and the
-// root element's data-drawn attribute is set.
+// (never markup from the figures), draws the charts with uPlot and the heatmap on a canvas. Opened
+// with the fragment #check (as the browser tests open it), it also collects the page's errors and,
+// when every chart is drawn, says so: the element #drawn-report holds what each chart drew (its
+// points and the pixels of its colours), and the root element's data-drawn attribute is set. A
+// reader's page does neither: its console and its canvases stay its own.
 (function () {
   "use strict";
+  var checking = window.location.hash === "#check";
   var errors = [];
-  window.addEventListener("error", function (event) { errors.push(String(event.message)); });
-  var consoleError = console.error;
-  console.error = function () {
-    errors.push(Array.prototype.join.call(arguments, " "));
-    consoleError.apply(console, arguments);
-  };
+  if (checking) {
+    window.addEventListener("error", function (event) { errors.push(String(event.message)); });
+    var consoleError = console.error;
+    console.error = function () {
+      errors.push(Array.prototype.join.call(arguments, " "));
+      consoleError.apply(console, arguments);
+    };
+  }
 
   var colours = { Read: "#1f77b4", Write: "#d62728", All: "#2ca02c" };
   var percentileColours = ["#1f77b4", "#ff7f0e", "#d62728", "#7f3f98"];
@@ -66,6 +71,7 @@
   }
 
   function finish() {
+    if (!checking) return;
     var report = { errors: errors, charts: [] };
     for (var i = 0; i < charts.length; i++) report.charts.push(charts[i].check());
     var out = element("pre", JSON.stringify(report));
@@ -498,6 +504,7 @@
     oneDrawn();
   } catch (error) {
     errors.push(String(error && error.stack ? error.stack : error));
+    if (!checking) throw error;
     finish();
   }
 })();

@@ -8,7 +8,7 @@
 #include "capture/config.h"
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
-#include "report/report_paths.h"
+#include "report/model/report_paths.h"
 #include "support/scoped_env.h"
 
 using histogram::HistogramConfig;

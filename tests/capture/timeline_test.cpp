@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "capture/percentiles.h"
 #include "capture/tick_conversion.h"
 #include "capture/timeline.h"
+#include "report/model/timeline_figures.h"
 #include "support/agent_host.h"
 #include "support/test_counter.h"
 #include "support/unique_name.h"
@@ -272,9 +274,13 @@ TEST_F(TimelineWindows, EachWindowMatchesThePlainReference) {
     cases.push_back(c);
   }
   {
-    // Commands of no tick and of one, and one past the last bucket (17.2 s), kept by the maximum.
+    // Commands of no tick and of one, and one past the last bucket (17.2 s), kept by the maximum;
+    // and the last bucket's edge, 2^34 ns: a nanosecond short of it, on it, and past it.
     Case c{"times at both ends of the buckets", kGHz, {}, 30 * kGHz, 30};
     steady(c.commands, 0, kGHz, 1000, {0, 1, 63, 64, 127, 128, 129});
+    c.commands.push_back({27 * kGHz, histogram::kBucketsEndNs - 1, true});
+    c.commands.push_back({28 * kGHz, histogram::kBucketsEndNs, true});
+    c.commands.push_back({28 * kGHz + 1, histogram::kBucketsEndNs + 1, false});
     c.commands.push_back({29 * kGHz, 20 * kGHz, false});
     cases.push_back(c);
   }
@@ -387,21 +393,35 @@ TEST_F(TimelineWindows, EveryCommandCountsInTheSecondOfItsTime) {
 }
 
 // Commands that took 20 ms from 2.03 to 2.97 s: the worst window of reads is window 2, by p99.9 and
-// by maximum.
+// by maximum. Of two windows alike, the first is named.
 TEST_F(TimelineWindows, AStallIsInItsOwnSecond) {
   const std::uint64_t s = kMHz10;
   const std::uint64_t ms = s / 1000;
-  std::vector<Command> commands;
-  steady(commands, 0, 20 * s, s / 1500, {900});
-  for (Command& c : commands) {
-    c.read = true;
-    if (c.at >= 2030 * ms && c.at < 2970 * ms) c.ticks = 20 * ms;
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> stalledSeconds;  // each from .03 to .97 s of it
+    std::uint64_t worstWindow;
+  };
+  const Case cases[] = {
+      {"one stall", {2}, 2},
+      {"two stalls alike", {2, 5}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Command> commands;
+    steady(commands, 0, 20 * s, s / 1500, {900});
+    for (Command& command : commands) {
+      command.read = true;
+      for (const std::uint64_t second : c.stalledSeconds) {
+        if (command.at >= second * s + 30 * ms && command.at < second * s + 970 * ms) command.ticks = 20 * ms;
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(run(s, commands, 20 * s));
+    const histogram::WorstWindows& reads = drive->timeline.worst[static_cast<unsigned>(Direction::Reads)];
+    ASSERT_TRUE(reads.hasP999 && reads.hasMax);
+    EXPECT_EQ(reads.p999Window, c.worstWindow);
+    EXPECT_EQ(reads.maxWindow, c.worstWindow);
   }
-  ASSERT_NO_FATAL_FAILURE(run(s, commands, 20 * s));
-  const histogram::WorstWindows& reads = drive->timeline.worst[static_cast<unsigned>(Direction::Reads)];
-  ASSERT_TRUE(reads.hasP999 && reads.hasMax);
-  EXPECT_EQ(reads.p999Window, 2u);
-  EXPECT_EQ(reads.maxWindow, 2u);
 }
 
 // A day of one-second windows: 86,400 rows, the histogram log merged to 3,600 windows at most of
@@ -450,30 +470,81 @@ TEST_F(TimelineWindows, IdleRunsMergeTheLogToo) {
   expectTheReference(commands, 30000 * s);
 }
 
-// The exact sums: every counted command's ticks and squared ticks, on the quick path and off it.
+// The exact sums: every counted command's ticks and squared ticks, on the quick path and off it,
+// and the exact mean and deviation taken from them against the plain two-pass computation.
 TEST_F(TimelineWindows, TheExactSumsHoldEveryCountedCommand) {
   const std::uint64_t s = kMHz10;
-  std::vector<Command> commands;
-  steady(commands, 0, 2 * s, 700, {3, 0, 80000, 7, 30 * s, 1234567});
-  ASSERT_NO_FATAL_FAILURE(run(s, commands, 2 * s));
-  for (const Direction side : {Direction::Reads, Direction::Writes}) {
-    // Two-word sums, low word first, carried by hand.
-    std::uint64_t ticks[2] = {}, squares[2] = {};
-    const auto add = [](std::uint64_t* sum, std::uint64_t low, std::uint64_t high) {
-      sum[0] += low;
-      sum[1] += high + (sum[0] < low ? 1 : 0);
-    };
-    for (const Command& c : commands) {
-      if (c.read != (side == Direction::Reads)) continue;
-      add(ticks, c.ticks, 0);
-      add(squares, c.ticks * c.ticks, histogram::multiplyHigh(c.ticks, c.ticks));
+  const std::uint64_t ms = kGHz / 1000;
+  struct Case {
+    const char* name;
+    std::uint64_t frequency;
+    std::vector<Command> commands;
+    std::uint64_t endAt;
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"times on both paths", s, {}, 2 * s};
+    steady(c.commands, 0, 2 * s, 700, {3, 0, 80000, 7, 30 * s, 1234567});
+    cases.push_back(c);
+  }
+  {
+    // 100,000 of each side on the per-command path, each side alternating 30 and 60 ms: each stripe's
+    // squared ticks pass 2^64 after some thousands of them.
+    Case c{"200,000 commands of 30 and 60 ms", kGHz, {}, 2 * kGHz};
+    steady(c.commands, 0, 2 * kGHz, 10000, {30 * ms, 30 * ms, 60 * ms, 60 * ms});
+    cases.push_back(c);
+  }
+  {
+    // Reads of 2^32 ticks or more, whose squares pass 2^64 one by one, amid short ones.
+    Case c{"200 reads of 1 ms and 5 of 5 s", kGHz, {}, 30 * kGHz};
+    for (std::uint64_t i = 0; i < 200; ++i) c.commands.push_back({i * ms, ms, true});
+    for (std::uint64_t i = 0; i < 5; ++i) c.commands.push_back({(5 + 5 * i) * kGHz, 5 * kGHz, true});
+    c.commands.push_back({29 * kGHz, 2 * ms, false});
+    c.commands.push_back({29 * kGHz + ms, 3 * ms, false});
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(run(c.frequency, c.commands, c.endAt));
+    for (const Direction side : {Direction::Reads, Direction::Writes}) {
+      SCOPED_TRACE(side == Direction::Reads ? "reads" : "writes");
+      // Two-word sums, low word first, carried by hand.
+      std::uint64_t ticks[2] = {}, squares[2] = {};
+      const auto add = [](std::uint64_t* sum, std::uint64_t low, std::uint64_t high) {
+        sum[0] += low;
+        sum[1] += high + (sum[0] < low ? 1 : 0);
+      };
+      for (const Command& command : c.commands) {
+        if (command.read != (side == Direction::Reads)) continue;
+        add(ticks, command.ticks, 0);
+        add(squares, command.ticks * command.ticks, histogram::multiplyHigh(command.ticks, command.ticks));
+      }
+      const histogram::ExactSums& sums = drive->timeline.sums[histogram::sideIndex(side)];
+      EXPECT_EQ(sums.ticks[0], ticks[0]);
+      EXPECT_EQ(sums.ticks[1], ticks[1]);
+      EXPECT_EQ(sums.squares[0], squares[0]);
+      EXPECT_EQ(sums.squares[1], squares[1]);
+      EXPECT_EQ(sums.squares[2], 0u);
     }
-    const histogram::ExactSums& sums = drive->timeline.sums[histogram::sideIndex(side)];
-    EXPECT_EQ(sums.ticks[0], ticks[0]);
-    EXPECT_EQ(sums.ticks[1], ticks[1]);
-    EXPECT_EQ(sums.squares[0], squares[0]);
-    EXPECT_EQ(sums.squares[1], squares[1]);
-    EXPECT_EQ(sums.squares[2], 0u);
+    for (const Direction which : {Direction::Reads, Direction::Writes, Direction::All}) {
+      SCOPED_TRACE(which == Direction::Reads ? "reads" : which == Direction::Writes ? "writes" : "all");
+      // The plain way: each time in ms, the mean, then the squared distances from it.
+      std::vector<long double> times;
+      for (const Command& command : c.commands) {
+        if (which == Direction::All || command.read == (which == Direction::Reads))
+          times.push_back(static_cast<long double>(command.ticks) * 1000.0L / static_cast<long double>(c.frequency));
+      }
+      long double sum = 0.0L;
+      for (const long double t : times) sum += t;
+      const long double mean = sum / static_cast<long double>(times.size());
+      long double distances = 0.0L;
+      for (const long double t : times) distances += (t - mean) * (t - mean);
+      const double deviation = static_cast<double>(std::sqrt(distances / static_cast<long double>(times.size() - 1)));
+      const histogram::ExactMoments moments =
+          histogram::exactMoments(drive->timeline, which, times.size(), c.frequency);
+      EXPECT_NEAR(moments.meanMs, static_cast<double>(mean), 1e-9 * static_cast<double>(mean));
+      EXPECT_NEAR(moments.stdDevMs, deviation, 1e-9 * deviation);
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include "agent/callbacks.h"
 #include "reliability/failing_files.h"
 #include "report/report_sequence.h"
+#include "report/text_file.h"
 #include "support/agent_host.h"
 #include "support/fake_gnuplot.h"
 
@@ -143,6 +144,24 @@ TEST_F(WholeFiles, TheNextReportWritesTheFileAgain) {
   runTest();
   EXPECT_EQ(namesIn(reportDir), everyFile);
   EXPECT_NE(fileContents(reportDir / "run1.qos.txt").find("\nAll "), std::string::npos);
+}
+
+// The name a file is written under before it is put in place: beside it, with the writing
+// process's number, so that two processes writing one report never rename each other's.
+TEST(AsideName, IsTheFilesPathWithTheProcessNumber) {
+  const struct {
+    const char* path;
+    unsigned long processNumber;
+    const char* aside;
+  } cases[] = {
+      {"/o/run1.qos.json", 4242, "/o/run1.qos.json.4242.partial"},
+      {"C:\\r\\h-drive2.timeline.dat", 7, "C:\\r\\h-drive2.timeline.dat.7.partial"},
+      {"h.drives.txt", 4294967295ul, "h.drives.txt.4294967295.partial"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(histogram::asideName(c.path, c.processNumber), c.aside);
+  }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "capture/config.h"
 #include "capture/drive_timing.h"
 #include "support/hand_made_record.h"
-#include "report/data_file.h"
+#include "report/files/data_file.h"
 #include "support/unique_name.h"
 
 namespace {
@@ -44,11 +44,11 @@ class DataFileTest : public ::testing::Test {
     std::FILE* file = std::fopen(path.c_str(), "w");
     EXPECT_NE(file, nullptr);
     if (file == nullptr) return "";
-    const histogram::HistogramView view(r.drive);
-    testing::internal::CaptureStdout();
-    if (sections & Binned) histogram::writeBinnedSection(file, r.config, view);
-    stdoutText = testing::internal::GetCapturedStdout();
-    if (sections & Long) histogram::writeLongSection(file, r.config, view);
+    histogram::ReportModel model = histogram::buildReportModel(r.drive, r.config);
+    groupSize = model.groupSize;
+    if (!(sections & Binned)) model.binnedLines.clear();
+    if (!(sections & Long)) model.longLines.clear();
+    histogram::renderDataFile(model, file);
     EXPECT_EQ(std::ferror(file), 0);
     EXPECT_EQ(std::fclose(file), 0);
     std::ifstream in(path);
@@ -58,7 +58,7 @@ class DataFileTest : public ::testing::Test {
   }
 
   std::string path;
-  std::string stdoutText;
+  std::uint32_t groupSize = 0;
 };
 
 TEST_F(DataFileTest, TheFourLineForms) {
@@ -86,7 +86,7 @@ TEST_F(DataFileTest, TheFourLineForms) {
     r.readBins[3] = c.reads;
     r.writeBins[3] = c.writes;
     EXPECT_EQ(write(r), c.line);
-    EXPECT_EQ(stdoutText, "Sampling Division = 1\n");
+    EXPECT_EQ(groupSize, 1u);
   }
 }
 
@@ -158,7 +158,7 @@ TEST_F(DataFileTest, GroupsOfThreeSumTheirBinsAndStartAtTheGroupsFirstBin) {
             "            1200.000         42          .\n"    // bins 12-14
             "            1500.000         51          .\n"    // bins 15-17
             "            1800.000         39          2\n");  // bins 18-19: 19 + 20
-  EXPECT_EQ(stdoutText, "Sampling Division = 3\n");
+  EXPECT_EQ(groupSize, 3u);
 }
 
 TEST_F(DataFileTest, AGroupWithNoCountIsSkipped) {
@@ -173,7 +173,7 @@ TEST_F(DataFileTest, AGroupWithNoCountIsSkipped) {
             "               0.000          2          .\n"
             "               0.600          .          3\n"
             "              10.000          9          .\n");
-  EXPECT_EQ(stdoutText, "Sampling Division = 2\n");
+  EXPECT_EQ(groupSize, 2u);
 }
 
 TEST_F(DataFileTest, CombinedGroupsAddReadsAndWrites) {
@@ -220,7 +220,7 @@ TEST_F(DataFileTest, CountsPastThirtyTwoBitsPrintWhole) {
             "               0.200  5000000000  4294967295\n"
             "               0.400          .  5000000001\n"
             "               0.600  6000000000          .\n");
-  EXPECT_EQ(stdoutText, "Sampling Division = 2\n");
+  EXPECT_EQ(groupSize, 2u);
 }
 
 TEST_F(DataFileTest, LongTimesAreSortedAndEqualTimesShareALine) {
@@ -293,7 +293,7 @@ TEST_F(DataFileTest, NoLongTimesEndsTheFileAfterTheBinnedSection) {
 TEST_F(DataFileTest, NothingCountedGivesAnEmptyFile) {
   Record r;
   EXPECT_EQ(write(r), "");
-  EXPECT_EQ(stdoutText, "Sampling Division = 1\n");
+  EXPECT_EQ(groupSize, 1u);
 }
 
 TEST_F(DataFileTest, ARecordWithoutBinsWritesOnlyItsLongTimes) {
@@ -303,7 +303,7 @@ TEST_F(DataFileTest, ARecordWithoutBinsWritesOnlyItsLongTimes) {
   r.drive.binsOf(histogram::Direction::Writes) = nullptr;
   r.longRead(2000000);
   EXPECT_EQ(write(r), "            2000.000          1          .\n");
-  EXPECT_EQ(stdoutText, "Sampling Division = 1\n");
+  EXPECT_EQ(groupSize, 1u);
 }
 
 #ifndef _WIN32
@@ -314,11 +314,7 @@ TEST(DataFileWriteErrors, AreLeftInTheStreamsErrorFlag) {
   Record r;
   for (std::uint32_t b = 0; b < 20000; b += 2) r.readBins[b] = 1;
   r.longRead(2000000);
-  const histogram::HistogramView view(r.drive);
-  testing::internal::CaptureStdout();
-  histogram::writeBinnedSection(full, r.config, view);
-  testing::internal::GetCapturedStdout();
-  histogram::writeLongSection(full, r.config, view);
+  histogram::renderDataFile(histogram::buildReportModel(r.drive, r.config), full);
   const bool flushFailed = std::fflush(full) != 0;
   EXPECT_TRUE(flushFailed || std::ferror(full) != 0);
   EXPECT_NE(std::ferror(full), 0);

@@ -1,9 +1,11 @@
 // The drives table's texts for hand-made reports: drives that tie at p99.9, a drive without a
-// report yet, and data file names that JSON must escape.
-#include "report/drives_table.h"
+// report yet, drives none of which has commands enough for p99.9, and data file names that JSON
+// must escape.
+#include "report/files/drives_table.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,15 +17,16 @@ using histogram::DirectionSummary;
 using histogram::DriveRow;
 using histogram::ReportSummary;
 
-// A written report whose figures of all commands are 1000 commands, p99.9 `p999Us` and max.
-ReportSummary written(const std::string& dataPath, std::uint64_t p999Us) {
+// A written report whose figures of all commands are `count` commands, p99.9 `p999Us` (where there are
+// commands enough for it) and max.
+ReportSummary written(const std::string& dataPath, std::uint64_t p999Us, std::uint64_t count = 1000) {
   ReportSummary report;
   report.state = ReportSummary::State::Written;
   report.dataPath = dataPath;
   report.writtenAt = "2026-12-24T00:00:00Z";
   for (DirectionSummary* d : {&report.reads, &report.all}) {
-    d->count = 1000;
-    for (int i = 0; i < DirectionSummary::kFigures; ++i) d->has[i] = i != 3;
+    d->count = count;
+    for (int i = 0; i < DirectionSummary::kFigures; ++i) d->has[i] = i != 3 && (i != 2 || count >= 1000);
     d->us[0] = 100;
     d->us[1] = 200;
     d->us[2] = p999Us;
@@ -32,22 +35,43 @@ ReportSummary written(const std::string& dataPath, std::uint64_t p999Us) {
   return report;
 }
 
-TEST(DrivesTable, NamesEveryDriveOfATieAtP999) {
+TEST(DrivesTable, NamesTheSlowestDrivesAtP999) {
   const ReportSummary first = written("/d/h.dat", 900);
   const ReportSummary second = written("/d/h-drive2.dat", 1800);
   const ReportSummary third = written("/d/h-drive3.dat", 1800);
   const ReportSummary none;
-  const std::vector<DriveRow> rows = {{1, &first}, {2, &second}, {3, &third}, {4, &none}};
-  const std::string text = histogram::drivesTableText(rows);
-  EXPECT_NE(text.find("4      none     -                     -\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("4     no report\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Slowest drive at p99.9 of all commands: drives 2 and 3, 1.800 ms, 1.00 times the median "
-                      "drive's (drive 2, 1.800 ms).\n"),
-            std::string::npos)
-      << text;
-  EXPECT_NE(histogram::drivesJsonText(rows).find("{\"drives\": [2, 3], \"p99.9_ms\": 1.800, \"median_drive\": 2, "
-                                                 "\"median_p99.9_ms\": 1.800, \"times_median\": 1}}\n"),
-            std::string::npos);
+  const ReportSummary fewer = written("/d/h.dat", 900, 999);
+  const ReportSummary fewest = written("/d/h-drive2.dat", 1800, 120);
+  struct Case {
+    const char* name;
+    std::vector<DriveRow> rows;
+    std::vector<std::string> lines;  // among the table's
+    std::string slowest;             // the JSON's last member
+  };
+  const Case cases[] = {
+      {"a tie, and a drive without a report",
+       {{1, &first}, {2, &second}, {3, &third}, {4, &none}},
+       {"4      none     -                     -\n", "4     no report\n",
+        "Slowest drive at p99.9 of all commands: drives 2 and 3, 1.800 ms, 1.00 times the median drive's (drive 2, "
+        "1.800 ms).\n"},
+       "\"slowest_p99.9\": {\"drives\": [2, 3], \"p99.9_ms\": 1.800, \"median_drive\": 2, \"median_p99.9_ms\": "
+       "1.800, \"times_median\": 1}}\n"},
+      {"no drive with commands enough for p99.9",
+       {{1, &fewer}, {2, &fewest}, {3, &none}},
+       {"All  count    p50    p99  p99.9  p99.99    max\n"
+        "1      999  0.100  0.200      -       -  0.900\n"
+        "2      120  0.100  0.200      -       -  1.800\n"
+        "3    no report\n",
+        "Slowest drive at p99.9: none has commands enough for p99.9.\n"},
+       "\"slowest_p99.9\": null}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = histogram::renderDrivesTable(c.rows);
+    for (const std::string& line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+    const std::string json = histogram::renderDrivesJson(c.rows);
+    EXPECT_EQ(json.substr(json.size() - std::min(json.size(), c.slowest.size())), c.slowest) << json;
+  }
 }
 
 // A name with a quote, a backslash, a control character, a UTF-8 letter and a byte of a Windows
@@ -56,7 +80,7 @@ TEST(DrivesTable, NamesEveryDriveOfATieAtP999) {
 TEST(DrivesTable, EscapesWhatJsonCannotHoldAsItIs) {
   const ReportSummary report = written("C:\\r\"uns\\\x01\xC3\xA9t\xE9.dat", 900);
   const ReportSummary other = written("/d/h-drive2.dat", 900);
-  const std::string json = histogram::drivesJsonText({{1, &report}, {2, &other}});
+  const std::string json = histogram::renderDrivesJson({{1, &report}, {2, &other}});
   EXPECT_NE(json.find("\"data_file\": \"C:\\\\r\\\"uns\\\\\\u0001\xC3\xA9t\\ufffd.dat\""), std::string::npos) << json;
 }
 
@@ -79,7 +103,7 @@ TEST(DrivesTable, ANameThatIsNotUtf8LeavesTheFileValidUtf8) {
     SCOPED_TRACE(c.name);
     const ReportSummary report = written(c.path, 900);
     const ReportSummary other = written("/d/h-drive2.dat", 900);
-    const std::string json = histogram::drivesJsonText({{1, &report}, {2, &other}});
+    const std::string json = histogram::renderDrivesJson({{1, &report}, {2, &other}});
     EXPECT_TRUE(rules::isValidUtf8(json)) << json;
     EXPECT_NE(json.find(c.field), std::string::npos) << json;
   }

@@ -1,11 +1,11 @@
 // The exceedance files' text, literally, for hand-made drives.
-#include "report/exceedance_files.h"
+#include "report/files/exceedance_files.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "report/histogram_view.h"
+#include "report/model/histogram_view.h"
 #include "report/sample_record.h"
 #include "support/hand_made_record.h"
 
@@ -50,10 +50,7 @@ TEST(ExceedanceData, OneBlockPerDirectionFromAllCommandsToNone) {
     SCOPED_TRACE(c.combineStats);
     ExceedanceRecord record;
     record.config.combineStats = c.combineStats;
-    const histogram::HistogramView view(record.drive);
-    EXPECT_EQ(
-        histogram::exceedanceDataText(record.config, view, histogram::tailReport(view, histogram::reportStats(view))),
-        c.text);
+    EXPECT_EQ(histogram::renderExceedanceData(histogram::buildReportModel(record.drive, record.config)), c.text);
   }
 }
 
@@ -114,11 +111,9 @@ TEST(ExceedancePlot, DrawsEveryDirectionWithACommandOnLogAxesWithTheNinesMarked)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const histogram::HistogramView view(c.record.drive);
-    EXPECT_EQ(
-        histogram::exceedancePlotText(c.record.config, view, histogram::tailReport(view, histogram::reportStats(view)),
-                                      "/data/O'Neil/run1.exceedance.dat", c.style),
-        std::string(c.header) + c.body);
+    histogram::ReportModel model = histogram::buildReportModel(c.record.drive, c.record.config);
+    model.names.exceedanceData = "/data/O'Neil/run1.exceedance.dat";
+    EXPECT_EQ(histogram::renderExceedancePlot(model, c.style), std::string(c.header) + c.body);
   }
 }
 

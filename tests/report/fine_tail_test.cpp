@@ -1,6 +1,6 @@
 // The whole test's tail from the timeline's buckets: each percentile the upper edge of its
 // command's bucket, never above the exact maximum, the maximum itself in the last bucket.
-#include "report/fine_tail.h"
+#include "report/model/fine_tail.h"
 
 #include <gtest/gtest.h>
 

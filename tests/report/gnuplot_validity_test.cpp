@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <string>
 
-#include "report/data_file.h"
-#include "report/plot_file.h"
+#include "report/files/data_file.h"
+#include "report/files/plot_file.h"
 #include "report/plot_fixtures.h"
-#include "report/exceedance_files.h"
-#include "report/tail_figures.h"
+#include "report/files/exceedance_files.h"
+#include "report/model/tail_figures.h"
 #include "support/gnuplot_check.h"
 #include "support/hand_made_record.h"
 #include "support/unique_name.h"
@@ -33,17 +33,13 @@ TEST(GnuplotValidity, EachPlotFileDrawsItsDataFile) {
   for (const plot_fixtures::Case& c : plot_fixtures::cases()) {
     SCOPED_TRACE(c.name);
     const plot_fixtures::Record record(c);
-    const histogram::HistogramView view(record.drive);
+    histogram::ReportModel model = histogram::buildReportModel(record.drive, record.config);
+    model.names.data = dataPath;
     std::FILE* data = std::fopen(dataPath.c_str(), "w");
     ASSERT_NE(data, nullptr);
-    testing::internal::CaptureStdout();  // the group size line
-    const std::uint32_t division = histogram::writeBinnedSection(data, record.config, view);
-    histogram::writeLongSection(data, record.config, view);
-    testing::internal::GetCapturedStdout();
+    histogram::renderDataFile(model, data);
     ASSERT_EQ(std::fclose(data), 0);
-    EXPECT_EQ(gnuplotRenders(histogram::plotFileText(record.config, view, histogram::reportStats(view), division,
-                                                     dataPath, histogram::PlatformStyle::Posix),
-                             scratch / "render"),
+    EXPECT_EQ(gnuplotRenders(histogram::renderPlotFile(model, histogram::PlatformStyle::Posix), scratch / "render"),
               "");
   }
   fs::remove_all(scratch);
@@ -89,13 +85,12 @@ TEST(GnuplotValidity, EachExceedanceScriptDrawsItsDataFile) {
     for (const auto& b : c.readBins) record.readBins[b.first] = b.second;
     for (const auto& b : c.writeBins) record.writeBins[b.first] = b.second;
     for (const std::uint64_t t : c.readLongUs) record.longRead(t);
-    const histogram::HistogramView view(record.drive);
-    const histogram::TailReport tail = histogram::tailReport(view, histogram::reportStats(view));
-    std::ofstream(dataPath, std::ios::binary) << histogram::exceedanceDataText(record.config, view, tail);
-    EXPECT_EQ(gnuplotRenders(
-                  histogram::exceedancePlotText(record.config, view, tail, dataPath, histogram::PlatformStyle::Posix),
-                  scratch / "render"),
-              "");
+    histogram::ReportModel model = histogram::buildReportModel(record.drive, record.config);
+    model.names.exceedanceData = dataPath;
+    std::ofstream(dataPath, std::ios::binary) << histogram::renderExceedanceData(model);
+    EXPECT_EQ(
+        gnuplotRenders(histogram::renderExceedancePlot(model, histogram::PlatformStyle::Posix), scratch / "render"),
+        "");
   }
   fs::remove_all(scratch);
 }

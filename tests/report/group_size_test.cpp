@@ -8,7 +8,7 @@
 
 #include "random_histograms.h"
 #include "reference_report.h"
-#include "report/sampling_division.h"
+#include "report/model/sampling_division.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "reliability/failing_allocator.h"
-#include "report/histogram_view.h"
+#include "report/model/histogram_view.h"
 #include "support/hand_made_record.h"
 
 namespace {

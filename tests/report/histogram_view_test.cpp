@@ -1,7 +1,7 @@
 // The report's view of the histograms against the plain passes over the bins, on random
 // histograms: the counts of any range, the next bin that holds a count, the data file byte for
 // byte, and the statistics.
-#include "report/histogram_view.h"
+#include "report/model/histogram_view.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 #include "random_histograms.h"
 #include "reference_report.h"
-#include "report/data_file.h"
-#include "report/statistics.h"
+#include "report/files/data_file.h"
+#include "report/model/statistics.h"
 #include "support/scratch_file.h"
 
 namespace {
@@ -79,14 +79,11 @@ TEST(HistogramView, SumsWrapAsAddingBinByBinDoes) {
   EXPECT_EQ(bins.countsIn(64, 128).writes, 3u);
 }
 
-std::string written(const histogram::HistogramConfig& config, const HistogramView& view) {
+std::string written(const histogram::HistogramConfig& config, const histogram::DriveTiming& drive) {
   std::FILE* file = scratchFile();
   EXPECT_NE(file, nullptr);
   if (file == nullptr) return {};
-  testing::internal::CaptureStdout();  // the group size line
-  histogram::writeBinnedSection(file, config, view);
-  histogram::writeLongSection(file, config, view);
-  testing::internal::GetCapturedStdout();
+  histogram::renderDataFile(histogram::buildReportModel(drive, config), file);
   std::string text;
   std::rewind(file);
   for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
@@ -135,8 +132,7 @@ TEST(HistogramView, TheDataFileIsThatOfThePlainPassesByteForByte) {
       }
       SCOPED_TRACE(testing::Message() << "resolution " << setting.resolution << ", limit " << setting.maxNumPoints
                                       << ", " << histogram.shape << (setting.logscaleX ? ", log x" : ""));
-      const HistogramView view(histogram.drive);
-      EXPECT_EQ(written(config, view), reference::dataFile(config, histogram.drive));
+      EXPECT_EQ(written(config, histogram.drive), reference::dataFile(config, histogram.drive));
     }
   }
 }

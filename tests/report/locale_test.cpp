@@ -15,7 +15,7 @@
 
 #include "agent/callbacks.h"
 #include "report/report_sequence.h"
-#include "report/text_format.h"
+#include "report/model/text_format.h"
 #include "support/test_counter.h"
 #include "support/agent_host.h"
 #include "support/scoped_env.h"

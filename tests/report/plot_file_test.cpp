@@ -1,14 +1,14 @@
 // The plot command file as text, byte for byte, in both styles; and where it goes.
-#include "report/plot_file.h"
+#include "report/files/plot_file.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "report/gnuplot_text.h"
+#include "report/files/gnuplot_text.h"
 #include "report/plot_fixtures.h"
-#include "report/sampling_division.h"
+#include "report/model/sampling_division.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -26,11 +26,9 @@ TEST(PlotFileText, EachCaseInThePosixStyle) {
   for (const plot_fixtures::Case& c : plot_fixtures::cases()) {
     SCOPED_TRACE(c.name);
     const plot_fixtures::Record record(c);
-    const histogram::HistogramView view(record.drive);
-    EXPECT_EQ(histogram::plotFileText(record.config, view, histogram::reportStats(view),
-                                      histogram::groupSize(view, record.config.maxNumPoints), "/data/run1.dat",
-                                      PlatformStyle::Posix),
-              std::string(kPosixPlotHeader) + c.body);
+    histogram::ReportModel model = histogram::buildReportModel(record.drive, record.config);
+    model.names.data = "/data/run1.dat";
+    EXPECT_EQ(histogram::renderPlotFile(model, PlatformStyle::Posix), std::string(kPosixPlotHeader) + c.body);
   }
 }
 
@@ -41,10 +39,9 @@ TEST(PlotFileText, EachCaseInTheWindowsStyleWithAQuoteInThePath) {
   for (const plot_fixtures::Case& c : plot_fixtures::cases()) {
     SCOPED_TRACE(c.name);
     const plot_fixtures::Record record(c);
-    const histogram::HistogramView view(record.drive);
-    EXPECT_EQ(histogram::plotFileText(record.config, view, histogram::reportStats(view),
-                                      histogram::groupSize(view, record.config.maxNumPoints),
-                                      "C:\\Users\\O'Neil\\run 1.dat", PlatformStyle::Windows),
+    histogram::ReportModel model = histogram::buildReportModel(record.drive, record.config);
+    model.names.data = "C:\\Users\\O'Neil\\run 1.dat";
+    EXPECT_EQ(histogram::renderPlotFile(model, PlatformStyle::Windows),
               windowsHeader + replaceAll(c.body, "'/data/run1.dat'", "'C:\\Users\\O''Neil\\run 1.dat'"));
   }
 }

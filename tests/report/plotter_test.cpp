@@ -217,18 +217,26 @@ TEST_F(PlotterStart, APlotterThatCannotRunGivesOneWarning) {
     const char* program;  // the stand-in's text, or null for none
     bool executable;
     std::string commandLine;
+    std::string why;  // after the code, in words
   };
   const std::string brokenProgram = (broken / "Include" / "gnuplot").string();
   const Case cases[] = {
-      {"no program", broken.string(), nullptr, false, brokenProgram + " -persist " + plotPath},
-      {"not executable", broken.string(), "#!/bin/sh\nexit 0\n", false, brokenProgram + " -persist " + plotPath},
+      {"no program", broken.string(), nullptr, false, brokenProgram + " -persist " + plotPath,
+       brokenProgram + ": No such file or directory"},
+      {"not executable", broken.string(), "#!/bin/sh\nexit 0\n", false, brokenProgram + " -persist " + plotPath,
+       brokenProgram + " is not executable"},
       // Found and executable, but the exec itself fails in the child.
-      {"missing interpreter", broken.string(), "#!/nonexistent/sh\n", true, brokenProgram + " -persist " + plotPath},
+      {"missing interpreter", broken.string(), "#!/nonexistent/sh\n", true, brokenProgram + " -persist " + plotPath,
+       brokenProgram + " could not be run: No such file or directory"},
       // Executable, but neither a binary nor a script with an interpreter line: no shell runs it.
-      {"not a program", broken.string(), "exit 0\n", true, brokenProgram + " -persist " + plotPath},
-      {"a directory", broken.string(), "", false, brokenProgram + " -persist " + plotPath},
-      {"QAX_PATH empty", std::string(), nullptr, false, "/Include/gnuplot -persist " + plotPath},
-      {"none on the program search", std::nullopt, nullptr, false, "gnuplot -persist " + plotPath},
+      {"not a program", broken.string(), "exit 0\n", true, brokenProgram + " -persist " + plotPath,
+       brokenProgram + " could not be run: Exec format error"},
+      {"a directory", broken.string(), "", false, brokenProgram + " -persist " + plotPath,
+       brokenProgram + " is a directory"},
+      {"QAX_PATH empty", std::string(), nullptr, false, "/Include/gnuplot -persist " + plotPath,
+       "/Include/gnuplot: No such file or directory"},
+      {"none on the program search", std::nullopt, nullptr, false, "gnuplot -persist " + plotPath,
+       "no runnable gnuplot in the folders of PATH"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,8 +250,9 @@ TEST_F(PlotterStart, APlotterThatCannotRunGivesOneWarning) {
     trelvane::DriveContext caseContext;
     caseContext.eventLog = &log;
     histogram::launchPlotter(&caseContext, plotPath);
-    EXPECT_EQ(log.messages(), (std::vector<LogMessage>{{trelvane::LOG_WARNING, "Could not launch gnuplot: " +
-                                                                                   c.commandLine + ": 4294966261"}}));
+    EXPECT_EQ(log.messages(),
+              (std::vector<LogMessage>{{trelvane::LOG_WARNING, "Could not launch gnuplot: " + c.commandLine +
+                                                                   ": 4294966261 (" + c.why + ")"}}));
   }
   expectNoChildren();
   EXPECT_FALSE(folder.plotterRan());

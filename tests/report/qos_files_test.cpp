@@ -1,21 +1,19 @@
 // The QoS files' text, literally, for hand-made drives.
-#include "report/qos_files.h"
+#include "report/files/qos_files.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "report/histogram_view.h"
+#include "report/model/histogram_view.h"
 #include "report/sample_record.h"
 
 namespace {
 
 TEST(QosJson, HoldsEachDirectionAndBoth) {
   const SampleRecord record;
-  const histogram::HistogramView view(record.drive);
   EXPECT_EQ(
-      histogram::qosJsonText(record.config, view, histogram::tailReport(view, histogram::reportStats(view)),
-                             record.drive),
+      histogram::renderQosJson(histogram::buildReportModel(record.drive, record.config)),
       "{\"resolution_us\": 100, \"combine_stats\": false,\n"
       " \"read\": {\"count\": 4, \"mean_ms\": 1.25, \"stddev_ms\": 0.5, \"mean_exact_ms\": 1.29, "
       "\"stddev_exact_ms\": 0.48062459362791665, \"min_ms\": 1.000, \"max_ms\": 2.100,\n"
@@ -44,7 +42,6 @@ TEST(QosJson, HoldsEachDirectionAndBoth) {
 
 TEST(QosJson, NoCommandsHaveNoTimes) {
   const HandMadeRecord record;
-  const histogram::HistogramView view(record.drive);
   const std::string empty =
       "{\"count\": 0, \"mean_ms\": 0.0, \"stddev_ms\": 0.0, \"mean_exact_ms\": 0.0, \"stddev_exact_ms\": 0.0, \"min_ms\": null, \"max_ms\": null,\n"
       "   \"max_exact_ms\": null, \"percentiles_fine_ms\": {\"50\": null, \"90\": null, \"99\": null, \"99.9\": null, "
@@ -52,8 +49,7 @@ TEST(QosJson, NoCommandsHaveNoTimes) {
       "   \"percentiles_ms\": {\"50\": null, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, \"99.999\": "
       "null}}";
   EXPECT_EQ(
-      histogram::qosJsonText(record.config, view, histogram::tailReport(view, histogram::reportStats(view)),
-                             record.drive),
+      histogram::renderQosJson(histogram::buildReportModel(record.drive, record.config)),
       "{\"resolution_us\": 100, \"combine_stats\": false,\n \"read\": " + empty + ",\n \"write\": " + empty +
           ",\n \"all\": " + empty + ",\n" +
           std::string(
@@ -96,9 +92,7 @@ TEST(QosTable, AlignsOneRowPerDirectionOrOneForAll) {
     SCOPED_TRACE(c.combineStats);
     SampleRecord record;
     record.config.combineStats = c.combineStats;
-    const histogram::HistogramView view(record.drive);
-    EXPECT_EQ(histogram::qosTableText(record.config, view, histogram::tailReport(view, histogram::reportStats(view)),
-                                      record.drive),
+    EXPECT_EQ(histogram::renderQosTable(histogram::buildReportModel(record.drive, record.config)),
               std::string(note) + c.rows);
   }
 }

@@ -13,7 +13,7 @@
 
 #include "capture/config.h"
 #include "capture/drive_timing.h"
-#include "report/statistics.h"
+#include "report/model/statistics.h"
 
 namespace reference {
 
@@ -214,7 +214,7 @@ inline histogram::CountedStats stats(const histogram::DriveTiming& record, histo
 }  // namespace reference
 
 #include "capture/tick_conversion.h"
-#include "report/tail_figures.h"
+#include "report/model/tail_figures.h"
 
 namespace reference {
 

@@ -8,12 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "report/exceedance_files.h"
-#include "report/histogram_view.h"
-#include "report/report_page.h"
+#include "report/files/exceedance_files.h"
+#include "report/page/drives_page.h"
+#include "report/page/escaping.h"
+#include "report/page/figures_json.h"
 #include "report/sample_record.h"
-#include "report/statistics.h"
-#include "report/tail_figures.h"
+#include "report/model/statistics.h"
+#include "report/model/tail_figures.h"
 #include "rules/json.h"
 
 namespace {
@@ -64,16 +65,13 @@ TEST(ReportPageText, JsonTextIsMadeSafeInsideAScriptElement) {
             "{\"data_file\": \"/a/\\u003c/script\\u003e\\u0026b\\u2028\\ufffd\", \"n\": 1.500}\n");
 }
 
-// The exceedance file's curves, written or not: each point's time as the file writes it, its
-// commands, and the direction's count, whose quotient is the file's fraction; of a run of points of
-// equal counts, the first and the last alone (the curve is drawn in steps).
 // The drives page links each drive's page by the bytes of its name, percent-encoded: a name that
 // is not UTF-8 too.
 TEST(ReportPageText, TheDrivesPageLinksEachPageByItsRealBytes) {
   const std::string names[] = {"n\xff.report.html", "h x#1.report.html", "d\xc3\xa9.report.html"};
   const std::vector<histogram::DrivesPageRow> rows = {
       {1, &names[0], nullptr}, {2, &names[1], nullptr}, {3, &names[2], nullptr}, {4, nullptr, nullptr}};
-  const std::string page = histogram::drivesPageText("{\"drives\": []}", rows, "2026-12-24T00:00:00Z");
+  const std::string page = histogram::renderDrivesPage("{\"drives\": []}", rows, "2026-12-24T00:00:00Z");
   EXPECT_NE(page.find("\"drives\": [\n{\"drive\": 1, \"page\": \"n%FF.report.html\", \"series\": null},\n"
                       "{\"drive\": 2, \"page\": \"h%20x%231.report.html\", \"series\": null},\n"
                       "{\"drive\": 3, \"page\": \"d%C3%A9.report.html\", \"series\": null},\n"
@@ -81,6 +79,9 @@ TEST(ReportPageText, TheDrivesPageLinksEachPageByItsRealBytes) {
             std::string::npos);
 }
 
+// The exceedance file's curves, written or not: each point's time as the file writes it, its
+// commands, and the direction's count, whose quotient is the file's fraction; of a run of points of
+// equal counts, the first and the last alone (the curve is drawn in steps).
 TEST(ReportPageText, TheExceedanceCurvesAreTheExceedanceFilesPoints) {
   struct Case {
     const char* name;
@@ -97,9 +98,8 @@ TEST(ReportPageText, TheExceedanceCurvesAreTheExceedanceFilesPoints) {
     SCOPED_TRACE(c.name);
     SampleRecord record;
     record.config.combineStats = c.combineStats;
-    const histogram::HistogramView view(record.drive);
-    const histogram::TailReport tail = histogram::tailReport(view, histogram::reportStats(view));
-    const std::string json = histogram::exceedanceJson(record.config, view, tail);
+    const histogram::ReportModel model = histogram::buildReportModel(record.drive, record.config);
+    const std::string json = histogram::exceedanceJson(model);
     EXPECT_EQ(json.substr(0, std::string(c.json).size()), c.json);
     // The file's blocks: its title, its count, and its rows "ms fraction commands".
     struct Block {
@@ -108,7 +108,7 @@ TEST(ReportPageText, TheExceedanceCurvesAreTheExceedanceFilesPoints) {
       std::vector<std::pair<std::string, std::uint64_t>> rows;
     };
     std::vector<Block> blocks;
-    std::istringstream lines(histogram::exceedanceDataText(record.config, view, tail));
+    std::istringstream lines(histogram::renderExceedanceData(model));
     for (std::string line; std::getline(lines, line);) {
       if (line.empty()) continue;
       if (line[0] == '#') {
@@ -141,32 +141,59 @@ TEST(ReportPageText, TheExceedanceCurvesAreTheExceedanceFilesPoints) {
   }
   // No command: no curve.
   HandMadeRecord empty;
-  const histogram::HistogramView view(empty.drive);
-  EXPECT_EQ(histogram::exceedanceJson(empty.config, view, histogram::tailReport(view, histogram::reportStats(view))),
-            "[]");
+  EXPECT_EQ(histogram::exceedanceJson(histogram::buildReportModel(empty.drive, empty.config)), "[]");
+}
+
+// A window's lane: its count, p50, p99 and p99.9 (0: too few commands for it) and max, in ns.
+histogram::WindowLane lane(std::uint64_t count, std::uint64_t p50, std::uint64_t p99, std::uint64_t p999,
+                           std::uint64_t max) {
+  histogram::WindowLane figures;
+  figures.count = count;
+  const std::uint64_t percentiles[] = {p50, p99, p999};
+  for (int i = 0; i < histogram::kWindowPercentiles; ++i) {
+    figures.hasPercentile[i] = percentiles[i] != 0;
+    figures.percentileNs[i] = percentiles[i];
+  }
+  figures.maxNs = max;
+  return figures;
 }
 
 // Each lane's p50, p99 and p99.9 by their index into the block's figures, in the order first met;
-// the start, the length, the counts and the maxima as they stand; a missing figure null.
+// the start, the length, the counts and the maxima as the timeline file writes them; a missing
+// figure null. Reads are lane 1 of a window, writes lane 0, and all commands lane 0.
 TEST(ReportPageText, TheTimelinesPercentilesAreIndicesIntoItsDistinctFigures) {
   struct Case {
     const char* name;
-    const char* table;
+    bool combineStats;
+    std::vector<histogram::TimelineWindow> windows;
+    std::uint64_t finalUs;
     const char* json;
   };
   const Case cases[] = {
-      {"no window", "# Command completion times over the test: windows\n", "[]"},
+      {"no window", false, {}, 0, "[]"},
       {"two lanes",
-       "# Windows: one row a second\n0 1 100 0.200704 0.638976 - 4.700213 0 - - - -\n"
-       "1 0.030790 120 0.200704 0.647168 0.925696 0.950000 3 0.638976 0.638976 - 0.700001\n",
-       "[\n{\"title\": \"Windows\", \"indexed\": [3,4,5,8,9,10], \"rows\": [[0,1,100,0,1,null,4.700213,0,null,null,null,"
-       "null],[1,0.030790,120,0,2,3,0.950000,3,1,1,null,0.700001]], \"values\": [0.200704,0.638976,0.647168,0.925696]}]"},
-      {"one lane (Combine Stats)", "# All\n0 1 5 0.100 0.200 0.200 0.300\n",
-       "[\n{\"title\": \"All\", \"indexed\": [3,4,5], \"rows\": [[0,1,5,0,1,1,0.300]], \"values\": [0.100,0.200]}]"},
+       false,
+       {{0, false, {lane(0, 0, 0, 0, 0), lane(100, 200704, 638976, 0, 4700213)}},
+        {1, true, {lane(3, 638976, 638976, 0, 700001), lane(120, 200704, 647168, 925696, 950000)}}},
+       30790,
+       "[\n{\"title\": \"Command completion times over the test\", \"indexed\": [3,4,5,8,9,10], \"rows\": "
+       "[[0,1,100,0,1,null,4.700213,0,null,null,null,null],[1,0.030790,120,0,2,3,0.950000,3,1,1,null,0.700001]], "
+       "\"values\": [0.200704,0.638976,0.647168,0.925696]}]"},
+      {"one lane (Combine Stats)",
+       true,
+       {{0, false, {lane(5, 100000, 200000, 200000, 300000), lane(0, 0, 0, 0, 0)}}},
+       0,
+       "[\n{\"title\": \"Command completion times over the test\", \"indexed\": [3,4,5], \"rows\": "
+       "[[0,1,5,0,1,1,0.300000]], \"values\": [0.100000,0.200000]}]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(histogram::timelineTableJson(c.table), c.json);
+    histogram::ReportModel model;
+    model.config.combineStats = c.combineStats;
+    model.timeline.windows = c.windows;
+    model.timeline.hasFinalRow = c.finalUs != 0;
+    model.timeline.finalUs = c.finalUs;
+    EXPECT_EQ(histogram::timelineJson(model), c.json);
   }
 }
 

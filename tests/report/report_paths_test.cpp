@@ -1,5 +1,5 @@
 // The names of a drive's report files: the plot and tail files from the data file path.
-#include "report/report_paths.h"
+#include "report/model/report_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "capture/drive_timing.h"
-#include "report/sampling_division.h"
+#include "report/model/sampling_division.h"
 #include "support/hand_made_record.h"
 
 using histogram::DriveTiming;
@@ -47,16 +47,13 @@ std::uint64_t pointsOf(const Bins& bins, std::uint32_t groupSize) {
   return histogram::pointsOf(view.plotted(), groupSize, ~std::uint64_t{0});
 }
 
-// Runs the search with standard output captured.
+// The group size the search finds.
 struct Search {
   std::uint32_t division;
-  std::string output;
 };
 Search search(const Bins& bins, std::uint32_t maxNumPoints) {
   const histogram::HistogramView view(bins.drive);
-  testing::internal::CaptureStdout();
-  const std::uint32_t division = histogram::samplingDivision(view, maxNumPoints);
-  return {division, testing::internal::GetCapturedStdout()};
+  return {histogram::groupSize(view, maxNumPoints)};
 }
 
 TEST(PointsOf, CountsTheAlignedGroupsHoldingAReadOrAWrite) {
@@ -122,7 +119,6 @@ TEST(SamplingDivision, TheWorkedCases) {
     if (c.last >= c.first) bins.fill(c.first, c.last);
     const Search s = search(bins, c.maxNumPoints);
     EXPECT_EQ(s.division, c.division);
-    EXPECT_EQ(s.output, "Sampling Division = " + std::to_string(c.division) + "\n");
   }
 }
 
@@ -134,7 +130,6 @@ TEST(SamplingDivision, BinsZeroAndFiveWithALimitOfOne) {
   bins.writes[5] = 1;
   const Search s = search(bins, 1);
   EXPECT_EQ(s.division, 6u);
-  EXPECT_EQ(s.output, "Sampling Division = 6\n");
 }
 
 TEST(SamplingDivision, WritesCountLikeReads) {
@@ -151,7 +146,6 @@ TEST(SamplingDivision, EveryBinOfTheFinestResolution) {
   EXPECT_EQ(s.division, 20000u);
   EXPECT_EQ(pointsOf(bins, 20000), 100u);
   EXPECT_EQ(pointsOf(bins, 19999), 101u);
-  EXPECT_EQ(s.output, "Sampling Division = 20000\n");
 }
 
 TEST(SamplingDivision, FindsTheSmallestSizeWhenTheCountShrinksWithTheSize) {

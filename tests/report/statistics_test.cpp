@@ -7,8 +7,8 @@
 #include "capture/config.h"
 #include "capture/drive_timing.h"
 #include "support/hand_made_record.h"
-#include "report/histogram_view.h"
-#include "report/statistics.h"
+#include "report/model/histogram_view.h"
+#include "report/model/statistics.h"
 
 using histogram::CompletionStats;
 using histogram::DriveTiming;

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "report/histogram_view.h"
+#include "report/model/histogram_view.h"
 #include "report/random_histograms.h"
 #include "report/reference_report.h"
-#include "report/exceedance_files.h"
-#include "report/tail_figures.h"
+#include "report/files/exceedance_files.h"
+#include "report/model/tail_figures.h"
 #include "support/hand_made_record.h"
 
 namespace {
@@ -173,7 +173,6 @@ std::uint64_t microsecondsOf(const std::string& ms) {
 // Every point of every block against the plain count at its time: from 0 ms, where all commands
 // count, over bin edges (or long times) to the first time that no command took.
 void expectExceedanceOfThePlainCount(const histogram::HistogramConfig& config, const histogram::DriveTiming& drive) {
-  const histogram::HistogramView view(drive);
   std::vector<reference::AtLeast> plain;
   for (const Direction which : {Direction::Reads, Direction::Writes, Direction::All}) {
     if ((which == Direction::All) != config.combineStats) continue;
@@ -181,8 +180,7 @@ void expectExceedanceOfThePlainCount(const histogram::HistogramConfig& config, c
     const reference::AtLeast atLeast(drive, which);
     if (atLeast(0) > 0) plain.push_back(atLeast);
   }
-  const std::string written =
-      histogram::exceedanceDataText(config, view, histogram::tailReport(view, histogram::reportStats(view)));
+  const std::string written = histogram::renderExceedanceData(histogram::buildReportModel(drive, config));
   if (plain.empty()) {
     EXPECT_EQ(written, "# No commands counted\n");
     return;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "report/text_format.h"
+#include "report/model/text_format.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // The timeline's files, literally, for tests run on a counter the test sets; the plot drawn by the
 // real gnuplot, and the histogram log read by fio's own fio-histo-log-pctiles.py.
 #include "agent/callbacks.h"
-#include "report/timeline_files.h"
+#include "report/files/timeline_files.h"
+#include "report/files/histogram_log_file.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t kMHz10 = 10000000;
+
+// The timeline's script for a data file at `dataPath`, in the POSIX style.
+std::string timelinePlot(const histogram::HistogramConfig& config, const histogram::DriveTiming& drive,
+                         const std::string& dataPath) {
+  histogram::ReportModel model = histogram::buildReportModel(drive, config);
+  model.names.timelineData = dataPath;
+  return histogram::renderTimelinePlot(model, histogram::PlatformStyle::Posix);
+}
 
 struct Command {
   std::uint64_t at;  // the counter while it completes
@@ -70,7 +79,7 @@ class TimelineFiles : public ::testing::Test, public InProcessHost {
   std::string logText() const {
     const fs::path path = dir / "run.clat_hist.log";
     std::FILE* file = std::fopen(path.string().c_str(), "w");
-    histogram::writeHistogramLogLines(file, *drive);
+    histogram::renderHistogramLog(histogram::buildReportModel(*drive, *config), file);
     std::fclose(file);
     std::ifstream in(path);
     std::ostringstream text;
@@ -91,7 +100,7 @@ const char* const kHeader =
 
 TEST_F(TimelineFiles, TheDataFileHasARowAWindowAndMarksTheLastOne) {
   ASSERT_NO_FATAL_FAILURE(run(sample(), 2 * kMHz10 + kMHz10 / 4));
-  EXPECT_EQ(histogram::timelineDataText(*config, *drive),
+  EXPECT_EQ(histogram::renderTimelineData(histogram::buildReportModel(*drive, *config)),
             std::string(kHeader) +
                 "# The last window is cut short by the test's end: it lasted 0.250000 s.\n"
                 "# Columns: start (s), length (s), Read count, Read p50 (ms), Read p99 (ms), Read p99.9 (ms), Read max "
@@ -102,7 +111,7 @@ TEST_F(TimelineFiles, TheDataFileHasARowAWindowAndMarksTheLastOne) {
   set("Combine Stats", "true");
   ASSERT_NO_FATAL_FAILURE(run(sample(), 2 * kMHz10 + kMHz10 / 4));
   EXPECT_EQ(
-      histogram::timelineDataText(*config, *drive),
+      histogram::renderTimelineData(histogram::buildReportModel(*drive, *config)),
       std::string(kHeader) +
           "# The last window is cut short by the test's end: it lasted 0.250000 s.\n"
           "# Columns: start (s), length (s), All count, All p50 (ms), All p99 (ms), All p99.9 (ms), All max (ms)\n"
@@ -113,13 +122,13 @@ TEST_F(TimelineFiles, TheDataFileHasARowAWindowAndMarksTheLastOne) {
 
 TEST_F(TimelineFiles, ATestThatCountedNothingSaysSo) {
   ASSERT_NO_FATAL_FAILURE(run({}, kMHz10));
-  EXPECT_EQ(histogram::timelineDataText(*config, *drive),
+  EXPECT_EQ(histogram::renderTimelineData(histogram::buildReportModel(*drive, *config)),
             std::string(kHeader) +
                 "# Columns: start (s), length (s), Read count, Read p50 (ms), Read p99 (ms), Read p99.9 (ms), Read max "
                 "(ms), Write count, Write p50 (ms), Write p99 (ms), Write p99.9 (ms), Write max (ms)\n"
                 "# No commands counted\n");
   EXPECT_EQ(logText(), "");
-  EXPECT_EQ(histogram::timelinePlotText(*config, *drive, "/r/run.timeline.dat", histogram::PlatformStyle::Posix),
+  EXPECT_EQ(timelinePlot(*config, *drive, "/r/run.timeline.dat"),
             "reset\n"
             "set title \"Drive Command Completion Over Time\"\n"
             "plot [0:1] [0:1] NaN with dots title 'No commands counted'\n");
@@ -139,7 +148,7 @@ TEST_F(TimelineFiles, ThePlotDrawsIopsAboveAndAPanelOfPercentilesForEachDirectio
       "set lmargin 12\n"
       "set rmargin 18\n";
   EXPECT_EQ(
-      histogram::timelinePlotText(*config, *drive, "/r/it's.timeline.dat", histogram::PlatformStyle::Posix),
+      timelinePlot(*config, *drive, "/r/it's.timeline.dat"),
       start +
           "set multiplot layout 3,1 title \"Drive Command Completion Over Time\"\n"
           "set ylabel \"Commands per Second\"\n"
@@ -187,7 +196,7 @@ TEST_F(TimelineFiles, ThePlotDrawsIopsAboveAndAPanelOfPercentilesForEachDirectio
   // All commands in one panel; the lowest time is all commands' p50 of second 0, 0.050176 ms.
   set("Combine Stats", "true");
   ASSERT_NO_FATAL_FAILURE(run(sample(), 2 * kMHz10 + kMHz10 / 4));
-  EXPECT_EQ(histogram::timelinePlotText(*config, *drive, "/r/it's.timeline.dat", histogram::PlatformStyle::Posix),
+  EXPECT_EQ(timelinePlot(*config, *drive, "/r/it's.timeline.dat"),
             start +
                 "set multiplot layout 2,1 title \"Drive Command Completion Over Time\"\n"
                 "set ylabel \"Commands per Second\"\n"
@@ -247,11 +256,9 @@ TEST_F(TimelineFiles, GnuplotDrawsEachVariantWithoutAWarning) {
     set("Combine Stats", c.combine ? "true" : "false");
     ASSERT_NO_FATAL_FAILURE(run(c.commands, 3 * kMHz10 + kMHz10 / 4));
     const fs::path dataPath = dir / "run.timeline.dat";
-    std::ofstream(dataPath, std::ios::binary) << histogram::timelineDataText(*config, *drive);
-    EXPECT_EQ(
-        gnuplotRenders(histogram::timelinePlotText(*config, *drive, dataPath.string(), histogram::PlatformStyle::Posix),
-                       dir / "render"),
-        "");
+    std::ofstream(dataPath, std::ios::binary)
+        << histogram::renderTimelineData(histogram::buildReportModel(*drive, *config));
+    EXPECT_EQ(gnuplotRenders(timelinePlot(*config, *drive, dataPath.string()), dir / "render"), "");
   }
 }
 
@@ -347,7 +354,7 @@ TEST_F(TimelineFiles, FiosHistogramLogScriptReadsEveryLog) {
     run(commands, endAt);
     const fs::path path = dir / name;
     std::FILE* file = std::fopen(path.string().c_str(), "w");
-    histogram::writeHistogramLogLines(file, *drive);
+    histogram::renderHistogramLog(histogram::buildReportModel(*drive, *config), file);
     std::fclose(file);
     return path;
   };

@@ -4,6 +4,7 @@
 // go, what the summary says), never how fast the machine is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -299,6 +300,75 @@ TEST_F(Load, TheRunSaysWhereTheReportsGo) {
 }
 
 #if !defined(_WIN32)
+// Outside text in the program's own lines shows its control characters as \xNN, as the agent's
+// messages do: a path with a line break in it cannot make a line of its own ("[ERROR] ...") on
+// standard error or standard output.
+TEST_F(Load, TheProgramsLinesShowControlCharactersInOutsideText) {
+  const std::string forged = "\n[ERROR] forged\t";
+  const std::string shown = "\\x0A[ERROR] forged\\x09";
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> errLines;
+    std::vector<std::string> outLines;
+  };
+  const std::string data = path("a" + forged + ".dat");
+  const std::string shownData = path("a" + shown + ".dat");
+  const std::string shownBase = path("a" + shown);
+  const Case cases[] = {
+      {"the reports' path",
+       {"--synthetic", "--ops", "200", "--set", "Datafile Path=" + data, "--set", "Create GNUPlot=false"},
+       0,
+       {"trelvane-sim: the reports go to " + shownData},
+       {"data file: " + shownData, "report page: " + shownBase + ".report.html"}},
+      {"the data path that gnuplot cannot be given",
+       {"--synthetic", "--ops", "200", "--set", "Datafile Path=" + data},
+       sim::kCallbackFailed,
+       {"trelvane-sim: drive 1: the report failed: the agent logged \"No GNUPlot output file for " + shownData +
+        ": gnuplot cannot read a file name that holds a control character (shown here as \\xNN); set \"Datafile "
+        "Path\" to a name without one\"; the data file's name holds a control character (shown as \\xNN), which the "
+        "plot file cannot hand to gnuplot; give another --set \"Datafile Path=...\" without one, or --set \"Create "
+        "GNUPlot=false\""},
+       {}},
+      {"a missing trace",
+       {"--replay", path("t" + forged + ".csv")},
+       sim::kBadInput,
+       {"trelvane-sim: cannot open the trace " + path("t" + shown + ".csv") +
+        ": No such file or directory; give an existing file to --replay; no test was run"},
+       {}},
+      {"a target made",
+       {"--target", path("t" + forged + ".bin"), "--region", "64k", "--block-size", "4k", "--ops", "200", "--set",
+        "Datafile Path=" + path("h.dat")},
+       0,
+       {"trelvane-sim: writing the target " + path("t" + shown + ".bin") +
+            " to 65536 bytes before the test; Ctrl-C stops it",
+        "created the target " + path("t" + shown + ".bin") + " (65536 bytes)"},
+       {"data file: " + path("h.dat")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ran ran = run(c.arguments);
+    EXPECT_EQ(ran.exitCode, c.exitCode) << ran.err;
+    const std::vector<std::string> errLines = lines(ran.err);
+    const std::vector<std::string> outLines = lines(ran.out);
+    for (const std::string& line : c.errLines) {
+      EXPECT_NE(std::find(errLines.begin(), errLines.end(), line), errLines.end()) << line << "\n" << ran.err;
+    }
+    for (const std::string& line : c.outLines) {
+      EXPECT_NE(std::find(outLines.begin(), outLines.end(), line), outLines.end()) << line << "\n" << ran.out;
+    }
+    for (const std::vector<std::string>* printed : {&errLines, &outLines}) {
+      for (const std::string& line : *printed) {
+        EXPECT_NE(line.rfind("[ERROR] forged", 0), 0u) << ran.err << ran.out;
+        EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+      }
+    }
+  }
+}
+#endif
+
+#if !defined(_WIN32)
 // tmpfs takes O_DIRECT on today's kernels (since Linux 6.6): the target uses it wherever the file
 // system allows it, and falls back to buffered I/O, saying so, only where it does not.
 TEST_F(Load, ATargetUsesODirectWhereverItsFileSystemAllowsIt) {
@@ -453,6 +523,7 @@ TEST(Judgement, AWholeReportOfCommandsThatFailedSaysWhichFailed) {
   };
   const Case cases[] = {
       {"all went well", 0, false, true, false},
+      {"one command failed", 1, false, false, true},
       {"commands failed", 3, false, false, true},
       {"the report warned", 0, true, false, false},
       {"both", 3, true, false, false},
@@ -473,9 +544,10 @@ TEST(Judgement, AWholeReportOfCommandsThatFailedSaysWhichFailed) {
     EXPECT_EQ(outcome.files.dataFile, c.reportWritten || c.commandsFailed ? "/o/h-drive2.dat" : "");
     if (c.commandsFailed) {
       EXPECT_EQ(outcome.problem,
-                "drive 2: 3 of 500 commands failed on /d/t.bin, the first at operation 7: a short transfer (did the "
-                "target shrink?); check the target, and read the report knowing that \"Discard Errors\" decides "
-                "whether they are counted");
+                "drive 2: " + std::to_string(c.ioFailed) +
+                    " of 500 commands failed on /d/t.bin, the first at operation 7: a short transfer (did the "
+                    "target shrink?); check the target, and read the report knowing that \"Discard Errors\" "
+                    "decides whether they are counted");
     }
     if (c.warned) {
       EXPECT_EQ(outcome.problem.rfind("drive 2: the report failed: ", 0), 0u) << outcome.problem;

@@ -128,6 +128,11 @@ TEST(CommandLine, RejectsMalformedArgumentsSayingWhich) {
        "--rate-process spaces the commands of --rate-iops; give --rate-iops N as well"},
       {{"--target", "t", "--ramp", "0"}, "--ramp takes seconds above 0 with at most three decimals, not \"0\""},
       {{"--target", "t", "--ramp", "0.0001"}, "--ramp takes seconds above 0 with at most three decimals"},
+      {{"--target", "t", "--ramp", "1000000000.001"},
+       "--ramp takes at most 1000000000 seconds, not \"1000000000.001\""},
+      {{"--target", "t", "--ramp", "99999999999999999999"},
+       "--ramp takes at most 1000000000 seconds, not \"99999999999999999999\""},
+      {{"--target", "t", "--runtime", "1000000001"}, "--runtime takes at most 1000000000 seconds, not \"1000000001\""},
       {{"--synthetic", "--rate-iops", "100"}, "apply only to --target"},
       {{"--synthetic", "--ramp", "1"}, "apply only to --target"},
       {{"--replay", "t", "--rate-iops", "100"}, "apply only to --target"},
@@ -244,6 +249,31 @@ TEST(Sizes, TakeBinarySuffixesAndRejectOverflow) {
       EXPECT_EQ(value, c.value);
     }
   }
+}
+
+// --help ends with every exit status the program gives, the stop requests' among them.
+TEST(CommandLine, TheHelpListsEveryExitStatus) {
+  const std::string usage = sim::usageText();
+#if defined(_WIN32)
+  const std::string stops = "Ctrl-C; 143 by Ctrl-Break";
+#else
+  const std::string stops = "SIGINT; 143 by SIGTERM; 129 by SIGHUP (a closed terminal)";
+#endif
+  const std::string expected =
+      "exit status:\n"
+      "  0    every drive's report was written, and the agent's report warned of nothing but that most\n"
+      "       commands fell in its first bin (advice on the next run's \"Sampling Resolution\")\n"
+      "  1    a test, a report, the PNG or the summary failed (one line says which drive and what to do)\n"
+      "  2    the command line, the trace, the target, an option value or a path was refused\n"
+      "  3    no report, as the run was set up and the agent logged: --test-status not 0, or fewer than\n"
+      "       100 commands per drive (the agent reports a test once its operation count reaches 100)\n"
+      "  130  stopped by " +
+      stops +
+      ": the first request\n"
+      "       ends every test early and keeps the reports, the second aborts the tests not yet ended\n"
+      "       without a report\n";
+  ASSERT_GE(usage.size(), expected.size());
+  EXPECT_EQ(usage.substr(usage.size() - expected.size()), expected);
 }
 
 }  // namespace

@@ -15,14 +15,16 @@
 #include "file_text.h"
 #include "folder_contents.h"
 #include "sim_run_fixture.h"
+#include "support/loaded_module.h"
 
 namespace {
 
 class PathIdentity : public SimRun {
  protected:
-  void expectRefused(const std::vector<std::string>& arguments, const std::string& message) {
+  void expectRefused(const std::vector<std::string>& arguments, const std::string& message,
+                     const char* agent = HISTOGRAM_MODULE_PATH) {
     const std::map<std::string, std::string> before = folderContents(dir);
-    const Ran ran = run(arguments);
+    const Ran ran = run(arguments, agent);
     EXPECT_EQ(ran.exitCode, sim::kBadInput) << ran.err;
     EXPECT_EQ(withLf(ran.err), "trelvane-sim: " + message + "\n");
     EXPECT_EQ(ran.out, "");
@@ -33,10 +35,16 @@ class PathIdentity : public SimRun {
 
 const char* const kDataFileAdvice = "give another --set \"Datafile Path=...\"";
 
-// The module the run loads, and the host library that the program (here the test) is linked with.
+// The module the run loads, and a library that the program has loaded: copies of the agent module
+// and of the host library in the scratch folder, the agent loaded from its copy by the run and the
+// library's copy by the test, so that a run that wrongly wrote one of them would cut only a copy.
 TEST_F(PathIdentity, AModuleTheRunHasLoadedIsAFileItReads) {
-  const std::string host = HOST_LIBRARY_PATH;
-  const std::string agent = HISTOGRAM_MODULE_PATH;
+  const std::string host = path("loaded-" + fs::path(HOST_LIBRARY_PATH).filename().string());
+  const std::string agent = path("loaded-" + fs::path(HISTOGRAM_MODULE_PATH).filename().string());
+  fs::copy_file(HOST_LIBRARY_PATH, host);
+  fs::copy_file(HISTOGRAM_MODULE_PATH, agent);
+  const LoadedModule hostCopy(host);
+  ASSERT_TRUE(hostCopy.loaded()) << host;
   // Named as the system lists the process's modules (on Windows a drive letter and "\\").
   std::string listed;
   for (const std::string& module : sim::module::loadedModules()) {
@@ -44,6 +52,7 @@ TEST_F(PathIdentity, AModuleTheRunHasLoadedIsAFileItReads) {
   }
   ASSERT_NE(listed, "");
   const std::string hostObject = "the library " + listed + ", which the run has loaded";
+  const std::string program = sim::module::loadedModules().front();
   const std::string agentObject = "the agent module " + agent + ", which the run loads";
   struct Case {
     std::string name;
@@ -66,6 +75,9 @@ TEST_F(PathIdentity, AModuleTheRunHasLoadedIsAFileItReads) {
       {"the target, the agent module",
        {"--target", agent, "--set", data("h.dat")},
        "--target " + agent + " is " + agentObject + "; give --target a file of its own"},
+      {"the data file, the program",
+       {"--synthetic", "--set", "Datafile Path=" + program},
+       "the report's data file " + program + " is the program " + program + " itself; " + kDataFileAdvice},
   };
 #if !defined(_WIN32)
   fs::create_symlink(host, path("host-link.so"));
@@ -77,7 +89,7 @@ TEST_F(PathIdentity, AModuleTheRunHasLoadedIsAFileItReads) {
   const std::string agentBytes = fileText(agent);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    expectRefused(c.arguments, c.message);
+    expectRefused(c.arguments, c.message, agent.c_str());
     EXPECT_EQ(fileText(host), hostBytes);
     EXPECT_EQ(fileText(agent), agentBytes);
   }

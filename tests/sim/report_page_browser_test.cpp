@@ -230,23 +230,29 @@ const PageCase kPageCases[] = {
 
 class PagesInABrowser : public SimRun {
  protected:
-  // Opens the page, takes its screenshot, and returns what it said it drew.
-  Drawn open(const std::string& page, const std::string& shotName) {
+  // The browser's command line before what it is to do.
+  std::vector<std::string> browserCommand(const std::string& shotName) const {
     const std::string browser = chromium();
     const fs::path profile = dir / ("profile-" + shotName);
-    const std::vector<std::string> common = {"timeout",
-                                             "120",
-                                             browser,
-                                             "--headless=new",
-                                             "--no-sandbox",
-                                             "--disable-gpu",
-                                             "--no-first-run",
-                                             "--hide-scrollbars",
-                                             "--user-data-dir=" + profile.string(),
-                                             "--virtual-time-budget=10000",
-                                             "--window-size=1200,3000"};
+    return {"timeout",
+            "120",
+            browser,
+            "--headless=new",
+            "--no-sandbox",
+            "--disable-gpu",
+            "--no-first-run",
+            "--hide-scrollbars",
+            "--user-data-dir=" + profile.string(),
+            "--virtual-time-budget=10000",
+            "--window-size=1200,3000"};
+  }
+
+  // Opens the page with its checks on (#check), takes its screenshot as a reader sees it, and
+  // returns what it said it drew.
+  Drawn open(const std::string& page, const std::string& shotName) {
+    const std::vector<std::string> common = browserCommand(shotName);
     std::vector<std::string> dump = common;
-    dump.insert(dump.end(), {"--dump-dom", fileUrl(page)});
+    dump.insert(dump.end(), {"--dump-dom", fileUrl(page) + "#check"});
     const fs::path out = dir / (shotName + ".dom");
     const fs::path err = dir / (shotName + ".err");
     EXPECT_EQ(runProgram(dump, out, err), 0) << fileText(err);
@@ -449,5 +455,30 @@ TEST_F(PagesInABrowser, TheLinksReachTheFilesOfNamesThatAreNotUtf8) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReportPageInABrowser, ::testing::ValuesIn(kPageCases),
                          [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+// A reader's page, opened without #check: its charts drawn all the same, and none of the checks
+// the tests turn on (no errors collected, no pixels counted, no signal that it is drawn).
+class ReadersPage : public ReportPageInABrowser {};
+
+TEST_F(ReadersPage, KeepsNoChecksOfItsOwn) {
+  if (chromium().empty()) {
+    GTEST_SKIP() << "no chromium on this machine (scripts/install-deps installs it): the report pages are not "
+                    "opened in a browser";
+  }
+  const fs::path folder = dir / "reader";
+  fs::create_directories(folder);
+  const Ran ran = run({"--synthetic", "--ops", "3000", "--set", "Datafile Path=" + (folder / "h.dat").string()});
+  ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
+  std::vector<std::string> dump = browserCommand("reader");
+  dump.insert(dump.end(), {"--dump-dom", fileUrl((folder / "h.report.html").string())});
+  const fs::path out = dir / "reader.dom";
+  const fs::path err = dir / "reader.err";
+  ASSERT_EQ(runProgram(dump, out, err), 0) << fileText(err);
+  const std::string dom = fileText(out);
+  EXPECT_EQ(dom.find("<pre id=\"drawn-report\""), std::string::npos);
+  EXPECT_EQ(dom.find("data-drawn=\""), std::string::npos);
+  EXPECT_NE(dom.find("<canvas"), std::string::npos);
+  EXPECT_EQ(fileText(err).find("Uncaught"), std::string::npos) << fileText(err);
+}
 
 }  // namespace

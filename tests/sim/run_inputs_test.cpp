@@ -33,9 +33,9 @@ TEST_F(SimRun, OptionValuesAreCheckedAgainstTheAgentsDeclarations) {
        "100000, not \"0\"\n"},
       {"Logscale Y=yes", "--set \"Logscale Y=yes\": option \"Logscale Y\" (bool) takes true or false, not \"yes\"\n"},
       {"Sampling resolution=10",
-       "--set \"Sampling resolution=10\": unknown option \"Sampling resolution\"; the declared options are:\n"
-       "  Sampling Resolution\n  Max Num Points\n  Combine Stats\n  Datafile Path\n  Create GNUPlot\n"
-       "  Discard Errors\n  Logscale Y\n  Logscale X\n"},
+       "--set \"Sampling resolution=10\": unknown option \"Sampling resolution\"; the declared options are "
+       "\"Sampling Resolution\", \"Max Num Points\", \"Combine Stats\", \"Datafile Path\", \"Create GNUPlot\", "
+       "\"Discard Errors\", \"Logscale Y\", \"Logscale X\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);

@@ -92,7 +92,18 @@ TEST_F(SimRun, ASeededSyntheticRunGivesByteIdenticalFiles) {
                          "--fail-percent", "2", "--set", "Discard Errors=false", "--set", "Sampling Resolution=10",
                          "--set", "Datafile Path=" + data});
     EXPECT_EQ(ran.exitCode, 0) << ran.err;
-    return fileText(data) + "\n--- plot ---\n" + fileText(path("h.plt"));
+    std::string text = fileText(data) + "\n--- plot ---\n" + fileText(path("h.plt"));
+    // Every file of each drive's report that does not follow the clock, as docs/trelvane-sim.md
+    // lists them; of the QoS JSON what comes before its timeline, whose windows are of real time
+    // (a slow machine may take more than the first second).
+    for (const std::string base : {"h", "h-drive2", "h-drive3"}) {
+      for (const char* ending : {".dat", ".plt", ".qos.txt", ".exceedance.dat", ".exceedance.plt"}) {
+        text += "\n--- " + base + ending + " ---\n" + fileText(path(base + ending));
+      }
+      const std::string qos = fileText(path(base + ".qos.json"));
+      text += "\n--- " + base + ".qos.json ---\n" + qos.substr(0, qos.find("\"timeline\": "));
+    }
+    return text;
   };
   const std::string first = files("11");
   EXPECT_GT(std::count(first.begin(), first.end(), '\n'), 20);
@@ -164,6 +175,61 @@ TEST_F(SimRun, EachOfFourDrivesKeepsItsOwnReportAndSummary) {
 
 // Files an earlier run left at the report's names are that run's: only what this run's agent
 // logged writing is drawn or put in the summary.
+#if !defined(_WIN32)
+// A dangling link at a report's name is written through, whatever the file: the file it names is
+// made with the report's text and the link stays, as the data file's is; no file of the report
+// takes the link's place, and nothing written aside is left.
+TEST_F(SimRun, ADanglingLinkAtEveryReportNameIsWrittenThrough) {
+  struct Case {
+    std::string name;
+    std::string starts;  // the made file's text begins so
+  };
+  const Case cases[] = {
+      {"h.dat", "   "},
+      {"h.plt", "reset\n"},
+      {"h.qos.json", "{"},
+      {"h.qos.txt", "Completion times in ms; "},
+      {"h.exceedance.dat", "# "},
+      {"h.exceedance.plt", "reset\n"},
+      {"h.timeline.dat", "# "},
+      {"h.timeline.plt", "reset\n"},
+      {"h.clat_hist.log", ""},
+      {"h.report.html", "<!DOCTYPE html>"},
+      {"h-drive2.qos.json", "{"},
+      {"h-drive2.report.html", "<!DOCTYPE html>"},
+      {"h.drives.txt", ""},
+      {"h.drives.json", "{"},
+      {"h.drives.html", "<!DOCTYPE html>"},
+      {"s.json", "{"},
+  };
+  fs::create_directories(dir / "made");
+  for (const Case& c : cases) fs::create_symlink("made/../made/" + c.name, dir / c.name);
+  const Ran ran = run({"--synthetic", "--ops", "300", "--drives", "2", "--seed", "7", "--set",
+                       "Datafile Path=" + path("h.dat"), "--summary-json", path("s.json")});
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  std::vector<std::string> expectedNames;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectedNames.push_back(c.name);
+    EXPECT_TRUE(fs::is_symlink(dir / c.name));
+    EXPECT_EQ(fs::read_symlink(dir / c.name), "made/../made/" + c.name);
+    const fs::path made = dir / "made" / c.name;
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(made)));
+    const std::string text = fileText(made);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.compare(0, c.starts.size(), c.starts), 0) << text.substr(0, 80);
+  }
+  std::vector<std::string> madeNames;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir / "made")) {
+    madeNames.push_back(entry.path().filename().string());
+  }
+  std::sort(expectedNames.begin(), expectedNames.end());
+  std::sort(madeNames.begin(), madeNames.end());
+  // Only the linked names are made there; the report's other files stand beside the links.
+  EXPECT_EQ(madeNames, expectedNames);
+}
+#endif
+
 TEST_F(SimRun, AnEarlierRunsTailFileIsNotSummed) {
   // An agent that announces a data file and nothing else, beside an earlier run's tail file.
   write("h.qos.json", "{\"count\": 1234}\n");

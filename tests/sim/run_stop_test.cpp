@@ -69,6 +69,35 @@ TEST_F(SimRun, AStopRequestEndsTheTestsAsFinishedAndASecondAbortsThem) {
   }
 }
 
+// A stop request ends the pacing of --rate-iops: the rest of the warm-up goes at once, no command
+// waiting for its due time (at 10 commands a second the warm-up alone would take 10 s), so none of
+// them is counted as started on the schedule; the report still has its warm-up's commands.
+TEST_F(SimRun, AStopRequestEndsTheRatesPacing) {
+  const std::string target = write("t.bin", std::string(1u << 20, 'a'));
+  for (const char* depth : {"1", "4"}) {
+    SCOPED_TRACE(std::string("iodepth ") + depth);
+    sim::Interrupts interrupts;
+    sim::RunEnvironment environment;
+    environment.interrupts = &interrupts;
+    environment.startThread = [&](std::function<void()> body) {
+      interrupts.signal = 2;
+      interrupts.count = 1;
+      return std::thread(std::move(body));
+    };
+    const std::string data = path(std::string("h") + depth + ".dat");
+    const std::string summary = path(std::string("s") + depth + ".json");
+    const Ran ran = run({"--target", target, "--region", "1M", "--ops", "1000", "--iodepth", depth, "--rate-iops", "10",
+                         "--summary-json", summary, "--set", "Datafile Path=" + data},
+                        HISTOGRAM_MODULE_PATH, environment);
+    if (ran.exitCode == sim::kBadInput && contains(ran.err, "uses io_uring, which this system refuses")) continue;
+    EXPECT_EQ(ran.exitCode, 130) << ran.err;
+    EXPECT_TRUE(contains(ran.err, "[INFO] Histogram Output Logged To: " + data + "\n")) << ran.err;
+    EXPECT_TRUE(contains(fileText(summary),
+                         "\"started\": 0, \"lateMeanMs\": 0.000000, \"lateMaxMs\": 0.000000, \"lateOneMsOrMore\": 0}"))
+        << fileText(summary);
+  }
+}
+
 // A stop request during the set-up (the trace checked, the target made) ends the run there: no
 // test, and an earlier report left as it was.
 TEST_F(SimRun, AStopRequestBeforeTheTestsRunsNoTestAndKeepsTheLastReport) {

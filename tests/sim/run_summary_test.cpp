@@ -208,6 +208,64 @@ TEST_F(SimRun, AReplaysSummaryNamesItsSpeedAndTheTracesOwn) {
   EXPECT_FALSE(contains(summary, "\"seconds\"")) << summary;
 }
 
+// The trace's own span is exact to the millisecond however large, and a trace whose stamps step
+// back is said to: its span is then from the earliest stamp to the latest, not from its first
+// command to its last.
+TEST_F(SimRun, AReplaysSummaryGivesTheTracesSpanExactlyAndSaysWhenItsStampsStepBack) {
+  struct Case {
+    std::string name;
+    std::string trace;
+    std::vector<std::string> arguments;
+    std::string line;
+    std::string json;
+  };
+  std::string fromTheTop = "r,300000,0,18446744073709551615\n";
+  for (int i = 0; i < 200; ++i) fromTheTop += "r,300000,0," + std::to_string(i) + "\n";
+  std::string farApart;
+  for (int i = 0; i < 199; ++i) farApart += "r,300000,0,0\n";
+  farApart += "w,300000,0,9007199254740993\n";
+  std::string backAtTheEnd;
+  for (int i = 0; i < 200; ++i) backAtTheEnd += "r,300000,0," + std::to_string(1000 + i) + "\n";
+  backAtTheEnd += "r,300000,0,1100\n";
+  const Case cases[] = {
+      {"the last stamp first, then from 0 on",
+       fromTheTop,
+       {"--pace"},
+       "the trace's time stamps step back (line 2 is stamped before the command before it) and span "
+       "18446744073709551.615 s from the earliest to the latest, 0.0 commands/s",
+       "{\"commands\": 201, \"timeSpanSeconds\": 18446744073709551.615, \"commandsPerSecond\": 0.0, "
+       "\"timeStampsStepBackAtLine\": 2, \"skippedLines\": []}"},
+      {"2^53 + 1 ms apart, in order",
+       farApart,
+       {},
+       "the trace's time stamps span 9007199254740.993 s from its first command to its last, 0.0 commands/s",
+       "{\"commands\": 200, \"timeSpanSeconds\": 9007199254740.993, \"commandsPerSecond\": 0.0, "
+       "\"skippedLines\": []}"},
+      {"back by 100 ms at the end",
+       backAtTheEnd,
+       {"--pace"},
+       "the trace's time stamps step back (line 201 is stamped before the command before it) and span 0.199 s "
+       "from the earliest to the latest, 1010.1 commands/s",
+       "{\"commands\": 201, \"timeSpanSeconds\": 0.199, \"commandsPerSecond\": 1010.1, "
+       "\"timeStampsStepBackAtLine\": 201, \"skippedLines\": []}"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::to_string(index++);
+    std::vector<std::string> arguments = {"--replay",       write("t" + name + ".csv", c.trace),
+                                          "--set",          "Datafile Path=" + path("h" + name + ".dat"),
+                                          "--summary-json", path("s" + name + ".json")};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Ran ran = run(arguments);
+    ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
+    EXPECT_TRUE(contains(ran.err, "  the table's seconds and commands/s are the replay's own speed; " + c.line + "\n"))
+        << ran.err;
+    const std::string summary = withLf(fileText(path("s" + name + ".json")));
+    EXPECT_TRUE(contains(summary, "\n  \"trace\": " + c.json + ",\n")) << summary;
+  }
+}
+
 TEST(SummaryJson, StringsAreJsonWhateverTheirBytes) {
   struct Case {
     std::string text;

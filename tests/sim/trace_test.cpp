@@ -380,6 +380,36 @@ TEST_F(TraceFile, ACsvTraceIsTimedOnlyWhenEveryCommandHasItsStamp) {
   }
 }
 
+// The first command line stamped before the command before it, by its place in the whole file
+// also when the check reads it in stretches side by side; a stamp equal to the one before is no
+// step back, nor is a line that is not a command.
+TEST_F(TraceFile, TheFirstStampThatStepsBackIsNamed) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::uint64_t backLine;
+  };
+  std::string large;  // stretches of about 9 MB: more than one on a machine of two cores
+  for (int i = 0; i < 1000000; ++i) large += "r,10,0,5\n";
+  std::string lower;
+  for (int i = 0; i < 1000000; ++i) lower += "w,10,0,4\n";
+  const Case cases[] = {
+      {"in order", "r,10,0,1\nr,10,0,1\nw,10,0,2\n", 0},
+      {"back at the third command", "r,10,0,3\n\n# x\nr,10,0,7\nw,10,0,6\nr,10,0,1\n", 5},
+      {"a fio log", "# fio\n2500, 10, 0, 4096, 0\n1000, 10, 2, 4096, 0\n2600, 20, 1, 4096, 0\n", 0},
+      {"one far in", large + "r,10,0,4\n" + large, 1000001},
+      {"the second half lower", large + lower, 1000001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const std::unique_ptr<sim::TraceReplay> replay = sim::TraceReplay::open(write(c.text), 1000000000, 1, error);
+    ASSERT_NE(replay, nullptr) << error;
+    EXPECT_TRUE(replay->facts().timed);
+    EXPECT_EQ(replay->facts().backLine, c.backLine);
+  }
+}
+
 TEST_F(TraceFile, ADriveThatStopsEarlyHoldsNobodyBack) {
   const std::string path = write(longTrace(200000));
   std::string error;

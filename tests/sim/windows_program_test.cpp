@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "file_text.h"
-#include "report/gnuplot_text.h"
-#include "report/report_paths.h"
+#include "report/files/gnuplot_text.h"
+#include "report/model/report_paths.h"
 #include "support/data_file_counts.h"
 #include "support/scratch_dir.h"
 

@@ -12,7 +12,7 @@
 
 #include "agent/callbacks.h"
 #include "capture/config.h"
-#include "report/report_paths.h"
+#include "report/model/report_paths.h"
 #include "support/agent_host.h"
 #include "support/scoped_env.h"
 

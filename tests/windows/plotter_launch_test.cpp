@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -52,9 +53,15 @@ TEST_F(PlotterLaunch, MissingPlotterGivesOneWarningWithTheWholeCommandLine) {
     trelvane::DriveContext caseContext;
     caseContext.eventLog = &log;
     histogram::launchPlotter(&caseContext, plotPath);
-    EXPECT_EQ(log.messages(),
-              (std::vector<LogMessage>{{trelvane::LOG_WARNING, "Could not launch gnuplot: \"" + c.program + "\" \"" +
-                                                                   plotPath + "\" -: 4294966261"}}));
+    const std::vector<LogMessage> messages = log.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    const LogMessage& warning = messages.front();
+    EXPECT_EQ(warning.severity, trelvane::LOG_WARNING);
+    // After the code, the system's words for why (Windows and Wine word them apart) and its
+    // number: the file or the path not found.
+    const std::string start = "Could not launch gnuplot: \"" + c.program + "\" \"" + plotPath + "\" -: 4294966261 (";
+    EXPECT_EQ(warning.text.compare(0, start.size(), start), 0) << warning.text;
+    EXPECT_TRUE(std::regex_search(warning.text, std::regex("[A-Za-z] \\(error [23]\\)\\)$"))) << warning.text;
   }
 }
 

@@ -146,10 +146,10 @@ namespace {
 
 // The words for what differs between the systems: the stop requests.
 #if defined(_WIN32)
-constexpr const char* kStops = "Ctrl-C (143: Ctrl-Break)";
+constexpr const char* kStops = "Ctrl-C; 143 by Ctrl-Break";
 constexpr const char* kDefaultFolder = "C:";
 #else
-constexpr const char* kStops = "SIGINT (143: SIGTERM)";
+constexpr const char* kStops = "SIGINT; 143 by SIGTERM; 129 by SIGHUP (a closed terminal)";
 constexpr const char* kDefaultFolder = "/tmp";
 #endif
 
@@ -205,8 +205,9 @@ exit status:
   3    no report, as the run was set up and the agent logged: --test-status not 0, or fewer than
        100 commands per drive (the agent reports a test once its operation count reaches 100)
   130  stopped by )" +
-         kStops + R"(: the first ends every test early and keeps the reports,
-       the second aborts the tests not yet ended without a report
+         kStops + R"(: the first request
+       ends every test early and keeps the reports, the second aborts the tests not yet ended
+       without a report
 )";
 }
 

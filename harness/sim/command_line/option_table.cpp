@@ -129,13 +129,32 @@ std::string setPattern(const std::string& value, SimOptions& options) {
   return "";
 }
 
-std::string setRuntime(const std::string& value, SimOptions& options) {
+// The longest --runtime and --ramp: a billion seconds (about 32 years).
+constexpr std::uint64_t kLongestSpanMs = 1000000000000ull;
+
+// Seconds above 0 with at most three decimals, as milliseconds, for `option`; a number of that
+// form that is too large is told the limit.
+std::string setSpan(const char* option, const std::string& value, std::uint64_t& result) {
   std::uint64_t ms = 0;
-  if (!parseFixed(value, 3, ms) || ms == 0 || ms > 1000000000000ull) {
-    return "--runtime takes seconds above 0 with at most three decimals, not " + quoted(value);
+  const bool parsed = parseFixed(value, 3, ms);
+  const std::size_t point = value.find('.');
+  const bool numberForm =
+      !value.empty() && value.front() != '.' && value.find_first_not_of("0123456789.") == std::string::npos &&
+      (point == std::string::npos || (value.find('.', point + 1) == std::string::npos &&
+                                      value.size() - point - 1 >= 1 && value.size() - point - 1 <= 3));
+  if ((parsed && ms > kLongestSpanMs) || (!parsed && numberForm)) {
+    return std::string(option) + " takes at most " + std::to_string(kLongestSpanMs / 1000) + " seconds, not " +
+           quoted(value);
   }
-  options.runtimeMs = ms;
+  if (!parsed || ms == 0) {
+    return std::string(option) + " takes seconds above 0 with at most three decimals, not " + quoted(value);
+  }
+  result = ms;
   return "";
+}
+
+std::string setRuntime(const std::string& value, SimOptions& options) {
+  return setSpan("--runtime", value, options.runtimeMs);
 }
 
 // Each --target is one more: drive K tests the K-th, or every drive the one given.
@@ -146,14 +165,7 @@ std::string addTarget(const std::string& value, SimOptions& options) {
   return "";
 }
 
-std::string setRamp(const std::string& value, SimOptions& options) {
-  std::uint64_t ms = 0;
-  if (!parseFixed(value, 3, ms) || ms == 0 || ms > 1000000000000ull) {
-    return "--ramp takes seconds above 0 with at most three decimals, not " + quoted(value);
-  }
-  options.rampMs = ms;
-  return "";
-}
+std::string setRamp(const std::string& value, SimOptions& options) { return setSpan("--ramp", value, options.rampMs); }
 
 std::string setRateProcess(const std::string& value, SimOptions& options) {
   if (value == "linear") {

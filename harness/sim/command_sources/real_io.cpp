@@ -1,6 +1,7 @@
 #include "sim/command_sources/real_io.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <string>
 #include <vector>
@@ -102,14 +103,17 @@ std::uint64_t commandsBeforeTest(const SimOptions& options) {
 }
 
 // With --rate-iops, when each command of the drive is due; without it, none is ever waited for.
+// A stop request ends the pacing: from then on no command waits for its due time, so the rest
+// of a warm-up goes at once, and a wait under way ends within a slice.
 class Pace {
  public:
-  Pace(const SimOptions& options, unsigned drive, std::uint64_t frequency)
+  Pace(const SimOptions& options, const Target& target, unsigned drive, std::uint64_t frequency)
       : limited_(options.rateIops != 0),
         schedule_(limited_ ? options.rateIops : 1, options.rateProcess, frequency,
                   options.seed ^ (0x5851F42D4C957F2Dull * (drive + 1ull))),
-        frequency_(frequency) {}
-  bool limited() const { return limited_; }
+        frequency_(frequency),
+        stop_(target.settings().stop) {}
+  bool limited() const { return limited_ && !stopped(); }
   // When the next command is due; the schedule starts with the first one asked for.
   std::uint64_t due() {
     if (!schedule_.started()) {
@@ -118,6 +122,17 @@ class Pace {
       schedule_.start(counterTicks());
     }
     return schedule_.due();
+  }
+  // A wait until `ticks` (a due time) broken into slices, so that a stop request ends it.
+  std::uint64_t sliceEnd(std::uint64_t ticks) const {
+    if (stop_ == nullptr) return ticks;
+    const std::uint64_t slice = frequency_ / kSlicesPerSecond;
+    const std::uint64_t now = counterTicks();
+    return ticks > now && ticks - now > slice ? now + slice : ticks;
+  }
+  // Waits until the next command is due, or until a stop request.
+  void waitUntilDue() {
+    for (std::uint64_t until = due(); limited() && counterTicks() < until;) sleepUntilTicks(sliceEnd(until));
   }
   // The next command starts at `now`: how late it is, into `lateness`.
   void started(std::uint64_t now, Lateness& lateness) {
@@ -128,9 +143,13 @@ class Pace {
   }
 
  private:
+  static constexpr std::uint64_t kSlicesPerSecond = 50;  // a stop ends a wait within 20 ms
+  bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed) != 0; }
+
   bool limited_;
   RateSchedule schedule_;
   std::uint64_t frequency_;
+  const std::atomic<int>* stop_;
 };
 
 // --iodepth 1: one pread/pwrite (ReadFile/WriteFile) at a time, timed around the call.
@@ -139,7 +158,7 @@ class SynchronousIo : public CommandSource {
   SynchronousIo(const SimOptions& options, const Target& target, unsigned drive)
       : target_(target),
         plan_(options, target.settings(), drive),
-        pace_(options, drive, counterFrequency()),
+        pace_(options, target, drive, counterFrequency()),
         block_(1, target.settings().blockSize),
         ops_(options.opsPerDrive),
         left_(commandsBeforeTest(options)) {
@@ -161,8 +180,8 @@ class SynchronousIo : public CommandSource {
     unsigned char* const block = block_.block(0);
     const CommandPlan::Next planned = plan_.next(block);
     if (pace_.limited()) {
-      sleepUntilTicks(pace_.due());
-      pace_.started(counterTicks(), tally_.lateness);
+      pace_.waitUntilDue();
+      if (pace_.limited()) pace_.started(counterTicks(), tally_.lateness);
     }
     const std::uint64_t start = counterTicks();
     const Transfer done = target_.transfer(channel_, planned.isRead, block, planned.offset);
@@ -200,7 +219,7 @@ class QueuedIo : public CommandSource {
   QueuedIo(const SimOptions& options, const Target& target, unsigned drive)
       : target_(target),
         plan_(options, target.settings(), drive),
-        pace_(options, drive, counterFrequency()),
+        pace_(options, target, drive, counterFrequency()),
         depth_(options.ioDepth),
         blocks_(options.ioDepth + 1, target.settings().blockSize),
         ops_(options.opsPerDrive),
@@ -234,8 +253,10 @@ class QueuedIo : public CommandSource {
       const bool waiting = pace_.limited() && mayIssue() && !free_.empty();
       const std::uint64_t until = waiting ? pace_.due() : IoQueue::kNoDeadline;
       if (queue_->inFlight() == 0) {
-        if (!waiting) return 0;
-        sleepUntilTicks(until);
+        // Nothing in flight and nothing to issue is the end (a stop request may have ended the
+        // pacing since the last slots were given).
+        if (!mayIssue() || free_.empty()) return 0;
+        if (waiting) sleepUntilTicks(pace_.sliceEnd(until));
         issueDue();
         continue;
       }
@@ -243,7 +264,8 @@ class QueuedIo : public CommandSource {
       // (iodepth_batch_complete_max=1): a command that completed while others were handled waits
       // in the queue and counts that wait, as a host that takes one completion at a time would.
       std::uint64_t now = 0;
-      const std::size_t n = queue_->complete(done_.data(), 1, now, until);
+      const std::size_t n =
+          queue_->complete(done_.data(), 1, now, until == IoQueue::kNoDeadline ? until : pace_.sliceEnd(until));
       if (n == 0) {
         issueDue();
         continue;

@@ -2,6 +2,7 @@
 
 #include "sim/os/module_loader.h"
 #include "sim/os/path_kind.h"
+#include "sim/os/shown_text.h"
 
 namespace sim {
 
@@ -70,15 +71,18 @@ bool AgentConfig::flag(const std::string& name, bool fallback) const {
 
 void AgentConfig::list(std::FILE* out) const {
   const trelvane::AgentCallbacks& table = agent_.callbacks();
-  std::fprintf(out, "agent %s\n  %s\n\noptions (--set \"Name=value\"):\n", agent_.path().c_str(),
-               table.getDescription ? table.getDescription() : "");
+  printLine(out, "agent " + agent_.path());
+  const char* const description = table.getDescription ? table.getDescription() : nullptr;
+  printLine(out, "  " + std::string(description != nullptr ? description : ""));
+  std::fputs("\noptions (--set \"Name=value\"):\n", out);
   for (const standin::OptionDeclaration& option : host_.options()) {
     std::string line = "  \"" + option.name + "\"  " + standin::kindName(option.kind) + ", default \"" +
                        standin::HostConfig::valueText(option) + "\"";
     if (option.kind == standin::OptionKind::U32) {
       line += ", " + std::to_string(option.minimum) + " to " + std::to_string(option.maximum);
     }
-    std::fprintf(out, "%s\n      %s\n", line.c_str(), option.description.c_str());
+    printLine(out, line);
+    printLine(out, "      " + option.description);
   }
 }
 

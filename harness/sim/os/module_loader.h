@@ -14,7 +14,7 @@ void* open(const std::string& path, std::string& reason);
 Symbol symbol(void* handle, const char* name);
 void close(void* handle);
 
-// The files of every module this process has loaded: the program itself, the libraries it was
+// The files of every module this process has loaded: the program itself first, the libraries it was
 // linked with (the host library among them), and those loaded since (the agent module); on
 // Windows its DLLs.
 std::vector<std::string> loadedModules();

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "sim/os/fresh_blocks.h"
+#include "sim/os/shown_text.h"
 #include "sim/os/target_system.h"
 
 namespace sim {
@@ -91,7 +92,7 @@ bool prepare(const TargetSettings& settings, bool& device, bool& created, std::s
       return false;
     }
     created = true;
-    notes += "created the target " + path + " (" + std::to_string(settings.regionSize) + " bytes)\n";
+    notes += "created the target " + shownText(path) + " (" + std::to_string(settings.regionSize) + " bytes)\n";
   } else if (S_ISDIR(info.st_mode)) {
     error = "the target " + path + " is a directory; give a file (created when missing) or a block device";
     return false;
@@ -117,7 +118,7 @@ bool prepare(const TargetSettings& settings, bool& device, bool& created, std::s
     if (!filled && ftruncate(fd, 0) != 0) error += " (and it could not be emptied again: " + why() + ")";
     close(fd);
     if (!filled) return false;
-    notes += "filled the empty target " + path + " (" + std::to_string(settings.regionSize) + " bytes)\n";
+    notes += "filled the empty target " + shownText(path) + " (" + std::to_string(settings.regionSize) + " bytes)\n";
   }
   return true;
 }
@@ -131,7 +132,7 @@ std::intptr_t openUnbuffered(const TargetSettings& settings, bool& direct, std::
   if (fd < 0 && errno == EINVAL) {
     fd = openTarget(path, access);
     if (fd >= 0) {
-      notes += "the file system of " + path +
+      notes += "the file system of " + shownText(path) +
                " does not allow O_DIRECT; using buffered I/O, so times include the "
                "page cache\n";
     }
@@ -178,7 +179,8 @@ bool keepDirectIfAllowed(const TargetSettings& settings, std::intptr_t& handle, 
     error = "cannot open the target " + settings.path + ": " + why();
     return false;
   }
-  notes += "O_DIRECT refused a block of " + std::to_string(settings.blockSize) + " bytes on " + settings.path +
+  notes += "O_DIRECT refused a block of " + std::to_string(settings.blockSize) + " bytes on " +
+           shownText(settings.path) +
            "; using buffered I/O, so times include the page cache (try a --block-size that is a multiple of the "
            "device's sector)\n";
   return true;

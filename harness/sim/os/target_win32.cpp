@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/os/fresh_blocks.h"
+#include "sim/os/shown_text.h"
 #include "sim/os/system_error_text.h"
 #include "sim/os/target.h"
 #include "sim/os/target_system.h"
@@ -110,7 +111,7 @@ bool prepare(const TargetSettings& settings, bool& device, bool& created, std::s
       return false;
     }
     created = true;
-    notes += "created the target " + path + " (" + std::to_string(settings.regionSize) + " bytes)\n";
+    notes += "created the target " + shownText(path) + " (" + std::to_string(settings.regionSize) + " bytes)\n";
   } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     error = "the target " + path + " is a folder; give a file (created when missing) or a physical drive";
     return false;
@@ -128,7 +129,7 @@ bool prepare(const TargetSettings& settings, bool& device, bool& created, std::s
     }
     CloseHandle(file);
     if (!filled) return false;
-    notes += "filled the empty target " + path + " (" + std::to_string(settings.regionSize) + " bytes)\n";
+    notes += "filled the empty target " + shownText(path) + " (" + std::to_string(settings.regionSize) + " bytes)\n";
   }
   return true;
 }
@@ -142,7 +143,7 @@ std::intptr_t openUnbuffered(const TargetSettings& settings, bool& direct, std::
   if (!direct && GetLastError() == ERROR_INVALID_PARAMETER) {
     file = openTarget(path, access, OPEN_EXISTING, 0);
     if (file != INVALID_HANDLE_VALUE) {
-      notes += "the file system of " + path +
+      notes += "the file system of " + shownText(path) +
                " does not allow unbuffered I/O; using buffered I/O, so times "
                "include the file cache\n";
     }
@@ -197,7 +198,8 @@ bool keepDirectIfAllowed(const TargetSettings& settings, std::intptr_t& handle, 
     error = "cannot open the target " + settings.path + ": " + why();
     return false;
   }
-  notes += "unbuffered I/O refused a block of " + std::to_string(settings.blockSize) + " bytes on " + settings.path +
+  notes += "unbuffered I/O refused a block of " + std::to_string(settings.blockSize) + " bytes on " +
+           shownText(settings.path) +
            "; using buffered I/O, so times include the file cache (try a --block-size that is a multiple of the "
            "device's sector)\n";
   return true;
@@ -206,7 +208,7 @@ bool keepDirectIfAllowed(const TargetSettings& settings, std::intptr_t& handle, 
 void noteUnbuffered(const TargetSettings& settings, std::string& notes) {
   if (!runningUnderWine()) return;
   // Wine grants the flag and opens the Unix file without O_DIRECT all the same.
-  notes += "under Wine the target " + settings.path +
+  notes += "under Wine the target " + shownText(settings.path) +
            " is not read and written unbuffered: Wine opens it without "
            "O_DIRECT whatever FILE_FLAG_NO_BUFFERING asks, so times include the page cache\n";
 }

@@ -36,6 +36,10 @@ std::string adviceFor(const std::string& warning, const ReportSetting& setting) 
   }
   if (launch) return "install gnuplot, or leave out --plot-window";
   if (contains(warning, "memory")) return "free some memory and run again";
+  if (contains(warning, "control character")) {
+    return "the data file's name holds a control character (shown as \\xNN), which the plot file cannot hand to "
+           "gnuplot; give another --set \"Datafile Path=...\" without one, or --set \"Create GNUPlot=false\"";
+  }
   return "check that the file's folder exists and is writable and its file system has space, "
          "or give another --set \"Datafile Path=...\"";
 }

@@ -7,6 +7,7 @@
 
 #include "sim/os/path_kind.h"
 #include "sim/os/process_limits.h"
+#include "sim/os/shown_text.h"
 #include "sim/outcome/summary.h"
 #include "sim/outcome/summary_file.h"
 
@@ -90,12 +91,12 @@ std::string noReportText(const std::vector<DriveOutcome>& outcomes) {
   for (const DriveOutcome& outcome : outcomes) alike = alike && outcome.noReport == outcomes.front().noReport;
   if (alike) {
     return std::string("trelvane-sim: ") + (outcomes.size() == 1 ? "no report" : "no drive made a report") + ": " +
-           outcomes.front().noReport + "\n";
+           shownText(outcomes.front().noReport) + "\n";
   }
   std::string text;
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     if (outcomes[i].noReport.empty()) continue;
-    text += "trelvane-sim: drive " + std::to_string(i + 1) + ": no report: " + outcomes[i].noReport + "\n";
+    text += "trelvane-sim: drive " + std::to_string(i + 1) + ": no report: " + shownText(outcomes[i].noReport) + "\n";
   }
   return text;
 }
@@ -209,18 +210,18 @@ RunResult filesOf(const Judged& judged, const ReportPngs& pngs) {
 
 void printPaths(const RunResult& result, std::FILE* out) {
   for (const RunResult::Report& report : result.reports) {
-    std::fprintf(out, "data file: %s\n", report.dataFile.c_str());
-    if (!report.plotFile.empty()) std::fprintf(out, "plot file: %s\n", report.plotFile.c_str());
-    if (!report.reportPage.empty()) std::fprintf(out, "report page: %s\n", report.reportPage.c_str());
+    printLine(out, "data file: " + report.dataFile);
+    if (!report.plotFile.empty()) printLine(out, "plot file: " + report.plotFile);
+    if (!report.reportPage.empty()) printLine(out, "report page: " + report.reportPage);
   }
   if (!result.drivesTable.empty()) {
-    std::fprintf(out, "drives table: %s\ndrives table json: %s\n", result.drivesTable.c_str(),
-                 result.drivesTableJson.c_str());
+    printLine(out, "drives table: " + result.drivesTable);
+    printLine(out, "drives table json: " + result.drivesTableJson);
   }
-  if (!result.drivesPage.empty()) std::fprintf(out, "drives page: %s\n", result.drivesPage.c_str());
-  if (!result.pngFile.empty()) std::fprintf(out, "png file:  %s\n", result.pngFile.c_str());
-  if (!result.exceedancePngFile.empty()) std::fprintf(out, "exceedance png: %s\n", result.exceedancePngFile.c_str());
-  if (!result.timelinePngFile.empty()) std::fprintf(out, "timeline png: %s\n", result.timelinePngFile.c_str());
+  if (!result.drivesPage.empty()) printLine(out, "drives page: " + result.drivesPage);
+  if (!result.pngFile.empty()) printLine(out, "png file:  " + result.pngFile);
+  if (!result.exceedancePngFile.empty()) printLine(out, "exceedance png: " + result.exceedancePngFile);
+  if (!result.timelinePngFile.empty()) printLine(out, "timeline png: " + result.timelinePngFile);
 }
 
 }  // namespace
@@ -267,8 +268,8 @@ int reportOutcome(const SimOptions& options, const AgentConfig& config, const Te
   }
 
   std::fputs(summaryText(summaryOf(options, config, run, replay, judged, exitCode)).c_str(), err);
-  for (const Failure& failure : judged.failures) std::fprintf(err, "trelvane-sim: %s\n", failure.text.c_str());
-  for (const std::string& note : pngs.notes) std::fprintf(err, "trelvane-sim: %s\n", note.c_str());
+  for (const Failure& failure : judged.failures) printLine(err, "trelvane-sim: " + failure.text);
+  for (const std::string& note : pngs.notes) printLine(err, "trelvane-sim: " + note);
   if (anyNoReport(judged.outcomes)) std::fputs(noReportText(judged.outcomes).c_str(), err);
   // A closed or full standard error cannot say so itself: the exit status and the summary JSON do.
   if (std::fflush(err) != 0 || std::ferror(err) != 0) {
@@ -280,7 +281,7 @@ int reportOutcome(const SimOptions& options, const AgentConfig& config, const Te
       !writeSummaryFile(options.summaryJson, summaryJson(summaryOf(options, config, run, replay, judged, exitCode)),
                         error)) {
     failed(error);
-    std::fprintf(err, "trelvane-sim: %s\n", error.c_str());
+    printLine(err, "trelvane-sim: " + error);
     std::fflush(err);
   }
   return exitCode;

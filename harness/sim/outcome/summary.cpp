@@ -213,7 +213,18 @@ std::string driveLines(const SummaryInput& input) {
   return text;
 }
 
-double spanSeconds(const TraceFacts& trace) { return static_cast<double>(trace.lastMs - trace.firstMs) / 1000.0; }
+// The trace's stamps from the earliest to the latest, in milliseconds; and as seconds with three
+// decimals, exactly (2^64 - 1 ms is 18446744073709551.615 s).
+std::uint64_t spanMs(const TraceFacts& trace) { return trace.lastMs - trace.firstMs; }
+
+std::string exactSeconds(std::uint64_t ms) {
+  const std::string thousandths = std::to_string(ms % 1000);
+  return std::to_string(ms / 1000) + "." + std::string(3 - thousandths.size(), '0') + thousandths;
+}
+
+double commandsPerSecond(const TraceFacts& trace) {
+  return static_cast<double>(trace.commands) / (static_cast<double>(spanMs(trace)) / 1000.0);
+}
 
 // "12 trim (direction 2) and 3 unknown (direction 9)"
 std::string skippedText(const TraceFacts& trace) {
@@ -229,11 +240,14 @@ std::string skippedText(const TraceFacts& trace) {
 
 std::string traceText(const TraceFacts& trace) {
   std::string text = "  the table's seconds and commands/s are the replay's own speed";
-  if (trace.timed) {
-    const double span = spanSeconds(trace);
-    text += "; the trace's time stamps span " + format("%.3f", span) + " s from its first command to its last";
-    if (span > 0) text += ", " + format("%.1f", static_cast<double>(trace.commands) / span) + " commands/s";
+  if (trace.timed && trace.backLine == 0) {
+    text += "; the trace's time stamps span " + exactSeconds(spanMs(trace)) + " s from its first command to its last";
+  } else if (trace.timed) {
+    text += "; the trace's time stamps step back (line " + std::to_string(trace.backLine) +
+            " is stamped before the command before it) and span " + exactSeconds(spanMs(trace)) +
+            " s from the earliest to the latest";
   }
+  if (trace.timed && spanMs(trace) > 0) text += ", " + format("%.1f", commandsPerSecond(trace)) + " commands/s";
   text += "\n";
   if (!trace.skipped.empty()) {
     text += "  skipped: the trace's lines of neither reads nor writes, " + skippedText(trace) + "\n";
@@ -244,9 +258,9 @@ std::string traceText(const TraceFacts& trace) {
 std::string traceJson(const TraceFacts& trace) {
   std::string text = "{\"commands\": " + std::to_string(trace.commands);
   if (trace.timed) {
-    const double span = spanSeconds(trace);
-    text += ", \"timeSpanSeconds\": " + format("%.3f", span);
-    if (span > 0) text += ", \"commandsPerSecond\": " + format("%.1f", static_cast<double>(trace.commands) / span);
+    text += ", \"timeSpanSeconds\": " + exactSeconds(spanMs(trace));
+    if (spanMs(trace) > 0) text += ", \"commandsPerSecond\": " + format("%.1f", commandsPerSecond(trace));
+    if (trace.backLine != 0) text += ", \"timeStampsStepBackAtLine\": " + std::to_string(trace.backLine);
   }
   text += ", \"skippedLines\": [";
   std::size_t i = 0;

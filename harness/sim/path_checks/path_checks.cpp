@@ -76,8 +76,11 @@ std::vector<RunPath> readPaths(const SimOptions& options, const std::string& age
   if (!agentPath.empty()) {
     paths.push_back({agentPath, "", "the agent module " + agentPath + ", which the run loads", ""});
   }
-  for (const std::string& module : loadedModules) {
-    paths.push_back({module, "", "the library " + module + ", which the run has loaded", ""});
+  for (std::size_t i = 0; i < loadedModules.size(); ++i) {
+    const std::string& module = loadedModules[i];
+    paths.push_back(
+        {module, "",
+         i == 0 ? "the program " + module + " itself" : "the library " + module + ", which the run has loaded", ""});
   }
   return paths;
 }

@@ -36,7 +36,8 @@ struct RunPath {
 // drive's report files.
 std::vector<RunPath> writtenPaths(const SimOptions& options, const std::vector<PredictedFile>& reportFiles);
 // What the run reads or drives: the trace, the target, the agent module, and every other module
-// the process has loaded (`loadedModules`: the program, the host library, the system's libraries).
+// the process has loaded (`loadedModules`: the program first, then the host library and the
+// system's libraries).
 // The target, which the run writes too, has a subject and advice of its own.
 std::vector<RunPath> readPaths(const SimOptions& options, const std::string& agentPath,
                                const std::vector<std::string>& loadedModules = {});

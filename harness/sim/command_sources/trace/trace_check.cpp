@@ -27,10 +27,13 @@ struct StretchCheck {
   std::vector<StampJump> jumps;
   std::uint64_t lines = 0;
   std::uint64_t failedLine = 0;  // 1-based within the stretch; 0: none
-  std::string problem;           // of the failed line, or of reading the file
+  std::uint64_t openingMs = 0;   // the stamp of its first timed command, and that command's line
+  std::uint64_t openingLine = 0;
+  std::string problem;  // of the failed line, or of reading the file
 };
 
 void noteTime(TraceFacts& facts, std::uint64_t timeMs) {
+  facts.closingMs = timeMs;
   facts.firstMs = facts.timed ? std::min(facts.firstMs, timeMs) : timeMs;
   facts.lastMs = facts.timed ? std::max(facts.lastMs, timeMs) : timeMs;
   facts.timed = true;
@@ -89,6 +92,12 @@ void checkStretch(const PositionalFile& file, std::uint64_t begin, std::uint64_t
             const std::uint64_t latest = result.facts.lastMs;
             if (first || (parsed.timeMs > latest && parsed.timeMs - latest > kLongestPaceJumpMs)) {
               result.jumps.push_back({result.lines, parsed.timeMs, first, first ? 0 : parsed.timeMs - latest});
+            }
+            if (first) {
+              result.openingMs = parsed.timeMs;
+              result.openingLine = result.lines;
+            } else if (parsed.timeMs < result.facts.closingMs && result.facts.backLine == 0) {
+              result.facts.backLine = result.lines;
             }
             noteTime(result.facts, parsed.timeMs);
           }
@@ -228,8 +237,16 @@ bool checkTraceFile(const PositionalFile& file, const std::string& path, std::ui
     }
     for (const auto& [direction, lines] : check.facts.skipped) checked.facts.skipped[direction] += lines;
     if (check.facts.timed) {
+      // A step back where this stretch meets the one before comes before any inside it.
+      if (checked.facts.backLine == 0 && checked.facts.timed && check.openingMs < checked.facts.closingMs) {
+        checked.facts.backLine = linesBefore + check.openingLine;
+      }
+      if (checked.facts.backLine == 0 && check.facts.backLine != 0) {
+        checked.facts.backLine = linesBefore + check.facts.backLine;
+      }
       noteTime(checked.facts, check.facts.firstMs);
       noteTime(checked.facts, check.facts.lastMs);
+      checked.facts.closingMs = check.facts.closingMs;
     }
     if (check.facts.untimedLine != 0) noteUntimed(checked.facts, linesBefore + check.facts.untimedLine);
     linesBefore += check.lines;

@@ -28,6 +28,8 @@ struct TraceFacts {
                                                    // CSV trace with its time_ms column on every line)
   std::uint64_t firstMs = 0;                       // the earliest and latest time stamp of a command
   std::uint64_t lastMs = 0;
+  std::uint64_t closingMs = 0;    // the stamp of the last timed command in the file's order
+  std::uint64_t backLine = 0;     // the first command line stamped before the command before it; 0: none
   std::uint64_t untimedLine = 0;  // the first command line without a time stamp; 0: none
   // The first command line whose stamp is more than kLongestPaceJumpMs past every stamp before it
   // (what a paced replay would wait there), and by how much; 0: none.

@@ -1,0 +1,106 @@
+#include "drives_update.h"
+
+#include <ctime>
+#include <vector>
+
+#include "report/drive_registry.h"
+#include "report/files/drives_table.h"
+#include "report/message_text.h"
+#include "report/page/drives_page.h"
+#include "report/report_writes.h"
+#include "report/text_file.h"
+
+namespace histogram {
+
+namespace {
+
+// Their places among the tail's percentiles; the maximum is the last figure.
+const int kPercentileOf[DirectionSummary::kFigures - 1] = {0, 2, 3, 4};
+
+DirectionSummary directionSummary(const TailFigures& figures) {
+  DirectionSummary summary;
+  summary.count = figures.count;
+  for (int i = 0; i < DirectionSummary::kFigures - 1; ++i) {
+    summary.has[i] = figures.hasPercentile[kPercentileOf[i]];
+    summary.us[i] = figures.percentileUs[kPercentileOf[i]];
+  }
+  summary.has[DirectionSummary::kFigures - 1] = figures.count > 0;
+  summary.us[DirectionSummary::kFigures - 1] = figures.maxUs;
+  return summary;
+}
+
+}  // namespace
+
+std::string utcNow() {
+  const std::time_t now = std::time(nullptr);
+  const std::tm* utc = std::gmtime(&now);
+  char buffer[32];
+  if (utc == nullptr || std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", utc) == 0) return "-";
+  return buffer;
+}
+
+ReportSummary reportSummary(const std::string& dataPath, const std::string& writtenAt, const TailReport* tail) {
+  ReportSummary summary;
+  summary.state = tail != nullptr ? ReportSummary::State::Written : ReportSummary::State::Failed;
+  summary.dataPath = dataPath;
+  summary.writtenAt = writtenAt;
+  if (tail != nullptr) {
+    summary.reads = directionSummary(tail->reads);
+    summary.writes = directionSummary(tail->writes);
+    summary.all = directionSummary(tail->all);
+  }
+  return summary;
+}
+
+void updateDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, DriveTiming& drive,
+                       const TailReport* tail, const DrivesPageShare* share) noexcept {
+  // A drive alone has no other to compare with: nothing to keep, and no table.
+  if (registeredDriveCount() <= 1) return;
+  try {
+    drive.latestReport = reportSummary(names.data, utcNow(), tail);
+    if (share != nullptr) {
+      drive.latestReport.pageName = share->pageName;
+      drive.latestReport.pageSeries = share->series;
+    }
+    std::string table;
+    std::string json;
+    std::string page;
+    // The rows point into the records: the texts are built with the registry held, so that no
+    // record is released meanwhile.
+    withRegisteredDrives([&](const std::vector<const DriveTiming*>& drives) {
+      std::vector<DriveRow> rows;
+      for (const DriveTiming* registered : drives) rows.push_back({registered->driveNumber, &registered->latestReport});
+      table = renderDrivesTable(rows);
+      json = renderDrivesJson(rows);
+      if (share == nullptr) return;
+      std::vector<DrivesPageRow> pageRows;
+      for (const DriveTiming* registered : drives) {
+        const ReportSummary& report = registered->latestReport;
+        const bool written = report.state == ReportSummary::State::Written;
+        pageRows.push_back(
+            {registered->driveNumber, written ? &report.pageName : nullptr, written ? &report.pageSeries : nullptr});
+      }
+      page = renderDrivesPage(json, pageRows, drive.latestReport.writtenAt);
+    });
+    const FileWarnings warnings = {"Could not write the drives table: %s", "Could not write the drives table: %s"};
+    const std::string& tablePath = names.drivesText;
+    const std::string& jsonPath = names.drivesJson;
+    const bool tableWritten = writeTextFile(context, tablePath, table, warnings);
+    const bool jsonWritten = writeTextFile(context, jsonPath, json, warnings);
+    if (tableWritten && jsonWritten) {
+      context->eventLog->logf(trelvane::LOG_INFO, "Drives table written to: %s and %s",
+                              withControlsShown(tablePath).c_str(), withControlsShown(jsonPath).c_str());
+    }
+    if (share != nullptr) writeReportPage(context, names.drivesPage, page, "Drives page");
+  } catch (...) {
+    drive.latestReport.state = ReportSummary::State::None;
+    try {
+      context->eventLog->logf(trelvane::LOG_WARNING,
+                              "Could not write the drives table: out of memory; the drive's own report is whole, "
+                              "and the table is written again at the next drive's test end");
+    } catch (...) {
+    }
+  }
+}
+
+}  // namespace histogram

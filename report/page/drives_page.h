@@ -1,0 +1,26 @@
+// With more than one drive, beside drive 1's files, B.drives.html: the drives side by side, each
+// drive's share of it kept with its latest report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "report/model/report_model.h"
+
+namespace histogram {
+
+// A drive's share of the drives page, kept with its latest report: its p99.9 over time (all
+// commands) and its exceedance curve of all commands, as JSON.
+std::string renderDrivesPageSeries(const ReportModel& model);
+
+struct DrivesPageRow {
+  std::uint32_t number;
+  const std::string* pageName;  // the file name of the drive's own page, or null or empty: none
+  const std::string* series;    // renderDrivesPageSeries() of its latest report, or null
+};
+// `drivesJson`: B.drives.json's text, which the page shows as the file has it.
+std::string renderDrivesPage(const std::string& drivesJson, const std::vector<DrivesPageRow>& rows,
+                             const std::string& writtenAt);
+
+}  // namespace histogram
