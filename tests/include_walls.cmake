@@ -18,6 +18,8 @@
 # includes nothing of the floors above it. The stand-in host and trelvane-sim
 # see the agent as a host does: host/, and nothing of agent/, capture/, report/ or platform/.
 # Inside trelvane-sim, os/ (what touches the system, one file per OS) is below everything.
+# trelvane-report reads the agent's files alone: harness/trelvane_report/ sees none of the agent's
+# folders but rules/, and its os/ nothing above it but the shown form of a path.
 set(walls
   "host/:host/"
   "rules/:rules/"
@@ -38,7 +40,9 @@ set(walls
   "harness/sim/drives/:harness/sim/drives/ harness/sim/command_sources/ harness/sim/command_line/ harness/sim/os/ harness/host/ host/"
   "harness/sim/outcome/:harness/sim/outcome/ harness/sim/drives/ harness/sim/command_sources/ harness/sim/command_line/ harness/sim/os/ harness/host/ host/"
   "harness/sim/png/:harness/sim/png/ harness/sim/outcome/ harness/sim/path_checks/ harness/sim/drives/ harness/sim/command_sources/ harness/sim/command_line/ harness/sim/os/ harness/host/ host/"
-  "harness/sim/:harness/sim/ harness/host/ harness/shared/ host/")
+  "harness/sim/:harness/sim/ harness/host/ harness/shared/ host/"
+  "harness/trelvane_report/os/:harness/trelvane_report/os/ harness/trelvane_report/inputs/shown_path.h"
+  "harness/trelvane_report/:harness/trelvane_report/ harness/shared/ rules/")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "give -DSOURCE_DIR=<the source folder>")

@@ -1,0 +1,13 @@
+// A file written whole or not at all: under NAME.PID.partial beside it, then renamed to its name,
+// so that a reader never finds one cut short; on a failure the partial file and an earlier file of
+// that name (which would pass for this run's) are removed.
+#pragma once
+
+#include <string>
+
+namespace trelvane_report {
+
+// Empty, or what failed (naming the file) and what became of an earlier file of that name.
+std::string writeAside(const std::string& path, const std::string& text);
+
+}  // namespace trelvane_report
