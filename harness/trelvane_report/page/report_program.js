@@ -100,7 +100,8 @@
       title: title, width: width(), height: options.height || 300,
       scales: { x: { time: false, distr: options.logX ? 3 : 1, range: options.xRange },
                 y: { distr: options.logY ? 3 : 1, range: options.yRange } },
-      axes: [{ label: options.xLabel, values: options.xValues || (options.logX ? tickText : undefined) },
+      axes: [{ label: options.xLabel, splits: options.xSplits,
+               values: options.xValues || (options.logX ? tickText : undefined) },
              { label: options.yLabel, size: 70, values: options.logY ? tickText : undefined }],
       series: uSeries, cursor: { drag: { x: true, y: true } },
       hooks: { draw: [function () { if (!drawn) { drawn = true; oneDrawn(); } }] }
@@ -201,8 +202,15 @@
       lineChart(spectra, "spectrum-" + side, sideTitles[side], curves.percentiles.map(nines), [
         { label: "A", colour: runColours.a, values: curves.spectrum_a_ms },
         { label: "B", colour: runColours.b, values: curves.spectrum_b_ms, dash: [6, 3] }],
-        { xLabel: "percentile (nines)", yLabel: "ms", logY: true,
-          xValues: function (u, splits) { return splits.map(function (v) { return v === null ? "" : "p" + String(Number((100 - 100 * Math.pow(10, -v)).toPrecision(6))); }); } });
+        { xLabel: "percentile", yLabel: "ms", logY: true,
+          xSplits: function (u, axis, min, max) {
+            var splits = [];
+            for (var n = Math.ceil(min); n <= max; n++) splits.push(n);
+            return splits;
+          },
+          xValues: function (u, splits) {
+            return splits.map(function (v) { return v === null ? "" : "p" + String(Number((100 - 100 * Math.pow(10, -v)).toPrecision(7))); });
+          } });
       lineChart(exceed, "exceedance-" + side, sideTitles[side], curves.exceedance_ms, [
         { label: "A", colour: runColours.a, values: curves.exceedance_a },
         { label: "B", colour: runColours.b, values: curves.exceedance_b, dash: [6, 3] }],
