@@ -6,14 +6,6 @@
 
 namespace {
 
-// `text` with every `from` as `to`.
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 TEST_F(ReportProgram, TheSameTraceTwiceIsNoWorseAndATailLonger20PercentIsWorseAtP999) {
   struct Case {
     const char* name;

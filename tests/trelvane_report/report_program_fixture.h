@@ -25,6 +25,14 @@ inline std::string tailedTrace(unsigned commands, double tailFactor, bool paced 
   return trace;
 }
 
+// `text` with every `from` as `to`.
+inline std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 class ReportProgram : public SimRun {
  protected:
   // Drive 1's report base of a replay of `trace` into the folder `name`.

@@ -89,7 +89,7 @@
     for (var i = 0; i < series.length; i++) {
       data.push(series[i].values);
       uSeries.push({
-        label: series[i].label, stroke: series[i].colour, width: 1.5, spanGaps: true, dash: series[i].dash,
+        label: series[i].label, stroke: series[i].colour, width: 1.5, spanGaps: options.spanGaps !== false, dash: series[i].dash,
         points: { show: xs.length < 60, size: 6, fill: series[i].colour },
         value: function (u, v) { return v === null || v === undefined ? "-" : String(v); }
       });
@@ -296,7 +296,7 @@
     lineChart(merged, "lab-histogram", "Merged histogram (commands in each bucket)", h.ms, [
       { label: "reads", colour: laneColours[0], values: h.read },
       { label: "writes", colour: laneColours[1], values: h.write }],
-      { xLabel: "ms", yLabel: "commands", logX: true, logY: true });
+      { xLabel: "ms", yLabel: "commands", logX: true, logY: true, spanGaps: false });
 
     var drives = section("Every drive, slowest first", "Sorted by p99.9 of all commands; click a column to sort by it. Times in ms (the QoS files' fine percentiles).");
     var rows = data.drives.map(function (d) {
@@ -304,7 +304,10 @@
     });
     sortableTable(drives, ["host", "drive", "count", "reads", "writes", "p50", "p99", "p99.9", "p99.99", "max_exact"], rows).id = "lab-drives";
     var overTime = section("Every drive's p99.9 over time", "A row a drive (as the table above), a column a window of the drive's timeline.");
-    heatmap(overTime, "lab-p99.9-heatmap", data.drives.map(function (d) { return d.p99_9_over_time_ms; }),
+    var values = data.p99_9_values_ms;
+    heatmap(overTime, "lab-p99.9-heatmap", data.drives.map(function (d) {
+              return d.p99_9_over_time.map(function (i) { return i === null ? null : values[i]; });
+            }),
             data.drives.map(function (d) { return d.host + " " + d.drive; }));
   }
 
