@@ -228,3 +228,63 @@ TEST_F(ReportProgramPage, TheComparisonPageDrawsBothRunsFromItsFigures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportProgramPage, TheLabPageDrawsEveryDriveFromItsFigures) {
+  if (chromium().empty()) GTEST_SKIP() << "no chromium on this machine (scripts/install-deps installs it)";
+  // Twelve drives of three hosts, one of them named with every kind of character; the first host's
+  // paced, so that their p99.9 has windows of its own.
+  std::vector<std::string> arguments = {"lab"};
+  const char* const hosts[] = {"rack-1", "rack-2", "</script><!-- 'q' &amp; \xe2\x80\xa8<b>x</b>"};
+  for (unsigned host = 0; host < 3; ++host) {
+    const std::string folder = "host" + std::to_string(host);
+    for (unsigned drive = 1; drive <= 4; ++drive) {
+      const std::string base = reportOf(folder + "/d" + std::to_string(drive),
+                                        tailedTrace(2000 + 500 * drive, 1.0 + 0.1 * host, host == 0), host == 0);
+      for (const auto& file : fs::directory_iterator(fs::path(base).parent_path())) {
+        fs::rename(file.path(),
+                   dir / folder / ("d" + std::to_string(drive) + file.path().filename().string().substr(1)));
+      }
+      fs::remove(fs::path(base).parent_path());
+    }
+    arguments.push_back(std::string(hosts[host]) + "=" + path(folder));
+  }
+  const std::string page = path("lab.html");
+  arguments.insert(arguments.end(), {"--out", page});
+  const Ran ran = report(arguments);
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  const Drawn drawn = open(page, "lab");
+  expectEveryChartDrawn(drawn);
+  const std::string html = fileText(page);
+  EXPECT_EQ(html.find("</script><!--"), std::string::npos);
+  EXPECT_EQ(html.find("<b>x"), std::string::npos);
+  // The merged histogram: a point for each bucket with reads, and each with writes.
+  const DrawnChart* histogram = chartNamed(drawn, "lab-histogram");
+  ASSERT_NE(histogram, nullptr);
+  const std::string figures = html.substr(html.find("\"histogram\": {"));
+  EXPECT_EQ(histogram->points,
+            (std::vector<long>{figuresAfter(figures, "\"read\": ["), figuresAfter(figures, "\"write\": [")}));
+  // The heatmap: a cell for each drive's column that has a p99.9.
+  const DrawnChart* heatmap = chartNamed(drawn, "lab-p99.9-heatmap");
+  ASSERT_NE(heatmap, nullptr);
+  long cells = 0;
+  for (std::size_t at = html.find("\"p99_9_over_time\": ["); at != std::string::npos;
+       at = html.find("\"p99_9_over_time\": [", at + 1)) {
+    cells += figuresAfter(html.substr(at), "\"p99_9_over_time\": [");
+  }
+  EXPECT_GE(cells, 12);
+  EXPECT_EQ(heatmap->points, std::vector<long>{cells});
+  // The table drew every drive, the slowest first as the JSON has them, its host's name as text.
+  const std::size_t table = drawn.dom.find("id=\"lab-drives\"");
+  ASSERT_NE(table, std::string::npos);
+  const std::string rows = drawn.dom.substr(table, drawn.dom.find("</table>", table) - table);
+  long drawnRows = 0;
+  for (std::size_t at = rows.find("<tr><td>"); at != std::string::npos; at = rows.find("<tr><td>", at + 1)) ++drawnRows;
+  EXPECT_EQ(drawnRows, 12);
+  EXPECT_TRUE(
+      contains(rows, "<tr><td>&lt;/script&gt;&lt;!-- 'q' &amp;amp; \xe2\x80\xa8&lt;b&gt;x&lt;/b&gt;</td><td>d4</td>"))
+      << rows.substr(0, 600);
+}
+
+}  // namespace
