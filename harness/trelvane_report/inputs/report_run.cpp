@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <locale>
@@ -33,18 +34,35 @@ bool isFile(const std::string& path) {
   return fs::is_regular_file(fs::u8path(path), error);
 }
 
-// The whole file, or false when it cannot be read.
+// The whole file, or false when it cannot be read: read once into a text of its size.
 bool readText(const std::string& path, std::string& text) {
   std::ifstream in(fs::u8path(path), std::ios::binary);
   if (!in) return false;
-  std::ostringstream whole;
-  whole << in.rdbuf();
-  if (in.bad()) return false;
-  text = whole.str();
-  return true;
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(fs::u8path(path), error);
+  text.clear();
+  if (!error && size > 0) {
+    text.resize(static_cast<std::size_t>(size));
+    in.read(&text[0], static_cast<std::streamsize>(size));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  // Whatever follows (a file still growing) is read on.
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  return !in.bad();
 }
 
 std::string lineText(std::size_t line) { return "line " + std::to_string(line); }
+
+}  // namespace
+
+std::string readTimeline(const std::string& path, const std::string& text, ReportRun& run, bool rows);
+
+namespace {
+
+std::string readTimelineHeader(const std::string& path, const std::string& text, ReportRun& run) {
+  return readTimeline(path, text, run, false);
+}
 
 std::string anotherVersion(const std::string& path, const std::string& what) {
   return shownPath(path) + ": " + what +
@@ -183,6 +201,8 @@ std::string readQos(const std::string& path, const std::string& text, ReportRun&
 
 std::string readHistogramLog(const std::string& path, const std::string& text, ReportRun& run) {
   run.windows.clear();
+  // A line a window and direction: the windows about half the lines.
+  run.windows.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') / 2 + 1));
   std::size_t line = 0;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -196,6 +216,19 @@ std::string readHistogramLog(const std::string& path, const std::string& text, R
     std::vector<std::pair<std::uint16_t, std::uint64_t>> counts;
     std::size_t i = at;
     for (;;) {
+      // Most counts are 0: ", 0" after the first three fields, skipped three at a time where they
+      // run on ("0, 0, 0, ").
+      if (field == 3) {
+        while (i + 9 <= end && std::memcmp(&text[i], "0, 0, 0, ", 9) == 0) {
+          bucket += 3;
+          i += 9;
+        }
+        if (text[i] == '0' && i + 2 < end && text[i + 1] == ',' && text[i + 2] == ' ') {
+          ++bucket;
+          i += 3;
+          continue;
+        }
+      }
       std::uint64_t number = 0;
       const std::size_t digits = i;
       while (i < end && text[i] >= '0' && text[i] <= '9') {
@@ -253,6 +286,18 @@ std::string readHistogramLog(const std::string& path, const std::string& text, R
 }
 
 std::string readTimeline(const std::string& path, const std::string& text, ReportRun& run) {
+  return readTimeline(path, text, run, true);
+}
+
+namespace {
+
+std::string readWholeTimeline(const std::string& path, const std::string& text, ReportRun& run) {
+  return readTimeline(path, text, run, true);
+}
+
+}  // namespace
+
+std::string readTimeline(const std::string& path, const std::string& text, ReportRun& run, bool rows) {
   run.timeline = {};
   std::size_t line = 0;
   std::size_t at = 0;
@@ -290,6 +335,7 @@ std::string readTimeline(const std::string& path, const std::string& text, Repor
       continue;
     }
     if (!header) return anotherVersion(path, "a row at " + lineText(line) + " before its \"# Columns:\" line");
+    if (!rows) return "";
     std::istringstream fields(row);
     std::vector<Figure> figures;
     for (std::string field; fields >> field;) {
@@ -315,6 +361,11 @@ std::string readTimeline(const std::string& path, const std::string& text, Repor
 }
 
 RunRead readReportRun(const std::string& base) {
+  std::string scratch;
+  return readReportRun(base, scratch, true);
+}
+
+RunRead readReportRun(const std::string& base, std::string& text, bool timelineRows) {
   RunRead result;
   result.run.base = base;
   struct Part {
@@ -322,10 +373,11 @@ RunRead readReportRun(const std::string& base) {
     std::string (*read)(const std::string&, const std::string&, ReportRun&);
   };
   // The timeline first: its header gives the log's window length.
-  const Part parts[] = {{".qos.json", readQos}, {".timeline.dat", readTimeline}, {".clat_hist.log", readHistogramLog}};
+  const Part parts[] = {{".qos.json", readQos},
+                        {".timeline.dat", timelineRows ? readWholeTimeline : readTimelineHeader},
+                        {".clat_hist.log", readHistogramLog}};
   for (const Part& part : parts) {
     const std::string path = base + part.ending;
-    std::string text;
     if (!readText(path, text)) {
       result.error = shownPath(path) +
                      ": cannot be read (missing, or no file): a report's files are its B.qos.json, "

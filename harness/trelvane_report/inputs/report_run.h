@@ -75,6 +75,9 @@ struct RunRead {
   std::string error;  // empty when the run was read whole
 };
 RunRead readReportRun(const std::string& base);
+// The same, its files read into `scratch`, whose memory a reader of many reports keeps; without
+// `timelineRows` the timeline's header alone (its windows' length), for a reader that draws none.
+RunRead readReportRun(const std::string& base, std::string& scratch, bool timelineRows);
 
 // The parts, for the tests and the lab.
 std::string readQos(const std::string& path, const std::string& text, ReportRun& run);

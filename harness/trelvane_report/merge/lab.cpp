@@ -1,7 +1,10 @@
 #include "lab.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "trelvane_report/inputs/shown_path.h"
 #include "trelvane_report/merge/comparison.h"
@@ -71,11 +74,12 @@ LabRead buildLab(const std::vector<LabHost>& hosts) {
   Lab& lab = result.lab;
   lab.hosts = hosts;
   for (LabMergedSide& side : lab.merged) side.buckets.assign(kLatencyBuckets, 0);
-  std::vector<std::uint64_t> counts(kLatencyBuckets, 0);
-  std::vector<std::uint16_t> touched;
-  // The merged log's windows by the whole second they end in (a window cut short by its test's
-  // end ends within one), each direction's buckets of every drive.
-  std::map<std::uint64_t, MergedLogWindow> seconds;
+  // Every drive's report, in the hosts' order.
+  struct Job {
+    std::string host;
+    std::string base;
+  };
+  std::vector<Job> jobs;
   std::vector<std::string> names;
   for (const LabHost& host : hosts) {
     if (std::find(names.begin(), names.end(), host.name) != names.end()) {
@@ -83,23 +87,41 @@ LabRead buildLab(const std::vector<LabHost>& hosts) {
       return result;
     }
     names.push_back(host.name);
-    const BaseFound folder = findReportBase(host.folder);
-    std::vector<std::string> bases = reportBasesIn(host.folder);
+    const std::vector<std::string> bases = reportBasesIn(host.folder);
     if (bases.empty()) {
+      const BaseFound folder = findReportBase(host.folder);
       result.error = folder.error.empty() ? shownPath(host.folder) +
-                                                ": a folder that holds no report (no *.qos.json in it): "
-                                                "give each host's folder of its drives' reports"
+                                                ": a folder that holds no report (no *.qos.json in it): give each "
+                                                "host's folder of its drives' reports"
                                           : folder.error;
       return result;
     }
-    for (const std::string& base : bases) {
-      RunRead read = readReportRun(base);
+    for (const std::string& base : bases) jobs.push_back({host.name, base});
+  }
+  // The merged log's windows by the whole second they end in (a window cut short by its test's
+  // end ends within one), each direction's buckets of every drive.
+  std::map<std::uint64_t, MergedLogWindow> seconds;
+  std::vector<LabDrive> drives(jobs.size());
+  std::vector<std::string> errors(jobs.size());
+  std::mutex merging;
+  std::atomic<std::size_t> next{0};
+  // Each worker reads one drive at a time (most of the time goes there), then adds it to what
+  // all drives share under the lock; no drive's windows are kept past that.
+  const auto work = [&] {
+    std::vector<std::uint64_t> counts(kLatencyBuckets, 0);
+    std::vector<std::uint16_t> touched;
+    std::string scratch;
+    // The worker's own sum of every drive's buckets, added to the lab's at its end.
+    std::array<Buckets, 2> sums = {Buckets(kLatencyBuckets, 0), Buckets(kLatencyBuckets, 0)};
+    for (std::size_t index = next++; index < jobs.size(); index = next++) {
+      RunRead read = readReportRun(jobs[index].base, scratch, false);
       if (!read.error.empty()) {
-        result.error = read.error;
-        return result;
+        errors[index] = read.error;
+        continue;
       }
-      LabDrive drive;
-      drive.host = host.name;
+      LabDrive& drive = drives[index];
+      drive.host = jobs[index].host;
+      const std::string& base = jobs[index].base;
       const std::size_t slash = base.find_last_of("/\\");
       drive.drive = slash == std::string::npos ? base : base.substr(slash + 1);
       drive.base = base;
@@ -115,15 +137,13 @@ LabRead buildLab(const std::vector<LabHost>& hosts) {
         }
         drive.p99_9OverTimeNs.push_back(p99_9OfTouched(counts, touched));
       }
-      if (drive.windowSeconds > lab.slotSeconds) lab.slotSeconds = drive.windowSeconds;
       for (const LogWindow& window : windows) {
         for (std::size_t direction = 0; direction < 2; ++direction) {
-          for (const auto& entry : window.buckets[direction]) {
-            lab.merged[direction].buckets[entry.first] += entry.second;
-            lab.merged[kAll].buckets[entry.first] += entry.second;
-          }
+          for (const auto& entry : window.buckets[direction]) sums[direction][entry.first] += entry.second;
         }
       }
+      const std::lock_guard<std::mutex> hold(merging);
+      if (drive.windowSeconds > lab.slotSeconds) lab.slotSeconds = drive.windowSeconds;
       for (std::size_t side = 0; side < kSides; ++side) {
         const Figure max = drive.qos[side].maxExactMs;
         Figure& merged = lab.merged[side].maxExactMs;
@@ -141,9 +161,28 @@ LabRead buildLab(const std::vector<LabHost>& hosts) {
           for (const auto& entry : window.buckets[direction]) slot.buckets[direction][entry.first] += entry.second;
         }
       }
-      lab.drives.push_back(std::move(drive));
+    }
+    const std::lock_guard<std::mutex> hold(merging);
+    for (std::size_t direction = 0; direction < 2; ++direction) {
+      for (unsigned bucket = 0; bucket < kLatencyBuckets; ++bucket) {
+        lab.merged[direction].buckets[bucket] += sums[direction][bucket];
+        lab.merged[kAll].buckets[bucket] += sums[direction][bucket];
+      }
+    }
+  };
+  const unsigned cores = std::thread::hardware_concurrency();
+  const std::size_t workers = std::min<std::size_t>(jobs.size(), cores == 0 ? 1 : std::min(cores, 8u));
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < workers; ++i) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& error : errors) {
+    if (!error.empty()) {
+      result.error = error;
+      return result;
     }
   }
+  lab.drives = std::move(drives);
   for (LabMergedSide& side : lab.merged) {
     side.count = totalOf(side.buckets);
     for (std::size_t p = 0; p < kPercentiles; ++p) {
