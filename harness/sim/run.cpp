@@ -1,9 +1,11 @@
 #include "sim/run.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "rules/drive_files.h"
 #include "sim/command_sources/real_io.h"
 #include "sim/command_sources/steady_state_end.h"
 #include "sim/command_sources/synthetic.h"
@@ -192,9 +194,9 @@ std::string checkRunPaths(const SimOptions& options, const AgentConfig& config, 
 void announceReports(const AgentConfig& config, unsigned drives, std::FILE* err) {
   if (config.host().find("Datafile Path") == nullptr) return;
   const std::string given = config.text("Datafile Path", "");
-  const std::string first = firstDriveDataFile(given);
+  const std::string first = rules::firstDataFile(given, std::getenv("TEMP"), std::getenv("TMP"));
   std::string text = "trelvane-sim: the reports go to " + first;
-  if (drives > 1) text += " (drive 1; drive K's with -driveK: " + driveFileName(first, 2) + ", ...)";
+  if (drives > 1) text += " (drive 1; drive K's with -driveK: " + rules::driveDataFile(first, 2) + ", ...)";
   if (given.empty()) {
     text +=
         ", the agent's default, as no \"Datafile Path\" is set: each run replaces the last one's reports; "
@@ -218,7 +220,9 @@ void announceViews(const SimOptions& options, const AgentConfig& config, std::FI
                 " time each command from its start, and those of drives " + std::to_string(options.drives + 1) +
                 " to " + twice + " the same commands from their due times (drive K's as drive " + n + " + K)";
   if (config.host().find("Datafile Path") != nullptr) {
-    text += ", the first in " + driveFileName(firstDriveDataFile(config.text("Datafile Path", "")), options.drives + 1);
+    text += ", the first in " + rules::driveDataFile(rules::firstDataFile(config.text("Datafile Path", ""),
+                                                                          std::getenv("TEMP"), std::getenv("TMP")),
+                                                     options.drives + 1);
   }
   printLine(err, "trelvane-sim: " + text);
   std::fflush(err);

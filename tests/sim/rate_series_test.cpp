@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/json.h"
 #include "sim/command_sources/synthetic.h"
 #include "sim/outcome/summary.h"
 #include "sim/series/series_plan.h"
@@ -225,7 +226,7 @@ TEST_F(SimRun, ASweepOfRatesGivesEachLevelItsReportsAndFindsTheKnee) {
     // the buckets' 1/64 either way.
     EXPECT_NEAR(p99_9Of(levels[i]) / p99_9Of(levels[0]), slowdown[i] / slowdown[0], 0.04 * slowdown[i] / slowdown[0]);
     EXPECT_EQ(sim::jsonMember(drive, "reportPage"),
-              sim::jsonString(path(std::string("h-sweep") + names[i] + "iops.report.html")));
+              rules::jsonString(path(std::string("h-sweep") + names[i] + "iops.report.html")));
   }
 }
 
@@ -238,7 +239,7 @@ TEST_F(SimRun, ASweepOfPercentagesRunsAFirstTestForTheMaximum) {
   ASSERT_EQ(levels.size(), 3u);
   EXPECT_TRUE(contains(ran.out, "data file: " + path("h-sweepmax.dat") + "\n"));
   const std::string maximumText = sim::jsonMember(json, "maximum");
-  EXPECT_EQ(sim::jsonMember(maximumText, "dataFile"), sim::jsonString(path("h-sweepmax.dat")));
+  EXPECT_EQ(sim::jsonMember(maximumText, "dataFile"), rules::jsonString(path("h-sweepmax.dat")));
   const double maximum = std::stod(sim::jsonMember(maximumText, "reached"));
   const std::string first = ran.err.substr(0, ran.err.find("sweep level 1 of 3"));
   EXPECT_TRUE(contains(first, "the sweep's first test, for the maximum: no rate, as fast as the drives go"));

@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "rules/json.h"
+
 namespace sim {
+
+using rules::jsonString;
 
 namespace {
 
@@ -527,90 +531,6 @@ std::string summaryJson(const SummaryInput& input) {
           (replay ? ", \"drivesReplayCommandsPerSecond\": " : ", \"drivesCommandsPerSecond\": ") +
           format("%.1f", drivesRate(input)) + "}\n}\n";
   return text;
-}
-
-namespace {
-
-// The length of the UTF-8 sequence at `at`: 1 to 4, or 0 when the bytes there are none (a stray
-// continuation byte, an overlong form, a surrogate, a code point above U+10FFFF, a cut sequence).
-std::size_t utf8Length(const std::string& text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned low = 0x80, high = 0xBF;  // the bounds of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF)
-    length = 2;
-  else if (lead == 0xE0)
-    length = 3, low = 0xA0;
-  else if (lead >= 0xE1 && lead <= 0xEC)
-    length = 3;
-  else if (lead == 0xED)
-    length = 3, high = 0x9F;
-  else if (lead >= 0xEE && lead <= 0xEF)
-    length = 3;
-  else if (lead == 0xF0)
-    length = 4, low = 0x90;
-  else if (lead >= 0xF1 && lead <= 0xF3)
-    length = 4;
-  else if (lead == 0xF4)
-    length = 4, high = 0x8F;
-  else
-    return 0;
-  if (at + length > text.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-}  // namespace
-
-std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (std::size_t at = 0; at < text.size();) {
-    const char c = text[at];
-    const std::size_t length = utf8Length(text, at);
-    char escaped[8];
-    if (length == 0) {
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", 0xDC00u + static_cast<unsigned char>(c));
-      out += escaped;
-      ++at;
-      continue;
-    }
-    if (length > 1) {
-      out.append(text, at, length);
-      at += length;
-      continue;
-    }
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-    ++at;
-  }
-  return out + "\"";
 }
 
 namespace {

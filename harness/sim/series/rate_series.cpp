@@ -1,8 +1,10 @@
 #include "sim/series/rate_series.h"
 
+#include <cstdlib>
+
+#include "rules/drive_files.h"
 #include "sim/outcome/exit_status.h"
 #include "sim/outcome/summary_file.h"
-#include "sim/path_checks/report_names.h"
 #include "sim/series/series_plan.h"
 #include "sim/series/sweep_page.h"
 
@@ -62,7 +64,7 @@ class Series {
         out_(out),
         err_(err),
         environment_(environment),
-        dataFile_(firstDriveDataFile(givenDatafilePath(options))) {}
+        dataFile_(rules::firstDataFile(givenDatafilePath(options), std::getenv("TEMP"), std::getenv("TMP"))) {}
 
   const std::string& dataFile() const { return dataFile_; }
 

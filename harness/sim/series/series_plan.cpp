@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sim/outcome/summary.h"
+#include "rules/json.h"
 
 namespace sim {
 
@@ -112,24 +113,25 @@ void RateBisection::record(std::uint64_t rate, bool met) {
 }
 
 std::string seriesJson(const SeriesSummary& summary) {
-  std::string text = "{\n  \"kind\": " + jsonString(summary.kind) + ",\n  \"asked\": " + jsonString(summary.asked) +
+  std::string text = "{\n  \"kind\": " + rules::jsonString(summary.kind) +
+                     ",\n  \"asked\": " + rules::jsonString(summary.asked) +
                      ",\n  \"exitStatus\": " + std::to_string(summary.exitStatus);
   if (summary.kind == "sweep") {
     text += ",\n  \"knee\": ";
     if (summary.knee < summary.levels.size()) {
       const Level& knee = summary.levels[summary.knee];
-      text += "{\"level\": " + std::to_string(summary.knee + 1) + ", \"name\": " + jsonString(knee.name) +
+      text += "{\"level\": " + std::to_string(summary.knee + 1) + ", \"name\": " + rules::jsonString(knee.name) +
               ", \"asked\": " + std::to_string(knee.asked) + "}";
     } else {
       text += "null";
     }
     if (!summary.maximumDataFile.empty()) {
       text += ",\n  \"maximum\": {\"reached\": " + number(summary.maximum, 1) +
-              ", \"dataFile\": " + jsonString(summary.maximumDataFile) + "}";
+              ", \"dataFile\": " + rules::jsonString(summary.maximumDataFile) + "}";
     }
-    if (!summary.page.empty()) text += ",\n  \"page\": " + jsonString(summary.page);
+    if (!summary.page.empty()) text += ",\n  \"page\": " + rules::jsonString(summary.page);
   } else {
-    text += ",\n  \"percentile\": " + jsonString(summary.percentile) +
+    text += ",\n  \"percentile\": " + rules::jsonString(summary.percentile) +
             ",\n  \"targetMs\": " + number(summary.targetMs, 6) +
             ",\n  \"rateFound\": " + (summary.found != 0 ? std::to_string(summary.found) : std::string("null"));
   }
@@ -137,9 +139,9 @@ std::string seriesJson(const SeriesSummary& summary) {
   for (std::size_t i = 0; i < summary.levels.size(); ++i) {
     const Level& level = summary.levels[i];
     text += std::string(i == 0 ? "\n" : ",\n") + "    {\"level\": " + std::to_string(i + 1) +
-            ", \"name\": " + jsonString(level.name) + ", \"asked\": " + std::to_string(level.asked);
+            ", \"name\": " + rules::jsonString(level.name) + ", \"asked\": " + std::to_string(level.asked);
     if (level.percent != 0) text += ", \"percent\": " + std::to_string(level.percent);
-    text += ", \"dataFile\": " + jsonString(level.dataFile) + ", \"drives\": [";
+    text += ", \"dataFile\": " + rules::jsonString(level.dataFile) + ", \"drives\": [";
     for (std::size_t d = 0; d < level.drives.size(); ++d) {
       const LevelDrive& drive = level.drives[d];
       text += std::string(d == 0 ? "" : ", ") + "{\"drive\": " + std::to_string(d + 1) +
@@ -149,7 +151,7 @@ std::string seriesJson(const SeriesSummary& summary) {
         text += ", \"read\": " + tailJson(drive.read) + ", \"write\": " + tailJson(drive.write) +
                 ", \"all\": " + tailJson(drive.all);
       }
-      if (!drive.reportPage.empty()) text += ", \"reportPage\": " + jsonString(drive.reportPage);
+      if (!drive.reportPage.empty()) text += ", \"reportPage\": " + rules::jsonString(drive.reportPage);
       text += "}";
     }
     text += "]}";
