@@ -153,6 +153,23 @@ TEST_F(ReportProgram, BadInputIsRefusedNamingTheFileAndNoPageIsWritten) {
   }
 }
 
+// A report is named by its base, any of its files, its data file, or a folder that holds it alone.
+TEST_F(ReportProgram, EveryNameOfAReportFindsIt) {
+  const std::string a = reportOf("a", tailedTrace(1000, 1.0));
+  const std::string b = reportOf("b", tailedTrace(1000, 1.0));
+  ASSERT_EQ(report({"compare", a, b, "--out", path("base.html")}).exitCode, 0);
+  const std::string expected = fileText(path("base.json"));
+  ASSERT_FALSE(expected.empty());
+  const std::string names[] = {b + ".qos.json", b + ".clat_hist.log", b + ".timeline.dat", b + ".dat",
+                               path("b"),       path("b") + "/"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const Ran ran = report({"compare", a, name, "--out", path("named.html")});
+    EXPECT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(fileText(path("named.json")), expected);
+  }
+}
+
 TEST_F(ReportProgram, ACommandLineWithoutTwoReportsIsRefused) {
   const std::string a = reportOf("a", tailedTrace(1000, 1.0));
   const struct {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "rules/drive_files.h"
 #include "trelvane_report/inputs/json_value.h"
 #include "trelvane_report/inputs/shown_path.h"
 
@@ -120,13 +121,9 @@ BaseFound findReportBase(const std::string& argument) {
     }
   }
   if (isFile(argument + ".qos.json")) return {argument, ""};
-  // A data file: B is its name without the extension of its file name.
-  const std::size_t slash = argument.find_last_of("/\\");
-  const std::size_t dot = argument.find_last_of('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-    const std::string base = argument.substr(0, dot);
-    if (isFile(base + ".qos.json")) return {base, ""};
-  }
+  // A data file: B is its plot file's path without ".plt", as the agent names the report's files.
+  const std::string base = rules::tailFilesBase(argument);
+  if (isFile(base + ".qos.json")) return {base, ""};
   if (!fs::exists(path, error)) {
     return {"", shownPath(argument) + ": no such report: no file or folder of that name, nor " +
                     shownPath(argument + ".qos.json") + "; name a report's base, one of its files, or its folder"};
