@@ -67,13 +67,13 @@ int runLab(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
     line(err, std::string("trelvane-report lab: give the hosts' folders of reports (DIR or NAME=DIR)\n") + kUsage);
     return kBadInput;
   }
-  const LabRead read = buildLab(hosts);
-  if (!read.error.empty()) {
-    line(err, "trelvane-report lab: " + read.error);
-    return kBadInput;
-  }
   const std::string jsonPath = besidePage(page, ".json");
   const std::string logPath = besidePage(page, ".clat_hist.log");
+  const LabRead read = buildLab(hosts);
+  if (!read.error.empty()) {
+    line(err, "trelvane-report lab: " + read.error + removeEarlier({jsonPath, logPath, page}));
+    return kBadInput;
+  }
   const std::string json = labJson(read.lab);
   const std::string log = mergedLogText(read.lab);
   const std::string html =
@@ -82,7 +82,7 @@ int runLab(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
        {std::make_pair(jsonPath, &json), std::make_pair(logPath, &log), std::make_pair(page, &html)}) {
     const std::string failed = writeAside(file.first, *file.second);
     if (!failed.empty()) {
-      line(err, "trelvane-report lab: " + failed);
+      line(err, "trelvane-report lab: " + failed + removeEarlier({jsonPath, logPath, page}));
       return kBadInput;
     }
   }

@@ -66,28 +66,25 @@ int runCompare(const std::vector<std::string>& arguments, std::FILE* out, std::F
          "trelvane-report compare: give two reports, A and B (" + std::to_string(runs.size()) + " given)\n" + kUsage);
     return kBadInput;
   }
+  const std::string jsonPath = besidePage(page, ".json");
   RunRead read[2];
   for (std::size_t i = 0; i < 2; ++i) {
     const BaseFound found = findReportBase(runs[i]);
-    if (!found.error.empty()) {
-      line(err, std::string("trelvane-report compare: ") + (i == 0 ? "A: " : "B: ") + found.error);
-      return kBadInput;
-    }
-    read[i] = readReportRun(found.base);
-    if (!read[i].error.empty()) {
-      line(err, std::string("trelvane-report compare: ") + (i == 0 ? "A: " : "B: ") + read[i].error);
+    const std::string& error = found.error.empty() ? (read[i] = readReportRun(found.base)).error : found.error;
+    if (!error.empty()) {
+      line(err, std::string("trelvane-report compare: ") + (i == 0 ? "A: " : "B: ") + error +
+                    removeEarlier({jsonPath, page}));
       return kBadInput;
     }
   }
   const Comparison comparison = compareRuns(read[0].run, read[1].run);
   const std::string json = comparisonJson(comparison);
-  const std::string jsonPath = besidePage(page, ".json");
   const std::string html = pageText("B against A: " + read[1].run.base + " against " + read[0].run.base, "compare",
                                     comparisonPageData(comparison, json));
   for (const auto& file : {std::make_pair(jsonPath, &json), std::make_pair(page, &html)}) {
     const std::string failed = writeAside(file.first, *file.second);
     if (!failed.empty()) {
-      line(err, "trelvane-report compare: " + failed);
+      line(err, "trelvane-report compare: " + failed + removeEarlier({jsonPath, page}));
       return kBadInput;
     }
   }

@@ -98,10 +98,10 @@ TEST_F(ReportProgram, TheComparisonsJsonIsAsWritten) {
   {"figure": "p99.999", "a": null, "b": null, "b_minus_a": null, "b_over_a": null, "se_a_ms": null, "se_b_ms": null, "batches_a": null, "batches_b": null, "threshold_ms": null, "verdict": "not compared"},
   {"figure": "max_exact", "a": 4.700000, "b": 7.050000, "b_minus_a": 2.350000, "b_over_a": 1.500000}]}
 )";
-  EXPECT_EQ(replaced(replaced(fileText(path("c.json")), a, "A"), b, "B"), expected);
+  EXPECT_EQ(replaced(replaced(fileText(path("c.json")), asJson(a), "A"), asJson(b), "B"), expected);
 }
 
-TEST_F(ReportProgram, BadInputIsRefusedNamingTheFileAndNoPageIsWritten) {
+TEST_F(ReportProgram, BadInputIsRefusedNamingTheFileAndLeavesNoPage) {
   const std::string good = reportOf("good", tailedTrace(1000, 1.0));
   const std::string qos = fileText(good + ".qos.json");
   const std::string log = fileText(good + ".clat_hist.log");
@@ -142,8 +142,14 @@ TEST_F(ReportProgram, BadInputIsRefusedNamingTheFileAndNoPageIsWritten) {
     const std::string argument = c.argument.empty() ? base : path(c.argument);
     const std::string page = path(std::string(c.name) + ".html");
     for (const auto& order : {std::vector<std::string>{good, argument}, std::vector<std::string>{argument, good}}) {
+      // An earlier comparison's files at those names are no answer to this one.
+      write(std::string(c.name) + ".html", "an earlier page\n");
+      write(std::string(c.name) + ".json", "{}\n");
       const Ran ran = report({"compare", order[0], order[1], "--out", page});
       EXPECT_EQ(ran.exitCode, trelvane_report::kBadInput);
+      EXPECT_TRUE(
+          contains(ran.err, "; an earlier run's " + path(std::string(c.name) + ".json") + ", " + page + " removed\n"))
+          << ran.err;
       EXPECT_TRUE(contains(ran.err, replaced(c.message, "BASE", base))) << ran.err;
       EXPECT_TRUE(contains(ran.err, order[0] == good ? "compare: B: " : "compare: A: ")) << ran.err;
       EXPECT_EQ(ran.out, "");

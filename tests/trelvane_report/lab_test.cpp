@@ -94,7 +94,8 @@ TEST_F(Lab, TheMergedPercentilesAreThoseOfAPlainSortOfEveryCommand) {
     EXPECT_EQ(jsonFigure(json.substr(all), std::string("\"") + p.name + "\": "), ms6(edge));
   }
   EXPECT_EQ(jsonFigure(json.substr(all), "\"99.999\": "), "null");  // 29,000 commands are too few
-  EXPECT_EQ(jsonFigure(json.substr(all), "\"max_exact_ms\": "), ms6(counted.back()));
+  // The exact maximum in the counter's ticks (100 ns on Windows).
+  EXPECT_NEAR(std::stod(jsonFigure(json.substr(all), "\"max_exact_ms\": ")), counted.back() / 1e6, 0.0001);
   // Every drive in the table, the slowest at p99.9 first.
   std::vector<double> p99_9;
   for (std::size_t at = json.find("\"p99_9_ms\": "); at != std::string::npos;
@@ -123,12 +124,15 @@ TEST_F(Lab, TheLabsJsonIsAsWritten) {
   {"host": "b", "drive": "h", "count": 1000, "read_count": 667, "write_count": 333, "p50_ms": 0.202752, "p99_ms": 0.303104, "p99_9_ms": 6.160384, "p99_99_ms": null, "max_exact_ms": 6.600000, "base": "DIR/b/h"},
   {"host": "first", "drive": "h", "count": 2000, "read_count": 2000, "write_count": 0, "p50_ms": 0.202752, "p99_ms": 0.303104, "p99_9_ms": 4.128768, "p99_99_ms": null, "max_exact_ms": 4.700000, "base": "DIR/a/h"}]}
 )";
-  EXPECT_EQ(replaced(fileText(path("lab.json")), dir.string(), "DIR"), expected);
+  EXPECT_EQ(replaced(replaced(fileText(path("lab.json")), asJson(dir.string()), "DIR"), "\\\\", "/"), expected);
 }
 
 // fio's own reader of histogram logs takes the merged log, and finds every command in it and the
 // merged median within the buckets' bound. Debian's fio package ships it gzipped.
 TEST_F(Lab, FiosHistogramLogScriptReadsTheMergedLog) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "fio's script runs with the native build's python3: the Windows build writes the same log";
+#endif
   const fs::path gzipped = "/usr/share/doc/fio/fio-histo-log-pctiles.py.gz";
   if (!fs::exists(gzipped)) GTEST_SKIP() << "no " << gzipped << ": install fio (scripts/install-deps) to run this test";
   std::vector<std::uint64_t> counted;
@@ -180,7 +184,7 @@ TEST_F(Lab, BadInputIsRefusedNamingTheFolderOrFile) {
   } cases[] = {
       {"FolderOfNoReports", {good, path("empty")}, path("empty") + ": a folder that holds no report"},
       {"MissingFolder", {good, path("gone")}, path("gone") + ": no such report"},
-      {"CutLog", {good, cut}, cut + "/d2.clat_hist.log: cut short at line 1 "},
+      {"CutLog", {good, cut}, (fs::path(cut) / "d2.clat_hist.log").string() + ": cut short at line 1 "},
       {"TwoHostsOfOneName", {good, "good=" + cut}, "two hosts named good: name each with NAME=DIR"},
       {"NoHosts", {}, "give the hosts' folders of reports"},
   };

@@ -33,6 +33,9 @@ inline std::string replaced(std::string text, const std::string& from, const std
   return text;
 }
 
+// A path as a JSON file writes it (a Windows path's backslashes doubled).
+inline std::string asJson(const std::string& path) { return replaced(path, "\\", "\\\\"); }
+
 class ReportProgram : public SimRun {
  protected:
   // Drive 1's report base of a replay of `trace` into the folder `name`.

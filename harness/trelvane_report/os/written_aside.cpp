@@ -41,4 +41,19 @@ std::string writeAside(const std::string& path, const std::string& text) {
   return what;
 }
 
+std::string removeEarlier(const std::vector<std::string>& paths) {
+  std::string removed;
+  std::string kept;
+  for (const std::string& path : paths) {
+    std::error_code error;
+    if (!fs::is_regular_file(fs::u8path(path), error)) continue;
+    std::string& list = fs::remove(fs::u8path(path), error) ? removed : kept;
+    list += (list.empty() ? "" : ", ") + shownPath(path);
+  }
+  std::string words;
+  if (!removed.empty()) words += "; an earlier run's " + removed + " removed";
+  if (!kept.empty()) words += "; " + kept + " an earlier run's, which could not be removed";
+  return words;
+}
+
 }  // namespace trelvane_report
