@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "capture/latency_buckets.h"
 #include "report/model/text_format.h"
 
 namespace histogram {
@@ -56,18 +57,20 @@ std::string exceedanceJson(const ReportModel& model) {
 
 std::string histogramJson(const ReportModel& model) {
   std::string text;
-  text.reserve(64 + 40 * model.longLines.size() + 40 * 1024);
+  text.reserve(64 + 40 * model.binnedLines.size() + 48 * model.testBuckets.size());
   text += "{\"binned\": [";
-  const auto appendLines = [&text](const std::vector<DataFileLine>& lines) {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      text += i > 0 ? ",[" : "[";
-      appendDataFileTime(text, lines[i].timeUs);
-      appendText(text, ',', lines[i].reads, ',', lines[i].writes, ']');
-    }
-  };
-  appendLines(model.binnedLines);
-  text += "], \"long\": [";
-  appendLines(model.longLines);
+  for (std::size_t i = 0; i < model.binnedLines.size(); ++i) {
+    const DataFileLine& line = model.binnedLines[i];
+    text += i > 0 ? ",[" : "[";
+    appendDataFileTime(text, line.timeUs);
+    appendText(text, ',', line.reads, ',', line.writes, ']');
+  }
+  text += "], \"buckets\": [";
+  for (std::size_t i = 0; i < model.testBuckets.size(); ++i) {
+    const TestBucket& bucket = model.testBuckets[i];
+    appendText(text, i > 0 ? ",[" : "[", nanosecondsAsMs(bucketLowerNs(bucket.bucket)), ',',
+               nanosecondsAsMs(bucketUpperNs(bucket.bucket)), ',', bucket.reads, ',', bucket.writes, ']');
+  }
   text += "]}";
   return text;
 }

@@ -11,8 +11,10 @@
 
 namespace histogram {
 
-// The data file's sections as figures: {"binned": [[time (ms) as the file writes it, reads,
-// writes] ...], "long": [...]}.
+// The data file's groups of bins as it writes them, {"binned": [[time (ms) as the file writes it,
+// reads, writes] ...]}, and the whole test's buckets of fio's layout with commands, "buckets":
+// [[lower edge (ms), upper edge (ms), reads, writes] ...], the edges to the nanosecond. The buckets
+// carry the long commands too, so that the page is as long whatever their number.
 std::string histogramJson(const ReportModel& model);
 
 // The exceedance file's curves, whatever "Create GNUPlot" says: one block per direction with

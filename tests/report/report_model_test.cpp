@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -214,17 +215,40 @@ TEST_F(ReportModelRendered, ThePagesFiguresAreTheTextFilesNumbers) {
   EXPECT_EQ(data["qos"].canonical(), JsonReader(facts.qosJson).read().canonical());
   EXPECT_EQ(data["resolution_us"].text, "10");
 
-  // The histogram's lines are the data file's, in its order ("." a count of 0).
+  // The histogram's groups are the data file's binned lines, in its order ("." a count of 0); its
+  // long times are in the whole test's fio-layout buckets, which hold every command.
   std::vector<std::vector<std::string>> histogram;
-  for (const char* section : {"binned", "long"}) {
-    for (const Json& row : data["histogram"][section].items) histogram.push_back(numbersOf(row));
-  }
+  for (const Json& row : data["histogram"]["binned"].items) histogram.push_back(numbersOf(row));
   std::vector<std::vector<std::string>> dataFile = blocksOf(histogram::renderDataFileText(model)).at(0);
   for (auto& line : dataFile) {
     for (auto& field : line) field = field == "." ? "0" : field;
   }
   EXPECT_GT(histogram.size(), 10u);
-  EXPECT_EQ(histogram, dataFile);
+  ASSERT_EQ(dataFile.size(), histogram.size() + 2);
+  EXPECT_EQ(histogram, std::vector<std::vector<std::string>>(dataFile.begin(), dataFile.end() - 2));
+  std::vector<std::vector<std::string>> buckets;
+  double reads = 0;
+  double writes = 0;
+  for (const Json& row : data["histogram"]["buckets"].items) {
+    buckets.push_back(numbersOf(row));
+    reads += std::stod(buckets.back()[2]);
+    writes += std::stod(buckets.back()[3]);
+  }
+  EXPECT_EQ(reads, 4000 + 1);
+  EXPECT_EQ(writes, 2000 + 1);
+  // The long read of 2.2 s and the long write of 3 s, each in its bucket (at most 1/64 wide).
+  const std::vector<std::vector<std::string>> longLines(dataFile.end() - 2, dataFile.end());
+  EXPECT_EQ(longLines, (std::vector<std::vector<std::string>>{{"2200.000", "1", "0"}, {"3000.000", "0", "1"}}));
+  for (const auto& line : longLines) {
+    const double ms = std::stod(line[0]);
+    const auto in = std::find_if(buckets.begin(), buckets.end(), [&](const std::vector<std::string>& bucket) {
+      return std::stod(bucket[0]) <= ms && ms < std::stod(bucket[1]);
+    });
+    ASSERT_NE(in, buckets.end()) << line[0];
+    EXPECT_EQ((*in)[2], line[1]);
+    EXPECT_EQ((*in)[3], line[2]);
+    EXPECT_LE(std::stod((*in)[1]) - std::stod((*in)[0]), ms / 64);
+  }
 
   // Each exceedance curve is its block of the exceedance file: the same times and counts, of a run
   // of equal counts its first and last point.
