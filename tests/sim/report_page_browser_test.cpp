@@ -980,4 +980,62 @@ TEST_F(ReadersPage, KeepsNoChecksOfItsOwn) {
   EXPECT_EQ(fileText(dir / "reader.err").find("Uncaught"), std::string::npos) << fileText(dir / "reader.err");
 }
 
+// Four drives, then one into the same "Datafile Path": the first run's drives files go (their
+// "drive 1" link would open the new run's page), a regular file only: a folder or a link at one of
+// their names stays as it is, and so does the file a link leads to.
+struct StaleDrivesCase {
+  const char* name;
+  const char* kept;  // the drives file made something else before the second run, or null
+  bool folder;       // a folder at that name; otherwise a link to a file of its own
+};
+void PrintTo(const StaleDrivesCase& c, std::ostream* out) { *out << c.name; }
+
+class StaleDrivesFiles : public SimRun, public ::testing::WithParamInterface<StaleDrivesCase> {};
+
+TEST_P(StaleDrivesFiles, AreRemovedByAReportOfOneDrive) {
+  const StaleDrivesCase& c = GetParam();
+  const std::string data = path("h.dat");
+  const Ran four = run({"--synthetic", "--ops", "2000", "--drives", "4", "--set", "Datafile Path=" + data});
+  ASSERT_EQ(four.exitCode, sim::kSuccess) << four.err;
+  const char* const names[] = {"h.drives.txt", "h.drives.json", "h.drives.html"};
+  for (const char* name : names) ASSERT_TRUE(fs::is_regular_file(path(name))) << name;
+  const std::string linked = write("linked.txt", "a file of its own\n");
+  if (c.kept != nullptr) {
+    fs::remove(path(c.kept));
+    if (c.folder) {
+      fs::create_directory(path(c.kept));
+    } else {
+      fs::create_symlink(linked, path(c.kept));
+    }
+  }
+  const Ran one = run({"--synthetic", "--ops", "2000", "--drives", "1", "--set", "Datafile Path=" + data});
+  ASSERT_EQ(one.exitCode, sim::kSuccess) << one.err;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    if (c.kept != nullptr && std::string(name) == c.kept) {
+      EXPECT_EQ(fs::is_directory(fs::symlink_status(path(name))), c.folder);
+      EXPECT_EQ(fs::is_symlink(fs::symlink_status(path(name))), !c.folder);
+      EXPECT_FALSE(contains(one.err, "Removed a drives file of an earlier report: " + path(name) + "\n"));
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(path(name))));
+      EXPECT_TRUE(contains(one.err, "Removed a drives file of an earlier report: " + path(name) + "\n")) << one.err;
+    }
+  }
+  EXPECT_EQ(fileText(linked), "a file of its own\n");
+  EXPECT_TRUE(fs::is_regular_file(path("h.report.html")));
+  EXPECT_FALSE(contains(fileText(path("h.report.html")), "h.drives.html"));
+  // No warning: nothing stood that could not go.
+  EXPECT_FALSE(contains(one.err, "Could not remove a drives file")) << one.err;
+}
+
+const StaleDrivesCase kStaleDrivesCases[] = {
+    {"AllThree", nullptr, false},
+    {"AFolderAtThePagesName", "h.drives.html", true},
+    {"ALinkAtTheJsonName", "h.drives.json", false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, StaleDrivesFiles, ::testing::ValuesIn(kStaleDrivesCases),
+                         [](const ::testing::TestParamInfo<StaleDrivesCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
