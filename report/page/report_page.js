@@ -552,12 +552,18 @@
   }
 
   // A block whose "indexed" columns name figures by their index into its "values" (the timeline's
-  // percentiles): the rows with the figures themselves.
+  // percentiles): the rows with the figures themselves, and their start and length where the block
+  // leaves them out ("first_s").
   function decodedRows(block) {
     if (!block.indexed) return block.rows;
-    var rows = [];
+    var rows = [], consecutive = block.first_s !== undefined;
     for (var r = 0; r < block.rows.length; r++) {
       var row = block.rows[r].slice();
+      // Windows one after another: the start and the length of each.
+      if (consecutive) {
+        var cut = r === block.rows.length - 1 && block.last_length_s !== undefined;
+        row.unshift(block.first_s + r, cut ? block.last_length_s : 1);
+      }
       for (var c = 0; c < block.indexed.length; c++) {
         var at = block.indexed[c];
         if (row[at] !== null && row[at] !== undefined) row[at] = block.values[row[at]];
@@ -812,6 +818,15 @@
     return [Math.min(low, 0.1), 1];
   }
 
+  // A bucket of fio's histogram-log layout, its lower and upper edges in ms: 64 to each doubling of
+  // time; below 128 ns, 1 ns each.
+  function bucketEdgesMs(bucket) {
+    var group = Math.floor(bucket / 64), step = bucket % 64;
+    if (group < 2) return [bucket / 1e6, (bucket + 1) / 1e6];
+    var width = Math.pow(2, group - 1);
+    return [(64 + step) * width / 1e6, (65 + step) * width / 1e6];
+  }
+
   function histogramSection(d, q, baseName) {
     var h = d.histogram;
     var fineBuckets = h.buckets || [];
@@ -849,22 +864,22 @@
       "the ones the fine percentiles come from; a command of 17.2 s or more in the last), on a log time axis, every " +
       "count drawn (a count of 1 too); the dashed lines are the fine p50, p99, p99.9 and p99.99 of all commands. " +
       "Drag to zoom, double-click to reset.", function (holder) {
-      var lowers = [], uppers = [], reads = [], writes = [], all = [];
+      var lowers = [], uppers = [], reads = [], writes = [], all = [], csv = [];
       for (var i = 0; i < fineBuckets.length; i++) {
-        lowers.push(fineBuckets[i][0]);
-        uppers.push(fineBuckets[i][1]);
-        reads.push(fineBuckets[i][2] > 0 ? fineBuckets[i][2] : null);
-        writes.push(fineBuckets[i][3] > 0 ? fineBuckets[i][3] : null);
-        all.push(fineBuckets[i][2] + fineBuckets[i][3]);
+        var edges = bucketEdgesMs(fineBuckets[i][0]);
+        lowers.push(edges[0]);
+        uppers.push(edges[1]);
+        reads.push(fineBuckets[i][1] > 0 ? fineBuckets[i][1] : null);
+        writes.push(fineBuckets[i][2] > 0 ? fineBuckets[i][2] : null);
+        all.push(fineBuckets[i][1] + fineBuckets[i][2]);
+        csv.push([edges[0], edges[1], fineBuckets[i][1], fineBuckets[i][2]]);
       }
       var series = d.combine_stats ? [{ label: "All", colour: colours.All, values: all }]
         : [{ label: "Read", colour: colours.Read, values: reads }, { label: "Write", colour: colours.Write, values: writes }];
       histogramChart(holder, "histogram", "Command completion times: fio-layout buckets", lowers, uppers, series, true,
                      true, marks);
-      var csv = [];
-      for (i = 0; i < fineBuckets.length; i++) csv.push(fineBuckets[i].slice());
       downloadBar(holder, baseName + ".buckets", "the buckets", ["lower_ms", "upper_ms", "reads", "writes"], csv,
-                  { buckets: fineBuckets });
+                  { columns: ["lower_ms", "upper_ms", "reads", "writes"], buckets: csv });
     });
     // The data file's own groups of bins, as it writes them.
     var groupMs = d.group_bins * d.resolution_us / 1000;

@@ -18,6 +18,7 @@
 #include "report/files/exceedance_files.h"
 #include "report/files/histogram_log_file.h"
 #include "report/files/qos_files.h"
+#include "capture/latency_buckets.h"
 #include "report/files/timeline_files.h"
 #include "report/page/drive_page.h"
 #include "support/agent_host.h"
@@ -226,11 +227,15 @@ TEST_F(ReportModelRendered, ThePagesFiguresAreTheTextFilesNumbers) {
   EXPECT_GT(histogram.size(), 10u);
   ASSERT_EQ(dataFile.size(), histogram.size() + 2);
   EXPECT_EQ(histogram, std::vector<std::vector<std::string>>(dataFile.begin(), dataFile.end() - 2));
+  // Each bucket [bucket, reads, writes] as [lower edge (ms), upper edge (ms), reads, writes].
   std::vector<std::vector<std::string>> buckets;
   double reads = 0;
   double writes = 0;
   for (const Json& row : data["histogram"]["buckets"].items) {
-    buckets.push_back(numbersOf(row));
+    const std::vector<std::string> fields = numbersOf(row);
+    const unsigned bucket = static_cast<unsigned>(std::stoul(fields.at(0)));
+    buckets.push_back({std::to_string(histogram::bucketLowerNs(bucket) / 1e6),
+                       std::to_string(histogram::bucketUpperNs(bucket) / 1e6), fields.at(1), fields.at(2)});
     reads += std::stod(buckets.back()[2]);
     writes += std::stod(buckets.back()[3]);
   }
@@ -275,8 +280,13 @@ TEST_F(ReportModelRendered, ThePagesFiguresAreTheTextFilesNumbers) {
   ASSERT_EQ(timeline.items.size(), 1u);
   const Json& block = timeline.items[0];
   std::vector<std::vector<std::string>> rows;
-  for (const Json& row : block["rows"].items) {
-    std::vector<std::string> numbers = numbersOf(row);
+  // The windows follow one another: each row's start and length from the block's first start and
+  // the last one's length.
+  const std::size_t windows = block["rows"].items.size();
+  for (std::size_t r = 0; r < windows; ++r) {
+    std::vector<std::string> numbers = numbersOf(block["rows"].items[r]);
+    numbers.insert(numbers.begin(), {std::to_string(std::stoul(block["first_s"].text) + r),
+                                     r + 1 == windows ? block["last_length_s"].text : "1"});
     for (const Json& column : block["indexed"].items) {
       std::string& field = numbers.at(std::stoul(column.text));
       if (field != "-") field = block["values"].items.at(std::stoul(field)).text;

@@ -106,11 +106,15 @@ std::vector<std::vector<std::string>> tableRows(const std::string& table) {
 }
 
 // The timeline file's one block as the page embeds it: each lane's p50, p99 and p99.9 (columns 3
-// to 5 and 8 to 10) an index into the block's figures in the order first met.
+// to 5 and 8 to 10) an index into the block's figures in the order first met, and the rows
+// without their start and length (the windows follow one another from the first's start, the last
+// one's length given when not 1 s).
 std::string timelineBlockJson(const std::string& table) {
   std::vector<std::string> values;
   std::string rows;
   std::string indexed;
+  std::string first;
+  std::string lastLength;
   for (const std::string& line : lines(table)) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
@@ -127,14 +131,19 @@ std::string timelineBlockJson(const std::string& table) {
         figure = std::to_string(found - values.begin());
         if (found == values.end()) values.push_back(field);
       }
-      row += (column > 0 ? "," : "") + figure;
+      // The windows follow one another: each row without its start and length.
+      if (column == 0 && first.empty()) first = field;
+      if (column == 1) lastLength = field;
+      if (column < 2) continue;
+      row += (column > 2 ? "," : "") + figure;
     }
     rows += (rows.empty() ? "[" : ",[") + row + "]";
   }
   std::string valuesText;
   for (const std::string& value : values) valuesText += (valuesText.empty() ? "" : ",") + value;
-  return "{\"title\": \"Command completion times over the test\", \"indexed\": [" + indexed + "], \"rows\": [" + rows +
-         "], \"values\": [" + valuesText + "]}";
+  return "{\"title\": \"Command completion times over the test\", \"indexed\": [" + indexed +
+         "], \"first_s\": " + first + (lastLength == "1" ? "" : ", \"last_length_s\": " + lastLength) +
+         ", \"rows\": [" + rows + "], \"values\": [" + valuesText + "]}";
 }
 
 // What a page said it drew: for each chart its name, the points of each series, the pixels of each
@@ -495,9 +504,9 @@ std::pair<double, double> bucketCommands(const std::string& html) {
     return list;
   }());
   std::pair<double, double> total{0, 0};
-  for (std::size_t i = 0; i + 3 < numbers.size(); i += 4) {
-    total.first += numbers[i + 2];
-    total.second += numbers[i + 3];
+  for (std::size_t i = 0; i + 2 < numbers.size(); i += 3) {
+    total.first += numbers[i + 1];
+    total.second += numbers[i + 2];
   }
   return total;
 }
