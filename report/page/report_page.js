@@ -1058,7 +1058,6 @@
     function draw(b, name, title, tbls, ser, opts) {
       if (tbls.length === 0) { b.appendChild(element("p", "No drive's report has figures yet.", "note")); return; }
       var joined = uPlot.join(tbls);
-      // The highlighted drive drawn last, over the grey ones.
       for (var j = 0; j < ser.length; j++) ser[j].values = joined[j + 1];
       var plot = lineChart(b, name, title, joined[0], ser, opts);
       if (plot) plots.push({ plot: plot, series: ser });
