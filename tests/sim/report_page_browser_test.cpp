@@ -655,8 +655,14 @@ void expectADrivePageOf(const Drawn& drawn, const std::string& base, const std::
     const std::string groupBins = html.substr(html.find("\"group_bins\": ") + 14);
     const std::string resolution = html.substr(html.find("\"resolution_us\": ") + 17);
     const double groupMs = std::stod(groupBins) * std::stod(resolution) / 1000;
+    // A line's commands: its columns after the time (one with Combine Stats, reads and writes else).
+    const auto commandsOf = [](const std::vector<double>& line) {
+      double commands = 0;
+      for (std::size_t i = 1; i < line.size(); ++i) commands += line[i];
+      return commands;
+    };
     std::size_t first = 0;
-    while (first < data.size() && data[first][1] + data[first][2] == 0) ++first;
+    while (first < data.size() && commandsOf(data[first]) == 0) ++first;
     if (first < data.size() && data[first][0] < 2000) {
       const double lower = data[first][0];
       const double upper = lower + groupMs;
