@@ -4,6 +4,8 @@
 #include "report/page/escaping.h"
 #include "report/page/figures_json.h"
 #include "report/page/page_frame.h"
+#include "rules/json.h"
+#include "rules/percent_encoding.h"
 
 namespace histogram {
 
@@ -51,6 +53,8 @@ std::string qosTableHtml(const std::string& qosText) {
   return "<p class=\"note\">" + notes + "</p>\n<div class=\"table-wrap\"><table id=\"qos-table\">\n" + rows +
          "</table></div>\n";
 }
+// `text` as a JSON string inside the page's script element.
+std::string inScript(const std::string& text) { return rules::jsonString(text, rules::JsonPlace::Script); }
 
 }  // namespace
 
@@ -59,15 +63,15 @@ std::string renderDrivePage(const ReportModel& model, const DrivePageFacts& fact
   const std::string& dataPath = model.names.data;
   std::string json;
   appendText(json, "{\"kind\": \"drive\", \"drive\": ", model.driveNumber, ", \"data_file\": ");
-  json += jsonStringForScript(dataPath);
-  json += ", \"written\": " + jsonStringForScript(facts.writtenAt);
+  json += inScript(dataPath);
+  json += ", \"written\": " + inScript(facts.writtenAt);
   appendText(json, ", \"resolution_us\": ", model.geometry.resolutionUs, ", \"group_bins\": ", model.groupSize);
   json += ", \"combine_stats\": " + boolText(config.combineStats);
   json += ", \"logscale_x\": " + boolText(config.logscaleX);
   json += ", \"logscale_y\": " + boolText(config.logscaleY);
   json += ", \"drives_page\": ";
-  json += facts.drivesPage ? jsonStringForScript(fileNameOf(model.names.drivesPage)) : std::string("null");
-  json += ",\n\"qos\": " + jsonForScript(facts.qosJson);
+  json += facts.drivesPage ? inScript(rules::percentEncoded(fileNameOf(model.names.drivesPage))) : std::string("null");
+  json += ",\n\"qos\": " + rules::jsonForScript(facts.qosJson);
   json += ",\n\"histogram\": " + histogramJson(model);
   json += ",\n\"exceedance\": " + exceedanceJson(model);
   json += ",\n\"timeline\": " + timelineJson(model);
@@ -77,8 +81,8 @@ std::string renderDrivePage(const ReportModel& model, const DrivePageFacts& fact
   appendText(title, "Drive ", model.driveNumber, ": command completion times");
   std::string withoutScript = "\n<div id=\"without-script\">\n<header><h1>" + htmlText(title) + "</h1>\n";
   if (facts.drivesPage) {
-    withoutScript +=
-        "<p><a href=\"" + htmlText(percentEncoded(fileNameOf(model.names.drivesPage))) + "\">All drives</a></p>\n";
+    withoutScript += "<p><a href=\"" + htmlText(rules::percentEncoded(fileNameOf(model.names.drivesPage))) +
+                     "\">All drives</a></p>\n";
   }
   withoutScript +=
       "<p class=\"note\">The charts need JavaScript, which is off here: what the test was and its QoS table, as "

@@ -1,9 +1,8 @@
 #include "page_frame.h"
 
-#include "platform/style.h"
-#include "report/model/text_format.h"
 #include "report/page/escaping.h"
 #include "report/page/page_assets.h"
+#include "rules/platform_style.h"
 
 namespace histogram {
 
@@ -40,22 +39,8 @@ std::string pageText(const std::string& title, const std::string& dataJson, cons
   return text;
 }
 
-std::string percentEncoded(const std::string& name) {
-  std::string out;
-  for (const unsigned char c : name) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                            c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += static_cast<char>(c);
-    } else {
-      appendText(out, '%', Hex{c, 2});
-    }
-  }
-  return out;
-}
-
 std::string fileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of(kNativeStyle == PlatformStyle::Windows ? "/\\" : "/");
+  const std::size_t slash = path.find_last_of(rules::kNativeStyle == rules::PlatformStyle::Windows ? "/\\" : "/");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

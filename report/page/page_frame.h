@@ -12,9 +12,6 @@ namespace histogram {
 // escaped) is what the page shows where its script does not run; the script removes it.
 std::string pageText(const std::string& title, const std::string& dataJson, const std::string& withoutScript);
 
-// A file name as a link's relative URL: every byte but the unreserved ones percent-encoded.
-std::string percentEncoded(const std::string& name);
-
 // The last name of a path, as a page beside it links to it.
 std::string fileNameOf(const std::string& path);
 
