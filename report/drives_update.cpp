@@ -3,6 +3,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/file_replace.h"
 #include "report/drive_registry.h"
 #include "report/files/drives_table.h"
 #include "report/message_text.h"
@@ -27,6 +28,23 @@ DirectionSummary directionSummary(const TailFigures& figures) {
   summary.has[DirectionSummary::kFigures - 1] = figures.count > 0;
   summary.us[DirectionSummary::kFigures - 1] = figures.maxUs;
   return summary;
+}
+
+// A drive alone writes no drives table: an earlier run's of more drives at its names would stand
+// for this one (its links opening this run's pages). Each goes, a regular file only; one that
+// cannot go is said.
+void removeEarlierDrivesFiles(trelvane::DriveContext* context, const DriveFiles& names) {
+  for (const std::string* path : {&names.drivesText, &names.drivesJson, &names.drivesPage}) {
+    if (removeEarlierReportFile(*path)) {
+      context->eventLog->logf(trelvane::LOG_INFO, "Removed a drives file of an earlier report: %s",
+                              withControlsShown(*path).c_str());
+    } else if (platform::isRegularFileItself(*path)) {
+      context->eventLog->logf(trelvane::LOG_WARNING,
+                              "Could not remove a drives file of an earlier report: %s; the file of that name is "
+                              "an earlier run's and does not describe this one: remove it",
+                              withControlsShown(*path).c_str());
+    }
+  }
 }
 
 }  // namespace
@@ -55,7 +73,14 @@ ReportSummary reportSummary(const std::string& dataPath, const std::string& writ
 void updateDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, DriveTiming& drive,
                        const TailReport* tail, const DrivesPageShare* share) noexcept {
   // A drive alone has no other to compare with: nothing to keep, and no table.
-  if (registeredDriveCount() <= 1) return;
+  if (registeredDriveCount() <= 1) {
+    try {
+      removeEarlierDrivesFiles(context, names);
+    } catch (...) {
+      // Out of memory for a message: the files are gone or stand as they stood.
+    }
+    return;
+  }
   try {
     drive.latestReport = reportSummary(names.data, utcNow(), tail);
     if (share != nullptr) {

@@ -83,6 +83,7 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
     facts.writtenAt = utcNow();
     facts.drivesPage = drivesPage;
     facts.qosJson = texts.qosJson;
+    facts.qosTable = texts.qosTable;
     // Both texts whole before the page is written: memory that runs out costs the page alone.
     const std::string text = renderDrivePage(model, facts);
     if (drivesPage) share.series = renderDrivesPageSeries(model);
