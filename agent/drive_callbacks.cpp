@@ -1,6 +1,5 @@
 // A drive's callbacks: its record registered, prepared at each test start, released.
 #include <cstdio>
-#include <mutex>
 #include <new>
 #include <string>
 
@@ -8,8 +7,9 @@
 #include "host/agent_callbacks.h"
 #include "report/drive_registry.h"
 #include "report/message_text.h"
-#include "report/report_files.h"
+#include "platform/report_lock.h"
 #include "report/model/report_paths.h"
+#include "report/text_file.h"
 
 namespace histogram {
 
@@ -57,15 +57,16 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
         return trelvane::ERR_FILE_OPEN;
       }
     }
-    // Not while another drive writes its report to the same file.
-    const std::lock_guard<platform::Lock> files(reportFilesLock());
-    std::FILE* probe = std::fopen(path.c_str(), "w");
-    if (probe == nullptr) {
-      context->eventLog->logf(trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: %s",
-                              withControlsShown(path).c_str());
+    // Never cut while another run writes its report to the same file (report_lock.h): then the
+    // file is only opened, to see that it can be, and that run's report stays whole.
+    const platform::OpenedFile probe = platform::openToProbe(path);
+    if (probe.file == nullptr) {
+      const std::string what = probe.refused == platform::FileKind::Nothing ? "" : refusalText(probe.refused);
+      context->eventLog->logf(trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: %s%s",
+                              withControlsShown(path).c_str(), what.c_str());
       return trelvane::ERR_FILE_OPEN;
     }
-    std::fclose(probe);
+    std::fclose(probe.file);
   } catch (...) {
     // The path, or the host's formatting of the message, ran out of memory.
     return trelvane::ERR_NO_MEMORY;

@@ -1,12 +1,16 @@
 #include "drives_update.h"
 
 #include <ctime>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "report/drive_registry.h"
 #include "report/files/drives_table.h"
+#include "platform/report_lock.h"
 #include "report/message_text.h"
 #include "report/page/drives_page.h"
+#include "report/report_files.h"
 #include "report/report_writes.h"
 #include "report/text_file.h"
 
@@ -52,19 +56,53 @@ ReportSummary reportSummary(const std::string& dataPath, const std::string& writ
   return summary;
 }
 
-void updateDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, DriveTiming& drive,
-                       const TailReport* tail, const DrivesPageShare* share) noexcept {
+namespace {
+
+void warnOfNoTable(trelvane::DriveContext* context) noexcept {
+  try {
+    context->eventLog->logf(trelvane::LOG_WARNING,
+                            "Could not write the drives table: out of memory; the drive's own report is whole, "
+                            "and the table is written again at the next drive's test end");
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+bool keepLatestReport(trelvane::DriveContext* context, const DriveFiles& names, DriveTiming& drive,
+                      const TailReport* tail, const DrivesPageShare* share) noexcept {
+  if (registeredDriveCount() <= 1) return true;
+  try {
+    ReportSummary latest = reportSummary(names.data, utcNow(), tail);
+    if (share != nullptr) {
+      latest.pageName = share->pageName;
+      latest.pageSeries = share->series;
+    }
+    // Swapped in with the registry held: a table being made from it meanwhile reads it whole.
+    withRegistryHeld([&] { std::swap(drive.latestReport, latest); });
+    return true;
+  } catch (...) {
+    withRegistryHeld([&] { drive.latestReport.state = ReportSummary::State::None; });
+    warnOfNoTable(context);
+    return false;
+  }
+}
+
+void writeDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, const std::string& lockPath,
+                      bool withPage) noexcept {
   // A drive alone has no other to compare with: nothing to keep, and no table.
   if (registeredDriveCount() <= 1) return;
+  const std::lock_guard<platform::Lock> oneWriter(drivesTableLock());
   try {
-    drive.latestReport = reportSummary(names.data, utcNow(), tail);
-    if (share != nullptr) {
-      drive.latestReport.pageName = share->pageName;
-      drive.latestReport.pageSeries = share->series;
+    // Another run's table on the same data path is whole before this one's is begun.
+    platform::ReportLock lock;
+    if (lock.take(lockPath, kReportLockWaitMs) == platform::ReportLock::Taken::Busy) {
+      warnOfAnotherRun(context, lockPath, "the drives table");
     }
     std::string table;
     std::string json;
     std::string page;
+    const std::string writtenAt = utcNow();
     // The rows point into the records: the texts are built with the registry held, so that no
     // record is released meanwhile.
     withRegisteredDrives([&](const std::vector<const DriveTiming*>& drives) {
@@ -72,7 +110,7 @@ void updateDrivesTable(trelvane::DriveContext* context, const DriveFiles& names,
       for (const DriveTiming* registered : drives) rows.push_back({registered->driveNumber, &registered->latestReport});
       table = renderDrivesTable(rows);
       json = renderDrivesJson(rows);
-      if (share == nullptr) return;
+      if (!withPage) return;
       std::vector<DrivesPageRow> pageRows;
       for (const DriveTiming* registered : drives) {
         const ReportSummary& report = registered->latestReport;
@@ -80,7 +118,7 @@ void updateDrivesTable(trelvane::DriveContext* context, const DriveFiles& names,
         pageRows.push_back(
             {registered->driveNumber, written ? &report.pageName : nullptr, written ? &report.pageSeries : nullptr});
       }
-      page = renderDrivesPage(json, pageRows, drive.latestReport.writtenAt);
+      page = renderDrivesPage(json, pageRows, writtenAt);
     });
     const FileWarnings warnings = {"Could not write the drives table: %s", "Could not write the drives table: %s"};
     const std::string& tablePath = names.drivesText;
@@ -91,16 +129,17 @@ void updateDrivesTable(trelvane::DriveContext* context, const DriveFiles& names,
       context->eventLog->logf(trelvane::LOG_INFO, "Drives table written to: %s and %s",
                               withControlsShown(tablePath).c_str(), withControlsShown(jsonPath).c_str());
     }
-    if (share != nullptr) writeReportPage(context, names.drivesPage, page, "Drives page");
+    if (withPage) writeReportPage(context, names.drivesPage, page, "Drives page");
   } catch (...) {
-    drive.latestReport.state = ReportSummary::State::None;
-    try {
-      context->eventLog->logf(trelvane::LOG_WARNING,
-                              "Could not write the drives table: out of memory; the drive's own report is whole, "
-                              "and the table is written again at the next drive's test end");
-    } catch (...) {
-    }
+    warnOfNoTable(context);
   }
+}
+
+void warnOfAnotherRun(trelvane::DriveContext* context, const std::string& dataPath, const char* what) {
+  context->eventLog->logf(trelvane::LOG_WARNING,
+                          "Another run kept writing its report to %s for %u s; %s is written all the same, and may "
+                          "mix with that run's files; give each run a \"Datafile Path\" of its own",
+                          withControlsShown(dataPath).c_str(), kReportLockWaitMs / 1000, what);
 }
 
 }  // namespace histogram
