@@ -4,7 +4,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +30,7 @@ std::set<int> faultyDescriptors;  // opened on the armed file, for fdopen to wra
 std::condition_variable stallChanged;
 bool stalling = false;  // a write is held up now
 bool stallReleased = false;
+std::atomic<int> lockWaitTold{-1};  // the descriptor to tell, until told
 
 template <typename Function>
 Function real(const char* name) {
@@ -112,6 +115,8 @@ bool waitForStall(int seconds) {
   return stallChanged.wait_for(held, std::chrono::seconds(seconds), [] { return stalling; });
 }
 
+void tellWhenALockIsWaitedOn(int fd) { lockWaitTold = fd; }
+
 void releaseStall() {
   const std::lock_guard<std::mutex> held(lock);
   stallReleased = true;
@@ -193,4 +198,17 @@ extern "C" int remove(const char* path) noexcept {
     return -1;
   }
   return realRemove(path);
+}
+
+extern "C" int flock(int fd, int operation) noexcept {
+  static const auto realFlock = failing_files::real<int (*)(int, int)>("flock");
+  const int result = realFlock(fd, operation);
+  if (result != 0 && errno == EWOULDBLOCK) {
+    const int error = errno;
+    const int told = failing_files::lockWaitTold.exchange(-1);
+    if (told >= 0 && write(told, "w", 1) != 1) {
+    }
+    errno = error;
+  }
+  return result;
 }

@@ -29,4 +29,7 @@ bool waitForStall(int seconds);
 // Lets every held-up write go on, and every later one; until the next arm().
 void releaseStall();
 
+// From now on, the first time flock() finds a lock held by another, one byte is written to `fd`.
+void tellWhenALockIsWaitedOn(int fd);
+
 }  // namespace failing_files
