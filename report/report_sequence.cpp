@@ -89,9 +89,14 @@ class BurstPlace {
 };
 
 // The drive's own files, in their order, under the lock of its data file; what it leaves for the
-// drives table kept. False when that could not be kept.
+// drives table kept. False when that could not be kept. Its model and texts are freed on return,
+// before the drive leaves the burst.
 bool writeDriveFiles(trelvane::DriveContext* context, const HistogramConfig& config, DriveTiming& drive,
-                     const ReportModel& model, ReportPages pages) {
+                     ReportPages pages) {
+  // Everything the report shows, before any file is touched: when it cannot be had, the files stay
+  // as the test start left them.
+  const ReportModel model = buildReportModel(
+      drive, config, pages == ReportPages::Written ? ModelParts::FilesAndPages : ModelParts::FilesOnly);
   const DriveFiles& names = model.names;
   // A second run on the same data path waits for this one's report, which is thus all of one run.
   platform::ReportLock lock;
@@ -146,11 +151,7 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
                  ReportPages pages) {
   // Under way from here: a drive that ends meanwhile leaves the drives table to this one.
   BurstPlace place(context, config, pages == ReportPages::Written);
-  // Everything the report shows, before any file is touched: when it cannot be had, the files stay
-  // as the test start left them.
-  const ReportModel model = buildReportModel(
-      drive, config, pages == ReportPages::Written ? ModelParts::FilesAndPages : ModelParts::FilesOnly);
-  place.leave(writeDriveFiles(context, config, drive, model, pages));
+  place.leave(writeDriveFiles(context, config, drive, pages));
 }
 
 }  // namespace histogram
