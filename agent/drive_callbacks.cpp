@@ -9,6 +9,7 @@
 #include "report/message_text.h"
 #include "platform/report_lock.h"
 #include "report/model/report_paths.h"
+#include "report/name_checks.h"
 #include "report/text_file.h"
 
 namespace histogram {
@@ -46,16 +47,12 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
   std::string path;
   try {
     // The drive's own data file: drives whose tests end together never share one.
-    path = driveFiles(*config, drive->driveNumber).data;
+    const DriveFiles names = driveFiles(*config, drive->driveNumber);
+    path = names.data;
     // A device name is no file: the report would go nowhere, or to a port.
-    if constexpr (kNativeStyle == PlatformStyle::Windows) {
-      if (namesAWindowsDevice(path)) {
-        context->eventLog->logf(trelvane::LOG_ERROR,
-                                "Histogram: Could not open data file for writing: %s: Windows reserves that name for a "
-                                "device, not a file; set \"Datafile Path\" to another file name",
-                                withControlsShown(path).c_str());
-        return trelvane::ERR_FILE_OPEN;
-      }
+    if (const std::string reserved = reservedNameProblem(names); !reserved.empty()) {
+      context->eventLog->logf(trelvane::LOG_ERROR, "%s", reserved.c_str());
+      return trelvane::ERR_FILE_OPEN;
     }
     // Never cut while another run writes its report to the same file (report_lock.h): then the
     // file is only opened, to see that it can be, and that run's report stays whole.
@@ -67,6 +64,12 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
       return trelvane::ERR_FILE_OPEN;
     }
     std::fclose(probe.file);
+    // Every other file of the report under a name the file system takes, so that none of them is
+    // lost at the test's end, nor left behind under its temporary name.
+    if (const std::string tooLong = tooLongNameProblem(names); !tooLong.empty()) {
+      context->eventLog->logf(trelvane::LOG_ERROR, "%s", tooLong.c_str());
+      return trelvane::ERR_FILE_OPEN;
+    }
   } catch (...) {
     // The path, or the host's formatting of the message, ran out of memory.
     return trelvane::ERR_NO_MEMORY;
@@ -77,7 +80,7 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
     context->eventLog->logf(trelvane::LOG_INFO, "Histogram report of drive %u goes to: %s",
                             static_cast<unsigned>(drive->driveNumber), withControlsShown(path).c_str());
   } catch (...) {
-    stopTimelineClock(*drive);  // no test runs
+    stopWatchingClock(*drive);  // no test runs
     return trelvane::ERR_NO_MEMORY;
   }
   return 0;

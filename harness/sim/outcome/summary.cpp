@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "rules/json.h"
+
 namespace sim {
+
+using rules::jsonString;
 
 namespace {
 
@@ -48,10 +52,16 @@ Row rowOf(const DriveResult& drive, bool discarded) {
   return row;
 }
 
+// The drives whose commands were their own: with two views of the commands, the first half.
+std::size_t ownDrives(const SummaryInput& input) {
+  const std::size_t views = input.latencyFrom.size() > 1 ? input.latencyFrom.size() : 1;
+  return input.run->drives.size() / views;
+}
+
 Row totalOf(const SummaryInput& input) {
   Row total;
-  for (const DriveResult& drive : input.run->drives) {
-    const Row row = rowOf(drive, input.errorsDiscarded);
+  for (std::size_t i = 0; i < ownDrives(input); ++i) {
+    const Row row = rowOf(input.run->drives[i], input.errorsDiscarded);
     total.issued += row.issued;
     total.warmUp += row.warmUp;
     total.counted += row.counted;
@@ -74,7 +84,9 @@ double perSecond(std::uint64_t amount, double seconds) { return perSecond(static
 // where the total's rate is over the run's wall time.
 double drivesRate(const SummaryInput& input) {
   double sum = 0;
-  for (const DriveResult& drive : input.run->drives) sum += perSecond(drive.issued, drive.seconds);
+  for (std::size_t i = 0; i < ownDrives(input); ++i) {
+    sum += perSecond(input.run->drives[i].issued, input.run->drives[i].seconds);
+  }
   return sum;
 }
 
@@ -86,6 +98,22 @@ double busyShare(const DriveResult& drive) {
 }
 
 double milliseconds(std::uint64_t ns) { return static_cast<double>(ns) / 1e6; }
+
+double meanLateMs(const Lateness& late) {
+  return late.started > 0 ? milliseconds(late.totalNs) / static_cast<double>(late.started) : 0.0;
+}
+
+// Whether a rate-limited drive kept the rate its schedule asked of it: started its commands no
+// more than 1 % slower than they fell due (the last one's lateness against the schedule's span
+// and one gap more), and on average no more than 1 ms late. Against the schedule, not the asked
+// figure, so that Poisson gaps that happened to be long, or the last commands' own time in the
+// queue, are not taken for a drive falling behind.
+bool rateKept(const Lateness& late, std::uint64_t asked) {
+  if (late.started == 0 || asked == 0) return true;
+  if (meanLateMs(late) > 1.0) return false;
+  const double scheduledNs = static_cast<double>(late.dueSpanNs) + 1e9 / static_cast<double>(asked);
+  return static_cast<double>(late.lastNs) <= scheduledNs / 99.0;
+}
 
 std::string reportState(const SummaryInput& input, std::size_t drive) {
   const DriveResult& result = input.run->drives[drive];
@@ -170,10 +198,75 @@ std::string driveJson(const SummaryInput& input, const DriveResult& drive) {
     const Lateness& late = drive.io.lateness;
     text += ", \"rate\": {\"asked\": " + std::to_string(input.rateIops) +
             ", \"reached\": " + format("%.1f", perSecond(drive.issued, drive.seconds)) +
-            ", \"started\": " + std::to_string(late.started) + ", \"lateMeanMs\": " +
-            format("%.6f", late.started > 0 ? milliseconds(late.totalNs) / static_cast<double>(late.started) : 0.0) +
+            ", \"started\": " + std::to_string(late.started) + ", \"lateMeanMs\": " + format("%.6f", meanLateMs(late)) +
             ", \"lateMaxMs\": " + format("%.6f", milliseconds(late.maxNs)) +
-            ", \"lateOneMsOrMore\": " + std::to_string(late.lateOneMs) + "}";
+            ", \"lateOneMsOrMore\": " + std::to_string(late.lateOneMs) +
+            ", \"kept\": " + (rateKept(late, input.rateIops) ? "true" : "false") + "}";
+  }
+  return text;
+}
+
+// With a rate, what the drive's times ran from, and whose commands a second view's drive had.
+std::string latencyJson(const SummaryInput& input, std::size_t drive) {
+  if (input.rateIops == 0) return "";
+  const std::size_t own = ownDrives(input);
+  const std::size_t view = own == 0 ? 0 : drive / own;
+  std::string text = ", \"latencyFrom\": " +
+                     jsonString(view < input.latencyFrom.size() ? input.latencyFrom[view] : std::string("start"));
+  if (view > 0) text += ", \"commandsOf\": " + std::to_string(drive % own + 1);
+  return text;
+}
+
+// Below the table, with a rate: what each report's times run from.
+std::string latencyLines(const SummaryInput& input) {
+  if (input.rateIops == 0) return "";
+  const std::vector<std::string>& views = input.latencyFrom;
+  const auto from = [](const std::string& view) {
+    return view == "due" ? std::string("from its due time (the response time at the rate asked)")
+                         : std::string("from its start (the time it was handed to the system)");
+  };
+  if (views.size() < 2) return "  each command's time runs " + from(views.empty() ? "start" : views[0]) + "\n";
+  const std::size_t own = ownDrives(input);
+  std::string text;
+  for (std::size_t v = 0; v < views.size(); ++v) {
+    const std::string first = std::to_string(v * own + 1);
+    text += (own == 1 ? "  drive " + first : "  drives " + first + " to " + std::to_string((v + 1) * own)) +
+            (v == 0 ? std::string(": each command's time runs ")
+             : own == 1
+                 ? ": drive 1's commands again, each one's time "
+                 : ": the same commands (drive K's as drive " + std::to_string(v * own) + " + K's), each one's time ") +
+            from(views[v]) + "\n";
+  }
+  return text;
+}
+
+// Below the table, with more than one report written: which drive's each of the agent's
+// "Sampling Division = N" lines on standard output is. Each written report prints one as it writes
+// its data file, and the reports end one at a time in drive order.
+std::string divisionLines(const SummaryInput& input) {
+  std::vector<std::size_t> written;
+  for (std::size_t i = 0; i < input.outcomes->size(); ++i) {
+    const DriveOutcome& outcome = (*input.outcomes)[i];
+    if (outcome.reportWritten || outcome.commandsFailed) written.push_back(i + 1);
+  }
+  if (written.size() < 2) return "";
+  std::string drives;
+  for (std::size_t k = 0; k < written.size(); ++k) {
+    drives += (k == 0 ? "" : k + 1 == written.size() ? " and " : ", ") + std::to_string(written[k]);
+  }
+  return "  the agent's \"Sampling Division = N\" lines on standard output are the reports' in drive order: drives " +
+         drives + "\n";
+}
+
+// Below the table: what each drive's ramp did before its test.
+std::string rampLines(const SummaryInput& input) {
+  std::string text;
+  const std::vector<DriveResult>& drives = input.run->drives;
+  for (std::size_t i = 0; i < ownDrives(input); ++i) {
+    const DriveResult& drive = drives[i];
+    if (!drive.threadStarted || drive.rampSeconds <= 0) continue;
+    text += "  ramp of drive " + std::to_string(i + 1) + ": " + std::to_string(drive.rampCommands) + " commands in " +
+            format("%.3f", drive.rampSeconds) + " s before its test, not counted\n";
   }
   return text;
 }
@@ -183,17 +276,17 @@ std::string driveJson(const SummaryInput& input, const DriveResult& drive) {
 std::string driveLines(const SummaryInput& input) {
   std::string text;
   const std::vector<DriveResult>& drives = input.run->drives;
-  for (std::size_t i = 0; i < drives.size() && input.rateIops != 0; ++i) {
+  for (std::size_t i = 0; i < ownDrives(input) && input.rateIops != 0; ++i) {
     const DriveResult& drive = drives[i];
     const Lateness& late = drive.io.lateness;
     if (!drive.threadStarted) continue;
     text += "  rate of drive " + std::to_string(i + 1) + ": " + std::to_string(input.rateIops) + "/s asked, " +
             format("%.1f", perSecond(drive.issued, drive.seconds)) + "/s reached; its commands started " +
-            format("%.3f", late.started > 0 ? milliseconds(late.totalNs) / static_cast<double>(late.started) : 0.0) +
-            " ms late on average, at most " + format("%.3f", milliseconds(late.maxNs)) + " ms, " +
-            std::to_string(late.lateOneMs) + " of " + std::to_string(late.started) + " by 1 ms or more\n";
+            format("%.3f", meanLateMs(late)) + " ms late on average, at most " +
+            format("%.3f", milliseconds(late.maxNs)) + " ms, " + std::to_string(late.lateOneMs) + " of " +
+            std::to_string(late.started) + " by 1 ms or more\n";
   }
-  for (std::size_t i = 0; i < drives.size(); ++i) {
+  for (std::size_t i = 0; i < ownDrives(input); ++i) {
     const DriveResult& drive = drives[i];
     if (!drive.threadStarted || drive.seconds < 0.1 || busyShare(drive) < kBusyThread) continue;
     text += "  drive " + std::to_string(i + 1) + "'s thread was busy " + format("%.0f", busyShare(drive) * 100) +
@@ -220,6 +313,49 @@ std::string exactSeconds(std::uint64_t ms) {
 
 double commandsPerSecond(const TraceFacts& trace) {
   return static_cast<double>(trace.commands) / (static_cast<double>(spanMs(trace)) / 1000.0);
+}
+
+// "iops:20% over 5 rounds of 1 s from 0.000 s into the test"
+std::string steadyStateAsked(const SummaryInput& input) {
+  return input.steadyState + " over " + std::to_string(input.ssWindowS) + " rounds of 1 s from " +
+         format("%.3f", static_cast<double>(input.ssRampMs) / 1000.0) + " s into the test";
+}
+
+// Below the table: whether each drive's test held steady as --steady-state asked, and when.
+std::string steadyStateLines(const SummaryInput& input) {
+  std::string text;
+  const std::vector<DriveResult>& drives = input.run->drives;
+  for (std::size_t i = 0; i < drives.size() && !input.steadyState.empty(); ++i) {
+    const SteadyStateReached& steady = drives[i].io.steadyState;
+    if (!drives[i].threadStarted || !steady.asked) continue;
+    text += "  steady state of drive " + std::to_string(i + 1) + " (" + steadyStateAsked(input) + "): ";
+    if (steady.attained) {
+      text += "attained at " + format("%.3f", steady.atSeconds) + " s, in rounds " +
+              std::to_string(steady.firstRound + 1) + " to " + std::to_string(steady.firstRound + input.ssWindowS) +
+              ": " + format("%.1f", steady.iops) + " IOPS, p99.9 " + format("%.3f", steady.p99_9Ms) +
+              " ms on average; the test ended there\n";
+    } else {
+      text += "not attained in its " + std::to_string(steady.rounds) + " round" + (steady.rounds == 1 ? "" : "s") +
+              "; the test ran to its end\n";
+    }
+  }
+  return text;
+}
+
+std::string steadyStateJson(const SummaryInput& input, const DriveResult& drive) {
+  const SteadyStateReached& steady = drive.io.steadyState;
+  if (input.steadyState.empty() || !steady.asked) return "";
+  std::string text = ", \"steadyState\": {\"criteria\": " + jsonString(input.steadyState) +
+                     ", \"windowSeconds\": " + std::to_string(input.ssWindowS) +
+                     ", \"rampSeconds\": " + format("%.3f", static_cast<double>(input.ssRampMs) / 1000.0) +
+                     ", \"rounds\": " + std::to_string(steady.rounds) +
+                     ", \"attained\": " + (steady.attained ? "true" : "false");
+  if (steady.attained) {
+    text += ", \"attainedAtSeconds\": " + format("%.3f", steady.atSeconds) +
+            ", \"firstRound\": " + std::to_string(steady.firstRound + 1) +
+            ", \"iops\": " + format("%.1f", steady.iops) + ", \"p99_9Ms\": " + format("%.6f", steady.p99_9Ms);
+  }
+  return text + "}";
 }
 
 // "12 trim (direction 2) and 3 unknown (direction 9)"
@@ -301,9 +437,31 @@ std::string summaryText(const SummaryInput& input) {
         "  commands/s counts every command issued, failed ones too; succeeded/s and MB/s only those that "
         "succeeded\n";
   }
+  text += latencyLines(input);
+  text += rampLines(input);
   text += driveLines(input);
+  text += divisionLines(input);
+  text += steadyStateLines(input);
   if (input.trace != nullptr) text += traceText(*input.trace);
   return text;
+}
+
+std::vector<std::string> rateWarnings(const SummaryInput& input) {
+  std::vector<std::string> warnings;
+  const std::vector<DriveResult>& drives = input.run->drives;
+  for (std::size_t i = 0; i < ownDrives(input) && input.rateIops != 0; ++i) {
+    const DriveResult& drive = drives[i];
+    const Lateness& late = drive.io.lateness;
+    if (!drive.threadStarted || rateKept(late, input.rateIops)) continue;
+    warnings.push_back("warning: drive " + std::to_string(i + 1) + " did not keep its rate of " +
+                       std::to_string(input.rateIops) +
+                       "/s: " + format("%.1f", perSecond(drive.issued, drive.seconds)) +
+                       "/s reached, its commands started " + format("%.3f", meanLateMs(late)) +
+                       " ms late on average and the last " + format("%.3f", milliseconds(late.lastNs)) +
+                       " ms late; its percentiles are those of a lower rate: give a lower --rate-iops (or a deeper "
+                       "--iodepth, if its thread was not the limit)");
+  }
+  return warnings;
 }
 
 std::string summaryJson(const SummaryInput& input) {
@@ -354,7 +512,7 @@ std::string summaryJson(const SummaryInput& input) {
     const DriveOutcome& outcome = (*input.outcomes)[i];
     text += std::string(i == 0 ? "\n" : ",\n") + "    {\"drive\": " + std::to_string(i + 1) + ", " +
             jsonRow(rowOf(run.drives[i], input.errorsDiscarded), input.realIo, replay) +
-            driveJson(input, run.drives[i]);
+            driveJson(input, run.drives[i]) + latencyJson(input, i) + steadyStateJson(input, run.drives[i]);
     if (!input.targets.empty()) {
       text += ", \"target\": " + jsonString(input.targets[input.targets.size() == 1 ? 0 : i % input.targets.size()]);
     }
@@ -373,90 +531,6 @@ std::string summaryJson(const SummaryInput& input) {
           (replay ? ", \"drivesReplayCommandsPerSecond\": " : ", \"drivesCommandsPerSecond\": ") +
           format("%.1f", drivesRate(input)) + "}\n}\n";
   return text;
-}
-
-namespace {
-
-// The length of the UTF-8 sequence at `at`: 1 to 4, or 0 when the bytes there are none (a stray
-// continuation byte, an overlong form, a surrogate, a code point above U+10FFFF, a cut sequence).
-std::size_t utf8Length(const std::string& text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned low = 0x80, high = 0xBF;  // the bounds of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF)
-    length = 2;
-  else if (lead == 0xE0)
-    length = 3, low = 0xA0;
-  else if (lead >= 0xE1 && lead <= 0xEC)
-    length = 3;
-  else if (lead == 0xED)
-    length = 3, high = 0x9F;
-  else if (lead >= 0xEE && lead <= 0xEF)
-    length = 3;
-  else if (lead == 0xF0)
-    length = 4, low = 0x90;
-  else if (lead >= 0xF1 && lead <= 0xF3)
-    length = 4;
-  else if (lead == 0xF4)
-    length = 4, high = 0x8F;
-  else
-    return 0;
-  if (at + length > text.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-}  // namespace
-
-std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (std::size_t at = 0; at < text.size();) {
-    const char c = text[at];
-    const std::size_t length = utf8Length(text, at);
-    char escaped[8];
-    if (length == 0) {
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", 0xDC00u + static_cast<unsigned char>(c));
-      out += escaped;
-      ++at;
-      continue;
-    }
-    if (length > 1) {
-      out.append(text, at, length);
-      at += length;
-      continue;
-    }
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-    ++at;
-  }
-  return out + "\"";
 }
 
 namespace {
