@@ -3,7 +3,6 @@
 #include <new>
 #include <string>
 
-#include "platform/memory.h"
 #include "platform/report_lock.h"
 #include "report/drive_registry.h"
 #include "report/drives_update.h"
@@ -76,9 +75,6 @@ class BurstPlace {
     left_ = true;
     if (!leaveReportBurst() || !tableWanted) return;
     writeDrivesTable(context_, tableNames_, tableNames_.data, pages_);
-    // The report's large texts are freed: what the threads' pools of the C library keep of them
-    // goes back to the system once no other report is being written.
-    platform::giveBackFreedMemory();
   }
 
  private:
