@@ -7,6 +7,7 @@
 
 #include "report/drive_registry.h"
 #include "report/files/drives_table.h"
+#include "platform/lock.h"
 #include "platform/report_lock.h"
 #include "report/message_text.h"
 #include "report/page/drives_page.h"
@@ -17,6 +18,8 @@
 namespace histogram {
 
 namespace {
+
+platform::Lock utcLock;
 
 // Their places among the tail's percentiles; the maximum is the last figure.
 const int kPercentileOf[DirectionSummary::kFigures - 1] = {0, 2, 3, 4};
@@ -37,9 +40,16 @@ DirectionSummary directionSummary(const TailFigures& figures) {
 
 std::string utcNow() {
   const std::time_t now = std::time(nullptr);
-  const std::tm* utc = std::gmtime(&now);
   char buffer[32];
-  if (utc == nullptr || std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", utc) == 0) return "-";
+  bool made = false;
+  {
+    // gmtime's result is one of the C library's for every thread: drives whose reports are
+    // written at once take it in turn.
+    const std::lock_guard<platform::Lock> oneAtATime(utcLock);
+    const std::tm* utc = std::gmtime(&now);
+    made = utc != nullptr && std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", utc) != 0;
+  }
+  if (!made) return "-";
   return buffer;
 }
 
