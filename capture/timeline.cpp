@@ -140,6 +140,7 @@ void resetWindow(CommandCounters& drive) {
   clearWindow(drive);
   for (unsigned side = 0; side < 2; ++side) {
     drive.windowMax[side] = 0;
+    drive.timeline.windowLongTimes[side] = 0;
     setQuickRange(drive, side);
   }
 }
@@ -166,6 +167,7 @@ void closeWindow(CommandCounters& drive, bool final) {
   addToTestTotals(drive);
   if (row) {
     TimelineRow made;
+    for (unsigned side = 0; side < 2; ++side) made.longTimes[side] = t.windowLongTimes[side];
     if (t.combined) {
       made.lanes[0] = figures[static_cast<unsigned>(Direction::All)];
     } else {
@@ -365,6 +367,8 @@ void countInWindow(CommandCounters& drive, unsigned side, std::uint64_t ticks) n
         ns < 64 ? static_cast<int>(quickBucketOf(static_cast<double>(ns) + 0.5)) : static_cast<int>(bucketOfNs(ns)),
         side);
   }
+  // A long time (recordByDivision's rule): its window knows how many of the list's are its own.
+  if (ticks >= drive.indexer.longTicks()) ++t.windowLongTimes[side];
   addTo(t.sums[side].ticks, 2, ticks);
   addSquare(t.sums[side].squares, ticks);
   if (ticks > drive.windowMax[side]) {

@@ -67,7 +67,8 @@ struct WindowFigures {
 };
 
 // A percentile of the window in nanoseconds: the upper edge of the bucket holding the command of
-// its rank, never above the exact maximum; in the last bucket (17.2 s and longer), the maximum.
+// its rank, never above the exact maximum; in the last bucket (17.046 s and longer), the maximum.
+// (The report takes a rank that falls among the window's long times from those instead.)
 std::uint64_t windowPercentileNs(const WindowFigures& figures, int percentile, std::uint64_t frequency);
 bool windowPercentileSupported(const WindowFigures& figures, int percentile);
 // The maximum in nanoseconds, rounded down.
@@ -76,6 +77,9 @@ std::uint64_t windowMaxNs(const WindowFigures& figures, std::uint64_t frequency)
 // A window with commands, after the windows without any that came just before it.
 struct TimelineRow {
   std::uint32_t idleBefore = 0;
+  // Each side's long times in the window (sideIndex() order): the newest of the side's long-time
+  // list after those of the windows that follow, so that the report finds them there.
+  std::uint32_t longTimes[2] = {};
   WindowFigures lanes[2];  // reads and writes (sideIndex() order), or all commands in lane 0 when combined
 };
 
@@ -139,6 +143,8 @@ struct Timeline {
   std::uint64_t window = 0;         // the open window's number
   std::uint64_t quickTicksEnd = 0;  // the per-command path takes commands below this many ticks
   ExactSums sums[2];
+  // The open window's commands of each side that the record keeps as long times.
+  std::uint32_t windowLongTimes[2] = {};
   // Every counted command's bucket and the longest, by side, over the whole test: the windows'
   // buckets added up as each closes.
   std::uint64_t testBuckets[2][kLatencyBuckets] = {};
@@ -204,7 +210,7 @@ void noticeClock(CommandCounters& drive, std::uint64_t now) noexcept;
 // closed.
 void followClock(CommandCounters& drive) noexcept;
 // A command of side `side` (its sideIndex()) counted in the open window, its exact sums added, its
-// longest kept (the per-command path's share, for a command it leaves).
+// longest kept, a long time counted as one (the per-command path's share, for a command it leaves).
 void countInWindow(CommandCounters& drive, unsigned side, std::uint64_t ticks) noexcept;
 // At the test's end: the counter read once more, the windows up to it closed, the last one cut
 // at it. The sums are whole after this.

@@ -14,6 +14,7 @@ std::string exactDouble(double value) {
   return text;
 }
 
+std::string optionalDouble(bool has, double value) { return has ? exactDouble(value) : "null"; }
 std::string optionalMs(bool has, std::uint64_t us, const char* none) { return has ? millisecondsText(us) : none; }
 std::string optionalNsAsMs(bool has, std::uint64_t ns, const char* none) { return has ? nanosecondsAsMs(ns) : none; }
 
@@ -56,10 +57,11 @@ std::string renderQosJson(const ReportModel& model) {
     const TailFigures& f = tail.of(direction.which);
     const bool any = f.count > 0;
     appendText(text, ",\n \"", direction.key, "\": {\"count\": ", f.count, ", \"mean_ms\": ");
-    text += exactDouble(f.stats.mean) + ", \"stddev_ms\": " + exactDouble(f.stats.stdDev);
+    // A side without a command has no mean and no deviation (the plot's legend says 0).
+    text += optionalDouble(any, f.stats.mean) + ", \"stddev_ms\": " + optionalDouble(any, f.stats.stdDev);
     const ExactMoments& exact = model.exact[static_cast<unsigned>(direction.which)];
-    text +=
-        ", \"mean_exact_ms\": " + exactDouble(exact.meanMs) + ", \"stddev_exact_ms\": " + exactDouble(exact.stdDevMs);
+    text += ", \"mean_exact_ms\": " + optionalDouble(any, exact.meanMs) +
+            ", \"stddev_exact_ms\": " + optionalDouble(any, exact.stdDevMs);
     text += ", \"min_ms\": " + optionalMs(any, f.minUs, "null");
     text += ", \"max_ms\": " + optionalMs(any, f.maxUs, "null");
     // A line of its own before the bin-edge percentiles, so that every line of those stays as it was.
@@ -94,8 +96,8 @@ std::string renderQosTable(const ReportModel& model) {
     const bool any = f.count > 0;
     std::vector<std::string> row = {direction.label, std::to_string(f.count)};
     const ExactMoments& exact = model.exact[static_cast<unsigned>(direction.which)];
-    row.push_back(textOf(Fixed{exact.meanMs, 3}));
-    row.push_back(textOf(Fixed{exact.stdDevMs, 3}));
+    row.push_back(any ? textOf(Fixed{exact.meanMs, 3}) : "-");
+    row.push_back(any ? textOf(Fixed{exact.stdDevMs, 3}) : "-");
     row.push_back(optionalMs(any, f.minUs, "-"));
     for (int i = 0; i < kPercentileCount; ++i) row.push_back(optionalMs(f.hasPercentile[i], f.percentileUs[i], "-"));
     row.push_back(optionalMs(any, f.maxUs, "-"));
@@ -115,11 +117,11 @@ std::string renderQosTable(const ReportModel& model) {
       "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
       "mean_exact and std_exact are exact, from every command's counter ticks; the plot legend's mean and std, taken\n"
       "from bin lower edges, are mean_ms and stddev_ms in the JSON summary.\n"
-      "p50_fine to p99.999_fine, whatever the resolution, are upper edges of buckets of 64 to each doubling of time\n"
-      "(fio's histogram-log layout) over the whole test: at most 1.6 % (1/64) above the true time, never above max_exact,\n"
-      "the longest command's exact time (from 17.2 s on, max_exact itself); percentiles_fine_ms and max_exact_ms in the\n"
-      "JSON summary.\n"
-      "\"-\": too few commands for that percentile.\n\n";
+      "p50_fine to p99.999_fine, whatever the resolution, are over the whole test: below 2 s the upper edges of buckets\n"
+      "of 64 to each doubling of time (fio's histogram-log layout), at most 1/64 (1.6 %) above the true time from 64 ns\n"
+      "on and at most 1 ns above it below 128 ns (1 ns reads 2 ns), never above max_exact, the longest command's exact\n"
+      "time; from 2 s on exact, the long times the agent keeps. percentiles_fine_ms and max_exact_ms in the JSON summary.\n"
+      "\"-\": too few commands for that percentile; mean and std of no command.\n\n";
   for (const auto& row : rows) {
     std::string line = row[0] + std::string(widths[0] - row[0].size(), ' ');
     for (std::size_t c = 1; c < row.size(); ++c) line += "  " + std::string(widths[c] - row[c].size(), ' ') + row[c];

@@ -58,9 +58,10 @@ std::string renderTimelineData(const ReportModel& model) {
   const std::vector<Lane> lanes = lanesShown(model.config);
   std::string text =
       "# Command completion times over the test: windows of 1 s of the counter's time from the test's first counted\n"
-      "# command. p50, p99 and p99.9 are the upper edges of a window's buckets (fio's histogram-log layout, 64 to each\n"
-      "# doubling of time), at most 1.6 % (1/64) above the true time; max is exact. \"-\": too few commands in the\n"
-      "# window for that percentile.\n";
+      "# command. p50, p99 and p99.9 below 2 s are the upper edges of a window's buckets (fio's histogram-log layout,\n"
+      "# 64 to each doubling of time): at most 1/64 (1.6 %) above the true time from 64 ns on, and at most 1 ns above\n"
+      "# it below 128 ns (1 ns reads 2 ns); from 2 s on they are exact, the long times the agent keeps. max is exact.\n"
+      "# \"-\": too few commands in the window for that percentile.\n";
   appendText(text, "# The histogram log's windows: ", t.logWindowSeconds, " s.\n");
   if (t.hasFinalRow) {
     appendText(text, "# The last window is cut short by the test's end: it lasted ", microsecondsAsSeconds(t.finalUs),

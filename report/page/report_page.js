@@ -47,6 +47,10 @@
   function fixed(value, decimals) {
     return value === null || value === undefined ? "-" : Number(value).toFixed(decimals);
   }
+  // A figure as the JSON has it, "-" where it has none (a mean of no command).
+  function shown(value) {
+    return value === null || value === undefined ? "-" : value;
+  }
   function nonNull(values) {
     var n = 0;
     for (var i = 0; i < values.length; i++) if (values[i] !== null && values[i] !== undefined) n++;
@@ -339,12 +343,13 @@
     }
     head.appendChild(dl);
 
-    var box = section("QoS", "Percentiles from the whole test's fio-layout buckets (at most 1.6 % above the true time); " +
+    var box = section("QoS", "Percentiles from the whole test's fio-layout buckets below 2 s (at most 1.6 % above the true time, " +
+      "1 ns below 128 ns) and from its exact long times from 2 s on; " +
       "the legend's mean is from the bins, the exact mean from every command's time.");
     var qrows = [];
     for (i = 0; i < 3; i++) {
       var key = ["read", "write", "all"][i], f = q[key], p = f.percentiles_fine_ms;
-      qrows.push([["Read", "Write", "All"][i], f.count, f.mean_ms, f.mean_exact_ms, f.stddev_exact_ms, fixed(p["50"], 6),
+      qrows.push([["Read", "Write", "All"][i], f.count, shown(f.mean_ms), shown(f.mean_exact_ms), shown(f.stddev_exact_ms), fixed(p["50"], 6),
                   fixed(p["90"], 6), fixed(p["99"], 6), fixed(p["99.9"], 6), fixed(p["99.99"], 6), fixed(p["99.999"], 6),
                   fixed(f.max_exact_ms, 6)]);
     }

@@ -43,7 +43,7 @@ TEST(QosJson, HoldsEachDirectionAndBoth) {
 TEST(QosJson, NoCommandsHaveNoTimes) {
   const HandMadeRecord record;
   const std::string empty =
-      "{\"count\": 0, \"mean_ms\": 0.0, \"stddev_ms\": 0.0, \"mean_exact_ms\": 0.0, \"stddev_exact_ms\": 0.0, \"min_ms\": null, \"max_ms\": null,\n"
+      "{\"count\": 0, \"mean_ms\": null, \"stddev_ms\": null, \"mean_exact_ms\": null, \"stddev_exact_ms\": null, \"min_ms\": null, \"max_ms\": null,\n"
       "   \"max_exact_ms\": null, \"percentiles_fine_ms\": {\"50\": null, \"90\": null, \"99\": null, \"99.9\": null, "
       "\"99.99\": null, \"99.999\": null},\n"
       "   \"percentiles_ms\": {\"50\": null, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, \"99.999\": "
@@ -64,11 +64,11 @@ TEST(QosTable, AlignsOneRowPerDirectionOrOneForAll) {
       "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
       "mean_exact and std_exact are exact, from every command's counter ticks; the plot legend's mean and std, taken\n"
       "from bin lower edges, are mean_ms and stddev_ms in the JSON summary.\n"
-      "p50_fine to p99.999_fine, whatever the resolution, are upper edges of buckets of 64 to each doubling of time\n"
-      "(fio's histogram-log layout) over the whole test: at most 1.6 % (1/64) above the true time, never above max_exact,\n"
-      "the longest command's exact time (from 17.2 s on, max_exact itself); percentiles_fine_ms and max_exact_ms in the\n"
-      "JSON summary.\n"
-      "\"-\": too few commands for that percentile.\n\n";
+      "p50_fine to p99.999_fine, whatever the resolution, are over the whole test: below 2 s the upper edges of buckets\n"
+      "of 64 to each doubling of time (fio's histogram-log layout), at most 1/64 (1.6 %) above the true time from 64 ns\n"
+      "on and at most 1 ns above it below 128 ns (1 ns reads 2 ns), never above max_exact, the longest command's exact\n"
+      "time; from 2 s on exact, the long times the agent keeps. percentiles_fine_ms and max_exact_ms in the JSON summary.\n"
+      "\"-\": too few commands for that percentile; mean and std of no command.\n\n";
   const struct {
     bool combineStats;
     const char* rows;
