@@ -6,6 +6,8 @@
 
 namespace histogram {
 
+static_assert(kRecordingOutOfMemory == trelvane::ERR_NO_MEMORY, "a recording's failure is the host's code for it");
+
 namespace {
 
 HistogramConfig* asConfig(void* config) { return static_cast<HistogramConfig*>(config); }

@@ -1,7 +1,10 @@
 // The host's callbacks with their records typed: what each entry of the table (agent.cpp) calls.
-// Each takes the host's pointers, calls the core (capture/ records, report/ writes) and does the
-// event log and file work of its step; none lets an exception out.
+// Each takes the host's pointers and reads the host's values, calls the core with plain values
+// (capture/ records, report/ writes) and does the event log and file work of its step; none lets
+// an exception out.
 #pragma once
+
+#include <cstddef>
 
 #include "capture/config.h"
 #include "capture/drive_timing.h"
@@ -22,8 +25,18 @@ int registerDrive(trelvane::DriveThread* thread) noexcept;
 // for the test, and the host's log told where the report goes.
 int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive) noexcept;
 
-// (The per-command callback is the core's own recording, onCommandComplete in
-// capture/drive_timing.h: it has nothing of the boundary to do.)
+// Runs once per completed command: the host's operations count, command time and status and
+// direction variables read, and a counted command recorded (capture/drive_timing.h). Inline in
+// the table's entry, so that the whole per-command path is one function.
+inline int onCommandComplete(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive) noexcept {
+  const unsigned long long opCount = context->opCount;
+  if (opCount <= WARMUP_OPS) return 0;
+  const unsigned int status = *drive->lastStatusByte;
+  // All bits set is never a time worth keeping, whatever "Discard Errors" says.
+  if (status != 0 && (config->discardErrors || status == 0xFFFFFFFFu)) return 0;
+  const std::size_t side = sideIndex(directionOf(*drive->readDataIsValid != 0));
+  return recordCommand(drive, side, context->commandTicks, opCount);
+}
 
 // The clock let go of, and the report written unless the test failed or ran too few commands.
 void onTestEnd(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive, int testStatus) noexcept;

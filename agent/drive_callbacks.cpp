@@ -76,7 +76,7 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
     context->eventLog->logf(trelvane::LOG_INFO, "Histogram report of drive %u goes to: %s",
                             static_cast<unsigned>(drive->driveNumber), withControlsShown(path).c_str());
   } catch (...) {
-    stopTimelineClock(*drive);  // no test runs
+    stopWatchingClock(*drive);  // no test runs
     return trelvane::ERR_NO_MEMORY;
   }
   return 0;

@@ -2,6 +2,7 @@
 // registered through the stand-in host, and a test started on a temporary data file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -57,10 +58,10 @@ struct AgentUnderTest {
     ready = table.onTestStart(&context, config, drive) == 0;
     if (!ready) return;
     // The agent's own clock thread reads the machine's counter: the drive follows the benchmark's.
-    histogram::stopTimelineClock(timing());
+    histogram::stopWatchingClock(timing());
     scaledClock.store(scaledCounter(&counterScale));
     timing().clock = &scaledClock;
-    clockThread = histogram::platform::startTicker(&publishScaled, this, histogram::kClockPeriodUs);
+    clockThread = histogram::platform::startTicker(&publishScaled, this);
     ready = clockThread != nullptr;
   }
 
@@ -89,11 +90,15 @@ struct AgentUnderTest {
     return static_cast<std::uint64_t>(static_cast<double>(histogram::platform::counterNow()) *
                                       *static_cast<double*>(scale));
   }
-  static void publishScaled(void* agent) {
+  // As the agent's clock thread does: the reading published, and the wait until the drive's
+  // window ends (a second at most), in the machine's microseconds.
+  static std::uint64_t publishScaled(void* agent) {
     auto& self = *static_cast<AgentUnderTest*>(agent);
     const std::uint64_t now = scaledCounter(&self.counterScale);
-    self.scaledClock.store(now, std::memory_order_relaxed);
-    histogram::noticeClock(self.timing(), now);
+    self.scaledClock.store(now, std::memory_order_seq_cst);
+    const double due = static_cast<double>(histogram::windowEndDue(self.timing(), now));
+    const double frequency = static_cast<double>(self.timing().counterFrequency);
+    return due >= frequency ? 1000000u : static_cast<std::uint64_t>(due * 1e6 / frequency) + 1;
   }
   double counterScale = 1.0;
   histogram::ClockReading scaledClock{0};

@@ -26,7 +26,8 @@ class SteadyRun {
   SteadyRun& operator=(const SteadyRun&) = delete;
 
   // `seconds` of `perSecond` commands a second, each completing 1/perSecond s after the one before
-  // on the clock, which is looked at each millisecond, as the agent's clock thread does; the clock
+  // on the clock, which is looked at each millisecond (the agent's clock thread looks at it when a
+  // window ends: this is more often, and puts each command in the same window); the clock
   // is left at the end of the last second. `commands` are prepared for the agent's frequency.
   void complete(const Commands& commands, std::uint64_t seconds, std::uint64_t perSecond) {
     const std::uint64_t frequency = agent_.timing().counterFrequency;
@@ -36,7 +37,7 @@ class SteadyRun {
     for (std::uint64_t i = 0; i < total; ++i) {
       const std::uint64_t now = i * (frequency / perSecond);
       now_.store(now, std::memory_order_relaxed);
-      if (i % (perSecond / 1000) == 0) histogram::noticeClock(agent_.timing(), now);
+      if (i % (perSecond / 1000) == 0) histogram::windowEndDue(agent_.timing(), now);
       const std::size_t k = i & (kCommands - 1);
       completeCommand(agent_.table.onCommandComplete, &agent_.context, agent_.config, agent_.drive, readDataIsValid,
                       opCount, commands.isRead[k], commands.ticks[k]);

@@ -5,7 +5,6 @@
 #include <memory>
 #include <new>
 
-#include "host/agent_callbacks.h"
 #include "platform/counter.h"
 
 namespace histogram {
@@ -88,7 +87,7 @@ void releaseRecording(DriveTiming& drive) noexcept {
   releaseCounters(drive);
   freeList(drive.readLongTimes);
   freeList(drive.writeLongTimes);
-  stopTimelineClock(drive);
+  stopWatchingClock(drive);
   releaseTimeline(drive.timeline);
 }
 
@@ -96,7 +95,7 @@ int recordLongTime(DriveTiming& drive, Direction side, std::uint64_t timeUs) noe
   std::printf("Longer Time: %llu us\n", static_cast<unsigned long long>(timeUs));
   LongTimeNode*& head = drive.longTimesOf(side);
   auto* node = new (std::nothrow) LongTimeNode{timeUs, head};
-  if (node == nullptr) return trelvane::ERR_NO_MEMORY;
+  if (node == nullptr) return kRecordingOutOfMemory;
   head = node;
   return 0;
 }
@@ -109,13 +108,14 @@ int recordByDivision(DriveTiming& drive, Direction side, std::uint64_t ticks) no
   return recordLongTime(drive, side, ticksToMicroseconds(ticks, drive.counterFrequency));
 }
 
-int recordSlowly(std::size_t sideAt, std::uint64_t ticks, DriveTiming& drive) noexcept {
+int recordOffQuickPath(std::size_t sideAt, std::uint64_t ticks, DriveTiming& drive) noexcept {
   const auto side = static_cast<unsigned>(sideAt);
   // The clock first: the command goes to the window of its reading.
-  followClock(drive);
+  catchUpWithClock(drive);
   const int result = recordByDivision(drive, static_cast<Direction>(side), ticks);
   // A command the histogram could not keep is in no figure of the report.
   if (result == 0) countInWindow(drive, side, ticks);
+  recheckWindowEnd(drive);
   return result;
 }
 

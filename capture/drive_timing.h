@@ -11,12 +11,14 @@
 #include "capture/report_summary.h"
 #include "capture/tick_conversion.h"
 #include "capture/timeline.h"
-#include "host/trelvane.h"
 
 namespace histogram {
 
 // Commands up to this operations count are warm-up; a report needs at least this many.
 constexpr unsigned long long WARMUP_OPS = 100;
+// What a recording returns: 0, or this when memory ran out for a long time's node (the host's
+// code for it, which the agent passes on as it is).
+constexpr int kRecordingOutOfMemory = -1002;
 // Commands of this many microseconds or more are kept with their exact time.
 constexpr std::uint64_t LONG_TIME_US = 2000000;
 
@@ -101,24 +103,19 @@ int recordLongTime(DriveTiming& drive, Direction side, std::uint64_t timeUs) noe
 // quick mapping does not cover (bins of one tick or less, rates beyond 4 THz).
 int recordByDivision(DriveTiming& drive, Direction side, std::uint64_t ticks) noexcept;
 
-// Counts a command that the per-command path leaves: the first after its window's end, the longest
-// of its window so far, one of no tick, or one beyond the quick range. Kept out of line so that the common path stays small; the
-// drive comes last, in the register the callback received it in, so that the common path need not
-// move it there.
-int recordSlowly(std::size_t side, std::uint64_t ticks, DriveTiming& drive) noexcept;
+// Counts a command that the quick path of recordCommand leaves: the first after its window's end,
+// the longest of its window so far, one of no tick, or one beyond the quick range. Kept out of
+// line so that the common path stays small; the drive comes last, in the register the callback
+// received it in, so that the common path need not move it there.
+int recordOffQuickPath(std::size_t side, std::uint64_t ticks, DriveTiming& drive) noexcept;
 
-// Runs once per completed command: constant time, no lock, no allocation but a long time's node;
-// once a second (the clock's thread saw the open window end) the window closed.
-inline int onCommandComplete(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive) noexcept {
-  const unsigned long long opCount = context->opCount;
-  if (opCount <= WARMUP_OPS) return 0;
-  const unsigned int status = *drive->lastStatusByte;
-  // All bits set is never a time worth keeping, whatever "Discard Errors" says.
-  if (status != 0 && (config->discardErrors || status == 0xFFFFFFFFu)) return 0;
-  const std::size_t s = sideIndex(directionOf(*drive->readDataIsValid != 0));
-  const std::uint64_t ticks = context->commandTicks;
+// Records one counted command of side `s` (its sideIndex()) that took `ticks`, the host's
+// operations count `opCount` with it: constant time, no lock, no allocation but a long time's node;
+// once a second (the clock's thread saw the open window end) the window closed. Returns 0 or
+// kRecordingOutOfMemory. Inline in the callback (agent/), which reads the host's values.
+inline int recordCommand(DriveTiming* drive, std::size_t s, std::uint64_t ticks, unsigned long long opCount) noexcept {
   // (A command of no tick wraps past the range.)
-  if (ticks - 1 >= drive->quickLast[s].load()) return recordSlowly(s, ticks, *drive);
+  if (ticks - 1 >= drive->quickRangeLast[s].load()) return recordOffQuickPath(s, ticks, *drive);
   // Reads and writes mix at random: an indexed pointer, where a jump would often be mispredicted.
   SideCounters& counters = *drive->counters[s];
   const std::size_t stripe = timelineStripe(opCount);

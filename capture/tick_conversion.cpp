@@ -10,16 +10,16 @@ constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kMicrosecondsPerSecond = 1000000u;
 
 // A 128-bit unsigned value from two halves, in standard C++: set-up arithmetic only.
-struct Wide {
+struct UInt128 {
   std::uint64_t high;
   std::uint64_t low;
 };
 
-bool operator<(Wide a, Wide b) { return a.high != b.high ? a.high < b.high : a.low < b.low; }
+bool operator<(UInt128 a, UInt128 b) { return a.high != b.high ? a.high < b.high : a.low < b.low; }
 
-Wide multiply(std::uint64_t a, std::uint64_t b) { return {multiplyHighPortable(a, b), a * b}; }
+UInt128 multiply(std::uint64_t a, std::uint64_t b) { return {multiplyHighPortable(a, b), a * b}; }
 
-Wide subtract(Wide a, Wide b) { return {a.high - b.high - (a.low < b.low ? 1u : 0u), a.low - b.low}; }
+UInt128 subtract(UInt128 a, UInt128 b) { return {a.high - b.high - (a.low < b.low ? 1u : 0u), a.low - b.low}; }
 
 unsigned bitLength(std::uint64_t value) {
   unsigned bits = 0;
@@ -28,7 +28,7 @@ unsigned bitLength(std::uint64_t value) {
 }
 
 // value * 2^shift, or false when that needs more than 128 bits.
-bool shiftLeft(std::uint64_t value, unsigned shift, Wide& result) {
+bool shiftLeft(std::uint64_t value, unsigned shift, UInt128& result) {
   if (bitLength(value) + shift > 128) return false;
   if (shift >= 64) {
     result = {value << (shift - 64), 0};
@@ -40,7 +40,7 @@ bool shiftLeft(std::uint64_t value, unsigned shift, Wide& result) {
 
 // dividend / divisor by restoring long division, for a quotient that fits in 64 bits
 // (dividend.high < divisor); the remainder is left in `remainder`.
-std::uint64_t divide(Wide dividend, std::uint64_t divisor, std::uint64_t& remainder) {
+std::uint64_t divide(UInt128 dividend, std::uint64_t divisor, std::uint64_t& remainder) {
   remainder = dividend.high;
   std::uint64_t quotient = 0;
   for (int bit = 63; bit >= 0; --bit) {
@@ -56,7 +56,7 @@ std::uint64_t divide(Wide dividend, std::uint64_t divisor, std::uint64_t& remain
 }
 
 // ceil(dividend / divisor) when it fits in 64 bits.
-bool divideRoundingUp(Wide dividend, std::uint64_t divisor, std::uint64_t& quotient) {
+bool divideRoundingUp(UInt128 dividend, std::uint64_t divisor, std::uint64_t& quotient) {
   if (dividend.high >= divisor) return false;  // the quotient needs more than 64 bits
   std::uint64_t remainder = 0;
   quotient = divide(dividend, divisor, remainder);
@@ -69,7 +69,7 @@ bool divideRoundingUp(Wide dividend, std::uint64_t divisor, std::uint64_t& quoti
 }  // namespace
 
 std::uint64_t mulDivFloor(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
-  const Wide product = multiply(a, b);
+  const UInt128 product = multiply(a, b);
   if (product.high == 0) return product.low / c;
   if (product.high >= c) return kMax;
   std::uint64_t remainder = 0;
@@ -88,7 +88,7 @@ BinIndexer::BinIndexer(std::uint64_t frequency, std::uint32_t resolutionUs, std:
   // bin = floor(ticks * A / B) with A = 10^6 and B = f * r. With m = ceil(2^s * A / B) and
   // e = m * B - 2^s * A (0 <= e < B), ticks * m / 2^s exceeds ticks * A / B by ticks * e / (B * 2^s),
   // which cannot reach the next multiple of 1 / B while ticks * e < 2^s: then the floors agree.
-  const Wide divisor = multiply(frequency, resolutionUs);
+  const UInt128 divisor = multiply(frequency, resolutionUs);
   if (divisor.high != 0) return;
   const std::uint64_t scaledTicksPerBin = divisor.low;  // B
   // The largest s whose m fits in 64 bits gives the smallest error. An s below 64 would need the
@@ -96,14 +96,14 @@ BinIndexer::BinIndexer(std::uint64_t frequency, std::uint32_t resolutionUs, std:
   unsigned shift = 64 + bitLength(scaledTicksPerBin) + 1 - bitLength(kMicrosecondsPerSecond);
   if (shift > 127) shift = 127;
   for (; shift >= 64; --shift) {
-    Wide scaled{};
+    UInt128 scaled{};
     std::uint64_t multiplier = 0;
     if (!shiftLeft(kMicrosecondsPerSecond, shift, scaled) || !divideRoundingUp(scaled, scaledTicksPerBin, multiplier)) {
       continue;
     }
-    const Wide error = subtract(multiply(multiplier, scaledTicksPerBin), scaled);  // below B: one word
-    const Wide worst = multiply(longTicks_ - 1, error.low);
-    Wide limit{};
+    const UInt128 error = subtract(multiply(multiplier, scaledTicksPerBin), scaled);  // below B: one word
+    const UInt128 worst = multiply(longTicks_ - 1, error.low);
+    UInt128 limit{};
     shiftLeft(1, shift, limit);
     if (worst < limit) {
       multiplier_ = multiplier;

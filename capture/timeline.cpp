@@ -96,7 +96,8 @@ void endTimeline(Timeline& t, TimelineEnd why) {
 // far (so that it need not look for a new longest), and short enough for its sums.
 void setQuickRange(CommandCounters& drive, unsigned side) {
   const std::uint64_t end = drive.timeline.quickTicksEnd;
-  drive.quickLast[side].store(end == 0 ? 0 : std::min(drive.windowMax[side], end - 1));
+  // In one order with the clock's thread's reading and its look at the range (recheckWindowEnd).
+  drive.quickRangeLast[side].storeInOrder(end == 0 ? 0 : std::min(drive.windowMax[side], end - 1));
 }
 
 // The times below 64 ns, kept by doubling and step, moved to their buckets.
@@ -294,6 +295,7 @@ void startTimeline(CommandCounters& drive, std::uint64_t quickTicks, bool combin
   // The per-command path: commands the quick bin mapping takes, short enough for a double's
   // bucket and a 64-bit square; on a counter of up to 16 GHz, whose tick is 1/16 ns or more.
   drive.nsPerTick = static_cast<double>(kNsPerSecond) / static_cast<double>(drive.counterFrequency);
+  t.windowTicks.store(drive.counterFrequency);
   t.quickTicksEnd = drive.counterFrequency > 16 * kNsPerSecond ? 0 : std::min(quickTicks, kQuickTicksEnd);
   for (unsigned s = 0; s < 2; ++s) {
     SideCounters& counters = *drive.counters[s];
@@ -305,35 +307,56 @@ void startTimeline(CommandCounters& drive, std::uint64_t quickTicks, bool combin
   }
   resetWindow(drive);
   // The first counted command leaves the per-command path (its quick range is none while its
-  // window has no longest) and starts the windows. A test started again without an end keeps the
-  // clock it holds.
-  if (!t.holdsClock) {
-    drive.clock = holdClock(drive);
-    t.holdsClock = drive.clock != nullptr;
+  // window has no longest) and starts the windows. A test started again without an end keeps
+  // watching the clock.
+  if (!t.watchesClock) {
+    t.clockWatch.due = [](void* watcher, std::uint64_t now) noexcept {
+      return windowEndDue(*static_cast<CommandCounters*>(watcher), now);
+    };
+    t.clockWatch.watcher = &drive;
+    drive.clock = watchClock(t.clockWatch);
+    t.watchesClock = drive.clock != nullptr;
   }
-  if (!t.holdsClock) {
+  if (!t.watchesClock) {
     drive.clock = &kStoppedClock;
     endTimeline(t, TimelineEnd::NoClock);
   }
 }
 
-void stopTimelineClock(CommandCounters& drive) noexcept {
+void stopWatchingClock(CommandCounters& drive) noexcept {
   Timeline& t = drive.timeline;
-  if (!t.holdsClock) return;
-  t.holdsClock = false;
-  letGoOfClock(drive);
+  if (!t.watchesClock) return;
+  t.watchesClock = false;
+  unwatchClock(t.clockWatch);
 }
 
-void noticeClock(CommandCounters& drive, std::uint64_t now) noexcept {
-  // (Before the first counted command the range is none anyway.)
-  if (!pastWindowEnd(drive.timeline, now)) return;
-  for (SharedWord& last : drive.quickLast) {
+std::uint64_t windowEndDue(CommandCounters& drive, std::uint64_t now) noexcept {
+  const std::uint64_t end = drive.timeline.windowEnd.load();
+  const std::uint64_t ahead = end - now;
+  // (Before the first counted command the range is none anyway, and the end one of an earlier
+  // test or none: a second from now at most, whichever it is.)
+  if ((ahead >> 63) == 0 && ahead != 0) return ahead;
+  for (RelaxedWord& last : drive.quickRangeLast) {
     // Not stored again while it stays none: the drive's line is left alone.
-    if (last.load() != 0) last.store(0);
+    if (last.loadInOrder() != 0) last.store(0);
   }
+  // The drive catches up at its next command, to an end on the same grid of seconds.
+  const std::uint64_t frequency = drive.timeline.windowTicks.load();
+  if (frequency == 0) return ~std::uint64_t{0};
+  return frequency - (now - end) % frequency;
 }
 
-void followClock(CommandCounters& drive) noexcept {
+void recheckWindowEnd(CommandCounters& drive) noexcept {
+  // The ranges' stores, the reading's load here, and the clock's thread's store of its reading and
+  // look at the ranges, all in one order: either this load sees the reading that passed the end,
+  // or the thread, which looks at the ranges after storing that reading, sees them set and clears
+  // them (capture/clock.cpp).
+  if (drive.timeline.end == TimelineEnd::NoClock) return;
+  if (!pastWindowEnd(drive.timeline, drive.clock->load(std::memory_order_seq_cst))) return;
+  for (RelaxedWord& last : drive.quickRangeLast) last.store(0);
+}
+
+void catchUpWithClock(CommandCounters& drive) noexcept {
   Timeline& t = drive.timeline;
   if (t.end == TimelineEnd::NoClock) return;
   if (!t.started) {

@@ -5,12 +5,12 @@
 // and squared ticks, for the exact mean and deviation.
 //
 // The clock (capture/clock.h). A command counts in the window that holds the moment its call
-// came, as the clock's thread last read the counter (about every millisecond): when a reading is
-// past the open window's end, the thread sends the drive's next commands off the per-command path,
-// and the first of them closes the windows it passed. So bursts, pairs, idle gaps and drives of
-// any pace all count in their own seconds, and an edge is late by at most the thread's period (and
-// by however late the system wakes it). The timeline's start, the first counted command, and its end, the test's, read
-// the counter itself. A reading below the last one stands still until the counter passes it
+// came, as the clock's thread last read the counter: the timeline watches the clock, which wakes
+// at the open window's end; that reading is past it, the thread sends the drive's next commands
+// off the per-command path, and the first of them closes the windows it passed. So bursts, pairs,
+// idle gaps and drives of any pace all count in their own seconds, and an edge is late by however
+// late the system wakes the thread. The timeline's start, the first counted command, and its end,
+// the test's, read the counter itself. A reading below the last one stands still until the counter passes it
 // again; a counter that wraps past 2^64 runs on (the difference of two readings is taken modulo
 // 2^64).
 //
@@ -103,9 +103,9 @@ struct ExactSums {
 
 // What the per-command path adds to for one side, other than its bins, which follow it in the
 // same block: a command reaches all of its counters from the one pointer it loads for its side.
-// Its exact sums since the open window began, in kTimelineStripes stripes (at timelineStripe()): the
-// ticks, and the squared ticks with their carries, so that no pace or queue depth can overflow
-// them. Then the open window's counts by quick index from -kQuickBucketsBelow: the times below
+// The exact sums of the test's quick commands, in kTimelineStripes stripes (at timelineStripe()):
+// the ticks, and the squared ticks with their carries, so that no pace or queue depth can overflow
+// them; added into the timeline's whole sums once, at the test's end (finishTimeline). Then the open window's counts by quick index from -kQuickBucketsBelow: the times below
 // 64 ns by their doubling and step until the window closes, then buckets 0 to 1,855 from index 0.
 struct alignas(CACHE_LINE_BYTES) SideCounters {
   std::uint64_t ticks[kTimelineStripes];
@@ -128,15 +128,17 @@ enum class TimelineEnd { Running, OutOfMemory, TooLong, NoClock };
 // Part of the drive record, which is freed by hand (releaseRecording): releaseTimeline() frees what it
 // holds. A copy of a record (the tests' plotted copies) shares the blocks and never frees them.
 struct Timeline {
-  CounterReader counter;                   // read at the first counted command and at the test's end
-  bool combined = false;                   // "Combine Stats" as the test started: the rows hold all commands in lane 0
-  bool started = false;                    // the first counted command has read the counter
-  bool finished = false;                   // the test's end has closed the last window
-  bool holdsClock = false;                 // this test holds the clock's thread (capture/clock.h)
-  CommandCounters* nextWatched = nullptr;  // the next drive the clock's thread watches
-  // The clock's reading at which the open window ends, modulo 2^64; the clock's thread reads it.
-  SharedWord windowEnd;
+  CounterReader counter;      // read at the first counted command and at the test's end
+  bool combined = false;      // "Combine Stats" as the test started: the rows hold all commands in lane 0
+  bool started = false;       // the first counted command has read the counter
+  bool finished = false;      // the test's end has closed the last window
+  bool watchesClock = false;  // this test's watch is on the clock's list (capture/clock.h)
   TimelineEnd end = TimelineEnd::Running;
+  ClockWatch clockWatch;  // calls windowEndDue for this drive
+  // The clock's reading at which the open window ends, modulo 2^64, and a window's length in
+  // counter ticks (the counter's frequency as the test started): the clock's thread reads them.
+  RelaxedWord windowEnd;
+  RelaxedWord windowTicks;
   std::uint64_t endWindow = 0;  // the first window the timeline does not keep, once ended
   std::uint64_t lastReading = 0;
   std::uint64_t elapsed = 0;        // counter ticks since the first counted command
@@ -176,10 +178,11 @@ struct Timeline {
 // take this, each side's at its sideIndex(). Everything the per-command path reads of the record
 // is here, before the timeline, on the record's first lines.
 struct alignas(CACHE_LINE_BYTES) CommandCounters {
-  // Commands of 1 to this many ticks take the per-command path; the clock's thread sets it to 0
-  // when the open window has ended. First in the record: the per-command path's load of it then
-  // needs no offset (a compiler adds none to an atomic load's address by itself).
-  SharedWord quickLast[2];
+  // Commands of 1 to this many ticks take the per-command path (the quick range's last tick count);
+  // the clock's thread sets it to 0 when the open window has ended. First in the record: the
+  // per-command path's load of it then needs no offset (a compiler adds none to an atomic load's
+  // address by itself).
+  RelaxedWord quickRangeLast[2];
   unsigned int* lastStatusByte = nullptr;   // host variable "LastStatusByte": 0 = success
   unsigned int* readDataIsValid = nullptr;  // host variable "ReadDataIsValid": non-zero = a read
   // Each side's counters, in one block with its bins (null before the first test start).
@@ -193,22 +196,26 @@ struct alignas(CACHE_LINE_BYTES) CommandCounters {
   alignas(CACHE_LINE_BYTES) Timeline timeline;
 };
 
-// Prepares the drive's timeline for a test: nothing of an earlier test's, the clock held (or the
-// timeline ended when it cannot run), the first counted command to start the windows. Commands
-// below `quickTicks` are ones the per-command path may bin.
+// Prepares the drive's timeline for a test: nothing of an earlier test's, the clock watched (or
+// the timeline ended when it cannot run), the first counted command to start the windows.
+// Commands below `quickTicks` are ones the per-command path may bin.
 void startTimeline(CommandCounters& drive, std::uint64_t quickTicks, bool combined) noexcept;
-// Lets go of the clock that startTimeline held: at the test's end, whatever its outcome, and when
-// the drive is released.
-void stopTimelineClock(CommandCounters& drive) noexcept;
-// What the clock's thread does for each drive at each reading `now`: past the open window's end,
-// the drive's next command leaves the per-command path (its quick range set to none), and closes
-// the window. (A command of the drive's that sets its range again at that moment has it cleared
-// at the next reading.)
-void noticeClock(CommandCounters& drive, std::uint64_t now) noexcept;
+// The clock no longer watched for the drive (startTimeline watched it): at the test's end,
+// whatever its outcome, and when the drive is released.
+void stopWatchingClock(CommandCounters& drive) noexcept;
+// What the clock's thread does for the drive at a reading `now`: past the open window's end, the
+// drive's next command leaves the per-command path (its quick range set to none), and closes the
+// window. Returns the ticks from `now` to the next window end, when the clock is to call again:
+// the open window's, or for a drive that has not caught up yet (or whose windows have not
+// started), the next end on the same grid of seconds.
+std::uint64_t windowEndDue(CommandCounters& drive, std::uint64_t now) noexcept;
 // For a command the per-command path leaves: at the first counted command, or when the clock is
-// past the open window's end, the timeline started or moved on to the clock, the windows it passed
-// closed.
-void followClock(CommandCounters& drive) noexcept;
+// past the open window's end, the timeline started or caught up with the clock, the windows it
+// passed closed.
+void catchUpWithClock(CommandCounters& drive) noexcept;
+// After a command the per-command path left, which set the quick ranges again: cleared once more
+// if the clock's thread passed the window's end meanwhile (it clears them only once an end).
+void recheckWindowEnd(CommandCounters& drive) noexcept;
 // A command of side `side` (its sideIndex()) counted in the open window, its exact sums added, its
 // longest kept, a long time counted as one (the per-command path's share, for a command it leaves).
 void countInWindow(CommandCounters& drive, unsigned side, std::uint64_t ticks) noexcept;

@@ -15,6 +15,10 @@ PathHolds whatIsAt(const std::string& path);
 // or one that ends at something else) `path` itself. On Windows always `path`.
 std::string linkTarget(const std::string& path);
 
+// Removes the regular file at `path` itself (never a folder, a device, or a link or what it leads
+// to); true when there was one and it is gone.
+bool removeRegularFileAt(const std::string& path);
+
 // Renames the file `from` to `to`, replacing a file at `to`; true when done. POSIX `rename`;
 // on Windows `MoveFileExA` with MOVEFILE_REPLACE_EXISTING (narrow paths, as the agent opens them).
 bool replaceFile(const std::string& from, const std::string& to);

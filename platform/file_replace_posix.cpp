@@ -1,9 +1,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <cstdlib>
 
 #include "file_replace.h"
 
@@ -15,28 +16,47 @@ PathHolds whatIsAt(const std::string& path) {
   return S_ISREG(info.st_mode) ? PathHolds::RegularFile : PathHolds::Other;
 }
 
+namespace {
+
+// The folder part of `path`, its last '/' included ("" for a name alone).
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
 std::string linkTarget(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
   // The chain followed link by link, as far as the system follows one (40 links on Linux).
-  fs::path at = path;
+  std::string at = path;
   for (int links = 0; links < 40; ++links) {
-    const fs::path next = fs::read_symlink(at, error);
-    if (error) return path;
-    at = next.is_absolute() ? next : at.parent_path() / next;
-    const fs::file_status status = fs::symlink_status(at, error);
-    if (fs::is_symlink(status)) continue;
-    if (status.type() == fs::file_type::not_found) {
-      // A dangling link: the file it names is made, its folders as they resolve.
-      const fs::path made = fs::weakly_canonical(at, error);
-      return error ? at.string() : made.string();
+    char next[PATH_MAX];
+    const ssize_t length = readlink(at.c_str(), next, sizeof next);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof next) return path;
+    const std::string named(next, static_cast<std::size_t>(length));
+    at = named[0] == '/' ? named : folderOf(at) + named;
+    if (lstat(at.c_str(), &info) != 0) {
+      if (errno != ENOENT) return path;
+      // A dangling link: the file it names is made, in its folder as that resolves.
+      char folder[PATH_MAX];
+      const std::string name = at.substr(folderOf(at).size());
+      if (name.empty() || realpath(folderOf(at).empty() ? "." : folderOf(at).c_str(), folder) == nullptr) return at;
+      const std::string made(folder);
+      return made == "/" ? made + name : made + "/" + name;
     }
-    if (!fs::is_regular_file(status)) return path;
-    const fs::path target = fs::canonical(at, error);
-    return error ? path : target.string();
+    if (S_ISLNK(info.st_mode)) continue;
+    if (!S_ISREG(info.st_mode)) return path;
+    char target[PATH_MAX];
+    return realpath(at.c_str(), target) != nullptr ? std::string(target) : path;
   }
   return path;
+}
+
+bool removeRegularFileAt(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && std::remove(path.c_str()) == 0;
 }
 
 bool replaceFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }

@@ -1,15 +1,21 @@
-// A thread of the agent's own that calls a function at a steady period until it is stopped.
+// A thread of the agent's own that calls a function, and again after each wait it asks for, until
+// it is stopped.
 #pragma once
+
+#include <cstdint>
 
 namespace histogram::platform {
 
 struct Ticker;
 
-// Starts a thread that calls tick(state) at once and then about every `periodUs` microseconds:
-// as closely as the system's timers allow (on Windows a high-resolution timer where the system
-// has one, else its timer period, 15.6 ms unless a program asked for less). Null when no thread
-// could be started.
-Ticker* startTicker(void (*tick)(void* state), void* state, unsigned periodUs) noexcept;
+// What the thread calls: returns how many microseconds to wait before calling it again.
+using TickFunction = std::uint64_t (*)(void* state);
+
+// Starts a thread that calls tick(state) at once and then after each wait it returns, as closely
+// as the system's timers allow: on Windows a high-resolution timer where the system has one, else
+// its timer period (15.6 ms unless a program asked for less). Null when no thread could be
+// started.
+Ticker* startTicker(TickFunction tick, void* state) noexcept;
 
 // Stops the thread at once (it is woken from its wait) and joins it; frees what startTicker made.
 void stopTicker(Ticker* ticker) noexcept;

@@ -2,6 +2,7 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <cstdint>
 #include <new>
 
 #include "ticker.h"
@@ -9,9 +10,8 @@
 namespace histogram::platform {
 
 struct Ticker {
-  void (*tick)(void*) = nullptr;
+  TickFunction tick = nullptr;
   void* state = nullptr;
-  long periodNs = 0;
   pthread_t thread{};
   pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
   pthread_cond_t wake{};
@@ -20,29 +20,27 @@ struct Ticker {
 
 namespace {
 
-void addNs(timespec& at, long ns) {
-  at.tv_nsec += ns;
-  while (at.tv_nsec >= 1000000000L) {
+// The monotonic clock's time `waitUs` microseconds from now (far ahead, for a wait of days).
+timespec deadlineAfter(std::uint64_t waitUs) {
+  constexpr std::uint64_t kLongestWaitUs = std::uint64_t{1} << 40;  // about 12 days
+  waitUs = waitUs < kLongestWaitUs ? waitUs : kLongestWaitUs;
+  timespec at{};
+  clock_gettime(CLOCK_MONOTONIC, &at);
+  at.tv_sec += static_cast<time_t>(waitUs / 1000000u);
+  at.tv_nsec += static_cast<long>(waitUs % 1000000u) * 1000L;
+  if (at.tv_nsec >= 1000000000L) {
     at.tv_nsec -= 1000000000L;
     ++at.tv_sec;
   }
+  return at;
 }
 
 void* run(void* argument) {
   Ticker& ticker = *static_cast<Ticker*>(argument);
-  timespec next{};
-  clock_gettime(CLOCK_MONOTONIC, &next);
   pthread_mutex_lock(&ticker.lock);
   while (!ticker.stopping) {
-    ticker.tick(ticker.state);
-    addNs(next, ticker.periodNs);
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    // Behind by more than a period (the thread was not scheduled): the next tick a period from now.
-    if (now.tv_sec > next.tv_sec || (now.tv_sec == next.tv_sec && now.tv_nsec > next.tv_nsec)) {
-      next = now;
-      addNs(next, ticker.periodNs);
-    }
+    const std::uint64_t waitUs = ticker.tick(ticker.state);
+    const timespec next = deadlineAfter(waitUs);
     while (!ticker.stopping && pthread_cond_timedwait(&ticker.wake, &ticker.lock, &next) != ETIMEDOUT) {
     }
   }
@@ -52,12 +50,11 @@ void* run(void* argument) {
 
 }  // namespace
 
-Ticker* startTicker(void (*tick)(void*), void* state, unsigned periodUs) noexcept {
+Ticker* startTicker(TickFunction tick, void* state) noexcept {
   auto* ticker = new (std::nothrow) Ticker;
   if (ticker == nullptr) return nullptr;
   ticker->tick = tick;
   ticker->state = state;
-  ticker->periodNs = static_cast<long>(periodUs) * 1000L;
   pthread_condattr_t attributes;
   bool made = pthread_condattr_init(&attributes) == 0;
   if (made) {

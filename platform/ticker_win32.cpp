@@ -1,12 +1,13 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstdint>
 #include <new>
 
 #include "ticker.h"
 
-// Windows 10 (1803) and later: a waitable timer that keeps its period to about a millisecond
-// without raising the timer resolution of the whole system.
+// Windows 10 (1803) and later: a waitable timer that wakes within about a millisecond of its due
+// time without raising the timer resolution of the whole system.
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
@@ -14,41 +15,41 @@
 namespace histogram::platform {
 
 struct Ticker {
-  void (*tick)(void*) = nullptr;
+  TickFunction tick = nullptr;
   void* state = nullptr;
-  unsigned periodUs = 0;
   HANDLE stop = nullptr;   // set to end the thread
-  HANDLE timer = nullptr;  // a periodic timer, or null: the thread then waits on `stop` alone
+  HANDLE timer = nullptr;  // a high-resolution one-shot timer, or null: the thread then waits on `stop` alone
   HANDLE thread = nullptr;
 };
 
 namespace {
 
+// The longest wait asked of the system at once, in milliseconds (under INFINITE), about 12 days.
+constexpr std::uint64_t kLongestWaitMs = std::uint64_t{1} << 30;
+
+// Waits `waitUs` microseconds, or until the ticker is stopped: false once it is (or a wait failed).
+bool waitFor(const Ticker& ticker, std::uint64_t waitUs) {
+  const std::uint64_t waitMs = (waitUs + 999) / 1000;
+  if (ticker.timer != nullptr) {
+    LARGE_INTEGER due;
+    // Relative, in units of 100 ns.
+    due.QuadPart = -static_cast<LONGLONG>((waitMs < kLongestWaitMs ? waitUs : kLongestWaitMs * 1000) * 10);
+    if (SetWaitableTimer(ticker.timer, &due, 0, nullptr, nullptr, FALSE)) {
+      const HANDLE waits[2] = {ticker.stop, ticker.timer};
+      return WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1;
+    }
+  }
+  // The plain wait: whole milliseconds, rounded up to the system's timer period.
+  return WaitForSingleObject(ticker.stop, static_cast<DWORD>(waitMs < kLongestWaitMs ? waitMs : kLongestWaitMs)) ==
+         WAIT_TIMEOUT;
+}
+
 // A plain Windows thread (not the C++ run-time's), so that nothing of it outlives its join.
 DWORD WINAPI run(LPVOID argument) {
   Ticker& ticker = *static_cast<Ticker*>(argument);
-  const HANDLE waits[2] = {ticker.stop, ticker.timer};
-  const DWORD waitMs = ticker.periodUs < 1000 ? 1 : ticker.periodUs / 1000;
-  for (;;) {
-    ticker.tick(ticker.state);
-    const DWORD woken = ticker.timer != nullptr ? WaitForMultipleObjects(2, waits, FALSE, INFINITE)
-                                                : WaitForSingleObject(ticker.stop, waitMs);
-    if (woken == WAIT_OBJECT_0 || woken == WAIT_FAILED) break;
+  while (waitFor(ticker, ticker.tick(ticker.state))) {
   }
   return 0;
-}
-
-HANDLE periodicTimer(unsigned periodUs) {
-  HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
-  if (timer == nullptr) return nullptr;  // an older system: the plain wait
-  LARGE_INTEGER due;
-  due.QuadPart = -static_cast<LONGLONG>(periodUs) * 10;  // relative, in units of 100 ns
-  const LONG periodMs = periodUs < 1000 ? 1 : static_cast<LONG>(periodUs / 1000);
-  if (!SetWaitableTimer(timer, &due, periodMs, nullptr, nullptr, FALSE)) {
-    CloseHandle(timer);
-    return nullptr;
-  }
-  return timer;
 }
 
 void closeHandles(Ticker& ticker) {
@@ -59,15 +60,15 @@ void closeHandles(Ticker& ticker) {
 
 }  // namespace
 
-Ticker* startTicker(void (*tick)(void*), void* state, unsigned periodUs) noexcept {
+Ticker* startTicker(TickFunction tick, void* state) noexcept {
   auto* ticker = new (std::nothrow) Ticker;
   if (ticker == nullptr) return nullptr;
   ticker->tick = tick;
   ticker->state = state;
-  ticker->periodUs = periodUs;
   ticker->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (ticker->stop != nullptr) {
-    ticker->timer = periodicTimer(periodUs);
+    // Null on an older system: the plain wait.
+    ticker->timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
     ticker->thread = CreateThread(nullptr, 0, run, ticker, 0, nullptr);
   }
   if (ticker->thread == nullptr) {

@@ -1,8 +1,6 @@
 #include "text_file.h"
 
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "platform/file_replace.h"
 #include "report/message_text.h"
@@ -99,10 +97,6 @@ bool writeTextFile(trelvane::DriveContext* context, const std::string& path, con
   return writeFile(context, path, warnings, [&](std::FILE* file) { std::fwrite(text.data(), 1, text.size(), file); });
 }
 
-bool removeEarlierReportFile(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) return false;
-  return std::filesystem::remove(path, error) && !error;
-}
+bool removeEarlierReportFile(const std::string& path) { return platform::removeRegularFileAt(path); }
 
 }  // namespace histogram

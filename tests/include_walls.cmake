@@ -5,7 +5,8 @@
 # wall. Run with -DSOURCE_DIR=<the source folder>.
 #
 # The agent's folders depend only downward (agent/ on report/, report/ on capture/, all on
-# platform/ and host/); platform/ and host/ on nothing of ours. A reach that starts with "-" is
+# platform/, and agent/ and report/ on host/: capture/ records plain values and includes no host
+# header); platform/ and host/ on nothing of ours. A reach that starts with "-" is
 # shut off inside the rest: within capture/, the drive record (drive_timing) is above the counters,
 # the clock and the timeline it is made of, and none of them includes it. A file may always include
 # its own header (its name with .h).
@@ -20,8 +21,8 @@
 set(walls
   "host/:host/"
   "platform/:platform/"
-  "capture/:capture/ platform/ host/ -capture/drive_timing.h"
-  "capture/drive_timing.:capture/ platform/ host/"
+  "capture/:capture/ platform/ -capture/drive_timing.h"
+  "capture/drive_timing.:capture/ platform/"
   "report/model/:report/model/ capture/ platform/ host/"
   "report/files/:report/files/gnuplot_text.h report/model/ capture/ platform/ -capture/drive_timing.h -capture/timeline.h -capture/histogram_log.h"
   "report/page/:report/page/escaping.h report/page/page_frame.h report/page/figures_json.h report/page/page_assets.h report/model/ capture/ platform/ -capture/drive_timing.h -capture/timeline.h -capture/histogram_log.h"

@@ -149,7 +149,7 @@ std::string emptiedDataFilesNote(const SimOptions& options, const AgentConfig& c
   const std::string datafilePath = config.text("Datafile Path", "");
   std::string first;
   std::size_t others = 0;
-  for (const PredictedFile& file : predictedReportFiles(&datafilePath, options.drives)) {
+  for (const PredictedFile& file : predictedReportFiles(&datafilePath, agentDrives(options))) {
     std::error_code ignored;
     if (std::string(file.what) != "data file" || pathKind(file.path) != PathKind::Regular ||
         std::filesystem::file_size(file.path, ignored) == 0) {
@@ -173,7 +173,8 @@ std::string emptiedDataFilesNote(const SimOptions& options, const AgentConfig& c
 std::string checkRunPaths(const SimOptions& options, const AgentConfig& config, const std::string& agentPath) {
   const bool declared = config.host().find("Datafile Path") != nullptr;
   const std::string datafilePath = config.text("Datafile Path", "");
-  const std::vector<PredictedFile> files = predictedReportFiles(declared ? &datafilePath : nullptr, options.drives);
+  const std::vector<PredictedFile> files =
+      predictedReportFiles(declared ? &datafilePath : nullptr, agentDrives(options));
   const std::vector<RunPath> read = readPaths(options, agentPath, module::loadedModules());
   if (std::string clash = checkPaths(writtenPaths(options, files), read); !clash.empty()) {
     return clash;
@@ -198,6 +199,26 @@ void announceReports(const AgentConfig& config, unsigned drives, std::FILE* err)
   std::fflush(err);
 }
 
+// With --latency-from both, which reports hold the times from the due times: drive K's commands
+// are reported again as drive N + K's.
+void announceViews(const SimOptions& options, const AgentConfig& config, std::FILE* err) {
+  if (options.latencyFrom != LatencyFrom::Both) return;
+  const std::string n = std::to_string(options.drives);
+  const std::string twice = std::to_string(options.drives * 2);
+  std::string text =
+      options.drives == 1
+          ? "--latency-from both: drive 1's report times each command from its start, and drive 2's the same "
+            "commands from their due times"
+          : "--latency-from both: the reports of drives 1 to " + n +
+                " time each command from its start, and those of drives " + std::to_string(options.drives + 1) +
+                " to " + twice + " the same commands from their due times (drive K's as drive " + n + " + K)";
+  if (config.host().find("Datafile Path") != nullptr) {
+    text += ", the first in " + driveFileName(firstDriveDataFile(config.text("Datafile Path", "")), options.drives + 1);
+  }
+  printLine(err, "trelvane-sim: " + text);
+  std::fflush(err);
+}
+
 // The drives registered, their tests run, and released again. The agent's plotter is off unless
 // asked for: it is then one that draws nothing.
 bool runTests(const SimOptions& options, const RunEnvironment& environment, const AgentModule& agent,
@@ -210,9 +231,13 @@ bool runTests(const SimOptions& options, const RunEnvironment& environment, cons
     if (!error.empty()) return false;
     plotterPath = std::make_unique<ScopedEnvironment>("QAX_PATH", plotter->folder());
   }
-  announceReports(config, options.drives, err);
-  Drives drives(agent.callbacks(), options.drives, err, error);
+  announceReports(config, agentDrives(options), err);
+  announceViews(options, config, err);
+  Drives drives(agent.callbacks(), agentDrives(options), err, error);
   if (!error.empty()) return false;
+  if (options.latencyFrom == LatencyFrom::Due) drives.viewCommands({true});
+  if (options.latencyFrom == LatencyFrom::Both) drives.viewCommands({false, true});
+  if (!options.summaryJsonFio.empty()) drives.tallyForFio(config.flag("Discard Errors", false));
   std::vector<std::unique_ptr<CommandSource>> sources;
   std::vector<CommandSource*> ramps;
   if (!buildSources(options, inputs, frequency, environment.interrupts, sources, ramps, error)) return false;

@@ -260,6 +260,37 @@ TEST_F(ReportModule, WithoutGnuplotAnEarlierExceedancePairIsRemoved) {
                                      tailMessagesOfTheRun(false));
 }
 
+// Only a regular file at such a name is an earlier report's: a link stays, and so does the file it
+// leads to, a link that leads nowhere and a folder, with no message.
+TEST_F(ReportModule, WithoutGnuplotOnlyARegularFileIsTakenForAnEarlierReportsScript) {
+  set("Create GNUPlot", "false");
+  const fs::path script = tailBase + ".exceedance.plt";
+  const fs::path elsewhere = folder.root / "kept.plt";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"a link to a file", [&] { fs::create_symlink(elsewhere, script); }},
+      {"a link that leads nowhere", [&] { fs::create_symlink(folder.root / "nowhere", script); }},
+      {"a folder", [&] { fs::create_directory(script); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(elsewhere) << "kept\n";
+    c.make();
+    startAndRunCommands();
+    const std::size_t first = eventLog.messages().size();
+    end(137, 0);
+    for (const LogMessage& message : messagesFrom(first))
+      EXPECT_EQ(message.text.find(script.string()), std::string::npos);
+    EXPECT_NE(fs::symlink_status(script).type(), fs::file_type::not_found);
+    EXPECT_EQ(fileContents(elsewhere), "kept\n");
+    fs::remove_all(script);
+    fs::remove(elsewhere);
+  }
+}
+
 // "Logscale X" is the plot's axis. It merges bin 0 into bin 1 where the plot needs it (the data
 // file), but every figure of the tail is what the commands took: 300 writes of 50 us at 100 us bins
 // are under 0.1 ms, not at least 0.1 ms.

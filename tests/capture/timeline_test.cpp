@@ -111,7 +111,7 @@ class TimelineWindows : public ::testing::Test, public InProcessHost {
     counter.set(endAt);
     for (std::size_t d = 0; d < drives; ++d) {
       histogram::finishTimeline(*host()[d].record);
-      histogram::stopTimelineClock(*host()[d].record);
+      histogram::stopWatchingClock(*host()[d].record);
     }
     testing::internal::GetCapturedStdout();
   }
@@ -545,6 +545,140 @@ TEST_F(TimelineWindows, TheExactSumsHoldEveryCountedCommand) {
       EXPECT_NEAR(moments.meanMs, static_cast<double>(mean), 1e-9 * static_cast<double>(mean));
       EXPECT_NEAR(moments.stdDevMs, deviation, 1e-9 * deviation);
     }
+  }
+}
+
+// The clock's thread reads the counter only when a window ends: a millisecond after the soonest
+// end among the drives (and at least once a second). Played here by the test, with the counter's
+// true time apart from the thread's last reading: every command off an edge's first millisecond
+// counts in the second of its own time, and the thread wakes no more than once for each drive's
+// window phase a second, and once more.
+TEST_F(TimelineWindows, AClockThatWakesOnlyAtWindowEndsPutsEveryCommandInItsSecond) {
+  const std::uint64_t s = kMHz10;
+  const std::uint64_t margin = s / 1000;  // the thread's margin after the soonest end
+  struct Case {
+    const char* name;
+    std::vector<Command> commands;
+    std::uint64_t endAt;
+    std::size_t drives;
+  };
+  std::vector<Case> cases;
+  {
+    // The first at 0, then one in the middle of each second.
+    Case c{"one command a second", {{0, 1000, true}}, 6 * s, 1};
+    steady(c.commands, s / 2, 6 * s, s, {1000});
+    cases.push_back(c);
+  }
+  {
+    // Every 7 ms, a command 2 ms after each edge and the last one 1 tick before it.
+    Case c{"a steady pace up to each edge", {{0, 700, false}}, 4 * s, 1};
+    for (std::uint64_t second = 0; second < 4; ++second) {
+      steady(c.commands, second * s + 2 * margin, (second + 1) * s - 1, 7 * margin, {900, 1200, 30000});
+      c.commands.push_back({(second + 1) * s - 1, 2000, true});
+    }
+    cases.push_back(c);
+  }
+  {
+    // 5.3 s without a command: the thread goes on waking each second, the windows close on time.
+    Case c{"an idle gap", {}, 8 * s, 1};
+    steady(c.commands, 0, s / 2, 10 * margin, {800});
+    steady(c.commands, s / 2 + 53 * s / 10 + 3 * margin, 8 * s, 10 * margin, {800, 4000});
+    cases.push_back(c);
+  }
+  {
+    // Drive 1 starts 0.4 s after drive 0, while the thread sleeps towards drive 0's first end.
+    Case c{"two drives of their own phases", {}, 5 * s, 2};
+    for (std::uint64_t at = 0; at < 5 * s; at += 2 * margin) {
+      if (at == 0 || at % s >= 2 * margin) c.commands.push_back({at, 1500, true, 0});
+      const std::uint64_t since1 = at - 4 * s / 10;
+      if (at >= 4 * s / 10 && (since1 == 0 || since1 % s >= 2 * margin)) c.commands.push_back({at, 2500, false, 1});
+    }
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (host().size() < c.drives) addDrive();
+    // The counter's true time, which the timeline's start and end read, and the thread's reading.
+    std::uint64_t trueTime = 0;
+    histogram::ClockReading reading{0};
+    const histogram::CounterReader counter{[](void* at) { return *static_cast<std::uint64_t*>(at); }, &trueTime};
+    for (std::size_t d = 0; d < c.drives; ++d) {
+      histogram::DriveTiming& record = *host()[d].record;
+      record.counterFrequency = s;
+      ASSERT_EQ(histogram::onTestStart(&host()[d].context, config, &record), 0);
+      histogram::stopWatchingClock(record);
+      record.timeline.counter = counter;
+      record.clock = &reading;
+    }
+    std::uint64_t wakeAt = 0;
+    std::uint64_t wakes = 0;
+    const auto runClockTo = [&](std::uint64_t at) {
+      while (wakeAt <= at) {
+        ++wakes;
+        reading.store(wakeAt);
+        std::uint64_t soonest = s;
+        for (std::size_t d = 0; d < c.drives; ++d)
+          soonest = std::min(soonest, histogram::windowEndDue(*host()[d].record, wakeAt));
+        wakeAt += soonest + margin;
+      }
+    };
+    testing::internal::CaptureStdout();
+    std::vector<unsigned long long> op(c.drives, histogram::WARMUP_OPS);
+    for (const Command& command : c.commands) {
+      runClockTo(command.at);
+      trueTime = command.at;
+      ASSERT_EQ(complete(host()[command.drive], ++op[command.drive], command.ticks, command.read), 0);
+    }
+    runClockTo(c.endAt);
+    trueTime = c.endAt;
+    for (std::size_t d = 0; d < c.drives; ++d) histogram::finishTimeline(*host()[d].record);
+    testing::internal::GetCapturedStdout();
+    for (std::size_t d = 0; d < c.drives; ++d) {
+      SCOPED_TRACE("drive " + std::to_string(d));
+      expectTheReference(c.commands, c.endAt, d);
+    }
+    const std::uint64_t seconds = (c.endAt + s - 1) / s;
+    EXPECT_LE(wakes, (c.drives + 1) * seconds + 1);
+    EXPECT_GE(wakes, seconds);
+  }
+}
+
+// A command off the quick path sets its side's range again (a new longest of its window): when the
+// clock's thread passed the window's end since the command caught up with it, and so cleared the
+// ranges before that, the command clears them once more, as the thread will not until the next end.
+TEST_F(TimelineWindows, ARangeSetAgainAfterTheClockPassedTheEndIsClearedOnceMore) {
+  const std::uint64_t s = kMHz10;
+  struct Case {
+    const char* name;
+    std::uint64_t clockAfter;  // the thread's reading after the command caught up
+    bool cleared;
+  };
+  const std::vector<Case> cases = {
+      {"the clock passed the end", s + 10, true},
+      {"the clock at the end", s, true},
+      {"the clock short of the end", s - 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    histogram::ClockReading reading{0};
+    std::uint64_t trueTime = 0;
+    ASSERT_EQ(histogram::onTestStart(&context, config, drive), 0);
+    histogram::stopWatchingClock(*drive);
+    drive->counterFrequency = s;
+    drive->timeline.counter =
+        histogram::CounterReader{[](void* at) { return *static_cast<std::uint64_t*>(at); }, &trueTime};
+    drive->clock = &reading;
+    ASSERT_EQ(complete(histogram::WARMUP_OPS + 1, 500, true), 0);  // the timeline's start
+    reading.store(s - 100);
+    histogram::catchUpWithClock(*drive);  // as a command off the quick path does first
+    reading.store(c.clockAfter);
+    histogram::windowEndDue(*drive, c.clockAfter);  // the thread's reading
+    const unsigned side = histogram::sideIndex(Direction::Reads);
+    histogram::countInWindow(*drive, side, 900);  // a new longest: its range set again
+    EXPECT_NE(drive->quickRangeLast[side].load(), 0u);
+    histogram::recheckWindowEnd(*drive);
+    EXPECT_EQ(drive->quickRangeLast[side].load() == 0, c.cleared);
+    histogram::finishTimeline(*drive);
   }
 }
 

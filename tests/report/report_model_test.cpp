@@ -191,7 +191,7 @@ class ReportModelRendered : public ::testing::Test, public InProcessHost {
     testing::internal::GetCapturedStdout();
     counter.set(3 * kMHz10 + kMHz10 / 2);
     histogram::finishTimeline(*drive);
-    histogram::stopTimelineClock(*drive);
+    histogram::stopWatchingClock(*drive);
   }
 
   TestCounter counter;

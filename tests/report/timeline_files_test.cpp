@@ -63,7 +63,7 @@ class TimelineFiles : public ::testing::Test, public InProcessHost {
     testing::internal::GetCapturedStdout();
     counter.set(endAt);
     histogram::finishTimeline(*drive);
-    histogram::stopTimelineClock(*drive);
+    histogram::stopWatchingClock(*drive);
   }
 
   // Second 0: 1000 reads of 100 us and 1000 writes of 50 us; second 1: 2000 reads of 2 ms and one

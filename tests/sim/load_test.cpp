@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "sim/outcome/summary.h"
 #include "sim_run_fixture.h"
 #include "support/data_file_counts.h"
+#include "support/loaded_module.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -216,6 +218,219 @@ TEST_F(Load, TheRampRunsBeforeTheTestAndItsCommandsAreNotCounted) {
                            "\"all\": {\"count\": " + std::to_string(static_cast<std::uint64_t>(issued) - 100) + ", "));
     }
   }
+}
+
+// The agent prints "Sampling Division = N" for each report it writes, as the reports end in drive
+// order: the summary says whose line is whose, wherever there is more than one.
+TEST(SummaryText, SaysWhichDrivesSamplingDivisionLineIsWhich) {
+  enum State { Written, Failed, None };
+  struct Case {
+    std::vector<State> reports;
+    const char* line;  // empty: none
+  };
+  const Case cases[] = {
+      {{Written}, ""},
+      {{None, Written}, ""},
+      {{Written, Written}, "drives 1 and 2\n"},
+      {{Written, Written, None, Failed}, "drives 1, 2 and 4\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    sim::TestsRun run;
+    run.drives.resize(c.reports.size());
+    std::vector<sim::DriveOutcome> outcomes(c.reports.size());
+    for (std::size_t i = 0; i < c.reports.size(); ++i) {
+      run.drives[i].threadStarted = true;
+      outcomes[i].reportWritten = c.reports[i] == Written;
+      outcomes[i].commandsFailed = c.reports[i] == Failed;
+      if (c.reports[i] == None) outcomes[i].noReport = "the test had too few commands";
+    }
+    sim::SummaryInput input;
+    input.run = &run;
+    input.outcomes = &outcomes;
+    const std::string text = sim::summaryText(input);
+    const std::string said =
+        "  the agent's \"Sampling Division = N\" lines on standard output are the reports' in drive order: ";
+    if (std::string(c.line).empty()) {
+      EXPECT_FALSE(contains(text, said)) << text;
+    } else {
+      EXPECT_TRUE(contains(text, said + c.line)) << text;
+    }
+  }
+}
+
+// After a ramp the test's own schedule starts once its test start has returned: an agent that takes
+// 150 ms to start its test (the recording agent, told so) gets no burst of what fell due meanwhile.
+// The commands the test issues at 1000/s then span at least their count less one gap, less those
+// in flight across the start (at most the depth); a burst of 150 ms would leave only half that.
+TEST_F(Load, TheTestsScheduleStartsOnceItsTestStartHasReturned) {
+  LoadedModule recorder(RECORDING_AGENT_PATH);
+  ASSERT_TRUE(recorder.loaded());
+  const auto take = recorder.symbol<const char* (*)()>("takeRecordedCalls");
+  ASSERT_NE(take, nullptr);
+  for (const unsigned depth : {1u, 4u}) {
+    SCOPED_TRACE("iodepth " + std::to_string(depth));
+    take();
+    const std::string base = path("s" + std::to_string(depth));
+    const Ran ran =
+        run({"--target", path("t.bin"), "--region", "1M", "--ops", "300", "--iodepth", std::to_string(depth),
+             "--rate-iops", "1000", "--ramp", "0.05", "--set", "Start Delay Ms=150", "--summary-json", base + ".json"},
+            RECORDING_AGENT_PATH);
+    take();
+    if (ran.exitCode == sim::kBadInput && contains(ran.err, "uses io_uring, which this system refuses")) continue;
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    const std::string entry = driveEntry(withLf(fileText(base + ".json")), 1);
+    EXPECT_EQ(numberAfter(entry, "issued"), 300) << entry;
+    EXPECT_GE(numberAfter(entry, "seconds"), (300.0 - depth - 1) / 1000) << entry;
+    EXPECT_GE(numberAfter(entry, "started", "rate"), 300.0 - depth) << entry;
+    const double rampCommands = numberAfter(entry, "commands", "ramp");
+    EXPECT_GE(rampCommands, 1) << entry;
+    EXPECT_TRUE(contains(
+        ran.err, "  ramp of drive 1: " + std::to_string(static_cast<std::uint64_t>(rampCommands)) + " commands in 0."))
+        << ran.err;
+    EXPECT_TRUE(contains(ran.err, " s before its test, not counted\n")) << ran.err;
+  }
+}
+
+// A rate no drive can keep (10,000,000 a second, one pread at a time) is said in a warning and in
+// the summary JSON, and the run still ends as its reports say.
+TEST_F(Load, ARateNotKeptIsWarnedOfAndFlagged) {
+  const std::string base = path("k");
+  const Ran ran =
+      run(withOutput({"--target", path("t.bin"), "--region", "1M", "--ops", "500", "--rate-iops", "10000000"}, base));
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "trelvane-sim: warning: drive 1 did not keep its rate of 10000000/s: ")) << ran.err;
+  EXPECT_TRUE(contains(ran.err, "give a lower --rate-iops")) << ran.err;
+  EXPECT_TRUE(contains(driveEntry(withLf(fileText(base + ".json")), 1), ", \"kept\": false}")) << ran.err;
+}
+
+// Whether a drive kept its rate, decided from how late its commands started: on average at most
+// 1 ms, and the rate they started at (the schedule's span and one gap, and the last one's lateness)
+// no more than 1 % short of the schedule's.
+TEST(SummaryJson, ARateIsKeptWhileItsCommandsStartNoLaterThanAllowed) {
+  struct Case {
+    const char* name;
+    std::uint64_t started, totalNs, lastNs, dueSpanNs;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"no command under the rate", 0, 0, 0, 0, true},
+      {"on time", 100, 0, 0, 99000000, true},
+      {"1 ms late on average", 100, 100000000, 0, 99000000, true},
+      {"just over 1 ms late on average", 100, 100000001, 0, 99000000, false},
+      // Due over 99 ms (98 ms and one gap), started over 100 ms: 1 % short.
+      {"the last 1 ms late, 1 % short", 100, 0, 1000000, 98000000, true},
+      {"the last just over 1 ms late", 100, 0, 1000001, 98000000, false},
+      {"far behind", 1000, 400000000000, 800000000, 999000000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::TestsRun run;
+    run.drives.resize(1);
+    sim::DriveResult& drive = run.drives[0];
+    drive.threadStarted = true;
+    drive.issued = c.started;
+    drive.seconds = 0.1;
+    drive.io.lateness.started = c.started;
+    drive.io.lateness.totalNs = c.totalNs;
+    drive.io.lateness.lastNs = c.lastNs;
+    drive.io.lateness.dueSpanNs = c.dueSpanNs;
+    const std::vector<sim::DriveOutcome> outcomes(1);
+    sim::SummaryInput input;
+    input.run = &run;
+    input.outcomes = &outcomes;
+    input.realIo = true;
+    input.rateIops = 1000;
+    EXPECT_TRUE(contains(sim::summaryJson(input), c.kept ? ", \"kept\": true}" : ", \"kept\": false}"));
+    const std::vector<std::string> warnings = sim::rateWarnings(input);
+    ASSERT_EQ(warnings.size(), c.kept ? 0u : 1u);
+    if (!c.kept) {
+      EXPECT_EQ(warnings[0].rfind("warning: drive 1 did not keep its rate of 1000/s: ", 0), 0u);
+    }
+  }
+}
+
+// --latency-from both hands the agent each command twice: as drive 1's, timed from its start, and as
+// drive 2's, timed from its due time. At a rate no drive keeps (10,000,000 a second) every command
+// starts after it was due, so its time from the due time is never the shorter, and the last one's,
+// due 30 us after the first but started after 299 transfers, is the longer.
+TEST_F(Load, TimesFromTheDueTimesHoldTheWaitBeforeTheStart) {
+  LoadedModule recorder(RECORDING_AGENT_PATH);
+  ASSERT_TRUE(recorder.loaded());
+  const auto take = recorder.symbol<const char* (*)()>("takeRecordedCalls");
+  ASSERT_NE(take, nullptr);
+  for (const char* depth : {"1", "4"}) {
+    SCOPED_TRACE(std::string("iodepth ") + depth);
+    take();
+    const Ran ran = run({"--target", path("t.bin"), "--region", "1M", "--ops", "300", "--iodepth", depth, "--rate-iops",
+                         "10000000", "--latency-from", "both"},
+                        RECORDING_AGENT_PATH);
+    const std::string calls = take();
+    if (ran.exitCode == sim::kBadInput && contains(ran.err, "uses io_uring, which this system refuses")) continue;
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_TRUE(contains(ran.err,
+                         "trelvane-sim: --latency-from both: drive 1's report times each command from its start, and "
+                         "drive 2's the same commands from their due times\n"))
+        << ran.err;
+    std::vector<std::uint64_t> ticks[2];
+    for (const std::string& call : lines(calls)) {
+      unsigned drive = 0;
+      unsigned long long op = 0, value = 0;
+      if (std::sscanf(call.c_str(), "complete drive %u op %llu ticks %llu", &drive, &op, &value) != 3) continue;
+      ASSERT_LT(drive, 2u) << call;
+      ASSERT_EQ(op, ticks[drive].size() + 1) << call;
+      ticks[drive].push_back(value);
+    }
+    ASSERT_EQ(ticks[0].size(), 300u);
+    ASSERT_EQ(ticks[1].size(), 300u);
+    for (std::size_t k = 0; k < 300; ++k) {
+      SCOPED_TRACE("operation " + std::to_string(k + 1));
+      EXPECT_GE(ticks[1][k], ticks[0][k]);
+    }
+    EXPECT_GT(ticks[1].back(), ticks[0].back());
+  }
+}
+
+// The second report of each drive has names of its own, said as the tests begin, predicted and
+// checked before the run like the others, and in the summary with what its times ran from.
+TEST_F(Load, BothTimesAreReportsOfTheirOwnNamedAndChecked) {
+  const std::string data = path("h.dat");
+  const Ran ran =
+      run({"--target", path("a.bin"), "--drives", "2", "--region", "1M", "--ops", "200", "--rate-iops", "2000",
+           "--latency-from", "both", "--set", "Datafile Path=" + data, "--summary-json", path("s.json")});
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_TRUE(contains(ran.err,
+                       "trelvane-sim: --latency-from both: the reports of drives 1 to 2 time each command from its "
+                       "start, and those of drives 3 to 4 the same commands from their due times (drive K's as drive "
+                       "2 + K), the first in " +
+                           path("h-drive3.dat") + "\n"))
+      << ran.err;
+  EXPECT_TRUE(contains(ran.err,
+                       "  drives 1 to 2: each command's time runs from its start (the time it was handed to "
+                       "the system)\n  drives 3 to 4: the same commands (drive K's as drive 2 + K's), each "
+                       "one's time from its due time (the response time at the rate asked)\n"))
+      << ran.err;
+  const std::string summary = withLf(fileText(path("s.json")));
+  for (unsigned drive = 1; drive <= 4; ++drive) {
+    SCOPED_TRACE(drive);
+    const std::string entry = driveEntry(summary, drive);
+    EXPECT_EQ(numberAfter(entry, "issued"), 200);
+    EXPECT_EQ(countedIn(drive == 1 ? data : path("h-drive" + std::to_string(drive) + ".dat")), 100u);
+    EXPECT_TRUE(contains(
+        entry, drive <= 2 ? "\"latencyFrom\": \"start\", \"target\""
+                          : "\"latencyFrom\": \"due\", \"commandsOf\": " + std::to_string(drive - 2) + ", \"target\""))
+        << entry;
+  }
+  EXPECT_TRUE(contains(summary, "\"total\": {\"issued\": 400, ")) << summary;
+
+  const std::string fourth = path("k-drive4.dat");
+  const Ran refused =
+      run({"--target", path("a.bin"), "--target", fourth, "--drives", "2", "--region", "1M", "--ops", "200",
+           "--rate-iops", "2000", "--latency-from", "both", "--set", "Datafile Path=" + path("k.dat")});
+  EXPECT_EQ(refused.exitCode, sim::kBadInput);
+  EXPECT_TRUE(contains(refused.err, "trelvane-sim: the report's data file " + fourth + " is the target " + fourth))
+      << refused.err;
+  EXPECT_FALSE(fs::exists(fourth));
 }
 
 // With a --target for each drive, drive K reads and writes the K-th: here each drive writes its
@@ -460,7 +675,7 @@ TEST(SummaryJson, RecordsWhatAResultArchiveNeeds) {
       "\"readBytes\": 6144000, \"writeBytes\": 2048000, \"readMegabytesPerSecond\": 3.072, "
       "\"writeMegabytesPerSecond\": 1.024, \"thread\": {\"userSeconds\": 0.250, \"systemSeconds\": 0.500, "
       "\"busyShare\": 0.375}, \"rate\": {\"asked\": 1000, \"reached\": 1000.0, \"started\": 2000, "
-      "\"lateMeanMs\": 0.050000, \"lateMaxMs\": 1.500000, \"lateOneMsOrMore\": 3}, \"target\": \"/d/a.bin\", "
+      "\"lateMeanMs\": 0.050000, \"lateMaxMs\": 1.500000, \"lateOneMsOrMore\": 3, \"kept\": true}, \"latencyFrom\": \"start\", \"target\": \"/d/a.bin\", "
       "\"report\": \"written\", \"dataFile\": \"/o/h.dat\", \"plotFile\": \"/o/h.plt\"},\n"
       "    {\"drive\": 2, \"issued\": 2000, \"warmUp\": 100, \"counted\": 1890, \"errors\": 10, \"seconds\": 2.000000, "
       "\"commandsPerSecond\": 1000.0, \"succeededPerSecond\": 995.0, \"reads\": 1500, \"writes\": 500, "
@@ -468,7 +683,7 @@ TEST(SummaryJson, RecordsWhatAResultArchiveNeeds) {
       "\"readBytes\": 6103040, \"writeBytes\": 2048000, \"readMegabytesPerSecond\": 3.052, "
       "\"writeMegabytesPerSecond\": 1.024, \"thread\": {\"userSeconds\": 0.250, \"systemSeconds\": 0.500, "
       "\"busyShare\": 0.375}, \"rate\": {\"asked\": 1000, \"reached\": 1000.0, \"started\": 2000, "
-      "\"lateMeanMs\": 0.050000, \"lateMaxMs\": 1.500000, \"lateOneMsOrMore\": 3}, \"target\": \"/d/b.bin\", "
+      "\"lateMeanMs\": 0.050000, \"lateMaxMs\": 1.500000, \"lateOneMsOrMore\": 3, \"kept\": true}, \"latencyFrom\": \"start\", \"target\": \"/d/b.bin\", "
       "\"report\": \"written, commands failed\", \"dataFile\": \"/o/h-drive2.dat\", \"plotFile\": "
       "\"/o/h-drive2.plt\", \"problem\": \"drive 2: 10 of 2000 commands failed\"}\n"
       "  ],\n"
@@ -489,12 +704,15 @@ TEST(SummaryJson, RecordsWhatAResultArchiveNeeds) {
       "   total         4000      200         3790       10      2.500         1600        1596        6.5\n"
       "  commands/s counts every command issued, failed ones too; succeeded/s and MB/s only those that "
       "succeeded\n"
+      "  each command's time runs from its start (the time it was handed to the system)\n"
       "  rate of drive 1: 1000/s asked, 1000.0/s reached; its commands started 0.050 ms late on average, at most "
       "1.500 ms, 3 of 2000 by 1 ms or more\n"
       "  rate of drive 2: 1000/s asked, 1000.0/s reached; its commands started 0.050 ms late on average, at most "
       "1.500 ms, 3 of 2000 by 1 ms or more\n"
       "  the total's seconds are the run's wall time, from the drives' start to the end of their reports; the "
-      "drives' own rates add up to 2000 commands/s\n");
+      "drives' own rates add up to 2000 commands/s\n"
+      "  the agent's \"Sampling Division = N\" lines on standard output are the reports' in drive order: drives 1 "
+      "and 2\n");
   // A drive's thread busy for nearly all its test was the limit: the summary says so.
   run.drives[0].userSeconds = 1.5;
   run.drives[0].systemSeconds = 0.4;

@@ -277,3 +277,58 @@ TEST(CommandLine, TheHelpListsEveryExitStatus) {
 }
 
 }  // namespace
+
+// What the agent's times run from, refused where no command has a due time, and the file of
+// fio's layout.
+TEST(CommandLine, ReadsWhatTheTimesRunFromAndTheFioSummary) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;  // empty: read as `from`
+    sim::LatencyFrom from;
+    unsigned agentDrives;
+  };
+  const Case cases[] = {
+      {{"--target", "t"}, "", sim::LatencyFrom::Start, 1},
+      {{"--target", "t", "--latency-from", "start"}, "", sim::LatencyFrom::Start, 1},
+      {{"--target", "t", "--rate-iops", "100", "--latency-from", "due"}, "", sim::LatencyFrom::Due, 1},
+      {{"--target", "t", "--rate-iops", "100", "--latency-from=both", "--drives", "3"}, "", sim::LatencyFrom::Both, 6},
+      {{"--target", "t", "--rate-iops", "100", "--latency-from", "both", "--drives", "128"},
+       "",
+       sim::LatencyFrom::Both,
+       256},
+      {{"--target", "t", "--latency-from", "due"},
+       "--latency-from due times commands from their due times, which only --rate-iops gives them; give --rate-iops N "
+       "as well",
+       sim::LatencyFrom::Start,
+       0},
+      {{"--target", "t", "--latency-from", "both"},
+       "--latency-from both times commands from their due times",
+       sim::LatencyFrom::Start,
+       0},
+      {{"--target", "t", "--rate-iops", "100", "--latency-from", "Due"},
+       "--latency-from takes start, due or both, not \"Due\"",
+       sim::LatencyFrom::Start,
+       0},
+      {{"--target", "t", "--rate-iops", "100", "--latency-from", "both", "--drives", "129"},
+       "--latency-from both reports each drive twice, and 129 drives make more than the 256 a run has; give at most "
+       "--drives 128",
+       sim::LatencyFrom::Start,
+       0},
+      {{"--synthetic", "--latency-from", "start"}, "apply only to --target", sim::LatencyFrom::Start, 0},
+      {{"--synthetic", "--summary-json-fio", ""}, "--summary-json-fio needs a file name", sim::LatencyFrom::Start, 0},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& argument : c.arguments) joined += "[" + argument + "]";
+    SCOPED_TRACE(joined);
+    const sim::ParsedCommandLine parsed = parseCommandLine(c.arguments);
+    if (!c.error.empty()) {
+      EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+      continue;
+    }
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.latencyFrom, c.from);
+    EXPECT_EQ(sim::agentDrives(parsed.options), c.agentDrives);
+  }
+  EXPECT_EQ(parseCommandLine({"--synthetic", "--summary-json-fio", "/o/f.json"}).options.summaryJsonFio, "/o/f.json");
+}

@@ -15,6 +15,7 @@
 #include "sim/command_sources/latency_ticks.h"
 #include "sim/command_sources/trace/paced_replay.h"
 #include "sim/os/host_clock.h"
+#include "sim/os/thread_times.h"
 #include "sim/outcome/summary.h"
 #include "sim_run_fixture.h"
 #include "support/loaded_module.h"
@@ -77,6 +78,39 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> handOvers(sim::CommandSourc
     for (std::size_t k = 0; k < n; ++k) handed.emplace_back(batch[k].ticks, counter.now - start);
   }
   return handed;
+}
+
+// A wait for a time of the counter sleeps up to it, once or a few times (a timer may end a little
+// before the counter reads the time), however far off it is: never a slice at a time, nor by
+// spending the time. Slow or loaded, the machine only makes the thread sleep less.
+TEST(CounterWait, ASleepEndsAtTheTimeAndTakesNextToNoProcessorTime) {
+  struct Case {
+    const char* name;
+    long long aheadMs;
+    unsigned mostSleeps;
+  };
+  const Case cases[] = {
+      {"a time already past", -5, 0},
+      {"1 ms ahead", 1, 3},
+      {"300 ms ahead", 300, 3},
+  };
+  const std::uint64_t frequency = sim::counterFrequency();
+  sim::CounterWait wait;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const sim::ThreadTimes before = sim::currentThreadTimes();
+    const std::uint64_t now = sim::counterTicks();
+    const std::uint64_t span = frequency / 1000 * static_cast<std::uint64_t>(std::llabs(c.aheadMs));
+    const std::uint64_t due = c.aheadMs < 0 ? now - span : now + span;
+    const unsigned sleeps = wait.until(due);
+    const std::uint64_t end = sim::counterTicks();
+    const sim::ThreadTimes after = sim::currentThreadTimes();
+    EXPECT_GE(end, due);
+    EXPECT_LE(sleeps, c.mostSleeps);
+    // Spent, the 300 ms would show as that much processor time.
+    const double busy = after.userSeconds + after.systemSeconds - before.userSeconds - before.systemSeconds;
+    EXPECT_LT(busy, 0.1);
+  }
 }
 
 TEST(PacedReplay, EachCommandIsHandedOnWhenTheCounterReachesItsStampInTheTracesOrder) {

@@ -1,9 +1,11 @@
 // A stand-in agent that records every call the host makes, for checking the calling order.
 // It can fail a chosen drive's test start or command with a chosen code, and announces its
 // report as the histogram agent does, without writing one.
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "host/agent_callbacks.h"
 
@@ -18,6 +20,7 @@ struct Config {
   unsigned int failCommandDrive = 1000;
   unsigned int failCommandOp = 0;
   int code = -7;
+  unsigned int startDelayMs = 0;  // how long each test start takes, as an agent that prepares much
   std::string reportPath = "(recorded calls)";
   std::string reportWarning;  // logged as a warning in place of the report, when not empty
 };
@@ -51,6 +54,7 @@ int registerConfig(trelvane::ConfigManager* manager) {
                   "drive whose record cannot be allocated (-1002)");
   manager->addU32("Fail Start On Drive", &config->failStartDrive, 0, 1000, "drive whose test start fails");
   manager->addU32("Fail Command On Drive", &config->failCommandDrive, 0, 1000, "drive whose command fails");
+  manager->addU32("Start Delay Ms", &config->startDelayMs, 0, 10000, "milliseconds each test start takes");
   if (const int code = manager->addU32("Fail Command At", &config->failCommandOp, 0, 1000000, "operation that fails")) {
     return code;
   }
@@ -79,6 +83,8 @@ int registerDrive(trelvane::DriveThread* thread) {
 
 int onTestStart(trelvane::DriveContext*, void* config, void* drive) {
   record("start " + driveName(drive));
+  const unsigned int delayMs = static_cast<Config*>(config)->startDelayMs;
+  if (delayMs != 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
   return static_cast<Config*>(config)->failStartDrive == static_cast<Drive*>(drive)->index
              ? static_cast<Config*>(config)->code
              : 0;

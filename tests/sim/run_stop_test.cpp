@@ -92,8 +92,9 @@ TEST_F(SimRun, AStopRequestEndsTheRatesPacing) {
     if (ran.exitCode == sim::kBadInput && contains(ran.err, "uses io_uring, which this system refuses")) continue;
     EXPECT_EQ(ran.exitCode, 130) << ran.err;
     EXPECT_TRUE(contains(ran.err, "[INFO] Histogram Output Logged To: " + data + "\n")) << ran.err;
-    EXPECT_TRUE(contains(fileText(summary),
-                         "\"started\": 0, \"lateMeanMs\": 0.000000, \"lateMaxMs\": 0.000000, \"lateOneMsOrMore\": 0}"))
+    EXPECT_TRUE(contains(
+        fileText(summary),
+        "\"started\": 0, \"lateMeanMs\": 0.000000, \"lateMaxMs\": 0.000000, \"lateOneMsOrMore\": 0, \"kept\": true}"))
         << fileText(summary);
   }
 }

@@ -360,6 +360,42 @@ TEST_F(WindowsProgram, ARealIoRunOnAFileCountsEveryCommandPastTheWarmUp) {
   }
 }
 
+// A member of the summary's first drive, as a number; -1 where there is none.
+double driveFigure(const std::string& summary, const std::string& member) {
+  const std::regex figure("\"" + member + "\": ([0-9.]+)");
+  std::smatch found;
+  return std::regex_search(summary, found, figure) ? std::stod(found[1]) : -1;
+}
+
+// With --rate-iops the drive's thread sleeps between its commands rather than spending the wait,
+// as the native build's does: a thread that spun towards each due time (busy 72 % to 98 % of its
+// test) would be named the limit of the test. Every command is started, at the rate asked. A slow
+// machine only makes the waits longer, not the thread busier.
+TEST_F(WindowsProgram, ARateLimitedDriveSleepsBetweenItsCommandsAndKeepsTheRate) {
+  struct Case {
+    const char* rate;
+    const char* ops;
+  };
+  for (const Case c : {Case{"250", "500"}, Case{"2000", "2000"}}) {
+    SCOPED_TRACE(c.rate);
+    const std::string summary = std::string("s") + c.rate + ".json";
+    const int status =
+        runIn(dir,
+              windowsRun({"--target", "paced.bin", "--region", "4M", "--ops", c.ops, "--rate-iops", c.rate, "--set",
+                          "Datafile Path=h.dat", "--set", "Create GNUPlot=false", "--summary-json", summary}),
+              dir / "messages.txt");
+    const std::string messages = fileText(dir / "messages.txt");
+    ASSERT_EQ(status, 0) << messages;
+    const std::string text = fileText(dir / summary);
+    EXPECT_EQ(messages.find("its rate may be this program's limit"), std::string::npos) << messages;
+    EXPECT_EQ(driveFigure(text, "started"), std::stod(c.ops)) << text;
+    const double busy = driveFigure(text, "busyShare");
+    EXPECT_GE(busy, 0) << text;
+    EXPECT_LT(busy, 0.3) << text;
+    EXPECT_GT(driveFigure(text, "reached"), 0.8 * std::stod(c.rate)) << text;
+  }
+}
+
 // Ctrl-C (here the emulator's SIGINT, which it hands to the console handler as Ctrl-C) ends the
 // tests as finished ones: the report is written, the summary printed, and the exit status 130.
 TEST_F(WindowsProgram, ControlCEndsTheTestsAndKeepsTheReport) {

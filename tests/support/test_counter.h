@@ -17,12 +17,12 @@ struct TestCounter {
   static std::uint64_t read(void* state) { return static_cast<TestCounter*>(state)->clock.load(); }
   void set(std::uint64_t now) {
     clock.store(now);
-    for (histogram::DriveTiming* drive : drives) histogram::noticeClock(*drive, now);
+    for (histogram::DriveTiming* drive : drives) histogram::windowEndDue(*drive, now);
   }
   std::uint64_t now() const { return clock.load(); }
   // The drive follows this clock, not the agent's: after its test start, which holds the real one.
   void attach(histogram::DriveTiming& drive) {
-    histogram::stopTimelineClock(drive);
+    histogram::stopWatchingClock(drive);
     drive.timeline.counter = histogram::CounterReader{&TestCounter::read, this};
     drive.clock = &clock;
     drives.push_back(&drive);

@@ -83,6 +83,14 @@ std::string checkTogether(const SimOptions& options, const std::vector<const Opt
   if (rateOption && options.rateIops == 0) {
     return "--rate-process spaces the commands of --rate-iops; give --rate-iops N as well";
   }
+  if (options.latencyFrom != LatencyFrom::Start && options.rateIops == 0) {
+    return std::string("--latency-from ") + (options.latencyFrom == LatencyFrom::Due ? "due" : "both") +
+           " times commands from their due times, which only --rate-iops gives them; give --rate-iops N as well";
+  }
+  if (options.latencyFrom == LatencyFrom::Both && options.drives > 128) {
+    return "--latency-from both reports each drive twice, and " + std::to_string(options.drives) +
+           " drives make more than the 256 a run has; give at most --drives 128";
+  }
   if (options.mode == Mode::RealIo && options.regionSize < options.blockSize) {
     return "--region (" + std::to_string(options.regionSize) + " bytes) must hold at least one block of " +
            std::to_string(options.blockSize) + " bytes";
@@ -193,7 +201,8 @@ data file. Without "Datafile Path" the reports go to the agent's default, trelva
 the folder that TEMP names (else TMP, else )" +
          std::string(kDefaultFolder) + R"(), and each run replaces the last one's; a
 line says where they go as the tests begin. With several drives every report also rewrites a
-table of the drives' reports beside drive 1's files (B.drives.txt, B.drives.json).
+table of the drives' reports beside drive 1's files (B.drives.txt, B.drives.json) and the drives
+page (B.drives.html).
 A summary of every drive's commands ends the run on standard error; the paths of the files each
 report wrote go to standard output.
 

@@ -178,6 +178,19 @@ std::string setRateProcess(const std::string& value, SimOptions& options) {
   return "";
 }
 
+std::string setLatencyFrom(const std::string& value, SimOptions& options) {
+  if (value == "start") {
+    options.latencyFrom = LatencyFrom::Start;
+  } else if (value == "due") {
+    options.latencyFrom = LatencyFrom::Due;
+  } else if (value == "both") {
+    options.latencyFrom = LatencyFrom::Both;
+  } else {
+    return "--latency-from takes start, due or both, not " + quoted(value);
+  }
+  return "";
+}
+
 std::vector<OptionRule> makeTable() {
   using G = OptionGroup;
   using S = OptionScope;
@@ -226,6 +239,9 @@ std::vector<OptionRule> makeTable() {
        setFlag(&SimOptions::pace)},
       {"--summary-json", "FILE", G::Run, S::Any, Mode::None, "write the run summary as JSON",
        setFileName("--summary-json", &SimOptions::summaryJson)},
+      {"--summary-json-fio", "FILE", G::Run, S::Any, Mode::None,
+       "write the run's result as fio's json+ output (jobs[], a job a report), for scripts written for fio",
+       setFileName("--summary-json-fio", &SimOptions::summaryJsonFio)},
       {"--plot-window", nullptr, G::Run, S::Any, Mode::None,
        "let the agent start its own gnuplot window (off: files only)", setFlag(&SimOptions::plotWindow)},
 
@@ -247,6 +263,10 @@ std::vector<OptionRule> makeTable() {
        "how --rate-iops spaces the commands: evenly (default) or as Poisson arrivals", setRateProcess},
       {"--ramp", "SECONDS", G::Target, S::TargetOnly, Mode::None,
        "run the workload this long on each drive before its test starts, not counted (default: none)", setRamp},
+      {"--latency-from", "start|due|both", G::Target, S::TargetOnly, Mode::None,
+       "each command's time from its start (default) or, with --rate-iops, from its due time (the response "
+       "time at that rate); both: each drive reported twice, from its due times as drive N+K",
+       setLatencyFrom},
       {"--pattern", "random|sequential", G::Target, S::TargetOnly, Mode::None,
        "where the blocks go (default random; sequential wraps at the region's end)", setPattern},
       {"--write-device", nullptr, G::Target, S::TargetOnly, Mode::None,

@@ -19,6 +19,12 @@ enum class AccessPattern { Random, Sequential };
 // arrivals (gaps drawn at random, on average the same).
 enum class RateProcess { Linear, Poisson };
 
+// What each command's time handed to the agent runs from (--latency-from): the moment it started
+// (the system was handed it), or with --rate-iops the moment it was due, so that a command that
+// waited behind a slow one counts that wait (the response time an application at that rate
+// sees); or both, each drive's commands reported twice.
+enum class LatencyFrom { Start, Due, Both };
+
 // --ops with --runtime alone: as many commands as the time allows.
 constexpr std::uint64_t kUntilRuntimeEnds = std::numeric_limits<std::uint64_t>::max();
 
@@ -58,7 +64,15 @@ struct SimOptions {
   std::uint64_t rateIops = 0;   // --rate-iops: commands started per second on each drive; 0: as fast as they go
   RateProcess rateProcess = RateProcess::Linear;
   std::uint64_t rampMs = 0;  // --ramp: the workload runs this long before each drive's test starts
+  LatencyFrom latencyFrom = LatencyFrom::Start;
+  std::string summaryJsonFio;  // --summary-json-fio: the run's result as fio's json+ output
 };
+
+// The drives the agent is given: each drive once, or with --latency-from both twice, drive K's
+// commands timed from their due times as drive N + K.
+inline unsigned agentDrives(const SimOptions& options) {
+  return options.latencyFrom == LatencyFrom::Both ? options.drives * 2 : options.drives;
+}
 
 // The targets given: one for every drive, or one for each.
 inline std::vector<std::string> targetsOf(const SimOptions& options) {

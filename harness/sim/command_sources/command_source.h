@@ -12,6 +12,9 @@ struct Command {
   std::uint32_t status;  // "LastStatusByte": 0, or the command's failure
   bool isRead;
   std::uint64_t atMs = 0;  // a replayed trace's time stamp of the command, when its lines carry one
+  // With --rate-iops, from the command's due time to its completion (its start was that or later);
+  // 0 where it had none.
+  std::uint64_t fromDueTicks = 0;
 };
 
 // How late the commands of a rate-limited drive started against their due times.
@@ -20,11 +23,16 @@ struct Lateness {
   std::uint64_t totalNs = 0;  // their lateness added up
   std::uint64_t maxNs = 0;
   std::uint64_t lateOneMs = 0;  // started 1 ms or more after they were due
-  void add(std::uint64_t lateNs) {
+  std::uint64_t lastNs = 0;     // how late the last one started
+  std::uint64_t dueSpanNs = 0;  // from the first one's due time to the last one's
+  // A command due `dueNs` after the first started `lateNs` late.
+  void add(std::uint64_t lateNs, std::uint64_t dueNs = 0) {
     ++started;
     totalNs += lateNs;
     if (lateNs > maxNs) maxNs = lateNs;
     if (lateNs >= 1000000) ++lateOneMs;
+    lastNs = lateNs;
+    dueSpanNs = dueNs;
   }
 };
 

@@ -116,10 +116,12 @@ class Pace {
   bool limited() const { return limited_ && !stopped(); }
   // When the next command is due; the schedule starts with the first one asked for.
   std::uint64_t due() {
-    if (!schedule_.started()) {
+    if (!schedule_.started() || restart_) {
       // On the drive's thread, which waits for the due times from here on.
-      wakeOnTime();
+      if (!schedule_.started()) wakeOnTime();
+      restart_ = false;
       schedule_.start(counterTicks());
+      firstDue_ = schedule_.due();
     }
     return schedule_.due();
   }
@@ -132,24 +134,36 @@ class Pace {
   }
   // Waits until the next command is due, or until a stop request.
   void waitUntilDue() {
-    for (std::uint64_t until = due(); limited() && counterTicks() < until;) sleepUntilTicks(sliceEnd(until));
+    for (std::uint64_t until = due(); limited() && counterTicks() < until;) wait_.until(sliceEnd(until));
   }
+  // Sleeps until the counter reads `ticks`.
+  void waitUntil(std::uint64_t ticks) { wait_.until(ticks); }
+  // The test after a ramp: its schedule starts again with the first command it asks for, once its
+  // test start has returned, so that what fell due while the agent prepared the test does not go
+  // out at once as a burst.
+  void restart() { restart_ = true; }
   // The next command starts at `now`: how late it is, into `lateness`.
   void started(std::uint64_t now, Lateness& lateness) {
     const std::uint64_t due = schedule_.due();
     const std::uint64_t late = now > due ? now - due : 0;
-    lateness.add(static_cast<std::uint64_t>(static_cast<double>(late) * 1e9 / static_cast<double>(frequency_)));
+    lateness.add(nanoseconds(late), nanoseconds(due - firstDue_));
     schedule_.advance();
   }
 
  private:
   static constexpr std::uint64_t kSlicesPerSecond = 50;  // a stop ends a wait within 20 ms
   bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed) != 0; }
+  std::uint64_t nanoseconds(std::uint64_t ticks) const {
+    return static_cast<std::uint64_t>(static_cast<double>(ticks) * 1e9 / static_cast<double>(frequency_));
+  }
 
   bool limited_;
   RateSchedule schedule_;
   std::uint64_t frequency_;
   const std::atomic<int>* stop_;
+  CounterWait wait_;
+  bool restart_ = false;
+  std::uint64_t firstDue_ = 0;  // of the schedule as it last started
 };
 
 // --iodepth 1: one pread/pwrite (ReadFile/WriteFile) at a time, timed around the call.
@@ -179,7 +193,9 @@ class SynchronousIo : public CommandSource {
     --left_;
     unsigned char* const block = block_.block(0);
     const CommandPlan::Next planned = plan_.next(block);
+    std::uint64_t due = 0;
     if (pace_.limited()) {
+      due = pace_.due();
       pace_.waitUntilDue();
       if (pace_.limited()) pace_.started(counterTicks(), tally_.lateness);
     }
@@ -187,6 +203,7 @@ class SynchronousIo : public CommandSource {
     const Transfer done = target_.transfer(channel_, planned.isRead, block, planned.offset);
     const std::uint64_t end = counterTicks();
     commands[0] = counted(done, planned.isRead, end - start, target_.settings().blockSize, ++issued_, tally_);
+    if (pace_.limited()) commands[0].fromDueTicks = end - std::min(due, start);
     return 1;
   }
   IoTally tally() const override { return tally_; }
@@ -194,6 +211,7 @@ class SynchronousIo : public CommandSource {
     left_ = ops_;
     issued_ = 0;
     tally_ = IoTally();
+    pace_.restart();
   }
 
  private:
@@ -225,6 +243,7 @@ class QueuedIo : public CommandSource {
         ops_(options.opsPerDrive),
         left_(commandsBeforeTest(options)),
         submitted_(options.ioDepth, 0),
+        dueOf_(options.ioDepth, 0),
         isRead_(options.ioDepth, 0),
         blockOf_(options.ioDepth),
         done_(options.ioDepth),
@@ -256,7 +275,7 @@ class QueuedIo : public CommandSource {
         // Nothing in flight and nothing to issue is the end (a stop request may have ended the
         // pacing since the last slots were given).
         if (!mayIssue() || free_.empty()) return 0;
-        if (waiting) sleepUntilTicks(pace_.sliceEnd(until));
+        if (waiting) pace_.waitUntil(pace_.sliceEnd(until));
         issueDue();
         continue;
       }
@@ -275,6 +294,10 @@ class QueuedIo : public CommandSource {
         const unsigned slot = done_[k].slot;
         const std::uint64_t ticks = now >= submitted_[slot] ? now - submitted_[slot] : 0;
         commands[k] = counted(done_[k].done, isRead_[slot] != 0, ticks, blockSize, ++handed_, tally_);
+        if (pace_.limited()) {
+          const std::uint64_t due = std::min(dueOf_[slot], submitted_[slot]);
+          commands[k].fromDueTicks = now >= due ? now - due : 0;
+        }
         free_.push_back(slot);
       }
       issueDue();
@@ -292,6 +315,7 @@ class QueuedIo : public CommandSource {
     left_ = ops_ > inFlight ? ops_ - inFlight : 0;
     handed_ = 0;
     tally_ = IoTally();
+    pace_.restart();
   }
 
  private:
@@ -303,13 +327,16 @@ class QueuedIo : public CommandSource {
   // Every free slot given the command that is due (all of them without a rate).
   void issueDue() {
     while (mayIssue() && !free_.empty()) {
+      std::uint64_t due = 0;
       if (pace_.limited()) {
         const std::uint64_t now = counterTicks();
-        if (now < pace_.due()) return;
+        due = pace_.due();
+        if (now < due) return;
         pace_.started(now, tally_.lateness);
       }
       const unsigned slot = free_.back();
       free_.pop_back();
+      dueOf_[slot] = due;
       issue(slot);
     }
   }
@@ -339,6 +366,7 @@ class QueuedIo : public CommandSource {
   std::uint64_t ops_;
   std::uint64_t left_;
   std::vector<std::uint64_t> submitted_;  // by slot, the host's counter when its command went
+  std::vector<std::uint64_t> dueOf_;      // by slot, with a rate: when its command was due
   std::vector<unsigned char> isRead_;     // by slot
   std::vector<unsigned> blockOf_;         // by slot, the block its transfer uses
   std::vector<QueuedTransfer> done_;

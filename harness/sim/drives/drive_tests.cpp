@@ -10,6 +10,7 @@
 #include "sim/command_sources/ramp.h"
 #include "sim/drives/test_phases.h"
 #include "sim/os/console.h"
+#include "sim/os/host_clock.h"
 #include "sim/os/thread_times.h"
 
 namespace sim {
@@ -140,53 +141,104 @@ struct Drives::Session {
 };
 
 // One drive's test on its own thread: its start, its commands one at a time, and its end once the
-// drives before it have ended.
+// drives before it have ended. With two views the drive's commands are two drives' for the agent,
+// each started, fed and ended in view order on this thread.
 void Drives::runTest(Session& session, unsigned i) {
-  Drive& drive = *drives_[i];
+  const unsigned sources = static_cast<unsigned>(session.sources.size());
+  const unsigned views = static_cast<unsigned>(fromDue_.size());
   DriveResult& result = session.run.drives[i];
-  trelvane::DriveContext& context = drive.context;
   if (rampMs_ != 0 && i < rampSources_.size() && rampSources_[i] != nullptr) {
     const std::atomic<int>* const stop = session.interrupts != nullptr ? &session.interrupts->count : nullptr;
     const RampDone ramp = rampUp(*rampSources_[i], rampMs_, stop);
     result.rampCommands = ramp.commands;
     result.rampSeconds = ramp.seconds;
   }
-  const int started = callbacks_.onTestStart(&context, session.configRecord, drive.record);
-  result.testStarted = started == 0;
-  if (started != 0) result.failure = failedCall("test start", i, started) + testStartAdvice(started);
+  bool anyStarted = false;
+  for (unsigned v = 0; v < views; ++v) {
+    const unsigned r = i + v * sources;
+    Drive& drive = *drives_[r];
+    DriveResult& own = session.run.drives[r];
+    const int started = callbacks_.onTestStart(&drive.context, session.configRecord, drive.record);
+    own.testStarted = started == 0;
+    if (started != 0) own.failure = failedCall("test start", r, started) + testStartAdvice(started);
+    anyStarted = anyStarted || started == 0;
+  }
   session.phases.started();
   const ThreadTimes before = currentThreadTimes();
   const Clock::time_point begin = Clock::now();
-  int endStatus = started == 0 ? feedCommands(session, i) : session.testStatus;
+  int endStatus = anyStarted ? feedCommands(session, i) : session.testStatus;
   result.seconds = secondsOf(Clock::now() - begin);
   const ThreadTimes after = currentThreadTimes();
   result.userSeconds = after.userSeconds - before.userSeconds;
   result.systemSeconds = after.systemSeconds - before.systemSeconds;
   result.io = session.sources[i]->tally();
+  // The other views' drives had the same commands. Member by member: the main thread sets
+  // whether the thread started while this one runs.
+  for (unsigned v = 1; v < views; ++v) {
+    DriveResult& own = session.run.drives[i + v * sources];
+    own.issued = result.issued;
+    own.failed = result.failed;
+    own.failedCounted = result.failedCounted;
+    own.neverCounted = result.neverCounted;
+    own.seconds = result.seconds;
+    own.reads = result.reads;
+    own.writes = result.writes;
+    own.userSeconds = result.userSeconds;
+    own.systemSeconds = result.systemSeconds;
+    own.rampCommands = result.rampCommands;
+    own.rampSeconds = result.rampSeconds;
+    own.io = result.io;
+  }
   session.phases.fed();
   session.phases.waitToEnd(i);
-  if (session.stopLevel() >= 2 && endStatus == 0) {
-    endStatus = kAbortedStatus;
-    result.aborted = started == 0;
+  const bool aborting = session.stopLevel() >= 2 && endStatus == 0;
+  if (aborting) endStatus = kAbortedStatus;
+  for (unsigned v = 0; v < views; ++v) {
+    const unsigned r = i + v * sources;
+    Drive& drive = *drives_[r];
+    DriveResult& own = session.run.drives[r];
+    const int status = own.testStarted ? endStatus : session.testStatus;
+    own.aborted = aborting && own.testStarted;
+    if (own.testStarted) {
+      callbacks_.onTestEnd(&drive.context, session.configRecord, drive.record, status);
+      own.testEnded = true;
+    }
+    own.testStatus = status;
   }
-  if (started == 0) {
-    callbacks_.onTestEnd(&context, session.configRecord, drive.record, endStatus);
-    result.testEnded = true;
-  }
-  result.testStatus = endStatus;
   session.phases.ended();
 }
 
 // The drive's commands handed to the agent until its source has no more, a stop request ends the
 // test or a command fails; the status the test then ends with.
 int Drives::feedCommands(Session& session, unsigned i) {
-  Drive& drive = *drives_[i];
+  constexpr unsigned kMostViews = 2;
+  const unsigned sources = static_cast<unsigned>(session.sources.size());
+  const unsigned views = std::min<unsigned>(kMostViews, static_cast<unsigned>(fromDue_.size()));
   DriveResult& result = session.run.drives[i];
   CommandSource& source = *session.sources[i];
-  trelvane::DriveContext& context = drive.context;
-  unsigned int& tag = drive.host.variable("LastTagID");
-  unsigned int& status = drive.host.variable("LastStatusByte");
-  unsigned int& isRead = drive.host.variable("ReadDataIsValid");
+  struct View {
+    Drive* drive;
+    unsigned int* tag;
+    unsigned int* status;
+    unsigned int* isRead;
+    bool fromDue;
+    bool started;
+    FioLatency* fio;  // null: none kept
+  };
+  View view[kMostViews] = {};
+  for (unsigned v = 0; v < views; ++v) {
+    const unsigned r = i + v * sources;
+    Drive& drive = *drives_[r];
+    view[v] = {&drive,
+               &drive.host.variable("LastTagID"),
+               &drive.host.variable("LastStatusByte"),
+               &drive.host.variable("ReadDataIsValid"),
+               fromDue_[v],
+               session.run.drives[r].testStarted,
+               r < session.run.fioLatency.size() ? &session.run.fioLatency[r] : nullptr};
+  }
+  const double nsPerTick = 1e9 / static_cast<double>(counterFrequency());
+  Drive& first = *drives_[i];
   std::uint64_t op = 0;
   Command batch[256];
   for (;;) {
@@ -198,29 +250,41 @@ int Drives::feedCommands(Session& session, unsigned i) {
     for (std::size_t k = 0; k < n; ++k) {
       const Command& command = batch[k];
       ++op;
-      tag = static_cast<unsigned int>(op);
-      status = command.status;
-      isRead = command.isRead ? 1u : 0u;
       if (command.isRead) {
         ++result.reads;
       } else {
         ++result.writes;
       }
-      context.opCount = op;
-      context.commandTicks = command.ticks;
       if (command.status != 0) {
         ++result.failed;
         result.failedCounted += op > kWarmUpOps ? 1 : 0;
         result.neverCounted += op > kWarmUpOps && command.status == kNeverCountedStatus ? 1 : 0;
       }
-      if (const int code = callbacks_.onCommandComplete(&context, session.configRecord, drive.record)) {
-        result.failure = failedCall("command completion", i, code) + " (operation " + std::to_string(op) + ")";
-        result.issued = op;
-        drive.completed.store(op, std::memory_order_relaxed);
-        return code;  // the test stops here and ends as failed
+      for (unsigned v = 0; v < views; ++v) {
+        const View& to = view[v];
+        if (!to.started) continue;
+        *to.tag = static_cast<unsigned int>(op);
+        *to.status = command.status;
+        *to.isRead = command.isRead ? 1u : 0u;
+        to.drive->context.opCount = op;
+        to.drive->context.commandTicks = to.fromDue ? command.fromDueTicks : command.ticks;
+        if (const int code = callbacks_.onCommandComplete(&to.drive->context, session.configRecord, to.drive->record)) {
+          const unsigned r = i + v * sources;
+          session.run.drives[r].failure =
+              failedCall("command completion", r, code) + " (operation " + std::to_string(op) + ")";
+          result.issued = op;
+          first.completed.store(op, std::memory_order_relaxed);
+          return code;  // the test stops here and ends as failed, the agent not having counted it
+        }
+        // As the agent counts: past the warm-up, and a failed command only as "Discard Errors" allows.
+        if (to.fio != nullptr && op > kWarmUpOps &&
+            (command.status == 0 || (!discardErrors_ && command.status != kNeverCountedStatus))) {
+          const double ns = static_cast<double>(to.drive->context.commandTicks) * nsPerTick;
+          (command.isRead ? to.fio->reads : to.fio->writes).add(static_cast<std::uint64_t>(ns));
+        }
       }
     }
-    drive.completed.store(op, std::memory_order_relaxed);
+    first.completed.store(op, std::memory_order_relaxed);
   }
   result.issued = op;
   return session.testStatus;
@@ -228,12 +292,12 @@ int Drives::feedCommands(Session& session, unsigned i) {
 
 // One thread per drive, until one cannot start; the threads started.
 std::vector<std::thread> Drives::startThreads(Session& session, const ThreadStarter& startThread) {
-  const unsigned count = static_cast<unsigned>(drives_.size());
+  const unsigned count = static_cast<unsigned>(session.sources.size());
   std::vector<std::thread> threads;
   for (unsigned i = 0; i < count; ++i) {
     try {
       threads.push_back(startThread([this, &session, i] { runTest(session, i); }));
-      session.run.drives[i].threadStarted = true;
+      for (std::size_t r = i; r < drives_.size(); r += count) session.run.drives[r].threadStarted = true;
     } catch (const std::system_error& error) {
       session.run.threadFailure = "cannot start the thread of drive " + std::to_string(i + 1) + " of " +
                                   std::to_string(count) + ": " + error.what() + "; give fewer --drives, or allow " +
@@ -309,7 +373,9 @@ TestsRun Drives::runTests(void* configRecord, std::vector<std::unique_ptr<Comman
   const unsigned count = static_cast<unsigned>(drives_.size());
   TestsRun run;
   run.drives.resize(count);
-  Session session{configRecord, sources, testStatus, interrupts, run, TestPhases(count)};
+  if (fioTally_) run.fioLatency.resize(count);
+  Session session{configRecord, sources, testStatus,
+                  interrupts,   run,     TestPhases(static_cast<unsigned>(sources.size()))};
   const std::time_t now = std::time(nullptr);
   if (const std::tm* utc = std::gmtime(&now)) {
     char text[32];

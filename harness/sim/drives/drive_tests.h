@@ -13,6 +13,7 @@
 #include "host/agent_callbacks.h"
 #include "host/standin_host.h"
 #include "sim/command_sources/command_source.h"
+#include "sim/drives/fio_latency.h"
 #include "sim/os/console.h"
 
 namespace sim {
@@ -55,6 +56,8 @@ struct TestsRun {
   int firstSignal = 0;        // the one that asked first: it cut the tests short
   double seconds = 0;         // the whole stage
   std::string startTime;      // when the tests started, UTC: "2027-01-03T02:47:14Z"
+  // By drive, when asked for: the times each drive's report counted, in fio's layout.
+  std::vector<FioLatency> fioLatency;
 };
 
 // The drives registered with the agent, released (in drive order) with this object.
@@ -76,6 +79,17 @@ class Drives {
     rampSources_ = std::move(sources);
     rampMs_ = rampMs;
   }
+  // How the drives registered take each source's commands: with one view each source's commands go
+  // to its drive; with two (the second, say, timed from the due times), source K's go to drive K and
+  // to drive N + K alike, N the sources. `fromDue[v]`: whether view v hands the agent the time from
+  // each command's due time. Default: one view, from the start.
+  void viewCommands(std::vector<bool> fromDue) { fromDue_ = std::move(fromDue); }
+  // Keeps each drive's counted times in fio's layout (TestsRun::fioLatency), counted as the agent
+  // counts them with "Discard Errors" at `discardErrors`.
+  void tallyForFio(bool discardErrors) {
+    fioTally_ = true;
+    discardErrors_ = discardErrors;
+  }
 
   TestsRun runTests(void* configRecord, std::vector<std::unique_ptr<CommandSource>>& sources, int testStatus,
                     std::uint64_t commandsPerDrive, const Interrupts* interrupts, const ThreadStarter& startThread,
@@ -95,6 +109,9 @@ class Drives {
   std::vector<std::unique_ptr<Drive>> drives_;
   std::vector<CommandSource*> rampSources_;
   std::uint64_t rampMs_ = 0;
+  std::vector<bool> fromDue_{false};
+  bool fioTally_ = false;
+  bool discardErrors_ = true;
 };
 
 }  // namespace sim

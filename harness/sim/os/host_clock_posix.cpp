@@ -14,13 +14,21 @@ std::uint64_t counterTicks() {
 
 std::uint64_t counterFrequency() { return 1000000000u; }
 
-void sleepUntilTicks(std::uint64_t ticks) {
+CounterWait::CounterWait() = default;
+CounterWait::~CounterWait() = default;
+
+unsigned CounterWait::until(std::uint64_t ticks) {
   // The counter is the monotonic clock in nanoseconds: the system wakes the thread at that time.
-  timespec until{};
-  until.tv_sec = static_cast<time_t>(ticks / 1000000000u);
-  until.tv_nsec = static_cast<long>(ticks % 1000000000u);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  timespec due{};
+  due.tv_sec = static_cast<time_t>(ticks / 1000000000u);
+  due.tv_nsec = static_cast<long>(ticks % 1000000000u);
+  unsigned sleeps = 0;
+  while (counterTicks() < ticks) {
+    ++sleeps;
+    const int result = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+    if (result != 0 && result != EINTR) break;
   }
+  return sleeps;
 }
 
 void wakeOnTime() {

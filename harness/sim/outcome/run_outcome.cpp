@@ -8,6 +8,7 @@
 #include "sim/os/path_kind.h"
 #include "sim/os/process_limits.h"
 #include "sim/os/shown_text.h"
+#include "sim/outcome/fio_summary.h"
 #include "sim/outcome/summary.h"
 #include "sim/outcome/summary_file.h"
 
@@ -45,7 +46,7 @@ Judged judgeTests(const SimOptions& options, const TestsRun& run, const TraceRep
     if (!drive.threadStarted) {
       // Said once, by the thread failure.
     } else {
-      outcome = judgeDrive(i, drive, targets[targets.size() == 1 ? 0 : i], setting);
+      outcome = judgeDrive(i, drive, targets[targets.size() == 1 ? 0 : i % options.drives], setting);
     }
     if (!outcome.problem.empty()) judged.failures.push_back({kCallbackFailed, outcome.problem});
     judged.outcomes.push_back(std::move(outcome));
@@ -146,6 +147,9 @@ std::vector<std::pair<std::string, std::string>> workloadOf(const SimOptions& op
       workload.emplace_back("rateProcess", options.rateProcess == RateProcess::Poisson ? "\"poisson\"" : "\"linear\"");
     }
     if (options.rampMs != 0) workload.emplace_back("rampSeconds", secondsText(options.rampMs));
+    if (options.latencyFrom != LatencyFrom::Start) {
+      workload.emplace_back("latencyFrom", options.latencyFrom == LatencyFrom::Due ? "\"due\"" : "\"both\"");
+    }
   } else if (options.mode == Mode::Synthetic) {
     number("readPercent", options.readPercent);
     number("seed", options.seed);
@@ -157,6 +161,13 @@ std::vector<std::pair<std::string, std::string>> workloadOf(const SimOptions& op
     if (options.runtimeMs != 0) workload.emplace_back("runtimeSeconds", secondsText(options.runtimeMs));
   }
   return workload;
+}
+
+// What each view of the commands times them from, as the summaries name it.
+std::vector<std::string> latencyViews(const SimOptions& options) {
+  if (options.latencyFrom == LatencyFrom::Due) return {"due"};
+  if (options.latencyFrom == LatencyFrom::Both) return {"start", "due"};
+  return {};
 }
 
 SummaryInput summaryOf(const SimOptions& options, const AgentConfig& config, const TestsRun& run,
@@ -176,6 +187,7 @@ SummaryInput summaryOf(const SimOptions& options, const AgentConfig& config, con
   summary.seed = options.seed;
   if (options.mode == Mode::RealIo) summary.targets = targetsOf(options);
   summary.rateIops = options.mode == Mode::RealIo ? options.rateIops : 0;
+  summary.latencyFrom = latencyViews(options);
   for (const Failure& failure : judged.failures) summary.failures.push_back(failure.text);
   summary.drivesTable = judged.drivesTable.drivesTable;
   summary.drivesTableJson = judged.drivesTable.drivesJson;
@@ -267,7 +279,9 @@ int reportOutcome(const SimOptions& options, const AgentConfig& config, const Te
            "; the report files are kept");
   }
 
-  std::fputs(summaryText(summaryOf(options, config, run, replay, judged, exitCode)).c_str(), err);
+  const SummaryInput summary = summaryOf(options, config, run, replay, judged, exitCode);
+  std::fputs(summaryText(summary).c_str(), err);
+  for (const std::string& warning : rateWarnings(summary)) printLine(err, "trelvane-sim: " + warning);
   for (const Failure& failure : judged.failures) printLine(err, "trelvane-sim: " + failure.text);
   for (const std::string& note : pngs.notes) printLine(err, "trelvane-sim: " + note);
   if (anyNoReport(judged.outcomes)) std::fputs(noReportText(judged.outcomes).c_str(), err);
@@ -277,6 +291,18 @@ int reportOutcome(const SimOptions& options, const AgentConfig& config, const Te
   }
 
   std::string error;
+  if (!options.summaryJsonFio.empty()) {
+    FioSummaryInput fio;
+    fio.run = &run;
+    fio.version = SIM_VERSION;
+    fio.realIo = options.mode == Mode::RealIo;
+    fio.latencyFrom = latencyViews(options);
+    if (!writeSummaryFile(options.summaryJsonFio, fioJsonPlus(fio), error)) {
+      failed(error);
+      std::fprintf(err, "trelvane-sim: %s\n", error.c_str());
+      std::fflush(err);
+    }
+  }
   if (!options.summaryJson.empty() &&
       !writeSummaryFile(options.summaryJson, summaryJson(summaryOf(options, config, run, replay, judged, exitCode)),
                         error)) {

@@ -48,10 +48,16 @@ Row rowOf(const DriveResult& drive, bool discarded) {
   return row;
 }
 
+// The drives whose commands were their own: with two views of the commands, the first half.
+std::size_t ownDrives(const SummaryInput& input) {
+  const std::size_t views = input.latencyFrom.size() > 1 ? input.latencyFrom.size() : 1;
+  return input.run->drives.size() / views;
+}
+
 Row totalOf(const SummaryInput& input) {
   Row total;
-  for (const DriveResult& drive : input.run->drives) {
-    const Row row = rowOf(drive, input.errorsDiscarded);
+  for (std::size_t i = 0; i < ownDrives(input); ++i) {
+    const Row row = rowOf(input.run->drives[i], input.errorsDiscarded);
     total.issued += row.issued;
     total.warmUp += row.warmUp;
     total.counted += row.counted;
@@ -74,7 +80,9 @@ double perSecond(std::uint64_t amount, double seconds) { return perSecond(static
 // where the total's rate is over the run's wall time.
 double drivesRate(const SummaryInput& input) {
   double sum = 0;
-  for (const DriveResult& drive : input.run->drives) sum += perSecond(drive.issued, drive.seconds);
+  for (std::size_t i = 0; i < ownDrives(input); ++i) {
+    sum += perSecond(input.run->drives[i].issued, input.run->drives[i].seconds);
+  }
   return sum;
 }
 
@@ -86,6 +94,22 @@ double busyShare(const DriveResult& drive) {
 }
 
 double milliseconds(std::uint64_t ns) { return static_cast<double>(ns) / 1e6; }
+
+double meanLateMs(const Lateness& late) {
+  return late.started > 0 ? milliseconds(late.totalNs) / static_cast<double>(late.started) : 0.0;
+}
+
+// Whether a rate-limited drive kept the rate its schedule asked of it: started its commands no
+// more than 1 % slower than they fell due (the last one's lateness against the schedule's span
+// and one gap more), and on average no more than 1 ms late. Against the schedule, not the asked
+// figure, so that Poisson gaps that happened to be long, or the last commands' own time in the
+// queue, are not taken for a drive falling behind.
+bool rateKept(const Lateness& late, std::uint64_t asked) {
+  if (late.started == 0 || asked == 0) return true;
+  if (meanLateMs(late) > 1.0) return false;
+  const double scheduledNs = static_cast<double>(late.dueSpanNs) + 1e9 / static_cast<double>(asked);
+  return static_cast<double>(late.lastNs) <= scheduledNs / 99.0;
+}
 
 std::string reportState(const SummaryInput& input, std::size_t drive) {
   const DriveResult& result = input.run->drives[drive];
@@ -170,10 +194,75 @@ std::string driveJson(const SummaryInput& input, const DriveResult& drive) {
     const Lateness& late = drive.io.lateness;
     text += ", \"rate\": {\"asked\": " + std::to_string(input.rateIops) +
             ", \"reached\": " + format("%.1f", perSecond(drive.issued, drive.seconds)) +
-            ", \"started\": " + std::to_string(late.started) + ", \"lateMeanMs\": " +
-            format("%.6f", late.started > 0 ? milliseconds(late.totalNs) / static_cast<double>(late.started) : 0.0) +
+            ", \"started\": " + std::to_string(late.started) + ", \"lateMeanMs\": " + format("%.6f", meanLateMs(late)) +
             ", \"lateMaxMs\": " + format("%.6f", milliseconds(late.maxNs)) +
-            ", \"lateOneMsOrMore\": " + std::to_string(late.lateOneMs) + "}";
+            ", \"lateOneMsOrMore\": " + std::to_string(late.lateOneMs) +
+            ", \"kept\": " + (rateKept(late, input.rateIops) ? "true" : "false") + "}";
+  }
+  return text;
+}
+
+// With a rate, what the drive's times ran from, and whose commands a second view's drive had.
+std::string latencyJson(const SummaryInput& input, std::size_t drive) {
+  if (input.rateIops == 0) return "";
+  const std::size_t own = ownDrives(input);
+  const std::size_t view = own == 0 ? 0 : drive / own;
+  std::string text = ", \"latencyFrom\": " +
+                     jsonString(view < input.latencyFrom.size() ? input.latencyFrom[view] : std::string("start"));
+  if (view > 0) text += ", \"commandsOf\": " + std::to_string(drive % own + 1);
+  return text;
+}
+
+// Below the table, with a rate: what each report's times run from.
+std::string latencyLines(const SummaryInput& input) {
+  if (input.rateIops == 0) return "";
+  const std::vector<std::string>& views = input.latencyFrom;
+  const auto from = [](const std::string& view) {
+    return view == "due" ? std::string("from its due time (the response time at the rate asked)")
+                         : std::string("from its start (the time it was handed to the system)");
+  };
+  if (views.size() < 2) return "  each command's time runs " + from(views.empty() ? "start" : views[0]) + "\n";
+  const std::size_t own = ownDrives(input);
+  std::string text;
+  for (std::size_t v = 0; v < views.size(); ++v) {
+    const std::string first = std::to_string(v * own + 1);
+    text += (own == 1 ? "  drive " + first : "  drives " + first + " to " + std::to_string((v + 1) * own)) +
+            (v == 0 ? std::string(": each command's time runs ")
+             : own == 1
+                 ? ": drive 1's commands again, each one's time "
+                 : ": the same commands (drive K's as drive " + std::to_string(v * own) + " + K's), each one's time ") +
+            from(views[v]) + "\n";
+  }
+  return text;
+}
+
+// Below the table, with more than one report written: which drive's each of the agent's
+// "Sampling Division = N" lines on standard output is. Each written report prints one as it writes
+// its data file, and the reports end one at a time in drive order.
+std::string divisionLines(const SummaryInput& input) {
+  std::vector<std::size_t> written;
+  for (std::size_t i = 0; i < input.outcomes->size(); ++i) {
+    const DriveOutcome& outcome = (*input.outcomes)[i];
+    if (outcome.reportWritten || outcome.commandsFailed) written.push_back(i + 1);
+  }
+  if (written.size() < 2) return "";
+  std::string drives;
+  for (std::size_t k = 0; k < written.size(); ++k) {
+    drives += (k == 0 ? "" : k + 1 == written.size() ? " and " : ", ") + std::to_string(written[k]);
+  }
+  return "  the agent's \"Sampling Division = N\" lines on standard output are the reports' in drive order: drives " +
+         drives + "\n";
+}
+
+// Below the table: what each drive's ramp did before its test.
+std::string rampLines(const SummaryInput& input) {
+  std::string text;
+  const std::vector<DriveResult>& drives = input.run->drives;
+  for (std::size_t i = 0; i < ownDrives(input); ++i) {
+    const DriveResult& drive = drives[i];
+    if (!drive.threadStarted || drive.rampSeconds <= 0) continue;
+    text += "  ramp of drive " + std::to_string(i + 1) + ": " + std::to_string(drive.rampCommands) + " commands in " +
+            format("%.3f", drive.rampSeconds) + " s before its test, not counted\n";
   }
   return text;
 }
@@ -183,17 +272,17 @@ std::string driveJson(const SummaryInput& input, const DriveResult& drive) {
 std::string driveLines(const SummaryInput& input) {
   std::string text;
   const std::vector<DriveResult>& drives = input.run->drives;
-  for (std::size_t i = 0; i < drives.size() && input.rateIops != 0; ++i) {
+  for (std::size_t i = 0; i < ownDrives(input) && input.rateIops != 0; ++i) {
     const DriveResult& drive = drives[i];
     const Lateness& late = drive.io.lateness;
     if (!drive.threadStarted) continue;
     text += "  rate of drive " + std::to_string(i + 1) + ": " + std::to_string(input.rateIops) + "/s asked, " +
             format("%.1f", perSecond(drive.issued, drive.seconds)) + "/s reached; its commands started " +
-            format("%.3f", late.started > 0 ? milliseconds(late.totalNs) / static_cast<double>(late.started) : 0.0) +
-            " ms late on average, at most " + format("%.3f", milliseconds(late.maxNs)) + " ms, " +
-            std::to_string(late.lateOneMs) + " of " + std::to_string(late.started) + " by 1 ms or more\n";
+            format("%.3f", meanLateMs(late)) + " ms late on average, at most " +
+            format("%.3f", milliseconds(late.maxNs)) + " ms, " + std::to_string(late.lateOneMs) + " of " +
+            std::to_string(late.started) + " by 1 ms or more\n";
   }
-  for (std::size_t i = 0; i < drives.size(); ++i) {
+  for (std::size_t i = 0; i < ownDrives(input); ++i) {
     const DriveResult& drive = drives[i];
     if (!drive.threadStarted || drive.seconds < 0.1 || busyShare(drive) < kBusyThread) continue;
     text += "  drive " + std::to_string(i + 1) + "'s thread was busy " + format("%.0f", busyShare(drive) * 100) +
@@ -301,9 +390,30 @@ std::string summaryText(const SummaryInput& input) {
         "  commands/s counts every command issued, failed ones too; succeeded/s and MB/s only those that "
         "succeeded\n";
   }
+  text += latencyLines(input);
+  text += rampLines(input);
   text += driveLines(input);
+  text += divisionLines(input);
   if (input.trace != nullptr) text += traceText(*input.trace);
   return text;
+}
+
+std::vector<std::string> rateWarnings(const SummaryInput& input) {
+  std::vector<std::string> warnings;
+  const std::vector<DriveResult>& drives = input.run->drives;
+  for (std::size_t i = 0; i < ownDrives(input) && input.rateIops != 0; ++i) {
+    const DriveResult& drive = drives[i];
+    const Lateness& late = drive.io.lateness;
+    if (!drive.threadStarted || rateKept(late, input.rateIops)) continue;
+    warnings.push_back("warning: drive " + std::to_string(i + 1) + " did not keep its rate of " +
+                       std::to_string(input.rateIops) +
+                       "/s: " + format("%.1f", perSecond(drive.issued, drive.seconds)) +
+                       "/s reached, its commands started " + format("%.3f", meanLateMs(late)) +
+                       " ms late on average and the last " + format("%.3f", milliseconds(late.lastNs)) +
+                       " ms late; its percentiles are those of a lower rate: give a lower --rate-iops (or a deeper "
+                       "--iodepth, if its thread was not the limit)");
+  }
+  return warnings;
 }
 
 std::string summaryJson(const SummaryInput& input) {
@@ -354,7 +464,7 @@ std::string summaryJson(const SummaryInput& input) {
     const DriveOutcome& outcome = (*input.outcomes)[i];
     text += std::string(i == 0 ? "\n" : ",\n") + "    {\"drive\": " + std::to_string(i + 1) + ", " +
             jsonRow(rowOf(run.drives[i], input.errorsDiscarded), input.realIo, replay) +
-            driveJson(input, run.drives[i]);
+            driveJson(input, run.drives[i]) + latencyJson(input, i);
     if (!input.targets.empty()) {
       text += ", \"target\": " + jsonString(input.targets[input.targets.size() == 1 ? 0 : i % input.targets.size()]);
     }

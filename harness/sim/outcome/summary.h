@@ -40,10 +40,18 @@ struct SummaryInput {
   std::uint64_t seed = 0;
   std::vector<std::string> targets;
   std::uint64_t rateIops = 0;  // --rate-iops asked of each drive; 0: none
+  // With a rate, what the agent's times ran from, "start" or "due", for each view of the commands:
+  // with two, drives N + 1 to 2N had the same commands as drives 1 to N. Empty: one view, from the
+  // start.
+  std::vector<std::string> latencyFrom;
 };
 
 std::string summaryText(const SummaryInput& input);
 std::string summaryJson(const SummaryInput& input);
+
+// One line for each rate-limited drive that fell behind its rate ("kept": false in the JSON):
+// started its commands more than 1 % slower than they fell due, or more than 1 ms late on average.
+std::vector<std::string> rateWarnings(const SummaryInput& input);
 
 // A JSON string literal. A byte that is no part of UTF-8 becomes the escape of a lone low
 // surrogate, \udc80 to \udcff (as Python's "surrogateescape" reads such bytes), so that the text

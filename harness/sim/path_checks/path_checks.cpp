@@ -52,6 +52,11 @@ std::vector<RunPath> writtenPaths(const SimOptions& options, const std::vector<P
     paths.push_back({summary, "--summary-json " + summary, "the summary " + summary + " (--summary-json)",
                      "give the summary a name of its own", true});
   }
+  if (!options.summaryJsonFio.empty()) {
+    const std::string& summary = options.summaryJsonFio;
+    paths.push_back({summary, "--summary-json-fio " + summary,
+                     "the fio-layout summary " + summary + " (--summary-json-fio)", "give it a name of its own", true});
+  }
   for (const PredictedFile& file : reportFiles) {
     paths.push_back({file.path, std::string("the report's ") + file.what + " " + file.path,
                      std::string("the agent's ") + file.what + " " + file.path,

@@ -1,4 +1,4 @@
-// The test end's callback: the clock let go of, then the report, when there is one to write.
+// The test end's callback: the clock no longer watched, then the report, when there is one to write.
 #include <exception>
 #include <new>
 
@@ -22,7 +22,7 @@ void logFailure(trelvane::DriveContext* context, const char* reason, const char*
 void onTestEnd(trelvane::DriveContext* context, HistogramConfig* config, DriveTiming* drive, int testStatus) noexcept {
   // No more commands come: the clock's thread stops with the last running test, whatever this
   // one's outcome. The test's end reads the counter itself.
-  stopTimelineClock(*drive);
+  stopWatchingClock(*drive);
   try {
     if (context->opCount < WARMUP_OPS) {
       context->eventLog->logf(trelvane::LOG_WARNING, "OpCount must be >= 100 to create the histogram.");
