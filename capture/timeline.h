@@ -88,9 +88,9 @@ struct TimelineRowChunk;
 // The worst window of one direction, for the QoS summary.
 struct WorstWindows {
   bool hasP999 = false;
+  bool hasMax = false;  // beside the other flag: no padding of its own
   std::uint64_t p999Ns = 0;
   std::uint64_t p999Window = 0;
-  bool hasMax = false;
   std::uint64_t maxTicks = 0;
   std::uint64_t maxWindow = 0;
 };
@@ -145,8 +145,6 @@ struct Timeline {
   std::uint64_t window = 0;         // the open window's number
   std::uint64_t quickTicksEnd = 0;  // the per-command path takes commands below this many ticks
   ExactSums sums[2];
-  // The open window's commands of each side that the record keeps as long times.
-  std::uint32_t windowLongTimes[2] = {};
   // Every counted command's bucket and the longest, by side, over the whole test: the windows'
   // buckets added up as each closes.
   std::uint64_t testBuckets[2][kLatencyBuckets] = {};
@@ -158,6 +156,9 @@ struct Timeline {
   std::uint64_t rowCount = 0;
   std::uint64_t idleRun = 0;
   bool hasFinalRow = false;
+  // Why the clock's thread could not be started, when the timeline ended for it (NoClock): the
+  // system's code (platform/ticker.h; an errno value or a Windows error code), for the report.
+  std::uint32_t clockError = 0;
   TimelineRow finalRow;
   std::uint64_t finalTicks = 0;
   WorstWindows worst[3];  // by Direction
@@ -187,10 +188,13 @@ struct alignas(CACHE_LINE_BYTES) CommandCounters {
   unsigned int* readDataIsValid = nullptr;  // host variable "ReadDataIsValid": non-zero = a read
   // Each side's counters, in one block with its bins (null before the first test start).
   SideCounters* counters[2] = {};
-  double nsPerTick = 0.0;               // for the window's bucket of a command
-  BinIndexer indexer;                   // the test's tick-to-bin mapping, set at test start
-  std::uint64_t counterFrequency = 0;   // counter ticks per second
-  std::uint64_t windowMax[2] = {};      // the open window's longest command, in ticks
+  double nsPerTick = 0.0;              // for the window's bucket of a command
+  BinIndexer indexer;                  // the test's tick-to-bin mapping, set at test start
+  std::uint64_t counterFrequency = 0;  // counter ticks per second
+  std::uint64_t windowMax[2] = {};     // the open window's longest command, in ticks
+  // The open window's commands of each side that the record keeps as long times (in a line the
+  // per-command path has room in; written off it, once a long time).
+  std::uint32_t windowLongTimes[2] = {};
   const ClockReading* clock = nullptr;  // the time of a command's call (capture/clock.h)
   // The clock, the kept windows and the exact sums: touched only when the counter is read.
   alignas(CACHE_LINE_BYTES) Timeline timeline;

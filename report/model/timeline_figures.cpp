@@ -6,6 +6,7 @@
 #include "capture/latency_buckets.h"
 #include "capture/percentiles.h"
 #include "capture/tick_conversion.h"
+#include "platform/error_words.h"
 #include "report/model/fine_tail.h"
 #include "report/model/text_format.h"
 
@@ -161,6 +162,7 @@ TimelineFigures timelineFigures(const Timeline& t, std::uint64_t frequency, cons
   TimelineFigures figures;
   figures.logWindowSeconds = t.log.windowSeconds();
   figures.end = t.end;
+  if (t.end == TimelineEnd::NoClock) figures.clockFailure = platform::errorWords(t.clockError);
   figures.endWindow = t.endWindow;
   figures.hasFinalRow = t.hasFinalRow;
   if (t.hasFinalRow) figures.finalUs = mulDivFloor(t.finalTicks, 1000000u, frequency);

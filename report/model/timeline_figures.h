@@ -68,6 +68,7 @@ struct ShownFigures {
 struct TimelineFigures {
   std::uint64_t logWindowSeconds = 1;
   TimelineEnd end = TimelineEnd::Running;
+  std::string clockFailure;  // with TimelineEnd::NoClock: the system's words for why the clock's thread did not start
   std::uint64_t endWindow = 0;
   bool hasFinalRow = false;
   std::uint64_t finalUs = 0;  // the last window's length, rounded down
