@@ -9,8 +9,9 @@
 #include "platform/error_words.h"
 #include "report/drive_registry.h"
 #include "report/message_text.h"
-#include "report/report_files.h"
 #include "report/model/report_paths.h"
+#include "report/name_checks.h"
+#include "report/report_files.h"
 
 namespace histogram {
 
@@ -47,26 +48,30 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
   std::string path;
   try {
     // The drive's own data file: drives whose tests end together never share one.
-    path = driveFiles(*config, drive->driveNumber).data;
+    const DriveFiles names = driveFiles(*config, drive->driveNumber);
+    path = names.data;
     // A device name is no file: the report would go nowhere, or to a port.
-    if constexpr (kNativeStyle == PlatformStyle::Windows) {
-      if (namesAWindowsDevice(path)) {
-        context->eventLog->logf(trelvane::LOG_ERROR,
-                                "Histogram: Could not open data file for writing: %s: Windows reserves that name for a "
-                                "device, not a file; set \"Datafile Path\" to another file name",
+    if (const std::string reserved = reservedNameProblem(names); !reserved.empty()) {
+      context->eventLog->logf(trelvane::LOG_ERROR, "%s", reserved.c_str());
+      return trelvane::ERR_FILE_OPEN;
+    }
+    {
+      // Not while another drive writes its report to the same file.
+      const std::lock_guard<platform::Lock> files(reportFilesLock());
+      std::FILE* probe = std::fopen(path.c_str(), "w");
+      if (probe == nullptr) {
+        context->eventLog->logf(trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: %s",
                                 withControlsShown(path).c_str());
         return trelvane::ERR_FILE_OPEN;
       }
+      std::fclose(probe);
     }
-    // Not while another drive writes its report to the same file.
-    const std::lock_guard<platform::Lock> files(reportFilesLock());
-    std::FILE* probe = std::fopen(path.c_str(), "w");
-    if (probe == nullptr) {
-      context->eventLog->logf(trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: %s",
-                              withControlsShown(path).c_str());
+    // Every other file of the report under a name the file system takes, so that none of them is
+    // lost at the test's end, nor left behind under its temporary name.
+    if (const std::string tooLong = tooLongNameProblem(names); !tooLong.empty()) {
+      context->eventLog->logf(trelvane::LOG_ERROR, "%s", tooLong.c_str());
       return trelvane::ERR_FILE_OPEN;
     }
-    std::fclose(probe);
   } catch (...) {
     // The path, or the host's formatting of the message, ran out of memory.
     return trelvane::ERR_NO_MEMORY;

@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "host/trelvane.h"
-#include "platform/style.h"
+#include "rules/platform_style.h"
 
 namespace histogram {
+
+using rules::kNativeStyle;
+using rules::PlatformStyle;
 
 // The plotter's command in the form its system starts it: an argument vector, the program first
 // (POSIX), or a command line (Windows, where `arguments` stays empty). The command line is also

@@ -71,7 +71,8 @@ bool writeFile(trelvane::DriveContext* context, const std::string& path, const F
                const std::function<void(std::FILE*)>& fill) {
   // Through a link, the file it leads to is the one replaced; the link stays.
   const std::string target = platform::linkTarget(path);
-  if (platform::whatIsAt(target) == platform::PathHolds::Other) return writeFileInPlace(context, path, warnings, fill);
+  const platform::PathHolds before = platform::whatIsAt(target);
+  if (before == platform::PathHolds::Other) return writeFileInPlace(context, path, warnings, fill);
   const std::string aside = asideName(target, platform::processNumber());
   Written written = Written::NotOpened;
   try {
@@ -81,10 +82,13 @@ bool writeFile(trelvane::DriveContext* context, const std::string& path, const F
     throw;
   }
   if (written == Written::Whole && platform::replaceFile(aside, target)) return true;
-  if (written != Written::NotOpened) removeRegularFile(aside);
-  // What stands at the name now is an earlier report's: it goes, or the warning says what it is.
+  // The temporary is this report's own, opened as a new file: it goes even where the system will
+  // not say what its name holds (a path too long for the call that asks).
+  if (written != Written::NotOpened) std::remove(aside.c_str());
+  // What stands at the name now, when a file stood there before this report, is an earlier
+  // report's: it goes, or the warning says what it is.
   const char* remains = "";
-  if (platform::whatIsAt(target) == platform::PathHolds::RegularFile) {
+  if (before == platform::PathHolds::RegularFile && platform::whatIsAt(target) == platform::PathHolds::RegularFile) {
     remains = removeRegularFile(target) ? "; an earlier report's file of that name is removed"
                                         : "; the file of that name is an earlier report's, which could not be removed";
   }

@@ -5,39 +5,41 @@
 # wall. Run with -DSOURCE_DIR=<the source folder>.
 #
 # The agent's folders depend only downward (agent/ on report/, report/ on capture/, all on
-# platform/, and agent/ and report/ on host/: capture/ records plain values and includes no host
-# header); platform/ and host/ on nothing of ours. A reach that starts with "-" is
-# shut off inside the rest: within capture/, the drive record (drive_timing) is above the counters,
-# the clock and the timeline it is made of, and none of them includes it. A file may always include
-# its own header (its name with .h).
+# rules/, platform/ and host/, and agent/ and report/ on host/: capture/ records plain values and
+# includes no host header); rules/, platform/ and host/ on nothing of ours. A reach that starts
+# with "-" is shut off inside the rest: within capture/, the drive record (drive_timing) is above
+# the counters, the clock and the timeline it is made of, and none of them includes it. A file may
+# always include its own header (its name with .h).
 #
 # report/ has three floors: the sequence and the steps that write files (report/ itself) over the
 # renderers of the files and pages (report/files/, report/page/) over the report model
 # (report/model/), the one part that reads the drive record. A renderer includes no other renderer,
 # only its folder's helpers named here, the model, and none of the record's headers; the model
-# includes nothing of the floors above it. The stand-in host and trelvane-sim
-# see the agent as a host does: host/, and nothing of agent/, capture/, report/ or platform/.
-# Inside trelvane-sim, os/ (what touches the system, one file per OS) is below everything.
+# includes nothing of the floors above it. The stand-in host and trelvane-sim see the agent as a
+# host does: host/, and nothing of agent/, capture/, report/ or platform/; trelvane-sim follows the
+# rules of names and JSON that the agent follows, rules/, written once. Inside trelvane-sim, os/
+# (what touches the system, one file per OS) is below everything but rules/.
 set(walls
   "host/:host/"
   "platform/:platform/"
-  "capture/:capture/ platform/ -capture/drive_timing.h"
-  "capture/drive_timing.:capture/ platform/"
-  "report/model/:report/model/ capture/ platform/ host/"
-  "report/files/:report/files/gnuplot_text.h report/model/ capture/ platform/ -capture/drive_timing.h -capture/timeline.h -capture/histogram_log.h"
-  "report/page/:report/page/escaping.h report/page/page_frame.h report/page/figures_json.h report/page/page_assets.h report/model/ capture/ platform/ -capture/drive_timing.h -capture/timeline.h -capture/histogram_log.h"
-  "report/:report/ capture/ platform/ host/"
-  "agent/:agent/ report/ capture/ platform/ host/"
+  "rules/:rules/"
+  "capture/:capture/ rules/ platform/ -capture/drive_timing.h"
+  "capture/drive_timing.:capture/ rules/ platform/"
+  "report/model/:report/model/ capture/ rules/ platform/ host/"
+  "report/files/:report/files/gnuplot_text.h report/model/ capture/ rules/ platform/ -capture/drive_timing.h -capture/timeline.h -capture/histogram_log.h"
+  "report/page/:report/page/escaping.h report/page/page_frame.h report/page/figures_json.h report/page/page_assets.h report/model/ capture/ rules/ platform/ -capture/drive_timing.h -capture/timeline.h -capture/histogram_log.h"
+  "report/:report/ capture/ rules/ platform/ host/"
+  "agent/:agent/ report/ capture/ rules/ platform/ host/"
   "harness/shared/:harness/shared/"
   "harness/host/:harness/host/ harness/shared/ host/"
-  "harness/sim/os/:harness/sim/os/"
-  "harness/sim/command_line/:harness/sim/command_line/ harness/shared/"
-  "harness/sim/command_sources/:harness/sim/command_sources/ harness/sim/command_line/ harness/sim/os/ harness/shared/"
-  "harness/sim/path_checks/:harness/sim/path_checks/ harness/sim/command_line/ harness/sim/os/"
-  "harness/sim/drives/:harness/sim/drives/ harness/sim/command_sources/ harness/sim/command_line/ harness/sim/os/ harness/host/ host/"
-  "harness/sim/outcome/:harness/sim/outcome/ harness/sim/drives/ harness/sim/command_sources/ harness/sim/command_line/ harness/sim/os/ harness/host/ host/"
-  "harness/sim/png/:harness/sim/png/ harness/sim/outcome/ harness/sim/path_checks/ harness/sim/drives/ harness/sim/command_sources/ harness/sim/command_line/ harness/sim/os/ harness/host/ host/"
-  "harness/sim/:harness/sim/ harness/host/ harness/shared/ host/")
+  "harness/sim/os/:harness/sim/os/ rules/"
+  "harness/sim/command_line/:harness/sim/command_line/ harness/shared/ rules/"
+  "harness/sim/command_sources/:harness/sim/command_sources/ harness/sim/command_line/ harness/sim/os/ harness/shared/ rules/"
+  "harness/sim/path_checks/:harness/sim/path_checks/ harness/sim/command_line/ harness/sim/os/ rules/"
+  "harness/sim/drives/:harness/sim/drives/ harness/sim/command_sources/ harness/sim/command_line/ harness/sim/os/ harness/host/ host/ rules/"
+  "harness/sim/outcome/:harness/sim/outcome/ harness/sim/drives/ harness/sim/command_sources/ harness/sim/command_line/ harness/sim/os/ harness/host/ host/ rules/"
+  "harness/sim/png/:harness/sim/png/ harness/sim/outcome/ harness/sim/path_checks/ harness/sim/drives/ harness/sim/command_sources/ harness/sim/command_line/ harness/sim/os/ harness/host/ host/ rules/"
+  "harness/sim/:harness/sim/ harness/host/ harness/shared/ host/ rules/")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "give -DSOURCE_DIR=<the source folder>")
@@ -68,6 +70,7 @@ set(crossings "")
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/host/*.h ${SOURCE_DIR}/host/*.cpp
   ${SOURCE_DIR}/platform/*.h ${SOURCE_DIR}/platform/*.cpp
+  ${SOURCE_DIR}/rules/*.h ${SOURCE_DIR}/rules/*.cpp
   ${SOURCE_DIR}/capture/*.h ${SOURCE_DIR}/capture/*.cpp
   ${SOURCE_DIR}/report/*.h ${SOURCE_DIR}/report/*.cpp
   ${SOURCE_DIR}/agent/*.h ${SOURCE_DIR}/agent/*.cpp

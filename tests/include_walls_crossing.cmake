@@ -31,14 +31,14 @@ execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${source} -P ${CHECK}
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 file(REMOVE_RECURSE ${source})
 set(expected
-  "capture/clock.cpp: #include \"capture/drive_timing.h\" (capture/drive_timing.h) crosses a wall: capture/ may include only capture/, platform/ but not capture/drive_timing.h"
-  "capture/drive_timing.cpp: #include \"host/trelvane.h\" (host/trelvane.h) crosses a wall: capture/drive_timing. may include only capture/, platform/"
-  "capture/timing.cpp: #include \"harness/sim/run.h\" (harness/sim/run.h) crosses a wall: capture/ may include only capture/, platform/ but not capture/drive_timing.h"
-  "harness/sim/os/console_posix.cpp: #include \"sim/run.h\" (harness/sim/run.h) crosses a wall: harness/sim/os/ may include only harness/sim/os/"
-  "harness/sim/run.cpp: #include \"capture/timing.h\" (capture/timing.h) crosses a wall: harness/sim/ may include only harness/sim/, harness/host/, harness/shared/, host/"
-  "report/files/qos_files.cpp: #include \"report/files/timeline_files.h\" (report/files/timeline_files.h) crosses a wall: report/files/ may include only report/files/gnuplot_text.h, report/model/, capture/, platform/ but not capture/drive_timing.h, capture/timeline.h, capture/histogram_log.h"
-  "report/page/drive_page.cpp: #include \"capture/drive_timing.h\" (capture/drive_timing.h) crosses a wall: report/page/ may include only report/page/escaping.h, report/page/page_frame.h, report/page/figures_json.h, report/page/page_assets.h, report/model/, capture/, platform/ but not capture/drive_timing.h, capture/timeline.h, capture/histogram_log.h"
-  "report/model/report_model.cpp: #include \"report/page/drive_page.h\" (report/page/drive_page.h) crosses a wall: report/model/ may include only report/model/, capture/, platform/, host/")
+  "capture/clock.cpp: #include \"capture/drive_timing.h\" (capture/drive_timing.h) crosses a wall: capture/ may include only capture/, rules/, platform/ but not capture/drive_timing.h"
+  "capture/drive_timing.cpp: #include \"host/trelvane.h\" (host/trelvane.h) crosses a wall: capture/drive_timing. may include only capture/, rules/, platform/"
+  "capture/timing.cpp: #include \"harness/sim/run.h\" (harness/sim/run.h) crosses a wall: capture/ may include only capture/, rules/, platform/ but not capture/drive_timing.h"
+  "harness/sim/os/console_posix.cpp: #include \"sim/run.h\" (harness/sim/run.h) crosses a wall: harness/sim/os/ may include only harness/sim/os/, rules/"
+  "harness/sim/run.cpp: #include \"capture/timing.h\" (capture/timing.h) crosses a wall: harness/sim/ may include only harness/sim/, harness/host/, harness/shared/, host/, rules/"
+  "report/files/qos_files.cpp: #include \"report/files/timeline_files.h\" (report/files/timeline_files.h) crosses a wall: report/files/ may include only report/files/gnuplot_text.h, report/model/, capture/, rules/, platform/ but not capture/drive_timing.h, capture/timeline.h, capture/histogram_log.h"
+  "report/page/drive_page.cpp: #include \"capture/drive_timing.h\" (capture/drive_timing.h) crosses a wall: report/page/ may include only report/page/escaping.h, report/page/page_frame.h, report/page/figures_json.h, report/page/page_assets.h, report/model/, capture/, rules/, platform/ but not capture/drive_timing.h, capture/timeline.h, capture/histogram_log.h"
+  "report/model/report_model.cpp: #include \"report/page/drive_page.h\" (report/page/drive_page.h) crosses a wall: report/model/ may include only report/model/, capture/, rules/, platform/, host/")
 if(status EQUAL 0)
   message(FATAL_ERROR "The wall check passed a source whose includes cross walls:\n${output}")
 endif()

@@ -1,10 +1,13 @@
 #include "sim/run.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "rules/drive_files.h"
 #include "sim/command_sources/real_io.h"
+#include "sim/command_sources/steady_state_end.h"
 #include "sim/command_sources/synthetic.h"
 #include "sim/command_sources/timed_run.h"
 #include "sim/command_sources/trace/paced_replay.h"
@@ -20,6 +23,7 @@
 #include "sim/path_checks/path_checks.h"
 #include "sim/path_checks/report_names.h"
 #include "sim/png/report_pngs.h"
+#include "sim/series/rate_series.h"
 
 #ifndef SIM_AGENT_FILE_NAME
 #define SIM_AGENT_FILE_NAME "trelvane_histogram.so"
@@ -122,6 +126,9 @@ bool buildSources(const SimOptions& options, Inputs& inputs, std::uint64_t frequ
     if (options.runtimeMs != 0) {
       sources.back() = timedCommands(std::move(sources.back()), options.runtimeMs, kWarmUpOps + 1);
     }
+    if (!options.steadyState.empty()) {
+      sources.back() = steadyStateCommands(std::move(sources.back()), options, frequency, kWarmUpOps + 1);
+    }
   }
   return true;
 }
@@ -187,9 +194,9 @@ std::string checkRunPaths(const SimOptions& options, const AgentConfig& config, 
 void announceReports(const AgentConfig& config, unsigned drives, std::FILE* err) {
   if (config.host().find("Datafile Path") == nullptr) return;
   const std::string given = config.text("Datafile Path", "");
-  const std::string first = firstDriveDataFile(given);
+  const std::string first = rules::firstDataFile(given, std::getenv("TEMP"), std::getenv("TMP"));
   std::string text = "trelvane-sim: the reports go to " + first;
-  if (drives > 1) text += " (drive 1; drive K's with -driveK: " + driveFileName(first, 2) + ", ...)";
+  if (drives > 1) text += " (drive 1; drive K's with -driveK: " + rules::driveDataFile(first, 2) + ", ...)";
   if (given.empty()) {
     text +=
         ", the agent's default, as no \"Datafile Path\" is set: each run replaces the last one's reports; "
@@ -213,7 +220,9 @@ void announceViews(const SimOptions& options, const AgentConfig& config, std::FI
                 " time each command from its start, and those of drives " + std::to_string(options.drives + 1) +
                 " to " + twice + " the same commands from their due times (drive K's as drive " + n + " + K)";
   if (config.host().find("Datafile Path") != nullptr) {
-    text += ", the first in " + driveFileName(firstDriveDataFile(config.text("Datafile Path", "")), options.drives + 1);
+    text += ", the first in " + rules::driveDataFile(rules::firstDataFile(config.text("Datafile Path", ""),
+                                                                          std::getenv("TEMP"), std::getenv("TMP")),
+                                                     options.drives + 1);
   }
   printLine(err, "trelvane-sim: " + text);
   std::fflush(err);
@@ -257,7 +266,33 @@ bool runTests(const SimOptions& options, const RunEnvironment& environment, cons
 
 std::string defaultAgentPath() { return module::programFolder() + SIM_AGENT_FILE_NAME; }
 
+std::string checkRunBeforeTest(const SimOptions& options, const std::vector<std::string>& extra, bool& badInput) {
+  std::string error;
+  badInput = true;
+  const std::string agentPath = options.agentPath.empty() ? defaultAgentPath() : options.agentPath;
+  const std::unique_ptr<AgentModule> agent = AgentModule::load(agentPath, error);
+  if (!agent) return error;
+  const std::unique_ptr<AgentConfig> config = AgentConfig::configure(*agent, options.settings, error, badInput);
+  if (!config) return error;
+  badInput = true;
+  // The run's own files, then the series' beside them, then every drive's report files.
+  const bool declared = config->host().find("Datafile Path") != nullptr;
+  const std::string datafilePath = config->text("Datafile Path", "");
+  std::vector<RunPath> written =
+      writtenPaths(options, predictedReportFiles(declared ? &datafilePath : nullptr, options.drives));
+  std::vector<RunPath> series;
+  for (const std::string& path : extra) {
+    series.push_back({path, path, "the series' file " + path, "give the series' files a name of their own", true});
+  }
+  written.insert(written.begin(), series.begin(), series.end());
+  if (std::string clash = checkPaths(written, readPaths(options, agentPath, module::loadedModules())); !clash.empty()) {
+    return clash;
+  }
+  return checkDrawing(options, config->flag("Create GNUPlot", true), datafilePath);
+}
+
 RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* err, const RunEnvironment& environment) {
+  if (isRateSeries(options)) return runRateSeries(options, out, err, environment);
   RunResult result;
   const auto fail = [&](int code, const std::string& text) {
     printLine(err, "trelvane-sim: " + text);

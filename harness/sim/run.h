@@ -30,4 +30,10 @@ std::string defaultAgentPath();
 RunResult runSimulation(const SimOptions& options, std::FILE* out, std::FILE* err,
                         const RunEnvironment& environment = {});
 
+// What stands in the way of the run `options` asks for writing its files, found as the run itself
+// finds it before its test (the agent loaded and set up, every written path checked against what
+// the run reads and against the others); `extra` are files of the run's own beside them. Empty
+// when nothing does; `badInput` tells bad input from a failure to load or set up the agent.
+std::string checkRunBeforeTest(const SimOptions& options, const std::vector<std::string>& extra, bool& badInput);
+
 }  // namespace sim

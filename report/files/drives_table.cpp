@@ -4,6 +4,7 @@
 
 #include "report/model/tail_figures.h"
 #include "report/model/text_format.h"
+#include "rules/json.h"
 
 namespace histogram {
 
@@ -26,41 +27,6 @@ const char* stateName(ReportSummary::State state) {
 
 const DirectionSummary& of(const ReportSummary& report, Direction which) {
   return which == Direction::Reads ? report.reads : which == Direction::Writes ? report.writes : report.all;
-}
-
-// A JSON string: quote, backslash and control characters escaped, and any byte that is not part
-// of valid UTF-8 (a name in a Windows code page) as the code point of the same number, so that
-// the file stays valid JSON whatever the name.
-std::string jsonQuoted(const std::string& text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '"' || byte == '\\') {
-      out += '\\';
-      out += static_cast<char>(byte);
-      ++i;
-      continue;
-    }
-    std::size_t length = byte < 0x80           ? 1
-                         : (byte >> 5) == 0x6  ? 2
-                         : (byte >> 4) == 0xE  ? 3
-                         : (byte >> 3) == 0x1E ? 4
-                                               : 0;
-    for (std::size_t k = 1; k < length; ++k) {
-      if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) length = 0;
-    }
-    if (length == 1 && byte >= 0x20 && byte != 0x7F) {
-      out += static_cast<char>(byte);
-      ++i;
-    } else if (length > 1) {
-      out.append(text, i, length);
-      i += length;
-    } else {
-      appendText(out, "\\u", Hex{byte, 4});
-      ++i;
-    }
-  }
-  return out + "\"";
 }
 
 // The slowest drives at p99.9 over all commands (more than one when they tie), and the median
@@ -181,7 +147,8 @@ std::string renderDrivesJson(const std::vector<DriveRow>& rows) {
     text += r == 0 ? "\n " : ",\n ";
     text += "{\"drive\": " + std::to_string(rows[r].number) + ", \"report\": \"" + stateName(report.state) + "\"";
     if (report.state != ReportSummary::State::None) {
-      text += ", \"written\": " + jsonQuoted(report.writtenAt) + ", \"data_file\": " + jsonQuoted(report.dataPath);
+      text += ", \"written\": " + rules::jsonString(report.writtenAt) +
+              ", \"data_file\": " + rules::jsonString(report.dataPath);
     }
     if (report.state == ReportSummary::State::Written) {
       for (const NamedDirection& direction : kEveryDirection) {

@@ -5,10 +5,13 @@
 
 #include <string>
 
-#include "platform/style.h"
 #include "report/model/report_model.h"
+#include "rules/platform_style.h"
 
 namespace histogram {
+
+using rules::kNativeStyle;
+using rules::PlatformStyle;
 
 // One block per direction with commands (reads then writes, or all when combined), two blank
 // lines apart: each point's time in ms, the fraction of commands taking at least that long, and

@@ -3,9 +3,12 @@
 
 #include <string>
 
-#include "platform/style.h"
+#include "rules/platform_style.h"
 
 namespace histogram {
+
+using rules::kNativeStyle;
+using rules::PlatformStyle;
 
 // The text of a gnuplot single-quoted string: nothing is special inside but the quote, which is
 // doubled.

@@ -4,10 +4,13 @@
 
 #include <string>
 
-#include "platform/style.h"
 #include "report/model/report_model.h"
+#include "rules/platform_style.h"
 
 namespace histogram {
+
+using rules::kNativeStyle;
+using rules::PlatformStyle;
 
 // The whole command file for the drive's data file (model.names.data), written in groups of
 // model.groupSize bins. Its name must be one gnuplot can quote (gnuplotCanQuote).

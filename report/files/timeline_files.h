@@ -6,10 +6,13 @@
 
 #include <string>
 
-#include "platform/style.h"
 #include "report/model/report_model.h"
+#include "rules/platform_style.h"
 
 namespace histogram {
+
+using rules::kNativeStyle;
+using rules::PlatformStyle;
 
 std::string renderTimelineData(const ReportModel& model);
 // The script that draws model.names.timelineData, a name gnuplot can quote (gnuplotCanQuote).

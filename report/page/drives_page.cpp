@@ -1,9 +1,10 @@
 #include "drives_page.h"
 
 #include "report/model/text_format.h"
-#include "report/page/escaping.h"
 #include "report/page/figures_json.h"
 #include "report/page/page_frame.h"
+#include "rules/json.h"
+#include "rules/percent_encoding.h"
 
 namespace histogram {
 
@@ -35,13 +36,14 @@ std::string renderDrivesPageSeries(const ReportModel& model) {
 
 std::string renderDrivesPage(const std::string& drivesJson, const std::vector<DrivesPageRow>& rows,
                              const std::string& writtenAt) {
-  std::string json = "{\"kind\": \"drives\", \"written\": " + jsonStringForScript(writtenAt);
-  json += ",\n\"table\": " + jsonForScript(drivesJson);
+  std::string json = "{\"kind\": \"drives\", \"written\": " + rules::jsonString(writtenAt, rules::JsonPlace::Script);
+  json += ",\n\"table\": " + rules::jsonForScript(drivesJson);
   json += ",\n\"drives\": [";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     appendText(json, i > 0 ? ",\n" : "\n", "{\"drive\": ", rows[i].number, ", \"page\": ");
-    json += rows[i].pageName != nullptr && !rows[i].pageName->empty() ? jsonStringForScript(*rows[i].pageName)
-                                                                      : std::string("null");
+    json += rows[i].pageName != nullptr && !rows[i].pageName->empty()
+                ? rules::jsonString(rules::percentEncoded(*rows[i].pageName), rules::JsonPlace::Script)
+                : std::string("null");
     json += ", \"series\": ";
     json += rows[i].series != nullptr && !rows[i].series->empty() ? *rows[i].series : std::string("null");
     json += "}";

@@ -1,8 +1,8 @@
 #include "page_frame.h"
 
-#include "platform/style.h"
 #include "report/page/escaping.h"
 #include "report/page/page_assets.h"
+#include "rules/platform_style.h"
 
 namespace histogram {
 
@@ -49,7 +49,7 @@ std::string pageText(const std::string& title, const std::string& dataJson) {
 }
 
 std::string fileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of(kNativeStyle == PlatformStyle::Windows ? "/\\" : "/");
+  const std::size_t slash = path.find_last_of(rules::kNativeStyle == rules::PlatformStyle::Windows ? "/\\" : "/");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

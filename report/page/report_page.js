@@ -299,9 +299,11 @@
     }
     box.appendChild(t);
   }
-  function link(name, text) {
+  // `address`: a file beside the page, its name's bytes percent-encoded by the writer (a name that
+  // is not UTF-8 has no string here that encodeURIComponent could make it from).
+  function link(address, text) {
     var a = element("a", text);
-    a.href = encodeURIComponent(name);
+    a.href = address;
     return a;
   }
 

@@ -2,6 +2,10 @@
 // host, as the host would.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -211,6 +215,69 @@ TEST(ModuleLoadCycle, EachCycleOfLoadTestAndUnloadLeavesNothingBehind) {
   }
   fs::remove(base + ".drives.txt");
   fs::remove(base + ".drives.json");
+}
+
+// Every name the report will write is checked at the test start as the data file is: a name the
+// file system cannot take, or whose temporary it cannot take, fails the test start, naming the
+// file, the name and the limit; nothing is written but the data file's probe, and no temporary is
+// ever left. A name that fits is written whole at the test's end.
+TEST(ModuleTestStart, ANameTooLongForTheFileSystemFailsTheTestStart) {
+  const fs::path folder = fs::temp_directory_path() / uniqueName("module_long_names");
+  fs::create_directories(folder);
+  const std::string pid = std::to_string(getpid());
+  struct Case {
+    const char* name;
+    std::size_t baseLength;  // of the data file's name without ".dat"
+    std::string why;         // after the path in the message; empty: the test starts
+  };
+  const std::string b250(250, 'h');
+  const std::string b240(240, 'h');
+  const Case cases[] = {
+      {"the QoS JSON file's name", 250,
+       ": its name " + b250 + ".qos.json is 259 bytes, longer than the 255 that the file system allows for a name"},
+      {"the QoS JSON file's temporary", 240,
+       ": it is written first as " + (folder / (b240 + ".qos.json." + pid + ".partial")).string() + ", and its name " +
+           b240 + ".qos.json." + pid + ".partial is " + std::to_string(249 + pid.size() + 9) +
+           " bytes, longer than the 255 that the file system allows for a name"},
+      {"names that fit", 200, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ModuleHost host;
+    ASSERT_NO_FATAL_FAILURE(host.registerAll());
+    const std::string base = (folder / std::string(c.baseLength, 'h')).string();
+    host.set("Datafile Path", base + ".dat");
+    host.set("Create GNUPlot", "false");
+    const int started = host.table.onTestStart(&host.context, host.config, host.drive);
+    if (!c.why.empty()) {
+      EXPECT_EQ(started, trelvane::ERR_FILE_OPEN);
+      EXPECT_EQ(host.eventLog.messages(),
+                (std::vector<LogMessage>{
+                    {trelvane::LOG_ERROR, "Histogram: Could not open QoS JSON file for writing: " + base + ".qos.json" +
+                                              c.why + "; set \"Datafile Path\" to a shorter path"}}));
+      std::vector<std::string> left;
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder)) left.push_back(entry.path().string());
+      EXPECT_EQ(left, std::vector<std::string>{base + ".dat"});
+      EXPECT_EQ(fileContents(base + ".dat"), "");
+      continue;
+    }
+    ASSERT_EQ(started, 0);
+    testing::internal::CaptureStdout();
+    const unsigned long long ticksPerTenthMs = host.drive->counterFrequency / 10000;
+    for (unsigned long long op = 1; op <= 300; ++op) host.complete(op, (op % 7 + 1) * ticksPerTenthMs, op % 3 != 0);
+    host.table.onTestEnd(&host.context, host.config, host.drive, 0);
+    testing::internal::GetCapturedStdout();
+    for (const LogMessage& message : host.eventLog.messages()) EXPECT_NE(message.severity, trelvane::LOG_WARNING);
+    for (const char* suffix : {".dat", ".qos.json", ".qos.txt", ".timeline.dat", ".clat_hist.log", ".report.html"}) {
+      EXPECT_TRUE(fs::is_regular_file(base + suffix)) << suffix;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+    }
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace

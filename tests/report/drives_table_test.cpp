@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "rules/utf8.h"
+
 namespace {
 
 using histogram::DirectionSummary;
@@ -73,12 +75,38 @@ TEST(DrivesTable, NamesTheSlowestDrivesAtP999) {
 }
 
 // A name with a quote, a backslash, a control character, a UTF-8 letter and a byte of a Windows
-// code page stays one valid JSON string.
+// code page stays one valid JSON string; the byte that is not UTF-8 is U+FFFD, never the letter of
+// the same number (which would name another file).
 TEST(DrivesTable, EscapesWhatJsonCannotHoldAsItIs) {
   const ReportSummary report = written("C:\\r\"uns\\\x01\xC3\xA9t\xE9.dat", 900);
   const ReportSummary other = written("/d/h-drive2.dat", 900);
   const std::string json = histogram::renderDrivesJson({{1, &report}, {2, &other}});
-  EXPECT_NE(json.find("\"data_file\": \"C:\\\\r\\\"uns\\\\\\u0001\xC3\xA9t\\u00e9.dat\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"data_file\": \"C:\\\\r\\\"uns\\\\\\u0001\xC3\xA9t\\ufffd.dat\""), std::string::npos) << json;
+}
+
+// Bytes whose lead alone looks like UTF-8 but that are none (an overlong form, a surrogate, a code
+// point above U+10FFFF) and a lone byte of a code page: the whole file stays valid UTF-8, each such
+// byte one U+FFFD.
+TEST(DrivesTable, ANameThatIsNotUtf8LeavesTheFileValidUtf8) {
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"overlong", "/d/a\xC0\xAF.dat", "\"data_file\": \"/d/a\\ufffd\\ufffd.dat\""},
+      {"surrogate", "/d/a\xED\xA0\x80.dat", "\"data_file\": \"/d/a\\ufffd\\ufffd\\ufffd.dat\""},
+      {"above U+10FFFF", "/d/a\xF4\x90\x80\x80.dat", "\"data_file\": \"/d/a\\ufffd\\ufffd\\ufffd\\ufffd.dat\""},
+      {"a lone Latin-1 byte", "/d/caf\xE9.dat", "\"data_file\": \"/d/caf\\ufffd.dat\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReportSummary report = written(c.path, 900);
+    const ReportSummary other = written("/d/h-drive2.dat", 900);
+    const std::string json = histogram::renderDrivesJson({{1, &report}, {2, &other}});
+    EXPECT_TRUE(rules::isValidUtf8(json)) << json;
+    EXPECT_NE(json.find(c.field), std::string::npos) << json;
+  }
 }
 
 }  // namespace

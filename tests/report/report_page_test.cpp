@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "report/files/exceedance_files.h"
+#include "report/page/drives_page.h"
 #include "report/page/escaping.h"
 #include "report/page/figures_json.h"
 #include "report/sample_record.h"
 #include "report/model/statistics.h"
 #include "report/model/tail_figures.h"
+#include "rules/json.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ TEST(ReportPageText, OutsideTextIsEscapedForWhereItStands) {
   struct Case {
     const char* name;
     std::string text;
-    const char* inScript;  // jsonStringForScript
+    const char* inScript;  // a JSON string in the page's script
     const char* inHtml;    // htmlText
   };
   const Case cases[] = {
@@ -53,14 +55,28 @@ TEST(ReportPageText, OutsideTextIsEscapedForWhereItStands) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(histogram::jsonStringForScript(c.text), c.inScript);
+    EXPECT_EQ(rules::jsonString(c.text, rules::JsonPlace::Script), c.inScript);
     EXPECT_EQ(histogram::htmlText(c.text), c.inHtml);
   }
 }
 
 TEST(ReportPageText, JsonTextIsMadeSafeInsideAScriptElement) {
-  EXPECT_EQ(histogram::jsonForScript("{\"data_file\": \"/a/</script>&b\xe2\x80\xa8\xff\", \"n\": 1.500}\n"),
+  EXPECT_EQ(rules::jsonForScript("{\"data_file\": \"/a/</script>&b\xe2\x80\xa8\xff\", \"n\": 1.500}\n"),
             "{\"data_file\": \"/a/\\u003c/script\\u003e\\u0026b\\u2028\\ufffd\", \"n\": 1.500}\n");
+}
+
+// The drives page links each drive's page by the bytes of its name, percent-encoded: a name that
+// is not UTF-8 too.
+TEST(ReportPageText, TheDrivesPageLinksEachPageByItsRealBytes) {
+  const std::string names[] = {"n\xff.report.html", "h x#1.report.html", "d\xc3\xa9.report.html"};
+  const std::vector<histogram::DrivesPageRow> rows = {
+      {1, &names[0], nullptr}, {2, &names[1], nullptr}, {3, &names[2], nullptr}, {4, nullptr, nullptr}};
+  const std::string page = histogram::renderDrivesPage("{\"drives\": []}", rows, "2026-12-24T00:00:00Z");
+  EXPECT_NE(page.find("\"drives\": [\n{\"drive\": 1, \"page\": \"n%FF.report.html\", \"series\": null},\n"
+                      "{\"drive\": 2, \"page\": \"h%20x%231.report.html\", \"series\": null},\n"
+                      "{\"drive\": 3, \"page\": \"d%C3%A9.report.html\", \"series\": null},\n"
+                      "{\"drive\": 4, \"page\": null, \"series\": null}]}"),
+            std::string::npos);
 }
 
 // The exceedance file's curves, written or not: each point's time as the file writes it, its

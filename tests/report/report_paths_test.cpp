@@ -142,25 +142,6 @@ TEST(DriveFiles, NameEveryFileOfTheDrivesReportOnce) {
   }
 }
 
-TEST(WindowsDeviceNames, AreTheReservedNamesWithAnyExtensionInAnyCase) {
-  const struct {
-    const char* path;
-    bool device;
-  } cases[] = {
-      {"NUL", true},          {"nul.dat", true},         {"sub\\NUL", true},       {"C:/runs/aux.dat", true},
-      {"COM1", true},         {"com9.txt", true},        {"LPT3.dat.old", true},   {"con", true},
-      {"prn.", true},         {"NUL .dat", true},        {"COM\xB9.dat", true},    {"lpt\xC2\xB2", true},
-      {"COM0", false},        {"nul-drive2.dat", false}, {"NULL.dat", false},      {"COM10", false},
-      {"console.dat", false}, {"NUL\\h.dat", false},     {"h.nul", false},         {"COM", false},
-      {"lpt0.dat", false},    {"CONIN$", true},          {"C:\\t\\conout$", true}, {"Conin$.dat", true},
-      {"CONOUT$ .txt", true}, {"CONIN", false},          {"CONOUT$$", false},      {"conin$x", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(histogram::namesAWindowsDevice(c.path), c.device);
-  }
-}
-
 TEST(TailFilesBase, IsThePlotFileWithoutItsExtension) {
   const struct {
     const char* dataPath;
@@ -174,7 +155,7 @@ TEST(TailFilesBase, IsThePlotFileWithoutItsExtension) {
     SCOPED_TRACE(c.dataPath);
     histogram::HistogramConfig config;
     config.datafilePath = c.dataPath;
-    EXPECT_EQ(histogram::tailFilesBaseFor(histogram::dataFilePath(config, c.style), c.style), c.base);
+    EXPECT_EQ(rules::tailFilesBase(histogram::dataFilePath(config, c.style), c.style), c.base);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_text.h"
+#include "rules/json.h"
 #include "sim/outcome/summary.h"
 #include "sim/run.h"
 #include "sim_run_fixture.h"
@@ -168,7 +169,7 @@ TEST_F(CallingOrder, ASecondInterruptKeepsTheReportsWrittenBeforeIt) {
   const std::string summary = fileText(path("s.json"));
   EXPECT_TRUE(contains(summary, "\"interrupted\": true,\n  \"interruptedBy\": \"SIGINT\",\n  \"aborted\": true,"))
       << summary;
-  EXPECT_TRUE(contains(summary, "\"report\": \"written\", \"dataFile\": " + sim::jsonString(data))) << summary;
+  EXPECT_TRUE(contains(summary, "\"report\": \"written\", \"dataFile\": " + rules::jsonString(data))) << summary;
 }
 
 // A drive whose report the agent warned about has failed, with the agent's words and advice.

@@ -16,6 +16,7 @@
 #include "sim/command_sources/real_io.h"
 #include "sim/os/fresh_blocks.h"
 #include "sim/outcome/judgement.h"
+#include "rules/json.h"
 #include "sim/outcome/summary.h"
 #include "sim_run_fixture.h"
 #include "support/data_file_counts.h"
@@ -459,11 +460,13 @@ TEST_F(Load, EachDriveTestsItsOwnTarget) {
     EXPECT_EQ(written.substr(expected.size()), std::string(size - expected.size(), marks[drive]));
   }
   const std::string summary = withLf(fileText(base + ".json"));
-  EXPECT_TRUE(contains(summary, "\"targets\": [" + sim::jsonString(first) + ", " + sim::jsonString(second) + "],\n"))
+  EXPECT_TRUE(
+      contains(summary, "\"targets\": [" + rules::jsonString(first) + ", " + rules::jsonString(second) + "],\n"))
       << summary;
-  EXPECT_TRUE(contains(driveEntry(summary, 1), "\"target\": " + sim::jsonString(first) + ", \"report\": \"written\""))
+  EXPECT_TRUE(contains(driveEntry(summary, 1), "\"target\": " + rules::jsonString(first) + ", \"report\": \"written\""))
       << summary;
-  EXPECT_TRUE(contains(driveEntry(summary, 2), "\"target\": " + sim::jsonString(second) + ", \"report\": \"written\""))
+  EXPECT_TRUE(
+      contains(driveEntry(summary, 2), "\"target\": " + rules::jsonString(second) + ", \"report\": \"written\""))
       << summary;
 }
 

@@ -228,7 +228,7 @@ const PageCase kPageCases[] = {
      "</script><!--]]> \"q\" 'a'&amp; \xe2\x80\xa8\xe2\x80\xa9 \x01\t\xff\xfe <b>x</b>"},
 };
 
-class ReportPageInABrowser : public SimRun, public ::testing::WithParamInterface<PageCase> {
+class PagesInABrowser : public SimRun {
  protected:
   // The browser's command line before what it is to do.
   std::vector<std::string> browserCommand(const std::string& shotName) const {
@@ -267,6 +267,8 @@ class ReportPageInABrowser : public SimRun, public ::testing::WithParamInterface
     return drawnOf(fileText(out));
   }
 };
+
+class ReportPageInABrowser : public PagesInABrowser, public ::testing::WithParamInterface<PageCase> {};
 
 // Every chart drawn, no error, and what each drew as the text files hold it.
 void expectADrivePageOf(const Drawn& drawn, const std::string& base, const std::string& page) {
@@ -413,6 +415,41 @@ TEST_P(ReportPageInABrowser, EveryChartIsDrawnFromTheReportsFigures) {
       EXPECT_EQ(overTime->points[0], figures);
       EXPECT_GT(overTime->pixels[0], 0);
     }
+  }
+}
+
+// The pages link one another by the files' real names: a name that is not UTF-8 too, whose page
+// would otherwise be asked for under U+FFFD's bytes, which name no file.
+TEST_F(PagesInABrowser, TheLinksReachTheFilesOfNamesThatAreNotUtf8) {
+  if (chromium().empty()) {
+    GTEST_SKIP() << "no chromium on this machine (scripts/install-deps installs it): the report pages are not "
+                    "opened in a browser";
+  }
+  const fs::path folder = dir / "links";
+  fs::create_directories(folder);
+  const Ran ran = run({"--synthetic", "--ops", "500", "--set", "Create GNUPlot=false", "--drives", "2", "--set",
+                       "Datafile Path=" + (folder / "n\xFF.dat").string()});
+  ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
+  struct Case {
+    const char* page;
+    const char* shot;
+    std::vector<std::string> links;  // as the page's anchors hold them
+  };
+  const Case cases[] = {
+      {"n\xFF.drives.html", "links-drives", {"href=\"n%FF.report.html\"", "href=\"n%FF-drive2.report.html\""}},
+      {"n\xFF.report.html", "links-drive1", {"href=\"n%FF.drives.html\""}},
+      {"n\xFF-drive2.report.html", "links-drive2", {"href=\"n%FF.drives.html\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shot);
+    const fs::path page = folder / c.page;
+    ASSERT_TRUE(fs::exists(page));
+    const Drawn drawn = open(page.string(), c.shot);
+    ASSERT_TRUE(drawn.signalled) << "the page never said it was drawn";
+    EXPECT_EQ(drawn.errors, "");
+    const std::string dom = fileText(dir / (std::string(c.shot) + ".dom"));
+    for (const std::string& link : c.links) EXPECT_NE(dom.find(link), std::string::npos) << link << "\n" << dom;
+    EXPECT_EQ(dom.find("%EF%BF%BD"), std::string::npos) << dom;
   }
 }
 

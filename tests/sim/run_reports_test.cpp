@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_text.h"
+#include "rules/json.h"
 #include "sim/outcome/summary.h"
 #include "sim/run.h"
 #include "sim_run_fixture.h"
@@ -156,9 +157,9 @@ TEST_F(SimRun, EachOfFourDrivesKeepsItsOwnReportAndSummary) {
     EXPECT_TRUE(contains(summary, "{\"drive\": " + std::to_string(drive + 1) + ", ")) << summary;
     const std::string timeline = timelineOfQos(qos.back());
     ASSERT_EQ(timeline.rfind("{\"window_s\": 1, \"windows\": ", 0), 0u) << qos.back();
-    EXPECT_TRUE(contains(summary, "\"report\": \"written\", \"dataFile\": " + sim::jsonString(data) +
-                                      ", \"plotFile\": " + sim::jsonString(path(bases[drive] + ".plt")) +
-                                      ", \"reportPage\": " + sim::jsonString(path(bases[drive] + ".report.html")) +
+    EXPECT_TRUE(contains(summary, "\"report\": \"written\", \"dataFile\": " + rules::jsonString(data) +
+                                      ", \"plotFile\": " + rules::jsonString(path(bases[drive] + ".plt")) +
+                                      ", \"reportPage\": " + rules::jsonString(path(bases[drive] + ".report.html")) +
                                       ", \"qos\": " + qos.back() + ", \"timeline\": " + timeline + "}"))
         << summary;
     out += "data file: " + data + "\nplot file: " + path(bases[drive] + ".plt") +
@@ -237,7 +238,7 @@ TEST_F(SimRun, AnEarlierRunsTailFileIsNotSummed) {
           RECORDING_AGENT_PATH);
   EXPECT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
   EXPECT_TRUE(contains(withLf(fileText(path("s.json"))),
-                       "\"report\": \"written\", \"dataFile\": " + sim::jsonString(path("h.dat")) + "}\n"))
+                       "\"report\": \"written\", \"dataFile\": " + rules::jsonString(path("h.dat")) + "}\n"))
       << fileText(path("s.json"));
 }
 

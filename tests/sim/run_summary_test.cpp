@@ -8,6 +8,7 @@
 
 #include "file_text.h"
 #include "sim/command_line/command_line.h"
+#include "rules/json.h"
 #include "sim/outcome/summary.h"
 #include "sim/run.h"
 #include "sim_run_fixture.h"
@@ -125,7 +126,7 @@ TEST_F(SimRun, TheSummaryCountsEveryDrivesCommands) {
        {std::string("\"mode\": \"replay\""), std::string("\"exitStatus\": 0"), std::string("\"errorsDiscarded\": true"),
         std::string("{\"drive\": 1, \"issued\": 105, \"warmUp\": 100, \"counted\": 3, \"errors\": 2, "),
         std::string("{\"drive\": 2, \"issued\": 105, \"warmUp\": 100, \"counted\": 3, \"errors\": 2, "),
-        std::string("\"report\": \"written\", \"dataFile\": " + sim::jsonString(path("h.dat"))),
+        std::string("\"report\": \"written\", \"dataFile\": " + rules::jsonString(path("h.dat"))),
         std::string("\"total\": {\"issued\": 210, \"warmUp\": 200, \"counted\": 6, \"errors\": 4, ")}) {
     EXPECT_TRUE(contains(summary, part)) << part << "\n" << summary;
   }
@@ -133,16 +134,16 @@ TEST_F(SimRun, TheSummaryCountsEveryDrivesCommands) {
   const auto entry = [&](unsigned drive, const std::string& base) {
     std::string qos = withLf(fileText(path(base + ".qos.json")));
     while (!qos.empty() && qos.back() == '\n') qos.pop_back();
-    return "\"dataFile\": " + sim::jsonString(path(base + ".dat")) +
-           ", \"plotFile\": " + sim::jsonString(path(base + ".plt")) +
-           ", \"reportPage\": " + sim::jsonString(path(base + ".report.html")) + ", \"qos\": " + qos +
+    return "\"dataFile\": " + rules::jsonString(path(base + ".dat")) +
+           ", \"plotFile\": " + rules::jsonString(path(base + ".plt")) +
+           ", \"reportPage\": " + rules::jsonString(path(base + ".report.html")) + ", \"qos\": " + qos +
            ", \"timeline\": " + timelineOfQos(qos) + "}" + (drive == 0 ? ",\n    {\"drive\": 2, " : "\n  ],");
   };
   EXPECT_TRUE(contains(withLf(summary), entry(0, "h"))) << summary;
   EXPECT_TRUE(contains(withLf(summary), entry(1, "h-drive2"))) << summary;
-  EXPECT_TRUE(contains(withLf(summary), "\"drivesTable\": " + sim::jsonString(path("h.drives.txt")) +
-                                            ",\n  \"drivesTableJson\": " + sim::jsonString(path("h.drives.json")) +
-                                            ",\n  \"drivesPage\": " + sim::jsonString(path("h.drives.html")) +
+  EXPECT_TRUE(contains(withLf(summary), "\"drivesTable\": " + rules::jsonString(path("h.drives.txt")) +
+                                            ",\n  \"drivesTableJson\": " + rules::jsonString(path("h.drives.json")) +
+                                            ",\n  \"drivesPage\": " + rules::jsonString(path("h.drives.html")) +
                                             ",\n  \"drives\": [\n"))
       << summary;
 }
@@ -274,17 +275,17 @@ TEST(SummaryJson, StringsAreJsonWhateverTheirBytes) {
       {"/o/h.dat", "\"/o/h.dat\""},
       {"a\"b\\c\n\t\x01\x7f", "\"a\\\"b\\\\c\\n\\t\\u0001\\u007f\""},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},  // UTF-8 as it is
-      // Bytes that are no UTF-8, each escaped as a lone low surrogate.
-      {"h\xFF.dat", "\"h\\udcff.dat\""},
-      {"\xC3", "\"\\udcc3\""},                                   // a cut sequence
-      {"\xC0\xAF", "\"\\udcc0\\udcaf\""},                        // an overlong form
-      {"\xED\xA0\x80", "\"\\udced\\udca0\\udc80\""},             // a surrogate
-      {"\xF4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},  // above U+10FFFF
-      {"\x80\xC3\xA9", "\"\\udc80\xC3\xA9\""},
+      // Bytes that are no UTF-8, each written as U+FFFD, as every JSON of the run and the agent has them.
+      {"h\xFF.dat", "\"h\\ufffd.dat\""},
+      {"\xC3", "\"\\ufffd\""},                                   // a cut sequence
+      {"\xC0\xAF", "\"\\ufffd\\ufffd\""},                        // an overlong form
+      {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},             // a surrogate
+      {"\xF4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},  // above U+10FFFF
+      {"\x80\xC3\xA9", "\"\\ufffd\xC3\xA9\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(sim::jsonString(c.text), c.json);
+    EXPECT_EQ(rules::jsonString(c.text), c.json);
   }
 }
 
@@ -322,18 +323,19 @@ TEST_F(SimRun, TheSummarysExitStatusIsTheRunsWhenItsOutputFails) {
     EXPECT_EQ(exitCode, sim::kCallbackFailed);
     const std::string summary = fileText(path("s.json"));
     EXPECT_TRUE(contains(summary, "\"exitStatus\": 1,")) << summary;
-    EXPECT_TRUE(contains(summary, "\"failures\": [" + sim::jsonString(c.failure) + "]")) << summary;
+    EXPECT_TRUE(contains(summary, "\"failures\": [" + rules::jsonString(c.failure) + "]")) << summary;
   }
 }
 
-// A path that is no UTF-8 keeps the summary JSON valid.
+// A path that is no UTF-8 keeps the summary JSON valid: the byte is U+FFFD, as in every JSON the
+// agent writes.
 TEST_F(SimRun, ASummaryOfAPathThatIsNoUtf8IsJson) {
   const std::string data = path("h\xFF.dat");
   const Ran ran =
       run({"--synthetic", "--ops", "200", "--set", "Datafile Path=" + data, "--summary-json", path("s.json")});
   ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
   const std::string summary = fileText(path("s.json"));
-  EXPECT_TRUE(contains(summary, "\"dataFile\": \"" + path("h") + "\\udcff.dat\"")) << summary;
+  EXPECT_TRUE(contains(summary, "\"dataFile\": \"" + path("h") + "\\ufffd.dat\"")) << summary;
   EXPECT_FALSE(contains(summary, "\xFF")) << summary;
 }
 

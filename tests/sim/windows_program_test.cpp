@@ -172,12 +172,11 @@ std::string asNative(std::string text, const std::string& name, unsigned drives,
     }
     text = replaceAll(text, histogram::gnuplotQuoted(windowsData), histogram::gnuplotQuoted(nativeData));
     // The exceedance script names its own data file beside the data file, by each build's rule.
-    text =
-        replaceAll(text,
-                   histogram::gnuplotQuoted(
-                       histogram::tailFilesBaseFor(windowsData, histogram::PlatformStyle::Windows) + ".exceedance.dat"),
-                   histogram::gnuplotQuoted(histogram::tailFilesBaseFor(nativeData, histogram::PlatformStyle::Posix) +
-                                            ".exceedance.dat"));
+    text = replaceAll(text,
+                      histogram::gnuplotQuoted(rules::tailFilesBase(windowsData, histogram::PlatformStyle::Windows) +
+                                               ".exceedance.dat"),
+                      histogram::gnuplotQuoted(rules::tailFilesBase(nativeData, histogram::PlatformStyle::Posix) +
+                                               ".exceedance.dat"));
   }
   return drivesTable ? withoutTimes(text) : text;
 }
@@ -419,6 +418,41 @@ TEST_F(WindowsProgram, ControlCEndsTheTestsAndKeepsTheReport) {
   EXPECT_NE(messages.find("[INFO] Histogram Output Logged To: h.dat\r\n"), std::string::npos) << messages;
   EXPECT_NE(messages.find("summary (synthetic;"), std::string::npos) << messages;
   EXPECT_NE(fileText(dir / "h.dat"), "");
+}
+
+// A device's name however it is spelled, as the summary's path or as "Datafile Path": refused
+// before any test as a device, and nothing is written (the emulator's ports are plain files of
+// the build, tests/windows/map_ports.cmake, so that nothing could reach a real one).
+TEST_F(WindowsProgram, ADeviceNameIsRefusedBeforeTheTestHoweverItIsSpelled) {
+  const char* const spellings[] = {"COM1:", "lpt1:.dat", "NUL:", "nul:x", "Aux .txt", "C:NUL", "D:com1.dat"};
+  for (const char* spelling : spellings) {
+    struct Case {
+      std::vector<std::string> arguments;
+      std::string refusal;
+    };
+    const Case cases[] = {
+        {{"--summary-json", spelling, "--set", "Datafile Path=h.dat"},
+         "--summary-json " + std::string(spelling) +
+             " is a device, not a file: the run writes only regular files or new names; give the summary a name "
+             "of its own\r\n"},
+        {{"--set", std::string("Datafile Path=") + spelling},
+         "the report's data file " + std::string(spelling) +
+             " is a device, not a file: the run writes only regular files or new names; give another --set "
+             "\"Datafile Path=...\"\r\n"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.arguments[0] + " " + spelling);
+      std::vector<std::string> arguments = {"--synthetic", "--ops", "500"};
+      arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+      const int status = runIn(dir, windowsRun(arguments), dir / "messages.txt");
+      const std::string messages = fileText(dir / "messages.txt");
+      EXPECT_EQ(status, 2) << messages;
+      EXPECT_NE(messages.find(c.refusal), std::string::npos) << messages;
+      EXPECT_EQ(messages.find("Histogram"), std::string::npos) << messages;  // no test started
+      fs::remove(dir / "messages.txt");
+      EXPECT_TRUE(fs::is_empty(dir));
+    }
+  }
 }
 
 }  // namespace

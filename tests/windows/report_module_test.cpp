@@ -195,12 +195,35 @@ TEST_F(WindowsReportModule, TrailingBlanksAndDotsNameTheFileWindowsOpens) {
   }
 }
 
-// A reserved device name is no file: the test does not start, and the message says why.
+// The emulator's ports, mapped to plain files before the tests (tests/windows/map_ports.cmake):
+// what was written to each, all of them together.
+std::string writtenToPorts() {
+  std::string written;
+  std::string folder = "Z:" + std::string(EMULATOR_PORTS);
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  for (const char* kind : {"com", "lpt"}) {
+    for (int number = 1; number <= 9; ++number) {
+      const std::string port = folder + "\\" + kind + std::to_string(number);
+      EXPECT_TRUE(fs::is_regular_file(port)) << port << " is no file: the ports are not mapped to files";
+      written += fileContents(port);
+    }
+  }
+  return written;
+}
+
+// A reserved device name is no file, however it is spelled: the test does not start, the message
+// says why, and nothing reaches the device.
 TEST_F(WindowsReportModule, ADeviceNameFailsTheTestStart) {
-  for (const std::string name :
-       {"NUL", "nul.dat", "sub\\NUL", "COM1", "aux.dat", "Lpt2.txt", "CONIN$", "conout$.dat"}) {
-    SCOPED_TRACE(name);
-    const std::string path = (folder.root / "report dir").string() + "\\" + name;
+  const std::string dir = (folder.root / "report dir").string() + "\\";
+  const std::string cases[] = {dir + "NUL", dir + "nul.dat", dir + "sub\\NUL", dir + "COM1", dir + "aux.dat",
+                               dir + "Lpt2.txt", dir + "CONIN$", dir + "conout$.dat",
+                               // A ":" after the name, with or without an extension or text after it.
+                               dir + "COM1:", dir + "lpt1:.dat", dir + "NUL:", dir + "nul:x",
+                               dir + "Com3 :", dir + "lpt9:h.dat",
+                               // After a drive letter, in that drive's current folder.
+                               "C:NUL", "D:com1.dat", "c:LPT4.txt"};
+  for (const std::string& path : cases) {
+    SCOPED_TRACE(path);
     set("Datafile Path", path);
     const std::size_t first = eventLog.messages().size();
     EXPECT_EQ(table.onTestStart(&context, config, drive), trelvane::ERR_FILE_OPEN);
@@ -209,6 +232,48 @@ TEST_F(WindowsReportModule, ADeviceNameFailsTheTestStart) {
                   {trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: " + path +
                                             ": Windows reserves that name for a device, not a file; set \"Datafile "
                                             "Path\" to another file name"}}));
+  }
+  EXPECT_EQ(writtenToPorts(), "");
+}
+
+// Drive 1's data file NUL.dat is a device, and so is the drives table beside it that drive 2's
+// report would write: each drive's test start says so, and nothing is written.
+TEST_F(WindowsReportModule, ADrivesTableOfADeviceNameFailsTheTestStartOfEveryDrive) {
+  addDrive();
+  const std::string dir = (folder.root / "report dir").string() + "\\";
+  set("Datafile Path", dir + "NUL.dat");
+  const std::string reserved =
+      ": Windows reserves that name for a device, not a file; set \"Datafile Path\" to "
+      "another file name";
+  const std::vector<LogMessage> expected[] = {
+      {{trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: " + dir + "NUL.dat" + reserved}},
+      {{trelvane::LOG_ERROR,
+        "Histogram: Could not open drives table for writing: " + dir + "NUL.drives.txt" + reserved}},
+  };
+  for (std::size_t i = 0; i < drives.size(); ++i) {
+    SCOPED_TRACE("drive " + std::to_string(i + 1));
+    EXPECT_EQ(table.onTestStart(&drives[i].context, config, drives[i].record), trelvane::ERR_FILE_OPEN);
+    EXPECT_EQ(drives[i].eventLog.messages(), expected[i]);
+  }
+  EXPECT_TRUE(fs::is_empty(folder.root / "report dir"));
+}
+
+// A path longer than Windows takes for a file that the report writes aside and renames: the test
+// start says which and why, and no temporary is ever left.
+TEST_F(WindowsReportModule, APathTooLongForTheRenameFailsTheTestStart) {
+  const std::string dir = (folder.root / "report dir").string() + "\\";
+  ASSERT_LT(dir.size(), 200u);
+  // The data and plot files' paths of 255 characters; B.qos.json's of 260.
+  const std::string base = dir + std::string(255 - 4 - dir.size(), 'h');
+  set("Datafile Path", base + ".dat");
+  EXPECT_EQ(table.onTestStart(&context, config, drive), trelvane::ERR_FILE_OPEN);
+  const std::vector<LogMessage> messages = eventLog.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, "Histogram: Could not open QoS JSON file for writing: " + base +
+                                  ".qos.json: it is 260 bytes long as a full path, longer than the 259 that the "
+                                  "system allows for a path; set \"Datafile Path\" to a shorter path");
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.root / "report dir")) {
+    EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
   }
 }
 

@@ -63,6 +63,37 @@ std::string misplaced(const std::vector<const OptionRule*>& given, Mode mode) {
   return "";
 }
 
+// --ss-window and --ss-ramp shape --steady-state's rounds: alone they mean nothing.
+std::string checkSteadyState(const SimOptions& options, const std::vector<const OptionRule*>& given) {
+  if (!options.steadyState.empty()) return "";
+  for (const OptionRule* rule : given) {
+    const std::string name = rule->name;
+    if (name == "--ss-window" || name == "--ss-ramp") {
+      return name + " shapes the rounds of --steady-state; give --steady-state as well";
+    }
+  }
+  return "";
+}
+
+// A series of tests sets each test's rate itself, on a drive that can be held to one.
+std::string checkRateSeries(const SimOptions& options) {
+  if (!isRateSeries(options)) return "";
+  const int series = (options.sweepPercents.empty() ? 0 : 1) + (options.sweepIops.empty() ? 0 : 1) +
+                     (options.latencyTargetNs == 0 ? 0 : 1);
+  if (series > 1) return "give only one of --sweep, --sweep-iops and --latency-target";
+  const std::string name = !options.sweepPercents.empty() ? "--sweep"
+                           : !options.sweepIops.empty()   ? "--sweep-iops"
+                                                          : "--latency-target";
+  if (options.mode == Mode::Synthetic && options.shape.capacityIops == 0) {
+    return name +
+           " runs tests at rates, and seeded times without a drive take no time; give --capacity-iops N (a "
+           "drive stand-in that slows as its load nears N), or --target";
+  }
+  if (options.rateIops != 0) return name + " sets each test's rate itself; leave out --rate-iops";
+  if (!options.pngPath.empty()) return name + " runs several tests, and --png draws one report; leave out --png";
+  return "";
+}
+
 // The options that make sense only together, once every argument is read.
 std::string checkTogether(const SimOptions& options, const std::vector<const OptionRule*>& given, unsigned modes) {
   if (modes > 1) return "give only one of --target, --replay and --synthetic";
@@ -80,6 +111,8 @@ std::string checkTogether(const SimOptions& options, const std::vector<const Opt
   }
   bool rateOption = false;
   for (const OptionRule* rule : given) rateOption = rateOption || std::string(rule->name) == "--rate-process";
+  if (std::string steady = checkSteadyState(options, given); !steady.empty()) return steady;
+  if (std::string series = checkRateSeries(options); !series.empty()) return series;
   if (rateOption && options.rateIops == 0) {
     return "--rate-process spaces the commands of --rate-iops; give --rate-iops N as well";
   }

@@ -1,5 +1,6 @@
 #include "sim/command_line/option_table.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "sim/command_line/option_values.h"
@@ -191,6 +192,112 @@ std::string setLatencyFrom(const std::string& value, SimOptions& options) {
   return "";
 }
 
+// "iops:20%", "iops_slope:10%", "p99.9:20%", or several joined by commas, all of which must hold.
+std::string setSteadyState(const std::string& value, SimOptions& options) {
+  const std::string wanted =
+      "--steady-state takes iops:P%, iops_slope:P% or p99.9:P% (P a percentage above 0 with "
+      "at most four decimals; several joined by commas must all hold), not " +
+      quoted(value);
+  std::vector<SteadyStateAsk> asks;
+  for (std::size_t at = 0; at <= value.size();) {
+    const std::size_t comma = std::min(value.find(',', at), value.size());
+    const std::string part = value.substr(at, comma - at);
+    at = comma + 1;
+    const std::size_t colon = part.find(':');
+    if (colon == std::string::npos || part.size() < colon + 3 || part.back() != '%') return wanted;
+    const std::string name = part.substr(0, colon);
+    SteadyStateAsk ask;
+    if (name == "iops") {
+      ask.measure = SteadyStateAsk::Measure::Iops;
+    } else if (name == "iops_slope") {
+      ask.measure = SteadyStateAsk::Measure::IopsSlope;
+    } else if (name == "p99.9") {
+      ask.measure = SteadyStateAsk::Measure::P99_9;
+    } else {
+      return wanted;
+    }
+    std::uint64_t tenThousandths = 0;
+    if (!parseFixed(part.substr(colon + 1, part.size() - colon - 2), 4, tenThousandths) || tenThousandths == 0 ||
+        tenThousandths > 10000000) {
+      return wanted;
+    }
+    ask.percent = static_cast<double>(tenThousandths) / 1e4;
+    asks.push_back(ask);
+  }
+  options.steadyState = asks;
+  options.steadyStateText = value;
+  return "";
+}
+
+std::string setSsRamp(const std::string& value, SimOptions& options) {
+  std::uint64_t ms = 0;
+  if (!parseFixed(value, 3, ms) || ms > 1000000000000ull) {
+    return "--ss-ramp takes seconds from 0 with at most three decimals, not " + quoted(value);
+  }
+  options.ssRampMs = ms;
+  return "";
+}
+
+// "10,25,50": whole numbers from `minimum` to `maximum`, each once, in rising order.
+Apply setLevels(const char* name, const char* what, std::uint64_t minimum, std::uint64_t maximum,
+                std::vector<std::uint64_t> SimOptions::*levels) {
+  return [=](const std::string& value, SimOptions& options) {
+    const std::string wanted = std::string(name) + " takes " + what + " from " + std::to_string(minimum) + " to " +
+                               std::to_string(maximum) + ", rising and joined by commas (at most 100), not " +
+                               quoted(value);
+    std::vector<std::uint64_t> parsed;
+    for (std::size_t at = 0; at <= value.size();) {
+      const std::size_t comma = std::min(value.find(',', at), value.size());
+      std::uint64_t level = 0;
+      if (!parseWhole(value.substr(at, comma - at), maximum, level) || level < minimum ||
+          (!parsed.empty() && level <= parsed.back()) || parsed.size() == 100) {
+        return wanted;
+      }
+      parsed.push_back(level);
+      at = comma + 1;
+    }
+    options.*levels = parsed;
+    return std::string();
+  };
+}
+
+// "p99.9=2ms": a percentile of the report's list and a time in ns, us, ms or s.
+std::string setLatencyTarget(const std::string& value, SimOptions& options) {
+  const std::string wanted =
+      "--latency-target takes pP=TIME, P one of 50, 90, 99, 99.9, 99.99 and 99.999 and TIME above 0 with at most "
+      "three decimals and its unit (ns, us, ms or s), e.g. p99.9=2ms, not " +
+      quoted(value);
+  const std::size_t equals = value.find('=');
+  if (value.size() < 2 || value[0] != 'p' || equals == std::string::npos) return wanted;
+  const std::string percentile = value.substr(1, equals - 1);
+  bool listed = false;
+  for (const char* known : {"50", "90", "99", "99.9", "99.99", "99.999"}) listed = listed || percentile == known;
+  std::string time = value.substr(equals + 1);
+  std::uint64_t scaleNs = 0;
+  for (const auto& [unit, ns] :
+       {std::pair<const char*, std::uint64_t>{"ns", 1}, {"us", 1000}, {"ms", 1000000}, {"s", 1000000000}}) {
+    const std::string suffix = unit;
+    if (scaleNs == 0 && time.size() > suffix.size() &&
+        time.compare(time.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+        (suffix != "s" || (time[time.size() - 2] >= '0' && time[time.size() - 2] <= '9') ||
+         time[time.size() - 2] == '.')) {
+      scaleNs = ns;
+      time.erase(time.size() - suffix.size());
+    }
+  }
+  std::uint64_t thousandths = 0;
+  if (!listed || scaleNs == 0 || !parseFixed(time, 3, thousandths) || thousandths == 0 ||
+      thousandths > 1000000000000000ull / scaleNs) {
+    return wanted;
+  }
+  const std::uint64_t ns = thousandths * scaleNs / 1000;
+  if (ns == 0) return wanted;
+  options.latencyTargetText = value;
+  options.latencyTargetPercentile = percentile;
+  options.latencyTargetNs = ns;
+  return "";
+}
+
 std::vector<OptionRule> makeTable() {
   using G = OptionGroup;
   using S = OptionScope;
@@ -233,6 +340,30 @@ std::vector<OptionRule> makeTable() {
        "draw drive 1's plot file (and its exceedance plot and timeline: FILE without .png, then "
        ".exceedance.png, .timeline.png) with gnuplot after the test",
        setFileName("--png", &SimOptions::pngPath)},
+      {"--steady-state", "iops:P%|iops_slope:P%|p99.9:P%", G::Run, S::NotReplay, Mode::None,
+       "end each drive's test once its rounds of 1 s hold steady over --ss-window: the range of their IOPS (or "
+       "p99.9) at most P % of their mean, or the least-squares line of their IOPS changing by at most P % of the "
+       "mean across the window; several, joined by commas, must all hold (default: never; the test still ends "
+       "at --runtime or --ops)",
+       setSteadyState},
+      {"--ss-window", "SECONDS", G::Run, S::NotReplay, Mode::None,
+       "the rounds of 1 s that --steady-state looks at, 2 to 86400 (default 5)",
+       setWhole("--ss-window", 2, 86400, &SimOptions::ssWindowS)},
+      {"--ss-ramp", "SECONDS", G::Run, S::NotReplay, Mode::None,
+       "the time into each test before --steady-state's rounds begin (default 0)", setSsRamp},
+      {"--sweep", "P,P,...", G::Run, S::NotReplay, Mode::None,
+       "a test at each of these percentages (1 to 100) of the rate a first test without a rate reaches, each "
+       "with reports of its own (-sweepPpct before the data file's extension; the first -sweepmax), and "
+       "B.sweep.json and B.sweep.html of them all; --target, or --synthetic with --capacity-iops",
+       setLevels("--sweep", "percentages", 1, 100, &SimOptions::sweepPercents)},
+      {"--sweep-iops", "N,N,...", G::Run, S::NotReplay, Mode::None,
+       "as --sweep, at these rates (commands a second on each drive; -sweepNiops)",
+       setLevels("--sweep-iops", "rates", 1, 10000000, &SimOptions::sweepIops)},
+      {"--latency-target", "pP=TIME", G::Run, S::NotReplay, Mode::None,
+       "the highest rate whose drive 1 percentile P is at most TIME (p99.9=2ms), by bisection to within 2 % between 0 "
+       "and what a first test without a rate reaches, each probe a test with reports of its own (-probeK; the "
+       "first -probemax), and B.latency-target.json of them",
+       setLatencyTarget},
       {"--pace", nullptr, G::Run, S::ReplayOnly, Mode::None,
        "--replay at the pace of the trace's time stamps (fio's time_ms, CSV's 4th field), so that the "
        "report's timeline is the trace's; without it a replay runs as fast as it can",
@@ -278,6 +409,17 @@ std::vector<OptionRule> makeTable() {
        "standard deviation of the body's natural log (default 0.5)", setSpread},
       {"--long-percent", "P", G::Synthetic, S::SyntheticOnly, Mode::None, "commands of 2 s to 5 s (default 0.01)",
        setShare("--long-percent", &SyntheticShape::longPpm)},
+      {"--capacity-iops", "N", G::Synthetic, S::SyntheticOnly, Mode::None,
+       "a drive stand-in: at most N commands a second, each one's time its drawn time times 1/(1 - load), the "
+       "load the rate asked over N (at most 0.99) (default: none, as fast as they are made)",
+       [](const std::string& value, SimOptions& options) {
+         std::uint64_t parsed = 0;
+         if (!parseWhole(value, 10000000, parsed) || parsed == 0) {
+           return "--capacity-iops takes a whole number from 1 to 10000000, not " + quoted(value);
+         }
+         options.shape.capacityIops = parsed;
+         return std::string();
+       }},
       {"--fail-percent", "P", G::Synthetic, S::SyntheticOnly, Mode::None,
        "commands that end with a non-zero status (default 0.5)", setShare("--fail-percent", &SyntheticShape::failPpm)},
 

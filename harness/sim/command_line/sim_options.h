@@ -34,6 +34,17 @@ struct SyntheticShape {
   double spread = 0.5;              // standard deviation of the body's natural logarithm
   std::uint32_t longPpm = 100;      // long commands (2 s to 5 s), parts per million
   std::uint32_t failPpm = 5000;     // failed commands, parts per million
+  // --capacity-iops: a drive stand-in that takes at most this many commands a second and slows as
+  // its load nears it; 0: times as drawn, as fast as they are made.
+  std::uint64_t capacityIops = 0;
+};
+
+// One criterion of --steady-state: what a round measures, and the share of the window's mean that
+// its spread (range) or its trend (slope) may reach.
+struct SteadyStateAsk {
+  enum class Measure { Iops, IopsSlope, P99_9 };
+  Measure measure = Measure::Iops;
+  double percent = 20;
 };
 
 struct SimOptions {
@@ -66,12 +77,31 @@ struct SimOptions {
   std::uint64_t rampMs = 0;  // --ramp: the workload runs this long before each drive's test starts
   LatencyFrom latencyFrom = LatencyFrom::Start;
   std::string summaryJsonFio;  // --summary-json-fio: the run's result as fio's json+ output
+  // --steady-state: a drive's test ends once every criterion holds over the last --ss-window
+  // rounds of 1 s (counted from --ss-ramp into the test); empty: it does not.
+  std::vector<SteadyStateAsk> steadyState;
+  std::string steadyStateText;  // as given
+  std::uint64_t ssWindowS = 5;  // --ss-window, whole seconds
+  std::uint64_t ssRampMs = 0;   // --ss-ramp
+  // A series of tests at rates of their own, each with reports of its own: --sweep (percentages of
+  // the maximum that a first test without a rate finds) or --sweep-iops (rates); --latency-target
+  // (the highest rate whose percentile meets a time, found by bisection).
+  std::vector<std::uint64_t> sweepPercents;
+  std::vector<std::uint64_t> sweepIops;
+  std::string latencyTargetText;        // as given: "p99.9=2ms"
+  std::string latencyTargetPercentile;  // as the QoS JSON names it: "99.9"
+  std::uint64_t latencyTargetNs = 0;
 };
 
 // The drives the agent is given: each drive once, or with --latency-from both twice, drive K's
 // commands timed from their due times as drive N + K.
 inline unsigned agentDrives(const SimOptions& options) {
   return options.latencyFrom == LatencyFrom::Both ? options.drives * 2 : options.drives;
+}
+
+// Whether the run is a series of tests at rates of its own.
+inline bool isRateSeries(const SimOptions& options) {
+  return !options.sweepPercents.empty() || !options.sweepIops.empty() || options.latencyTargetNs != 0;
 }
 
 // The targets given: one for every drive, or one for each.

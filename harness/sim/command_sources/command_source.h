@@ -36,6 +36,17 @@ struct Lateness {
   }
 };
 
+// Whether a drive's test reached the steady state that --steady-state asks for, and when.
+struct SteadyStateReached {
+  bool asked = false;
+  bool attained = false;
+  std::uint64_t rounds = 0;      // rounds of 1 s measured, from --ss-ramp into the test
+  double atSeconds = 0;          // when attained: from the test's start to the end of the window
+  std::uint64_t firstRound = 0;  // the window's first round, from 0
+  double iops = 0;               // the window's mean IOPS and p99.9 (ms, of every command there)
+  double p99_9Ms = 0;
+};
+
 // What the real reads and writes of one drive did beyond their times.
 struct IoTally {
   std::uint64_t bytes = 0;      // moved by the commands that succeeded
@@ -45,6 +56,7 @@ struct IoTally {
   bool firstShort = false;      // the first failed one moved too few bytes
   std::uint64_t firstFailedOp = 0;
   Lateness lateness;  // with --rate-iops: how late the commands started
+  SteadyStateReached steadyState;
 };
 
 // A drive's commands, in batches so that the per-command path stays a plain loop.

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "sim/command_sources/latency_ticks.h"
+#include "sim/command_sources/rate_process.h"
+#include "sim/os/host_clock.h"
 
 namespace sim {
 
@@ -91,23 +93,56 @@ class SyntheticCommands : public CommandSource {
   SyntheticCommands(const SimOptions& options, unsigned drive, std::uint64_t frequency)
       : source_(options.seed, drive, options.shape, options.readPercent),
         frequency_(frequency),
-        left_(options.opsPerDrive) {}
+        left_(options.opsPerDrive),
+        paced_(options.shape.capacityIops != 0),
+        slowdown_(standInSlowdown(options.rateIops, options.shape.capacityIops)),
+        schedule_(paced_ ? (options.rateIops != 0 ? options.rateIops : options.shape.capacityIops) : 1,
+                  options.rateProcess, frequency, options.seed ^ (0x5851F42D4C957F2Dull * (drive + 1ull))) {}
   std::size_t next(Command* commands, std::size_t capacity) override {
     std::size_t n = 0;
     for (; n < capacity && left_ > 0; ++n, --left_) {
-      const SyntheticCommand made = source_.next();
+      if (paced_) {
+        // One command at each due time, handed over as it is due.
+        if (n > 0) break;
+        if (!schedule_.started()) {
+          wakeOnTime();
+          schedule_.start(counterTicks());
+        }
+        wait_.until(schedule_.due());
+        const std::uint64_t now = counterTicks();
+        const std::uint64_t late = now > schedule_.due() ? now - schedule_.due() : 0;
+        tally_.lateness.add(
+            static_cast<std::uint64_t>(static_cast<double>(late) * 1e9 / static_cast<double>(frequency_)));
+        schedule_.advance();
+      }
+      SyntheticCommand made = source_.next();
+      if (made.latencyNs < kLongBaseNs) {
+        made.latencyNs = static_cast<std::uint64_t>(static_cast<double>(made.latencyNs) * slowdown_);
+      }
       commands[n] = {latencyTicks(made.latencyNs, frequency_), made.status, made.isRead};
     }
     return n;
   }
+  IoTally tally() const override { return tally_; }
 
  private:
   SyntheticSource source_;
   std::uint64_t frequency_;
   std::uint64_t left_;
+  bool paced_;
+  double slowdown_;
+  RateSchedule schedule_;
+  IoTally tally_;
+  CounterWait wait_;  // of this drive's thread, for the due times
 };
 
 }  // namespace
+
+double standInSlowdown(std::uint64_t rateIops, std::uint64_t capacityIops) {
+  if (capacityIops == 0) return 1.0;
+  const double load = rateIops == 0 ? 1.0 : static_cast<double>(rateIops) / static_cast<double>(capacityIops);
+  return 1.0 / (1.0 - (load < kBusiestLoad ? load : kBusiestLoad));
+}
 
 std::unique_ptr<CommandSource> syntheticCommands(const SimOptions& options, unsigned drive, std::uint64_t frequency) {
   return std::make_unique<SyntheticCommands>(options, drive, frequency);

@@ -46,7 +46,14 @@ class SyntheticSource {
   unsigned readPercent_;
 };
 
-// A drive's --ops seeded commands, in ticks of a counter of `frequency`.
+// A drive stand-in (--capacity-iops N) slows as its load nears N commands a second, as a queue
+// does: each command's time is its drawn time times 1 / (1 - load), the load being the rate asked
+// over N (N itself without a rate), at most kBusiestLoad. 1 without a capacity.
+constexpr double kBusiestLoad = 0.99;
+double standInSlowdown(std::uint64_t rateIops, std::uint64_t capacityIops);
+
+// A drive's --ops seeded commands, in ticks of a counter of `frequency`; with a capacity, handed
+// over one at a time at the due times of the rate asked (of the capacity without one).
 std::unique_ptr<CommandSource> syntheticCommands(const SimOptions& options, unsigned drive, std::uint64_t frequency);
 
 }  // namespace sim

@@ -3,13 +3,14 @@
 
 #include <algorithm>
 
+#include "rules/windows_names.h"
 #include "sim/os/path_kind.h"
 #include "sim/os/same_file.h"
 
 namespace sim {
 
 PathKind pathKind(const std::string& path) {
-  if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0 || isWindowsDeviceName(path)) {
+  if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0 || rules::namesAWindowsDevice(path)) {
     return PathKind::Device;
   }
   WIN32_FILE_ATTRIBUTE_DATA info;

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "rules/windows_names.h"
 #include "sim/os/same_file.h"
 
 namespace sim {
@@ -15,7 +16,7 @@ std::string resolvedName(const std::string& path) {
   std::vector<char> full(MAX_PATH * 4);
   const DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   const std::string absolute =
-      asWindowsOpensIt(length > 0 && length < full.size() ? std::string(full.data(), length) : path);
+      rules::windowsResolvedPath(length > 0 && length < full.size() ? std::string(full.data(), length) : path);
   const int size = MultiByteToWideChar(CP_ACP, 0, absolute.data(), static_cast<int>(absolute.size()), nullptr, 0);
   if (size <= 0) return absolute;
   std::wstring wide(static_cast<std::size_t>(size), L'\0');

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "sim/outcome/summary.h"
+#include "rules/json.h"
 
 namespace sim {
 
@@ -83,8 +84,8 @@ std::string fioJsonPlus(const FioSummaryInput& input) {
   const TestsRun& run = *input.run;
   const std::size_t views = input.latencyFrom.size() > 1 ? input.latencyFrom.size() : 1;
   const std::size_t own = run.drives.size() / views;
-  std::string text = "{\n  \"fio version\": " + jsonString("trelvane-sim-" + input.version) +
-                     ",\n  \"time\": " + jsonString(run.startTime) + ",\n  \"jobs\": [";
+  std::string text = "{\n  \"fio version\": " + rules::jsonString("trelvane-sim-" + input.version) +
+                     ",\n  \"time\": " + rules::jsonString(run.startTime) + ",\n  \"jobs\": [";
   static const FioDirection none;
   for (std::size_t i = 0; i < run.drives.size(); ++i) {
     const DriveResult& drive = run.drives[i];
@@ -97,9 +98,10 @@ std::string fioJsonPlus(const FioSummaryInput& input) {
     const std::uint64_t readBytes = input.realIo ? drive.io.readBytes : 0;
     const std::uint64_t writeBytes = input.realIo ? drive.io.bytes - drive.io.readBytes : 0;
     const double busy = drive.seconds > 0 ? 100.0 / drive.seconds : 0.0;
-    text += std::string(i == 0 ? "\n" : ",\n") + "    {\"jobname\": " + jsonString("drive" + std::to_string(i + 1)) +
+    text += std::string(i == 0 ? "\n" : ",\n") +
+            "    {\"jobname\": " + rules::jsonString("drive" + std::to_string(i + 1)) +
             ", \"groupid\": 0, \"error\": " + std::to_string(drive.testStatus) +
-            ", \"job options\": {\"description\": " + jsonString(description) + "}" + ",\n     \"read\": " +
+            ", \"job options\": {\"description\": " + rules::jsonString(description) + "}" + ",\n     \"read\": " +
             directionJson(latency != nullptr ? latency->reads : none, drive.reads, readBytes, drive.seconds) +
             ",\n     \"write\": " +
             directionJson(latency != nullptr ? latency->writes : none, drive.writes, writeBytes, drive.seconds) +

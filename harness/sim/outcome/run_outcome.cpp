@@ -153,6 +153,10 @@ std::vector<std::pair<std::string, std::string>> workloadOf(const SimOptions& op
   } else if (options.mode == Mode::Synthetic) {
     number("readPercent", options.readPercent);
     number("seed", options.seed);
+    if (options.shape.capacityIops != 0) {
+      number("capacityIops", options.shape.capacityIops);
+      if (options.rateIops != 0) number("rateIops", options.rateIops);
+    }
   } else if (options.mode == Mode::Replay) {
     workload.emplace_back("paced", options.pace ? "true" : "false");
   }
@@ -186,8 +190,11 @@ SummaryInput summaryOf(const SimOptions& options, const AgentConfig& config, con
   summary.seeded = options.mode != Mode::Replay;
   summary.seed = options.seed;
   if (options.mode == Mode::RealIo) summary.targets = targetsOf(options);
-  summary.rateIops = options.mode == Mode::RealIo ? options.rateIops : 0;
+  summary.rateIops = options.mode == Mode::RealIo || options.shape.capacityIops != 0 ? options.rateIops : 0;
   summary.latencyFrom = latencyViews(options);
+  summary.steadyState = options.steadyStateText;
+  summary.ssWindowS = options.ssWindowS;
+  summary.ssRampMs = options.ssRampMs;
   for (const Failure& failure : judged.failures) summary.failures.push_back(failure.text);
   summary.drivesTable = judged.drivesTable.drivesTable;
   summary.drivesTableJson = judged.drivesTable.drivesJson;
@@ -218,6 +225,15 @@ RunResult filesOf(const Judged& judged, const ReportPngs& pngs) {
   result.exceedancePngFile = pngs.exceedancePng;
   result.timelinePngFile = pngs.timelinePng;
   return result;
+}
+
+std::vector<RunResult::DriveFigures> figuresOf(const TestsRun& run, const SummaryInput& summary) {
+  std::vector<RunResult::DriveFigures> figures;
+  for (std::size_t i = 0; i < run.drives.size(); ++i) {
+    const DriveResult& drive = run.drives[i];
+    figures.push_back({drive.issued, drive.seconds, drive.io.lateness, i < summary.qos.size() ? summary.qos[i] : ""});
+  }
+  return figures;
 }
 
 void printPaths(const RunResult& result, std::FILE* out) {
@@ -273,6 +289,7 @@ int reportOutcome(const SimOptions& options, const AgentConfig& config, const Te
   };
 
   result = filesOf(judged, pngs);
+  result.figures = figuresOf(run, summaryOf(options, config, run, replay, judged, exitCode));
   printPaths(result, out);
   if (std::fflush(out) != 0 || std::ferror(out) != 0) {
     failed(std::string("cannot write the file paths to standard output: ") + std::strerror(errno) +

@@ -34,6 +34,15 @@ struct RunResult {
   std::string pngFile;            // drive 1's plot drawn
   std::string exceedancePngFile;  // and its exceedance plot beside it
   std::string timelinePngFile;    // and its timeline
+  // Each drive's figures, for a series of tests: its commands, their seconds, how late they
+  // started, and its QoS JSON as this run's agent wrote it (empty when none).
+  struct DriveFigures {
+    std::uint64_t issued = 0;
+    double seconds = 0;
+    Lateness lateness;
+    std::string qos;
+  };
+  std::vector<DriveFigures> figures;
 };
 
 // What each drive's test came to, from what its agent logged, and what failed.

@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "rules/json.h"
+
 namespace sim {
+
+using rules::jsonString;
 
 namespace {
 
@@ -311,6 +315,49 @@ double commandsPerSecond(const TraceFacts& trace) {
   return static_cast<double>(trace.commands) / (static_cast<double>(spanMs(trace)) / 1000.0);
 }
 
+// "iops:20% over 5 rounds of 1 s from 0.000 s into the test"
+std::string steadyStateAsked(const SummaryInput& input) {
+  return input.steadyState + " over " + std::to_string(input.ssWindowS) + " rounds of 1 s from " +
+         format("%.3f", static_cast<double>(input.ssRampMs) / 1000.0) + " s into the test";
+}
+
+// Below the table: whether each drive's test held steady as --steady-state asked, and when.
+std::string steadyStateLines(const SummaryInput& input) {
+  std::string text;
+  const std::vector<DriveResult>& drives = input.run->drives;
+  for (std::size_t i = 0; i < drives.size() && !input.steadyState.empty(); ++i) {
+    const SteadyStateReached& steady = drives[i].io.steadyState;
+    if (!drives[i].threadStarted || !steady.asked) continue;
+    text += "  steady state of drive " + std::to_string(i + 1) + " (" + steadyStateAsked(input) + "): ";
+    if (steady.attained) {
+      text += "attained at " + format("%.3f", steady.atSeconds) + " s, in rounds " +
+              std::to_string(steady.firstRound + 1) + " to " + std::to_string(steady.firstRound + input.ssWindowS) +
+              ": " + format("%.1f", steady.iops) + " IOPS, p99.9 " + format("%.3f", steady.p99_9Ms) +
+              " ms on average; the test ended there\n";
+    } else {
+      text += "not attained in its " + std::to_string(steady.rounds) + " round" + (steady.rounds == 1 ? "" : "s") +
+              "; the test ran to its end\n";
+    }
+  }
+  return text;
+}
+
+std::string steadyStateJson(const SummaryInput& input, const DriveResult& drive) {
+  const SteadyStateReached& steady = drive.io.steadyState;
+  if (input.steadyState.empty() || !steady.asked) return "";
+  std::string text = ", \"steadyState\": {\"criteria\": " + jsonString(input.steadyState) +
+                     ", \"windowSeconds\": " + std::to_string(input.ssWindowS) +
+                     ", \"rampSeconds\": " + format("%.3f", static_cast<double>(input.ssRampMs) / 1000.0) +
+                     ", \"rounds\": " + std::to_string(steady.rounds) +
+                     ", \"attained\": " + (steady.attained ? "true" : "false");
+  if (steady.attained) {
+    text += ", \"attainedAtSeconds\": " + format("%.3f", steady.atSeconds) +
+            ", \"firstRound\": " + std::to_string(steady.firstRound + 1) +
+            ", \"iops\": " + format("%.1f", steady.iops) + ", \"p99_9Ms\": " + format("%.6f", steady.p99_9Ms);
+  }
+  return text + "}";
+}
+
 // "12 trim (direction 2) and 3 unknown (direction 9)"
 std::string skippedText(const TraceFacts& trace) {
   std::string text;
@@ -394,6 +441,7 @@ std::string summaryText(const SummaryInput& input) {
   text += rampLines(input);
   text += driveLines(input);
   text += divisionLines(input);
+  text += steadyStateLines(input);
   if (input.trace != nullptr) text += traceText(*input.trace);
   return text;
 }
@@ -464,7 +512,7 @@ std::string summaryJson(const SummaryInput& input) {
     const DriveOutcome& outcome = (*input.outcomes)[i];
     text += std::string(i == 0 ? "\n" : ",\n") + "    {\"drive\": " + std::to_string(i + 1) + ", " +
             jsonRow(rowOf(run.drives[i], input.errorsDiscarded), input.realIo, replay) +
-            driveJson(input, run.drives[i]) + latencyJson(input, i);
+            driveJson(input, run.drives[i]) + latencyJson(input, i) + steadyStateJson(input, run.drives[i]);
     if (!input.targets.empty()) {
       text += ", \"target\": " + jsonString(input.targets[input.targets.size() == 1 ? 0 : i % input.targets.size()]);
     }
@@ -483,90 +531,6 @@ std::string summaryJson(const SummaryInput& input) {
           (replay ? ", \"drivesReplayCommandsPerSecond\": " : ", \"drivesCommandsPerSecond\": ") +
           format("%.1f", drivesRate(input)) + "}\n}\n";
   return text;
-}
-
-namespace {
-
-// The length of the UTF-8 sequence at `at`: 1 to 4, or 0 when the bytes there are none (a stray
-// continuation byte, an overlong form, a surrogate, a code point above U+10FFFF, a cut sequence).
-std::size_t utf8Length(const std::string& text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned low = 0x80, high = 0xBF;  // the bounds of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF)
-    length = 2;
-  else if (lead == 0xE0)
-    length = 3, low = 0xA0;
-  else if (lead >= 0xE1 && lead <= 0xEC)
-    length = 3;
-  else if (lead == 0xED)
-    length = 3, high = 0x9F;
-  else if (lead >= 0xEE && lead <= 0xEF)
-    length = 3;
-  else if (lead == 0xF0)
-    length = 4, low = 0x90;
-  else if (lead >= 0xF1 && lead <= 0xF3)
-    length = 4;
-  else if (lead == 0xF4)
-    length = 4, high = 0x8F;
-  else
-    return 0;
-  if (at + length > text.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-}  // namespace
-
-std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (std::size_t at = 0; at < text.size();) {
-    const char c = text[at];
-    const std::size_t length = utf8Length(text, at);
-    char escaped[8];
-    if (length == 0) {
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", 0xDC00u + static_cast<unsigned char>(c));
-      out += escaped;
-      ++at;
-      continue;
-    }
-    if (length > 1) {
-      out.append(text, at, length);
-      at += length;
-      continue;
-    }
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-    ++at;
-  }
-  return out + "\"";
 }
 
 namespace {

@@ -44,6 +44,10 @@ struct SummaryInput {
   // with two, drives N + 1 to 2N had the same commands as drives 1 to N. Empty: one view, from the
   // start.
   std::vector<std::string> latencyFrom;
+  // --steady-state as given, with its window's rounds and its ramp; empty: not asked.
+  std::string steadyState;
+  std::uint64_t ssWindowS = 0;
+  std::uint64_t ssRampMs = 0;
 };
 
 std::string summaryText(const SummaryInput& input);
@@ -52,11 +56,6 @@ std::string summaryJson(const SummaryInput& input);
 // One line for each rate-limited drive that fell behind its rate ("kept": false in the JSON):
 // started its commands more than 1 % slower than they fell due, or more than 1 ms late on average.
 std::vector<std::string> rateWarnings(const SummaryInput& input);
-
-// A JSON string literal. A byte that is no part of UTF-8 becomes the escape of a lone low
-// surrogate, \udc80 to \udcff (as Python's "surrogateescape" reads such bytes), so that the text
-// stays JSON and the byte can be told back.
-std::string jsonString(const std::string& text);
 
 // The text of the value of the member `key` of the JSON object `object`, as the object holds it
 // (only the object's own members, not those of objects inside it); empty when it has none or is

@@ -1,36 +1,31 @@
 #include "sim/path_checks/path_checks.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <unordered_map>
 
 #include "sim/os/path_kind.h"
 #include "sim/os/same_file.h"
+#include "rules/drive_files.h"
 #include "sim/path_checks/report_names.h"
 
 namespace sim {
 
 std::vector<PredictedFile> predictedReportFiles(const std::string* datafilePath, unsigned drives) {
   if (datafilePath == nullptr) return {};
-  const std::string first = firstDriveDataFile(*datafilePath);
+  const std::string first = rules::firstDataFile(*datafilePath, std::getenv("TEMP"), std::getenv("TMP"));
   std::vector<PredictedFile> files;
   for (unsigned number = 1; number <= drives; ++number) {
-    const ReportNames names = reportNames(driveFileName(first, number));
-    files.push_back({names.data, "data file"});
-    files.push_back({names.plot, "plot file"});
-    files.push_back({names.tailBase + ".qos.json", "QoS JSON file"});
-    files.push_back({names.tailBase + ".qos.txt", "QoS table"});
-    files.push_back({names.tailBase + ".exceedance.dat", "exceedance data file"});
-    files.push_back({names.tailBase + ".exceedance.plt", "exceedance script"});
-    files.push_back({names.tailBase + ".timeline.dat", "timeline file"});
-    files.push_back({names.tailBase + ".timeline.plt", "timeline script"});
-    files.push_back({names.tailBase + ".clat_hist.log", "histogram log"});
-    files.push_back({names.tailBase + ".report.html", "report page"});
+    const rules::DriveFiles names = rules::driveFiles(first, number);
+    for (const rules::DriveFileKind& kind : rules::kDriveFileKind) {
+      if (!kind.drivesTable) files.push_back({names.*kind.path, kind.what});
+    }
   }
   if (drives > 1) {
-    const std::string base = reportNames(first).tailBase;
-    files.push_back({base + ".drives.txt", "drives table"});
-    files.push_back({base + ".drives.json", "drives table JSON"});
-    files.push_back({base + ".drives.html", "drives page"});
+    const rules::DriveFiles names = rules::driveFiles(first, 1);
+    for (const rules::DriveFileKind& kind : rules::kDriveFileKind) {
+      if (kind.drivesTable) files.push_back({names.*kind.path, kind.what});
+    }
   }
   return files;
 }

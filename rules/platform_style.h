@@ -1,9 +1,9 @@
 // Which operating system's rules a style-dependent rule follows (path separator, default
-// directory, plot header, plotter command line). Rules take the style as a parameter so that
-// both are testable on either build; each build passes its own.
+// directory, case of names, plot header, plotter command line). Rules take the style as a
+// parameter so that both are testable on either build; each build passes its own.
 #pragma once
 
-namespace histogram {
+namespace rules {
 
 enum class PlatformStyle { Windows, Posix };
 
@@ -13,4 +13,4 @@ constexpr PlatformStyle kNativeStyle = PlatformStyle::Windows;
 constexpr PlatformStyle kNativeStyle = PlatformStyle::Posix;
 #endif
 
-}  // namespace histogram
+}  // namespace rules

@@ -1,0 +1,156 @@
+// The sweep page opened in headless Chromium from its file, as the report pages are: the page
+// says when its chart is drawn and what each series drew, no script error or console message
+// comes, nothing is fetched, and each level links to its own report page.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "sim/outcome/summary.h"
+#include "sim_run_fixture.h"
+
+namespace {
+
+std::string textOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string chromium() {
+  for (const char* name : {"/usr/bin/chromium", "/usr/bin/chromium-browser", "/usr/bin/google-chrome"}) {
+    if (access(name, X_OK) == 0) return name;
+  }
+  return "";
+}
+
+int runProgram(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int nullFd = open("/dev/null", O_RDONLY);
+    if (outFd < 0 || errFd < 0 || nullFd < 0) _exit(126);
+    dup2(nullFd, 0);
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string fileUrl(const std::string& path) {
+  std::string url = "file://";
+  for (const unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      url += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      url += escaped;
+    }
+  }
+  return url;
+}
+
+std::vector<long> numbersIn(const std::string& list) {
+  std::vector<long> numbers;
+  std::istringstream in(list);
+  for (std::string item; std::getline(in, item, ',');) {
+    if (!item.empty()) numbers.push_back(std::stol(item));
+  }
+  return numbers;
+}
+
+struct SweepCase {
+  const char* name;
+  const char* folder;  // where the reports go, below the run's own folder
+};
+void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
+
+const SweepCase kSweepCases[] = {
+    {"PlainFolder", "sweep"},
+    {"AFolderOfEveryKindOfCharacter", "</script><!--]]> \"q\" 'a'&amp; \xe2\x80\xa8 <b>x</b>"},
+};
+
+class SweepPageInABrowser : public SimRun, public ::testing::WithParamInterface<SweepCase> {};
+
+TEST_P(SweepPageInABrowser, DrawsEachLevelAndLinksItsReportPage) {
+  if (chromium().empty()) {
+    GTEST_SKIP() << "no chromium on this machine (scripts/install-deps installs it): the sweep page is not opened "
+                    "in a browser";
+  }
+  const SweepCase& c = GetParam();
+  const fs::path folder = dir / c.folder;
+  fs::create_directories(folder);
+  const char* const rates[] = {"2000", "5000", "10000", "15000", "19000"};
+  const Ran ran = run({"--synthetic", "--capacity-iops", "20000", "--long-percent", "0", "--ops", "2000",
+                       "--sweep-iops", "2000,5000,10000,15000,19000", "--set", "Sampling Resolution=1", "--set",
+                       "Datafile Path=" + (folder / "h.dat").string()});
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  const std::string page = (folder / "h.sweep.html").string();
+  const std::string html = textOf(page);
+  // Nothing to fetch: a policy that allows none, and no source or link outside the folder.
+  EXPECT_NE(html.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "),
+            std::string::npos);
+  EXPECT_EQ(html.find(" src="), std::string::npos);
+  EXPECT_EQ(html.find("href=\"http"), std::string::npos);
+  // The folder's text never stands in the page unescaped.
+  EXPECT_EQ(html.find("<b>x</b>"), std::string::npos);
+
+  const fs::path profile = dir / "profile";
+  std::vector<std::string> dump = {"timeout",
+                                   "120",
+                                   chromium(),
+                                   "--headless=new",
+                                   "--no-sandbox",
+                                   "--disable-gpu",
+                                   "--no-first-run",
+                                   "--user-data-dir=" + profile.string(),
+                                   "--virtual-time-budget=10000",
+                                   "--window-size=1200,1600",
+                                   "--dump-dom",
+                                   fileUrl(page)};
+  ASSERT_EQ(runProgram(dump, dir / "dom", dir / "err"), 0) << textOf(dir / "err");
+  const std::string messages = textOf(dir / "err");
+  EXPECT_EQ(messages.find("Uncaught"), std::string::npos) << messages;
+  EXPECT_EQ(messages.find(":CONSOLE("), std::string::npos) << messages;
+  const std::string dom = textOf(dir / "dom");
+  ASSERT_NE(dom.find("data-drawn=\"yes\""), std::string::npos) << "the page never said it was drawn";
+  std::smatch match;
+  ASSERT_TRUE(
+      std::regex_search(dom, match,
+                        std::regex("\\{\"errors\":\\[\\],\"charts\":\\[\\{\"name\":\"sweep\",\"points\":\\[([0-9,]*)"
+                                   "\\],\"pixels\":\\[([0-9,]*)\\]\\}\\]\\}")))
+      << dom.substr(dom.find("drawn-report") == std::string::npos ? 0 : dom.find("drawn-report"), 400);
+  // p50, p99 and p99.9 of every level drawn; 2000 commands have no p99.99.
+  EXPECT_EQ(numbersIn(match[1]), (std::vector<long>{5, 5, 5, 0}));
+  const std::vector<long> pixels = numbersIn(match[2]);
+  ASSERT_EQ(pixels.size(), 4u);
+  for (int k = 0; k < 3; ++k) EXPECT_GT(pixels[k], 0) << k;
+  // Each level's row links its report page beside the sweep page; the knee's row is marked.
+  for (const char* rate : rates) {
+    SCOPED_TRACE(rate);
+    const std::string link = std::string("h-sweep") + rate + "iops.report.html";
+    EXPECT_NE(dom.find("<a href=\"" + link + "\">" + link + "</a>"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder / link));
+  }
+  EXPECT_NE(dom.find("<tr class=\"knee\"><td>10000/s</td>"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SweepPageInABrowser, ::testing::ValuesIn(kSweepCases),
+                         [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
