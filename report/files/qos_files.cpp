@@ -1,6 +1,7 @@
 #include "qos_files.h"
 
 #include "report/model/text_format.h"
+#include "rules/json.h"
 
 namespace histogram {
 
@@ -24,6 +25,10 @@ std::string timelineJsonText(const ReportModel& model) {
   std::string text;
   appendText(text, "\"timeline\": {\"window_s\": 1, \"windows\": ", t.windows.size(),
              ", \"histogram_log_window_s\": ", t.logWindowSeconds);
+  // Only when the test had no timeline for it: why.
+  if (t.end == TimelineEnd::NoClock) {
+    text += ", \"no_timeline\": " + rules::jsonString("the agent could not start its clock thread: " + t.clockFailure);
+  }
   for (const NamedDirection& lane : curves(model.config)) {
     const WorstWindow& worst = t.worst[static_cast<unsigned>(lane.which)];
     appendText(text, ",\n   \"", lane.key, "\": {\"worst_p99_9_ms\": ");

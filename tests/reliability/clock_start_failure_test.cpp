@@ -102,6 +102,12 @@ TEST_F(ClockStartFailure, TheTestStartSaysWhyAndTheTimelineSaysItHasNoWindows) {
                   "# Columns: start (s), length (s), Read count, Read p50 (ms), Read p99 (ms), Read p99.9 (ms), Read "
                   "max (ms), Write count, Write p50 (ms), Write p99 (ms), Write p99.9 (ms), Write max (ms)\n");
     EXPECT_EQ(fileContents(dir / "run.clat_hist.log"), "");
+    const std::string qos = fileContents(dir / "run.qos.json");
+    EXPECT_NE(qos.find(" \"timeline\": {\"window_s\": 1, \"windows\": 0, \"histogram_log_window_s\": 1, "
+                       "\"no_timeline\": \"the agent could not start its clock thread: " +
+                       std::string(c.words) + "\",\n"),
+              std::string::npos)
+        << qos;
     // Every counted command in the QoS files, from its fine buckets too.
     EXPECT_EQ(fileContents(dir / "run.qos.txt").substr(fileContents(dir / "run.qos.txt").find("\n\n") + 2),
               "       count  mean_exact  std_exact    min    p50    p90    p99  p99.9  p99.99  p99.999       max  "
