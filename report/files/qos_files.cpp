@@ -79,6 +79,14 @@ std::string renderQosJson(const ReportModel& model) {
               "\": " + optionalNsAsMs(fine.hasPercentile[i], fine.percentileNs[i], "null");
     }
     text += "}";
+    // fio's default list, and 99.999, on a line of its own: every earlier line stays as it was.
+    text += ",\n   \"percentiles_fine_fio_ms\": {";
+    for (int i = 0; i < kFioPercentileCount; ++i) {
+      if (i > 0) text += ", ";
+      text += std::string("\"") + kFioPercentileNames[i] +
+              "\": " + optionalNsAsMs(fine.hasFioPercentile[i], fine.fioPercentileNs[i], "null");
+    }
+    text += "}";
     text += ",\n   \"percentiles_ms\": {";
     for (int i = 0; i < kPercentileCount; ++i) {
       if (i > 0) text += ", ";

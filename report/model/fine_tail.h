@@ -18,11 +18,19 @@
 
 namespace histogram {
 
+// fio's default list of percentiles (1 to 99.99, as its --percentile_list has them unless set),
+// then 99.999: the fine percentiles' second list, beside the tail files' own (kPercentilePpm).
+constexpr int kFioPercentileCount = 18;
+extern const std::uint32_t kFioPercentilePpm[kFioPercentileCount];
+extern const char* const kFioPercentileNames[kFioPercentileCount];
+
 struct FineTail {
   std::uint64_t count = 0;
   std::uint64_t maxNs = 0;  // the longest command, rounded down to a nanosecond; meaningful when count > 0
   bool hasPercentile[kPercentileCount] = {};  // kPercentilePpm's, by the one rank rule
   std::uint64_t percentileNs[kPercentileCount] = {};
+  bool hasFioPercentile[kFioPercentileCount] = {};  // kFioPercentilePpm's, by the same rule
+  std::uint64_t fioPercentileNs[kFioPercentileCount] = {};
 };
 
 // The long times of both sides sorted by time (HistogramView's), or none.

@@ -331,11 +331,16 @@ TEST_F(ReportModule, LogscaleXChangesNoFigureOfTheTail) {
             "0.000 1 300\n"
             "0.100 0 0\n");
   // The bins' edges (0.100) beside the buckets' figures and the exact maximum (0.050).
-  EXPECT_NE(tails[true][0].find(
-                "\"min_ms\": 0.000, \"max_ms\": 0.100,\n   \"max_exact_ms\": 0.050000, "
-                "\"percentiles_fine_ms\": {\"50\": 0.050000, \"90\": 0.050000, \"99\": 0.050000, "
-                "\"99.9\": null, \"99.99\": null, \"99.999\": null},\n   \"percentiles_ms\": {\"50\": 0.100, "),
-            std::string::npos)
+  EXPECT_NE(
+      tails[true][0].find(
+          "\"min_ms\": 0.000, \"max_ms\": 0.100,\n   \"max_exact_ms\": 0.050000, "
+          "\"percentiles_fine_ms\": {\"50\": 0.050000, \"90\": 0.050000, \"99\": 0.050000, "
+          "\"99.9\": null, \"99.99\": null, \"99.999\": null},\n   \"percentiles_fine_fio_ms\": {\"1\": 0.050000, "
+          "\"5\": 0.050000, \"10\": 0.050000, \"20\": 0.050000, \"30\": 0.050000, \"40\": 0.050000, \"50\": 0.050000, "
+          "\"60\": 0.050000, \"70\": 0.050000, \"80\": 0.050000, \"90\": 0.050000, \"95\": 0.050000, \"99\": 0.050000, "
+          "\"99.5\": 0.050000, \"99.9\": null, \"99.95\": null, \"99.99\": null, \"99.999\": null},\n"
+          "   \"percentiles_ms\": {\"50\": 0.100, "),
+      std::string::npos)
       << tails[true][0];
 }
 
@@ -455,6 +460,7 @@ TEST_F(ReportModule, TheDrivesTableComparesEachDrivesLatestReport) {
     ASSERT_TRUE(std::regex_search(qos, figures,
                                   std::regex("\"all\": \\{\"count\": ([0-9]+),.*\"max_ms\": ([0-9.]+),\n"
                                              "   \"max_exact_ms\": .*\n"
+                                             "   \"percentiles_fine_fio_ms\": .*\n"
                                              "   \"percentiles_ms\": \\{\"50\": ([0-9.]+), \"90\": [0-9.]+, "
                                              "\"99\": ([0-9.]+), \"99.9\": ([0-9.]+)")));
     const std::string row = "\"all\": {\"count\": " + figures[1].str() + ", \"p50_ms\": " + figures[3].str() +

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "capture/latency_buckets.h"
@@ -238,6 +239,20 @@ TEST(FineTail, EachPercentileIsWithinOneSixtyFourthOfItsCommand) {
     EXPECT_GE(tail.percentileNs[i], truth);
     EXPECT_LE(tail.percentileNs[i], std::max(truth + 1, truth + truth / 64));
     EXPECT_LE(tail.percentileNs[i], tail.maxNs);
+  }
+  // fio's list and 99.999 by the same rule; where the two lists share a percentile, the same figure.
+  for (int i = 0; i < histogram::kFioPercentileCount; ++i) {
+    SCOPED_TRACE(std::string("fio's ") + histogram::kFioPercentileNames[i]);
+    const std::uint32_t ppm = histogram::kFioPercentilePpm[i];
+    const bool supported = histogram::percentileSupported(sorted.size(), ppm);
+    ASSERT_EQ(tail.hasFioPercentile[i], supported);
+    if (!supported) continue;
+    const std::uint64_t truth = sorted[histogram::percentileRank(sorted.size(), ppm) - 1];
+    EXPECT_GE(tail.fioPercentileNs[i], truth);
+    EXPECT_LE(tail.fioPercentileNs[i], std::max(truth + 1, truth + truth / 64));
+    for (int k = 0; k < histogram::kPercentileCount; ++k) {
+      if (histogram::kPercentilePpm[k] == ppm) EXPECT_EQ(tail.fioPercentileNs[i], tail.percentileNs[k]);
+    }
   }
 }
 
