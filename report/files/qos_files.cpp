@@ -50,6 +50,45 @@ std::string timelineJsonText(const ReportModel& model) {
   return text;
 }
 
+// The "steady_state" member of B.qos.json: each round length's verdict.
+std::string steadyJsonText(const ReportModel& model) {
+  std::string text = "\"steady_state\": [";
+  for (std::size_t i = 0; i < model.steady.size(); ++i) {
+    const SteadyRounds& v = model.steady[i];
+    if (i > 0) text += ",\n   ";
+    appendText(text, "{\"round_s\": ", v.roundSeconds, ", \"rounds\": ", v.rounds,
+               ", \"steady\": ", v.steady ? "true" : "false");
+    if (v.steady) {
+      appendText(text, ", \"from_s\": ", v.fromSecond, ", \"to_s\": ", v.toSecond, ", \"iops\": ", Fixed{v.iops, 1},
+                 ", \"p99_9_ms\": ", nanosecondsAsMs(v.p999Ns), '}');
+    } else {
+      text += ", \"from_s\": null, \"to_s\": null, \"iops\": null, \"p99_9_ms\": null}";
+    }
+  }
+  return text + "]";
+}
+
+// The QoS table's lines on steady state, after the table.
+std::string steadyTableText(const ReportModel& model) {
+  std::string text = "\nSteady state of all commands: ";
+  if (model.steady.empty()) {
+    return text + "not judged, the timeline holds fewer than 5 whole rounds of 1 s.\n";
+  }
+  text +=
+      "5 rounds whose IOPS and p99.9 each range within 20 % of their mean and whose\n"
+      "least-squares line moves by at most 10 % of it across them (SNIA PTS's rule).\n";
+  for (const SteadyRounds& v : model.steady) {
+    appendText(text, "rounds of ", v.roundSeconds, " s (", v.rounds, "): ");
+    if (v.steady) {
+      appendText(text, "steady from ", v.fromSecond, " s to ", v.toSecond, " s, ", Fixed{v.iops, 1}, " IOPS, p99.9 ",
+                 nanosecondsAsMs(v.p999Ns), " ms\n");
+    } else {
+      text += "not steady\n";
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string renderQosJson(const ReportModel& model) {
@@ -95,7 +134,8 @@ std::string renderQosJson(const ReportModel& model) {
     }
     text += "}}";
   }
-  text += ",\n " + timelineJsonText(model) + "}\n";
+  // Before the timeline, which stays the last member as it was.
+  text += ",\n " + steadyJsonText(model) + ",\n " + timelineJsonText(model) + "}\n";
   return text;
 }
 
@@ -140,7 +180,7 @@ std::string renderQosTable(const ReportModel& model) {
     for (std::size_t c = 1; c < row.size(); ++c) line += "  " + std::string(widths[c] - row[c].size(), ' ') + row[c];
     text += line + "\n";
   }
-  return text;
+  return text + steadyTableText(model);
 }
 
 std::string tailLogLine(const char* direction, const TailFigures& figures) {

@@ -172,6 +172,7 @@ ReportModel buildReportModel(const DriveTiming& drive, const HistogramConfig& co
     model.longLines.push_back({timeUs, reads, writes});
   });
   model.timeline = timelineFigures(drive.timeline, drive.counterFrequency, &view);
+  model.steady = steadyState(model.timeline);
   if (parts == ModelParts::FilesAndPages) {
     model.heatmap = heatmapOf(drive.timeline.log);
     model.drivesSeries = drivesSeriesOf(drive.timeline.log);

@@ -179,7 +179,8 @@ TEST_F(ReportModule, WritesBothFilesLogsEachStepAndStartsThePlotter) {
       "Write      6     417.958   1019.988  1.500  1.600      -    -      -       -        -  2500.000  1.556480         -"
       "         -           -            -             -  2500.000000\n"
       "All       37     125.750    529.019  0.000  1.600  2.900    -      -       -        -  2500.000  1.556480  2.850816"
-      "         -           -            -             -  2500.000000\n");
+      "         -           -            -             -  2500.000000\n"
+      "\nSteady state of all commands: not judged, the timeline holds fewer than 5 whole rounds of 1 s.\n");
   EXPECT_NE(fileContents(tailBase + ".qos.json").find("\"read\": {\"count\": 31, "), std::string::npos);
   EXPECT_EQ(gnuplotRenders(fileContents(tailBase + ".exceedance.plt"), folder.root / "render"), "");
   EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", plotPath, "/dev/null"}));

@@ -117,7 +117,8 @@ TEST_F(ClockStartFailure, TheTestStartSaysWhyAndTheTimelineSaysItHasNoWindows) {
               "Write    100       3.010      0.823  2.000  3.100  4.100  4.100      -       -        -     4.100  "
               "3.014656  4.000000  4.000000           -            -             -     4.000000\n"
               "All      200      15.500    176.567  1.000  3.100  5.100  5.100      -       -        -  2500.000  "
-              "3.014656  5.046272  5.046272           -            -             -  2500.000000\n");
+              "3.014656  5.046272  5.046272           -            -             -  2500.000000\n"
+              "\nSteady state of all commands: not judged, the timeline holds fewer than 5 whole rounds of 1 s.\n");
     EXPECT_EQ(fileContents(dir / "run.timeline.plt"),
               "reset\n"
               "set title \"Drive Command Completion Over Time\"\n"

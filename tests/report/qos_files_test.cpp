@@ -41,6 +41,7 @@ TEST(QosJson, HoldsEachDirectionAndBoth) {
       "\"80\": 2.015232, \"90\": null, \"95\": null, \"99\": null, \"99.5\": null, \"99.9\": null, \"99.95\": null, \"99.99\": null, \"99.999\": null},\n"
       "   \"percentiles_ms\": {\"50\": 1.100, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, "
       "\"99.999\": null}},\n"
+      " \"steady_state\": [],\n"
       " \"timeline\": {\"window_s\": 1, \"windows\": 0, \"histogram_log_window_s\": 1,\n"
       "   \"read\": {\"worst_p99_9_ms\": null, \"worst_p99_9_at_s\": null, \"worst_max_ms\": null, \"worst_max_at_s\": null},\n"
       "   \"write\": {\"worst_p99_9_ms\": null, \"worst_p99_9_at_s\": null, \"worst_max_ms\": null, \"worst_max_at_s\": null}}}\n");
@@ -61,6 +62,7 @@ TEST(QosJson, NoCommandsHaveNoTimes) {
       "{\"resolution_us\": 100, \"combine_stats\": false,\n \"read\": " + empty + ",\n \"write\": " + empty +
           ",\n \"all\": " + empty + ",\n" +
           std::string(
+              " \"steady_state\": [],\n"
               " \"timeline\": {\"window_s\": 1, \"windows\": 0, \"histogram_log_window_s\": 1,\n"
               "   \"read\": {\"worst_p99_9_ms\": null, \"worst_p99_9_at_s\": null, \"worst_max_ms\": null, \"worst_max_at_s\": null},\n"
               "   \"write\": {\"worst_p99_9_ms\": null, \"worst_p99_9_at_s\": null, \"worst_max_ms\": null, \"worst_max_at_s\": null}}}\n"));
@@ -89,12 +91,14 @@ TEST(QosTable, AlignsOneRowPerDirectionOrOneForAll) {
        "Write      3     834.023   1442.778  0.500  1.600    -    -      -       -        -  2500.000  1.523712         -"
        "         -           -            -             -  2500.000000\n"
        "All        7     358.176    944.456  0.500  1.100    -    -      -       -        -  2500.000  1.081344         -"
-       "         -           -            -             -  2500.000000\n"},
+       "         -           -            -             -  2500.000000\n"
+       "\nSteady state of all commands: not judged, the timeline holds fewer than 5 whole rounds of 1 s.\n"},
       {true,
        "     count  mean_exact  std_exact    min    p50  p90  p99  p99.9  p99.99  p99.999       max  p50_fine  p90_fine"
        "  p99_fine  p99.9_fine  p99.99_fine  p99.999_fine    max_exact\n"
        "All      7     358.176    944.456  0.500  1.100    -    -      -       -        -  2500.000  1.081344         -"
-       "         -           -            -             -  2500.000000\n"},
+       "         -           -            -             -  2500.000000\n"
+       "\nSteady state of all commands: not judged, the timeline holds fewer than 5 whole rounds of 1 s.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.combineStats);

@@ -178,6 +178,7 @@ TEST_F(TimelineFiles, PercentilesOfLongTimesAreTheirCommandsTimes) {
       "\"80\": 17100.000000, \"90\": 17100.000000, \"95\": 17100.000000, \"99\": 17100.000000, \"99.5\": 17100.000000, \"99.9\": 17100.000000, \"99.95\": 17100.000000, \"99.99\": null, \"99.999\": null},\n"
       "   \"percentiles_ms\": {\"50\": 2500.000, \"90\": 17100.000, \"99\": 17100.000, \"99.9\": 17100.000, "
       "\"99.99\": null, \"99.999\": null}},\n"
+      " \"steady_state\": [],\n"
       " \"timeline\": {\"window_s\": 1, \"windows\": 3, \"histogram_log_window_s\": 1,\n"
       "   \"read\": {\"worst_p99_9_ms\": 17100.000000, \"worst_p99_9_at_s\": 0, \"worst_max_ms\": 60000.000000, "
       "\"worst_max_at_s\": 0},\n"
@@ -201,6 +202,87 @@ TEST_F(TimelineFiles, PercentilesOfLongTimesAreTheirCommandsTimes) {
           "0 1 1001 17100.000000 17100.000000 17100.000000 60000.000000\n"
           "1 1 1000 1.007616 1.007616 2900.000000 3000.000000\n"
           "2 0.500000 0 - - - -\n");
+}
+
+// Each second's reads: how many, all of one time in ticks at 10 MHz.
+struct Second {
+  std::uint64_t commands;
+  std::uint64_t ticks;
+};
+std::vector<Command> secondsOf(const std::vector<Second>& seconds) {
+  std::vector<Command> commands;
+  for (std::uint64_t s = 0; s < seconds.size(); ++s) {
+    for (std::uint64_t i = 0; i < seconds[s].commands; ++i)
+      commands.push_back({s * kMHz10 + i * (kMHz10 / (seconds[s].commands + 1)), seconds[s].ticks, true});
+  }
+  return commands;
+}
+
+// Steady state over rounds of the timeline's seconds: the first 5 rounds whose IOPS and p99.9 both
+// range within 20 % of their mean and trend by at most 10 % of it across them.
+TEST_F(TimelineFiles, SteadyStateIsTheFirstFiveRoundsWhoseIopsAndP999HoldStill) {
+  const Second ramp[] = {{2000, 3000}, {1500, 2000}, {1200, 1000}};
+  const struct Case {
+    const char* name;
+    std::vector<Second> seconds;
+    bool steady;
+    std::uint64_t from;
+  } cases[] = {
+      // 1200 then 1000 a second ranges within 20 % but falls by 16 % across the rounds: from 3 s on.
+      {"a ramp, then steady",
+       {ramp[0],
+        ramp[1],
+        ramp[2],
+        {1000, 1000},
+        {1000, 1000},
+        {1000, 1000},
+        {1000, 1000},
+        {1000, 1000},
+        {1000, 1000},
+        {1000, 1000}},
+       true,
+       3},
+      {"IOPS that never settle",
+       {{1000, 1000}, {2000, 1000}, {1000, 1000}, {2000, 1000}, {1000, 1000}, {2000, 1000}, {1000, 1000}},
+       false,
+       0},
+      // Steady IOPS, but a p99.9 that doubles every other second.
+      {"a tail that never settles",
+       {{1000, 1000}, {1000, 2000}, {1000, 1000}, {1000, 2000}, {1000, 1000}, {1000, 2000}, {1000, 1000}},
+       false,
+       0},
+      // A round of fewer than 1000 commands has no p99.9 to hold steady.
+      {"too few commands for a p99.9", {{999, 1000}, {999, 1000}, {999, 1000}, {999, 1000}, {999, 1000}}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(run(secondsOf(c.seconds), c.seconds.size() * kMHz10));
+    const histogram::ReportModel model = histogram::buildReportModel(*drive, *config);
+    ASSERT_EQ(model.steady.size(), 1u);
+    const histogram::SteadyRounds& v = model.steady[0];
+    EXPECT_EQ(v.roundSeconds, 1u);
+    EXPECT_EQ(v.rounds, c.seconds.size());
+    EXPECT_EQ(v.steady, c.steady);
+    if (c.steady) {
+      EXPECT_EQ(v.fromSecond, c.from);
+      EXPECT_EQ(v.toSecond, c.from + 5);
+      EXPECT_EQ(v.iops, 1000.0);
+      EXPECT_EQ(v.p999Ns, 100352u);  // 100 us, its bucket's upper edge
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(run(secondsOf(cases[0].seconds), 10 * kMHz10));
+  const histogram::ReportModel model = histogram::buildReportModel(*drive, *config);
+  const std::string table = histogram::renderQosTable(model);
+  EXPECT_EQ(table.substr(table.find("\nSteady state")),
+            "\nSteady state of all commands: 5 rounds whose IOPS and p99.9 each range within 20 % of their mean and "
+            "whose\n"
+            "least-squares line moves by at most 10 % of it across them (SNIA PTS's rule).\n"
+            "rounds of 1 s (10): steady from 3 s to 8 s, 1000.0 IOPS, p99.9 0.100352 ms\n");
+  const std::string json = histogram::renderQosJson(model);
+  EXPECT_NE(json.find(",\n \"steady_state\": [{\"round_s\": 1, \"rounds\": 10, \"steady\": true, \"from_s\": 3, "
+                      "\"to_s\": 8, \"iops\": 1000.0, \"p99_9_ms\": 0.100352}],\n \"timeline\": {"),
+            std::string::npos)
+      << json;
 }
 
 TEST_F(TimelineFiles, ATestThatCountedNothingSaysSo) {
