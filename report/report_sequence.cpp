@@ -70,7 +70,7 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
   writeTimelineFiles(context, model, texts);
   const TailReport& tail = model.tail;
   if (pages == ReportPages::Skipped) {
-    updateDrivesTable(context, names, drive, &tail, nullptr);
+    updateDrivesTable(context, names, drive, &tail, nullptr, &model.steady);
     return;
   }
   // The pages come after every specified file, and their figures are the files' own.
@@ -96,7 +96,7 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
                             "Could not write the report page: out of memory; the drive's other report files are "
                             "whole, and the page is written at its next test end");
   }
-  updateDrivesTable(context, names, drive, &tail, &share);
+  updateDrivesTable(context, names, drive, &tail, &share, &model.steady);
 }
 
 }  // namespace histogram

@@ -42,8 +42,20 @@ std::uint64_t addRounds(const HistogramLog& log, std::size_t windowsPerRound, st
   return count;
 }
 
-SteadyRounds judge(const HistogramLog& log, std::size_t windowsPerRound, std::size_t rounds,
+// The longest command of all of seconds [first, end), in ns.
+std::uint64_t longestIn(const TimelineFigures& timeline, std::uint64_t first, std::uint64_t end) {
+  std::uint64_t longest = 0;
+  for (std::uint64_t second = first; second < end && second < timeline.windows.size(); ++second) {
+    for (const WindowLane& lane : timeline.windows[static_cast<std::size_t>(second)].lanes) {
+      if (lane.count > 0) longest = std::max(longest, lane.maxNs);
+    }
+  }
+  return longest;
+}
+
+SteadyRounds judge(const TimelineFigures& timeline, std::size_t windowsPerRound, std::size_t rounds,
                    std::uint64_t roundSeconds) {
+  const HistogramLog& log = *timeline.log;
   SteadyRounds verdict;
   verdict.roundSeconds = roundSeconds;
   verdict.rounds = rounds;
@@ -58,7 +70,10 @@ SteadyRounds judge(const HistogramLog& log, std::size_t windowsPerRound, std::si
     const std::uint64_t count = addRounds(log, windowsPerRound, r, r + 1, buckets);
     iops[r] = static_cast<double>(count) / static_cast<double>(roundSeconds);
     hasTail[r] = hasP999(count);
-    p999[r] = hasTail[r] ? static_cast<double>(p999Of(buckets, count)) : 0.0;
+    // Never above the round's longest command, as every bucket figure of the report.
+    p999[r] = hasTail[r] ? static_cast<double>(std::min(p999Of(buckets, count),
+                                                        longestIn(timeline, r * roundSeconds, (r + 1) * roundSeconds)))
+                         : 0.0;
   }
   for (std::size_t end = kSteadyWindowRounds; end <= rounds; ++end) {
     const std::size_t first = end - kSteadyWindowRounds;
@@ -79,7 +94,7 @@ SteadyRounds judge(const HistogramLog& log, std::size_t windowsPerRound, std::si
     verdict.fromSecond = first * roundSeconds;
     verdict.toSecond = end * roundSeconds;
     verdict.iops = static_cast<double>(count) / static_cast<double>(kSteadyWindowRounds * roundSeconds);
-    verdict.p999Ns = p999Of(buckets, count);
+    verdict.p999Ns = std::min(p999Of(buckets, count), longestIn(timeline, verdict.fromSecond, verdict.toSecond));
     break;
   }
   return verdict;
@@ -99,8 +114,8 @@ std::vector<SteadyRounds> steadyState(const TimelineFigures& timeline) {
     if (roundSeconds % logSeconds != 0) continue;
     const std::uint64_t rounds = seconds / roundSeconds;
     if (rounds < kSteadyWindowRounds) continue;
-    verdicts.push_back(judge(log, static_cast<std::size_t>(roundSeconds / logSeconds), static_cast<std::size_t>(rounds),
-                             roundSeconds));
+    verdicts.push_back(judge(timeline, static_cast<std::size_t>(roundSeconds / logSeconds),
+                             static_cast<std::size_t>(rounds), roundSeconds));
   }
   return verdicts;
 }

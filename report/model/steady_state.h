@@ -25,7 +25,8 @@ struct SteadyRounds {
   std::uint64_t rounds = 0;  // whole rounds in the test
   bool steady = false;
   // With `steady`: the measurement window's seconds from the test's start, [fromSecond, toSecond),
-  // and the IOPS and p99.9 of all commands in it (p99.9 the upper edge of its bucket, within 1.6 %).
+  // and the IOPS and p99.9 of all commands in it (p99.9 the upper edge of its bucket, within 1.6 %
+  // and never above the longest command of those seconds).
   std::uint64_t fromSecond = 0;
   std::uint64_t toSecond = 0;
   double iops = 0.0;

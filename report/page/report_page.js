@@ -90,6 +90,15 @@
   }
 
   // A uPlot chart; `series` each {label, colour, values}; once drawn it counts as drawn.
+  // A span of the x axis shaded under the series (the steady part of the timeline).
+  function shade(u, band) {
+    var left = u.valToPos(band[0], "x", true), right = u.valToPos(band[1], "x", true);
+    u.ctx.save();
+    u.ctx.fillStyle = "rgba(44, 160, 44, 0.12)";
+    u.ctx.fillRect(left, u.bbox.top, right - left, u.bbox.height);
+    u.ctx.restore();
+  }
+
   function lineChart(box, name, title, xs, series, options) {
     options = options || {};
     var holder = element("div", null, "chart");
@@ -116,7 +125,8 @@
       axes: [{ label: options.xLabel, values: options.logX ? tickText : undefined },
              { label: options.yLabel, size: 70, values: options.logY ? tickText : undefined }],
       series: uSeries, cursor: { drag: { x: true, y: true } },
-      hooks: { draw: [function () { if (!drawn) { drawn = true; oneDrawn(); } }] }
+      hooks: { drawClear: options.band ? [function (u) { shade(u, options.band); }] : [],
+               draw: [function () { if (!drawn) { drawn = true; oneDrawn(); } }] }
     }, data, holder);
     charts.push({
       check: function () {
@@ -406,7 +416,16 @@
     }
 
     // The timeline: IOPS above, the percentiles below (log axis); an idle window has no figure.
-    box = section("Timeline", "One row a window of the timeline file; an idle window is 0 IOPS and has no percentile.");
+    // Steady state: the shortest rounds that reached it, shaded on both charts.
+    var steady = null, judged = q.steady_state && q.steady_state.length > 0;
+    for (i = 0; judged && i < q.steady_state.length && steady === null; i++) {
+      if (q.steady_state[i].steady) steady = q.steady_state[i];
+    }
+    box = section("Timeline", "One row a window of the timeline file; an idle window is 0 IOPS and has no percentile. " +
+      (steady !== null ? "Steady state of all commands (SNIA PTS's rule, rounds of " + steady.round_s + " s): from " +
+        steady.from_s + " s to " + steady.to_s + " s, shaded." : judged ? "Steady state of all commands: not reached." :
+        "Steady state of all commands: not judged (fewer than 5 rounds of 1 s)."));
+    var band = steady !== null ? [steady.from_s, steady.to_s] : undefined;
     var lanes = d.combine_stats ? ["All"] : ["Read", "Write"];
     var tx = [], iops = [], perc = [];
     for (i = 0; i < lanes.length; i++) { iops.push([]); perc.push([[], [], [], []]); }
@@ -429,9 +448,9 @@
                        dash: i === 1 ? [6, 3] : undefined });
       }
     }
-    lineChart(box, "timeline-iops", "IOPS", tx, iseries, { xLabel: "Time (s)", yLabel: "IOPS", height: 220 });
+    lineChart(box, "timeline-iops", "IOPS", tx, iseries, { xLabel: "Time (s)", yLabel: "IOPS", height: 220, band: band });
     lineChart(box, "timeline-percentiles", "Latency percentiles by window", tx, pseries,
-              { logY: true, xLabel: "Time (s)", yLabel: "ms" });
+              { logY: true, xLabel: "Time (s)", yLabel: "ms", band: band });
 
     box = section("Latency heatmap", "x: the histogram log's windows (" + d.heatmap.windows_per_column +
       " to a column), y: latency, two bands to each doubling; colour: commands of both directions.");

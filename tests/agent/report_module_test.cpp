@@ -451,7 +451,14 @@ TEST_F(ReportModule, TheDrivesTableComparesEachDrivesLatestReport) {
                 "3    report failed\n"
                 "\n"
                 "Slowest drive at p99.9 of all commands: drive 2, 1.000 ms, 5.00 times the median drive's (drive 1, "
-                "0.200 ms).\n");
+                "0.200 ms).\n"
+                "\n"
+                "Steady state of all commands (SNIA PTS's rule; the shortest rounds of 1, 10 and 60 s that reached it; "
+                "round, from: s):\n"
+                "drive  steady      round  from  IOPS  p99.9\n"
+                "1      not judged      -     -     -      -\n"
+                "2      not judged      -     -     -      -\n"
+                "3      report failed\n");
   // Each written drive's figures are those of its own QoS file.
   const std::string json = fileContents(tailBase + ".drives.json");
   for (const char* drive : {"run1", "run1-drive2"}) {

@@ -267,7 +267,7 @@ TEST_F(TimelineFiles, SteadyStateIsTheFirstFiveRoundsWhoseIopsAndP999HoldStill) 
       EXPECT_EQ(v.fromSecond, c.from);
       EXPECT_EQ(v.toSecond, c.from + 5);
       EXPECT_EQ(v.iops, 1000.0);
-      EXPECT_EQ(v.p999Ns, 100352u);  // 100 us, its bucket's upper edge
+      EXPECT_EQ(v.p999Ns, 100000u);  // its bucket's upper edge, 100.352 us, down to the longest command
     }
   }
   ASSERT_NO_FATAL_FAILURE(run(secondsOf(cases[0].seconds), 10 * kMHz10));
@@ -277,10 +277,10 @@ TEST_F(TimelineFiles, SteadyStateIsTheFirstFiveRoundsWhoseIopsAndP999HoldStill) 
             "\nSteady state of all commands: 5 rounds whose IOPS and p99.9 each range within 20 % of their mean and "
             "whose\n"
             "least-squares line moves by at most 10 % of it across them (SNIA PTS's rule).\n"
-            "rounds of 1 s (10): steady from 3 s to 8 s, 1000.0 IOPS, p99.9 0.100352 ms\n");
+            "rounds of 1 s (10): steady from 3 s to 8 s, 1000.0 IOPS, p99.9 0.100000 ms\n");
   const std::string json = histogram::renderQosJson(model);
   EXPECT_NE(json.find(",\n \"steady_state\": [{\"round_s\": 1, \"rounds\": 10, \"steady\": true, \"from_s\": 3, "
-                      "\"to_s\": 8, \"iops\": 1000.0, \"p99_9_ms\": 0.100352}],\n \"timeline\": {"),
+                      "\"to_s\": 8, \"iops\": 1000.0, \"p99_9_ms\": 0.100000}],\n \"timeline\": {"),
             std::string::npos)
       << json;
 }
