@@ -12,35 +12,46 @@ namespace {
 
 constexpr std::uint32_t kP999Ppm = 999000;
 
-// The p99.9 of bucket counts holding `count` commands: the upper edge of the bucket of its rank.
-std::uint64_t p999Of(const std::vector<std::uint64_t>& buckets, std::uint64_t count) {
-  const std::uint64_t rank = percentileRank(count, kP999Ppm);
-  std::uint64_t seen = 0;
-  for (unsigned b = 0; b < kLatencyBuckets; ++b) {
-    seen += buckets[b];
-    if (seen >= rank) return bucketUpperNs(b);
-  }
-  return bucketUpperNs(kLastBucket);
-}
-
-bool hasP999(std::uint64_t count) { return count > 0 && percentileSupported(count, kP999Ppm); }
-
-// All commands of rounds [first, end) of `windowsPerRound` of the log's windows each: their buckets
-// added to `buckets` (zeroed first), and their count.
-std::uint64_t addRounds(const HistogramLog& log, std::size_t windowsPerRound, std::size_t first, std::size_t end,
-                        std::vector<std::uint64_t>& buckets) {
-  std::fill(buckets.begin(), buckets.end(), std::uint64_t{0});
+// All commands of a run of the log's windows: their buckets, their count, and the range of buckets
+// touched, so that neither the p99.9 nor the clearing passes over the empty rest.
+struct RoundBuckets {
+  std::vector<std::uint64_t> buckets = std::vector<std::uint64_t>(kLatencyBuckets, 0);
   std::uint64_t count = 0;
-  for (std::size_t w = first * windowsPerRound; w < end * windowsPerRound; ++w) {
-    for (const Direction side : {Direction::Reads, Direction::Writes}) {
-      log.forEachBucket(w, side, [&](unsigned bucket, std::uint64_t n) {
-        buckets[bucket] += n;
-        count += n;
-      });
+  unsigned low = kLatencyBuckets;
+  unsigned high = 0;
+
+  void add(unsigned bucket, std::uint64_t n) {
+    buckets[bucket] += n;
+    count += n;
+    low = std::min(low, bucket);
+    high = std::max(high, bucket);
+  }
+  void addWindows(const HistogramLog& log, std::size_t first, std::size_t end) {
+    for (std::size_t w = first; w < end; ++w) {
+      for (const Direction side : {Direction::Reads, Direction::Writes}) {
+        log.forEachBucket(w, side, [&](unsigned bucket, std::uint64_t n) { add(bucket, n); });
+      }
     }
   }
-  return count;
-}
+  bool hasP999() const { return count > 0 && percentileSupported(count, kP999Ppm); }
+  // The upper edge of the bucket of the p99.9's rank, found from the top: a thousandth of the
+  // commands lies above it.
+  std::uint64_t p999Ns() const {
+    const std::uint64_t above = count - percentileRank(count, kP999Ppm);
+    std::uint64_t seen = 0;
+    for (unsigned b = high; b > low; --b) {
+      seen += buckets[b];
+      if (seen > above) return bucketUpperNs(b);
+    }
+    return bucketUpperNs(low);
+  }
+  void clear() {
+    if (low <= high) std::fill(buckets.begin() + low, buckets.begin() + high + 1, std::uint64_t{0});
+    count = 0;
+    low = kLatencyBuckets;
+    high = 0;
+  }
+};
 
 // The longest command of all of seconds [first, end), in ns.
 std::uint64_t longestIn(const TimelineFigures& timeline, std::uint64_t first, std::uint64_t end) {
@@ -53,48 +64,41 @@ std::uint64_t longestIn(const TimelineFigures& timeline, std::uint64_t first, st
   return longest;
 }
 
-SteadyRounds judge(const TimelineFigures& timeline, std::size_t windowsPerRound, std::size_t rounds,
-                   std::uint64_t roundSeconds) {
-  const HistogramLog& log = *timeline.log;
+// Each round's IOPS and p99.9 (0 where it has too few commands for one) of one round length.
+struct RoundFigures {
+  std::uint64_t roundSeconds = 1;
+  std::size_t windowsPerRound = 1;
+  std::size_t rounds = 0;
+  std::vector<double> iops;
+  std::vector<double> p999;
+  std::vector<bool> hasTail;
+};
+
+SteadyRounds judge(const TimelineFigures& timeline, const RoundFigures& figures) {
   SteadyRounds verdict;
-  verdict.roundSeconds = roundSeconds;
-  verdict.rounds = rounds;
+  verdict.roundSeconds = figures.roundSeconds;
+  verdict.rounds = figures.rounds;
   const rules::SteadyCriterion range{rules::SteadyBound::Range, kSteadyRangePercent};
   const rules::SteadyCriterion slope{rules::SteadyBound::Slope, kSteadyExcursionPercent};
-  // Each round's IOPS and p99.9 (0 where too few commands for one), in one pass over the log.
-  std::vector<std::uint64_t> buckets(kLatencyBuckets, 0);
-  std::vector<double> iops(rounds);
-  std::vector<double> p999(rounds);
-  std::vector<bool> hasTail(rounds);
-  for (std::size_t r = 0; r < rounds; ++r) {
-    const std::uint64_t count = addRounds(log, windowsPerRound, r, r + 1, buckets);
-    iops[r] = static_cast<double>(count) / static_cast<double>(roundSeconds);
-    hasTail[r] = hasP999(count);
-    // Never above the round's longest command, as every bucket figure of the report.
-    p999[r] = hasTail[r] ? static_cast<double>(std::min(p999Of(buckets, count),
-                                                        longestIn(timeline, r * roundSeconds, (r + 1) * roundSeconds)))
-                         : 0.0;
-  }
-  for (std::size_t end = kSteadyWindowRounds; end <= rounds; ++end) {
+  for (std::size_t end = kSteadyWindowRounds; end <= figures.rounds; ++end) {
     const std::size_t first = end - kSteadyWindowRounds;
     // A round with too few commands for a p99.9 has none to hold steady.
-    if (std::find(hasTail.begin() + static_cast<std::ptrdiff_t>(first),
-                  hasTail.begin() + static_cast<std::ptrdiff_t>(end),
-                  false) != hasTail.begin() + static_cast<std::ptrdiff_t>(end)) {
-      continue;
-    }
-    const rules::SteadyWindow ofIops = rules::steadyWindow(iops.data() + first, kSteadyWindowRounds);
-    const rules::SteadyWindow ofP999 = rules::steadyWindow(p999.data() + first, kSteadyWindowRounds);
+    bool tails = true;
+    for (std::size_t r = first; r < end; ++r) tails = tails && figures.hasTail[r];
+    if (!tails) continue;
+    const rules::SteadyWindow ofIops = rules::steadyWindow(figures.iops.data() + first, kSteadyWindowRounds);
+    const rules::SteadyWindow ofP999 = rules::steadyWindow(figures.p999.data() + first, kSteadyWindowRounds);
     if (!rules::steadyWithin(ofIops, range) || !rules::steadyWithin(ofIops, slope) ||
         !rules::steadyWithin(ofP999, range) || !rules::steadyWithin(ofP999, slope)) {
       continue;
     }
-    const std::uint64_t count = addRounds(log, windowsPerRound, first, end, buckets);
+    RoundBuckets window;
+    window.addWindows(*timeline.log, first * figures.windowsPerRound, end * figures.windowsPerRound);
     verdict.steady = true;
-    verdict.fromSecond = first * roundSeconds;
-    verdict.toSecond = end * roundSeconds;
-    verdict.iops = static_cast<double>(count) / static_cast<double>(kSteadyWindowRounds * roundSeconds);
-    verdict.p999Ns = std::min(p999Of(buckets, count), longestIn(timeline, verdict.fromSecond, verdict.toSecond));
+    verdict.fromSecond = first * figures.roundSeconds;
+    verdict.toSecond = end * figures.roundSeconds;
+    verdict.iops = static_cast<double>(window.count) / static_cast<double>(kSteadyWindowRounds * figures.roundSeconds);
+    verdict.p999Ns = std::min(window.p999Ns(), longestIn(timeline, verdict.fromSecond, verdict.toSecond));
     break;
   }
   return verdict;
@@ -110,13 +114,41 @@ std::vector<SteadyRounds> steadyState(const TimelineFigures& timeline) {
   // Whole seconds only: the last window, cut short by the test's end, is no round's.
   std::uint64_t seconds = timeline.windows.size() - (timeline.hasFinalRow ? 1 : 0);
   seconds = std::min<std::uint64_t>(seconds, log.windowCount() * logSeconds);
+  std::vector<RoundFigures> lengths;
   for (const std::uint64_t roundSeconds : kSteadyRoundSeconds) {
-    if (roundSeconds % logSeconds != 0) continue;
-    const std::uint64_t rounds = seconds / roundSeconds;
-    if (rounds < kSteadyWindowRounds) continue;
-    verdicts.push_back(judge(timeline, static_cast<std::size_t>(roundSeconds / logSeconds),
-                             static_cast<std::size_t>(rounds), roundSeconds));
+    if (roundSeconds % logSeconds != 0 || seconds / roundSeconds < kSteadyWindowRounds) continue;
+    RoundFigures figures;
+    figures.roundSeconds = roundSeconds;
+    figures.windowsPerRound = static_cast<std::size_t>(roundSeconds / logSeconds);
+    figures.rounds = static_cast<std::size_t>(seconds / roundSeconds);
+    lengths.push_back(figures);
   }
+  if (lengths.empty()) return verdicts;
+  // One pass over the log's windows, each round length's buckets added up until its round ends.
+  std::vector<RoundBuckets> open(lengths.size());
+  const std::size_t windows = lengths.front().rounds * lengths.front().windowsPerRound;
+  for (std::size_t w = 0; w < windows; ++w) {
+    for (const Direction side : {Direction::Reads, Direction::Writes}) {
+      log.forEachBucket(w, side, [&](unsigned bucket, std::uint64_t n) {
+        for (RoundBuckets& round : open) round.add(bucket, n);
+      });
+    }
+    for (std::size_t k = 0; k < lengths.size(); ++k) {
+      RoundFigures& f = lengths[k];
+      if ((w + 1) % f.windowsPerRound != 0 || f.iops.size() == f.rounds) continue;
+      RoundBuckets& round = open[k];
+      const std::uint64_t r = f.iops.size();
+      f.iops.push_back(static_cast<double>(round.count) / static_cast<double>(f.roundSeconds));
+      f.hasTail.push_back(round.hasP999());
+      // Never above the round's longest command, as every bucket figure of the report.
+      f.p999.push_back(f.hasTail.back()
+                           ? static_cast<double>(std::min(
+                                 round.p999Ns(), longestIn(timeline, r * f.roundSeconds, (r + 1) * f.roundSeconds)))
+                           : 0.0);
+      round.clear();
+    }
+  }
+  for (const RoundFigures& f : lengths) verdicts.push_back(judge(timeline, f));
   return verdicts;
 }
 
