@@ -109,6 +109,22 @@ TEST(QosTable, AlignsOneRowPerDirectionOrOneForAll) {
   }
 }
 
+// A direction without a command has no mean and no deviation: "-", as for its percentiles.
+TEST(QosTable, NoCommandsHaveNoMeans) {
+  const HandMadeRecord record;
+  const std::string table = histogram::renderQosTable(histogram::buildReportModel(record.drive, record.config));
+  const std::size_t rows = table.find("\n\n") + 2;
+  EXPECT_EQ(table.substr(rows, table.find("\n\n", rows) - rows + 1),
+            "       count  mean_exact  std_exact  min  p50  p90  p99  p99.9  p99.99  p99.999  max  p50_fine  p90_fine  "
+            "p99_fine  p99.9_fine  p99.99_fine  p99.999_fine  max_exact\n"
+            "Read       0           -          -    -    -    -    -      -       -        -    -         -         -  "
+            "       -           -            -             -          -\n"
+            "Write      0           -          -    -    -    -    -      -       -        -    -         -         -  "
+            "       -           -            -             -          -\n"
+            "All        0           -          -    -    -    -    -      -       -        -    -         -         -  "
+            "       -           -            -             -          -\n");
+}
+
 TEST(TailLogLine, NamesTheNinesAndTheMaximum) {
   const SampleRecord record;
   const histogram::HistogramView view(record.drive);
