@@ -19,6 +19,8 @@
 # host does: host/, and nothing of agent/, capture/, report/ or platform/; trelvane-sim follows the
 # rules of names and JSON that the agent follows, rules/, written once. Inside trelvane-sim, os/
 # (what touches the system, one file per OS) is below everything but rules/.
+# trelvane-report reads the agent's files alone: harness/trelvane_report/ sees none of the agent's
+# folders but rules/, and its os/ nothing above it but the shown form of a path.
 set(walls
   "host/:host/"
   "platform/:platform/"
@@ -39,7 +41,9 @@ set(walls
   "harness/sim/drives/:harness/sim/drives/ harness/sim/command_sources/ harness/sim/command_line/ harness/sim/os/ harness/host/ host/ rules/"
   "harness/sim/outcome/:harness/sim/outcome/ harness/sim/drives/ harness/sim/command_sources/ harness/sim/command_line/ harness/sim/os/ harness/host/ host/ rules/"
   "harness/sim/png/:harness/sim/png/ harness/sim/outcome/ harness/sim/path_checks/ harness/sim/drives/ harness/sim/command_sources/ harness/sim/command_line/ harness/sim/os/ harness/host/ host/ rules/"
-  "harness/sim/:harness/sim/ harness/host/ harness/shared/ host/ rules/")
+  "harness/sim/:harness/sim/ harness/host/ harness/shared/ host/ rules/"
+  "harness/trelvane_report/os/:harness/trelvane_report/os/ harness/trelvane_report/inputs/shown_path.h"
+  "harness/trelvane_report/:harness/trelvane_report/ harness/shared/ rules/")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "give -DSOURCE_DIR=<the source folder>")

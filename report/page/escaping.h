@@ -2,12 +2,12 @@
 // page's script element, JSON strings and JSON texts are rules/json.h's (JsonPlace::Script).
 #pragma once
 
-#include <string>
+#include "rules/html_text.h"
 
 namespace histogram {
 
 // Text for HTML's content or a quoted attribute: & < > " ' as references, control characters
 // shown as U+FFFD's neighbour (a space), bytes that are not UTF-8 as U+FFFD.
-std::string htmlText(const std::string& text);
+using rules::htmlText;
 
 }  // namespace histogram

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/latency_buckets.h"
 #include "sim/drives/fio_latency.h"
 #include "sim/outcome/fio_summary.h"
 #include "sim_run_fixture.h"
@@ -39,10 +40,10 @@ TEST(FioLatency, BucketsAreFiosOwn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ns);
-    const unsigned bucket = sim::fioBucketOf(c.ns);
+    const unsigned bucket = rules::bucketOfNs(c.ns);
     EXPECT_EQ(bucket, c.bucket);
-    EXPECT_EQ(sim::fioBucketLowerNs(bucket), c.lower);
-    EXPECT_EQ(sim::fioBucketUpperNs(bucket), c.upper);
+    EXPECT_EQ(rules::bucketLowerNs(bucket), c.lower);
+    EXPECT_EQ(rules::bucketUpperNs(bucket), c.upper);
     EXPECT_EQ(sim::fioBucketValueNs(bucket), c.value);
   }
 }
@@ -198,9 +199,9 @@ TEST_F(FioSummaryRun, FiosReaderTakesTheFileAndItsFiguresAreTheReports) {
           const std::string fioKey =
               std::string(percentile) + (std::string(percentile) == "99.9" ? "00000" : ".000000");
           const auto fioNs = static_cast<std::uint64_t>(numberAt(fio, fioKey, direction));
-          const unsigned bucket = sim::fioBucketOf(fioNs);
-          EXPECT_GE(agentNs, static_cast<double>(sim::fioBucketLowerNs(bucket))) << fioNs;
-          EXPECT_LE(agentNs, static_cast<double>(sim::fioBucketUpperNs(bucket))) << fioNs;
+          const unsigned bucket = rules::bucketOfNs(fioNs);
+          EXPECT_GE(agentNs, static_cast<double>(rules::bucketLowerNs(bucket))) << fioNs;
+          EXPECT_LE(agentNs, static_cast<double>(rules::bucketUpperNs(bucket))) << fioNs;
         }
       }
     }

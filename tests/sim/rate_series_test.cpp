@@ -312,7 +312,10 @@ TEST_F(SimRun, EachDriveOfASweepLevelHasItsReportsAndFigures) {
     const std::string drives = sim::jsonMember(level, "drives");
     EXPECT_TRUE(contains(drives, "{\"drive\": 1, ")) << drives;
     EXPECT_TRUE(contains(drives, "}, {\"drive\": 2, ")) << drives;
-    EXPECT_TRUE(contains(drives, path("h-sweep" + sim::jsonMember(level, "asked") + "iops-drive2.report.html")));
+    EXPECT_TRUE(contains(
+        drives, "\"reportPage\": " +
+                    rules::jsonString(path("h-sweep" + sim::jsonMember(level, "asked") + "iops-drive2.report.html"))))
+        << drives;
   }
 }
 

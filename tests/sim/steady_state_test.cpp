@@ -89,7 +89,9 @@ TEST(SteadyBucket, HoldsEachTimeWithinASixtyFourthBelowItsEdge) {
     EXPECT_LE(edge - ticks, ticks / 64);
     EXPECT_GE(bucket, last);  // longer times, later buckets
     last = bucket;
-    if (bucket > 0) EXPECT_LT(sim::steadyBucketEdge(bucket - 1), ticks);
+    if (bucket > 0) {
+      EXPECT_LT(sim::steadyBucketEdge(bucket - 1), ticks);
+    }
   }
 }
 

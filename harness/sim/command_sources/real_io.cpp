@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/command_sources/in_flight_order.h"
 #include "sim/command_sources/rate_process.h"
 #include "sim/os/fresh_blocks.h"
 #include "sim/os/host_clock.h"
@@ -246,6 +247,7 @@ class QueuedIo : public CommandSource {
         dueOf_(options.ioDepth, 0),
         isRead_(options.ioDepth, 0),
         blockOf_(options.ioDepth),
+        order_(options.ioDepth),
         done_(options.ioDepth),
         spare_(options.ioDepth) {
     if (!blocks_.held()) {
@@ -282,9 +284,15 @@ class QueuedIo : public CommandSource {
       // One completion at a time, replaced at once, as fio's defaults have it
       // (iodepth_batch_complete_max=1): a command that completed while others were handled waits
       // in the queue and counts that wait, as a host that takes one completion at a time would.
+      // A completion expected before the due time is waited for without a deadline: a wait with
+      // one arms a timer in the system, which costs the thread more than the command (on a
+      // virtual machine each arming and cancelling is an exit to the hypervisor), and the
+      // completion wakes the thread in time to start what is due (one later than expected
+      // delays it by as much, and the due times that passed are caught up at once).
       std::uint64_t now = 0;
-      const std::size_t n =
-          queue_->complete(done_.data(), 1, now, until == IoQueue::kNoDeadline ? until : pace_.sliceEnd(until));
+      const std::uint64_t deadline =
+          until == IoQueue::kNoDeadline || completionFirst(until) ? IoQueue::kNoDeadline : pace_.sliceEnd(until);
+      const std::size_t n = queue_->complete(done_.data(), 1, now, deadline);
       if (n == 0) {
         issueDue();
         continue;
@@ -294,6 +302,8 @@ class QueuedIo : public CommandSource {
         const unsigned slot = done_[k].slot;
         const std::uint64_t ticks = now >= submitted_[slot] ? now - submitted_[slot] : 0;
         commands[k] = counted(done_[k].done, isRead_[slot] != 0, ticks, blockSize, ++handed_, tally_);
+        meanTicks_ = meanTicks_ == 0 ? ticks : meanTicks_ - meanTicks_ / kMeanWeight + ticks / kMeanWeight;
+        order_.completed(slot);
         if (pace_.limited()) {
           const std::uint64_t due = std::min(dueOf_[slot], submitted_[slot]);
           commands[k].fromDueTicks = now >= due ? now - due : 0;
@@ -320,6 +330,13 @@ class QueuedIo : public CommandSource {
 
  private:
   bool mayIssue() const { return issuing_ && left_ > 0; }
+
+  // Whether the oldest command in flight is expected to complete before `due`, by the drive's
+  // recent mean time of a command; none is expected before the first has completed.
+  bool completionFirst(std::uint64_t due) {
+    if (meanTicks_ == 0 || order_.empty()) return false;
+    return submitted_[order_.oldest()] + meanTicks_ < due;
+  }
 
   // The next command planned into the spare block: its direction, offset and a write's data.
   void makeNext() { next_ = plan_.next(blocks_.block(spare_)); }
@@ -355,6 +372,7 @@ class QueuedIo : public CommandSource {
     // Each command goes to the system as soon as it is ready, as fio's default
     // (iodepth_batch_submit=1) has it: the device starts on the first while the others are made.
     queue_->submit(submitted_.data());
+    order_.submitted(slot);
     if (left_ > 0) makeNext();
   }
 
@@ -369,6 +387,11 @@ class QueuedIo : public CommandSource {
   std::vector<std::uint64_t> dueOf_;      // by slot, with a rate: when its command was due
   std::vector<unsigned char> isRead_;     // by slot
   std::vector<unsigned> blockOf_;         // by slot, the block its transfer uses
+  InFlightOrder order_;                   // the slots in flight, oldest first
+  // The recent mean of the commands' times, weighted 1/kMeanWeight to the latest; 0 until one
+  // has completed.
+  static constexpr std::uint64_t kMeanWeight = 16;
+  std::uint64_t meanTicks_ = 0;
   std::vector<QueuedTransfer> done_;
   std::vector<unsigned> free_;  // slots with nothing in flight
   unsigned spare_;

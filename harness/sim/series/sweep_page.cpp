@@ -3,36 +3,13 @@
 #include <charconv>
 #include <cstdio>
 
+#include "rules/html_text.h"
+
 namespace sim {
 
 namespace {
 
-// Text for HTML's text and attribute values.
-std::string htmlText(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+using rules::htmlText;
 
 // JSON for inside a script element: nothing in it can end the element or open a comment, and the
 // line separators that older scripts take as line ends are escaped too.

@@ -1,8 +1,8 @@
-#include "message_text.h"
+#include "rules/shown_text.h"
 
-namespace histogram {
+namespace rules {
 
-std::string withControlsShown(const std::string& text) {
+std::string withControlsShown(std::string_view text) {
   static const char digits[] = "0123456789ABCDEF";
   std::string shown;
   shown.reserve(text.size());
@@ -19,4 +19,4 @@ std::string withControlsShown(const std::string& text) {
   return shown;
 }
 
-}  // namespace histogram
+}  // namespace rules

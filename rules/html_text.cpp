@@ -1,14 +1,14 @@
-#include "escaping.h"
+#include "rules/html_text.h"
 
 #include <cstddef>
 
 #include "rules/utf8.h"
 
-namespace histogram {
+namespace rules {
 
-std::string htmlText(const std::string& text) {
+std::string htmlText(std::string_view text) {
   std::string out;
-  rules::forEachCharacter(
+  forEachCharacter(
       text,
       [&](unsigned char c) {
         if (c == '&') {
@@ -32,4 +32,4 @@ std::string htmlText(const std::string& text) {
   return out;
 }
 
-}  // namespace histogram
+}  // namespace rules

@@ -1,0 +1,390 @@
+#include "report_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <locale>
+#include <sstream>
+#include <system_error>
+
+#include "rules/drive_files.h"
+#include "trelvane_report/inputs/json_value.h"
+#include "trelvane_report/inputs/shown_path.h"
+
+namespace trelvane_report {
+
+const char* const kPercentileNames[kPercentiles] = {"50", "90", "99", "99.9", "99.99", "99.999"};
+const std::uint32_t kPercentilePpm[kPercentiles] = {500000, 900000, 990000, 999000, 999900, 999990};
+const char* const kSideNames[kSides] = {"read", "write", "all"};
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kEndings[] = {".qos.json",    ".clat_hist.log", ".timeline.dat",   ".exceedance.dat", ".qos.txt",
+                                ".report.html", ".timeline.plt",  ".exceedance.plt", ".drives.json",    ".plt"};
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool isFile(const std::string& path) {
+  std::error_code error;
+  return fs::is_regular_file(fs::u8path(path), error);
+}
+
+// The whole file, or false when it cannot be read: read once into a text of its size.
+bool readText(const std::string& path, std::string& text) {
+  std::ifstream in(fs::u8path(path), std::ios::binary);
+  if (!in) return false;
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(fs::u8path(path), error);
+  text.clear();
+  if (!error && size > 0) {
+    text.resize(static_cast<std::size_t>(size));
+    in.read(&text[0], static_cast<std::streamsize>(size));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  // Whatever follows (a file still growing) is read on.
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  return !in.bad();
+}
+
+std::string lineText(std::size_t line) { return "line " + std::to_string(line); }
+
+}  // namespace
+
+std::string readTimeline(const std::string& path, const std::string& text, ReportRun& run, bool rows);
+
+namespace {
+
+std::string readTimelineHeader(const std::string& path, const std::string& text, ReportRun& run) {
+  return readTimeline(path, text, run, false);
+}
+
+std::string anotherVersion(const std::string& path, const std::string& what) {
+  return shownPath(path) + ": " + what +
+         ", which this version of the agent's files does not have: a file of another version; make the report "
+         "again with this version's agent, or use the trelvane-report of its version";
+}
+
+std::string cutShort(const std::string& path, std::size_t line) {
+  return shownPath(path) + ": cut short at " + lineText(line) +
+         " (the file ends inside it): the report that wrote it did not finish; make the report again";
+}
+
+// A number in the C locale's form, the whole text.
+bool parseNumber(const std::string& text, double& value) {
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  in >> value;
+  return !in.fail() && in.eof();
+}
+
+bool readFigure(const JsonValue* value, Figure& figure) {
+  if (value == nullptr) return false;
+  if (value->kind == JsonValue::Kind::Null) {
+    figure = Figure{};
+    return true;
+  }
+  if (!value->isNumber()) return false;
+  figure = {true, value->number};
+  return true;
+}
+
+}  // namespace
+
+BaseFound findReportBase(const std::string& argument) {
+  std::error_code error;
+  const fs::path path = fs::u8path(argument);
+  if (fs::is_directory(path, error)) {
+    const std::vector<std::string> bases = reportBasesIn(argument);
+    if (bases.empty()) {
+      return {"", shownPath(argument) +
+                      ": a folder that holds no report (no *.qos.json in it): name a report's base, "
+                      "one of its files, or a folder of one report"};
+    }
+    if (bases.size() > 1) {
+      return {"", shownPath(argument) + ": a folder of " + std::to_string(bases.size()) + " reports (" +
+                      shownPath(bases[0]) + ", " + shownPath(bases[1]) + (bases.size() > 2 ? ", ..." : "") +
+                      "): name the one to compare by its base or one of its files"};
+    }
+    return {bases[0], ""};
+  }
+  for (const char* ending : kEndings) {
+    if (endsWith(argument, ending) &&
+        isFile(argument.substr(0, argument.size() - std::string(ending).size()) + ".qos.json")) {
+      return {argument.substr(0, argument.size() - std::string(ending).size()), ""};
+    }
+  }
+  if (isFile(argument + ".qos.json")) return {argument, ""};
+  // A data file: B is its plot file's path without ".plt", as the agent names the report's files.
+  const std::string base = rules::tailFilesBase(argument);
+  if (isFile(base + ".qos.json")) return {base, ""};
+  if (!fs::exists(path, error)) {
+    return {"", shownPath(argument) + ": no such report: no file or folder of that name, nor " +
+                    shownPath(argument + ".qos.json") + "; name a report's base, one of its files, or its folder"};
+  }
+  return {"", shownPath(argument) +
+                  ": no report beside it (no B.qos.json for it): name a report's base, one of "
+                  "its files, or its folder"};
+}
+
+std::vector<std::string> reportBasesIn(const std::string& folder) {
+  std::vector<std::string> bases;
+  std::error_code error;
+  for (fs::directory_iterator it(fs::u8path(folder), error), end; !error && it != end; it.increment(error)) {
+    std::error_code kindError;
+    if (!it->is_regular_file(kindError)) continue;
+    const std::string name = it->path().filename().u8string();
+    if (endsWith(name, ".qos.json") && name.find(".partial") == std::string::npos) {
+      bases.push_back((it->path().parent_path() / fs::u8path(name.substr(0, name.size() - 9))).u8string());
+    }
+  }
+  std::sort(bases.begin(), bases.end());
+  return bases;
+}
+
+std::string readQos(const std::string& path, const std::string& text, ReportRun& run) {
+  const JsonParse parsed = parseJson(text);
+  if (!parsed.ok) {
+    if (parsed.cut) return cutShort(path, parsed.line);
+    return shownPath(path) + ": not JSON at " + lineText(parsed.line) + " (" + parsed.why +
+           "): not a QoS file the agent wrote; name a report's own files";
+  }
+  const JsonValue& root = parsed.value;
+  const JsonValue* resolution = root.member("resolution_us");
+  const JsonValue* combine = root.member("combine_stats");
+  if (root.kind != JsonValue::Kind::Object || resolution == nullptr || !resolution->isNumber() || combine == nullptr ||
+      combine->kind != JsonValue::Kind::Boolean || root.member("timeline") == nullptr) {
+    return anotherVersion(path, "no \"resolution_us\", \"combine_stats\" and \"timeline\" as the agent writes them");
+  }
+  run.resolutionUs = static_cast<std::uint32_t>(resolution->number);
+  run.combineStats = combine->boolean;
+  for (std::size_t side = 0; side < kSides; ++side) {
+    const JsonValue* direction = root.member(kSideNames[side]);
+    DirectionQos& qos = run.qos[side];
+    if (direction == nullptr) return anotherVersion(path, std::string("no \"") + kSideNames[side] + "\"");
+    const JsonValue* count = direction->member("count");
+    const JsonValue* fine = direction->member("percentiles_fine_ms");
+    const std::string where = std::string("\"") + kSideNames[side] + "\"";
+    if (count == nullptr || !count->isNumber() || fine == nullptr || fine->kind != JsonValue::Kind::Object ||
+        !readFigure(direction->member("mean_exact_ms"), qos.meanExactMs) ||
+        !readFigure(direction->member("stddev_exact_ms"), qos.stddevExactMs) ||
+        !readFigure(direction->member("min_ms"), qos.minMs) ||
+        !readFigure(direction->member("max_exact_ms"), qos.maxExactMs)) {
+      return anotherVersion(path, where +
+                                      " without the count, exact mean, deviation, minimum, exact maximum and "
+                                      "fine percentiles");
+    }
+    if (fine->members.size() != kPercentiles) {
+      return anotherVersion(path, where + "'s percentiles_fine_ms of " + std::to_string(fine->members.size()) +
+                                      " percentiles (this version: 6)");
+    }
+    for (std::size_t p = 0; p < kPercentiles; ++p) {
+      if (fine->members[p].first != kPercentileNames[p] || !readFigure(&fine->members[p].second, qos.fineMs[p])) {
+        return anotherVersion(path, where + "'s percentiles_fine_ms with \"" + fine->members[p].first + "\" where \"" +
+                                        kPercentileNames[p] + "\" stands");
+      }
+    }
+    qos.count = static_cast<std::uint64_t>(count->number);
+    qos.present = qos.count > 0;
+  }
+  return "";
+}
+
+std::string readHistogramLog(const std::string& path, const std::string& text, ReportRun& run) {
+  run.windows.clear();
+  // A line a window and direction: the windows about half the lines.
+  run.windows.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') / 2 + 1));
+  std::size_t line = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    ++line;
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) return cutShort(path, line);
+    // ms, direction, block size, then the buckets' counts, ", " apart.
+    std::uint64_t fields[3] = {};
+    std::size_t field = 0;
+    std::size_t bucket = 0;
+    std::vector<std::pair<std::uint16_t, std::uint64_t>> counts;
+    std::size_t i = at;
+    for (;;) {
+      // Most counts are 0: ", 0" after the first three fields, skipped three at a time where they
+      // run on ("0, 0, 0, ").
+      if (field == 3) {
+        while (i + 9 <= end && std::memcmp(&text[i], "0, 0, 0, ", 9) == 0) {
+          bucket += 3;
+          i += 9;
+        }
+        if (text[i] == '0' && i + 2 < end && text[i + 1] == ',' && text[i + 2] == ' ') {
+          ++bucket;
+          i += 3;
+          continue;
+        }
+      }
+      std::uint64_t number = 0;
+      const std::size_t digits = i;
+      while (i < end && text[i] >= '0' && text[i] <= '9') {
+        number = number * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        ++i;
+      }
+      if (i == digits || number > (std::uint64_t{1} << 62)) {
+        return shownPath(path) + ": " + lineText(line) +
+               " is not a histogram log line (ms, direction, block size and counts, \", \" apart): not fio's format as "
+               "the agent writes it; name a report's own files";
+      }
+      if (field < 3) {
+        fields[field++] = number;
+      } else {
+        if (number != 0) {
+          if (bucket >= kLatencyBuckets) break;
+          counts.emplace_back(static_cast<std::uint16_t>(bucket), number);
+        }
+        ++bucket;
+      }
+      if (i >= end) break;
+      if (text[i] == ',' && i + 1 < end && text[i + 1] == ' ') {
+        i += 2;
+      } else if (text[i] == '\r' && i + 1 == end) {
+        break;
+      } else {
+        return shownPath(path) + ": " + lineText(line) +
+               " is not a histogram log line (ms, direction, block size and counts, \", \" apart): not fio's format "
+               "as the agent writes it; name a report's own files";
+      }
+    }
+    if (bucket != kLatencyBuckets) {
+      return anotherVersion(
+          path, lineText(line) + " with " + std::to_string(bucket) + " bucket counts (this version's layout: 1856)");
+    }
+    if (fields[1] > 1) {
+      return anotherVersion(path,
+                            lineText(line) + " of direction " + std::to_string(fields[1]) + " (0 reads, 1 writes)");
+    }
+    if (run.windows.empty() || run.windows.back().endMs != fields[0] ||
+        !run.windows.back().buckets[fields[1]].empty()) {
+      if (!run.windows.empty() && fields[0] < run.windows.back().endMs) {
+        return shownPath(path) + ": " + lineText(line) + " ends at " + std::to_string(fields[0]) +
+               " ms, before the line above it: not a log the agent wrote; name a report's own files";
+      }
+      if (run.windows.empty() || run.windows.back().endMs != fields[0]) {
+        run.windows.emplace_back();
+        run.windows.back().endMs = fields[0];
+      }
+    }
+    run.windows.back().buckets[fields[1]] = std::move(counts);
+    at = end + 1;
+  }
+  return "";
+}
+
+std::string readTimeline(const std::string& path, const std::string& text, ReportRun& run) {
+  return readTimeline(path, text, run, true);
+}
+
+namespace {
+
+std::string readWholeTimeline(const std::string& path, const std::string& text, ReportRun& run) {
+  return readTimeline(path, text, run, true);
+}
+
+}  // namespace
+
+std::string readTimeline(const std::string& path, const std::string& text, ReportRun& run, bool rows) {
+  run.timeline = {};
+  std::size_t line = 0;
+  std::size_t at = 0;
+  bool header = false;
+  while (at < text.size()) {
+    ++line;
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) return cutShort(path, line);
+    std::string row = text.substr(at, end - at);
+    at = end + 1;
+    if (!row.empty() && row.back() == '\r') row.pop_back();
+    if (row.empty()) continue;
+    if (row[0] == '#') {
+      const std::string windows = "# The histogram log's windows: ";
+      const std::string columns = "# Columns: ";
+      if (row.compare(0, windows.size(), windows) == 0) {
+        run.windowSeconds = std::strtoull(row.c_str() + windows.size(), nullptr, 10);
+        if (run.windowSeconds == 0) run.windowSeconds = 1;
+      } else if (row.compare(0, columns.size(), columns) == 0) {
+        std::string rest = row.substr(columns.size());
+        for (std::size_t from = 0; from <= rest.size();) {
+          const std::size_t comma = rest.find(", ", from);
+          run.timeline.columns.push_back(
+              rest.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+          if (comma == std::string::npos) break;
+          from = comma + 2;
+        }
+        header = true;
+        const std::size_t n = run.timeline.columns.size();
+        if (n < 7 || (n - 2) % 5 != 0 || run.timeline.columns[0] != "start (s)" ||
+            run.timeline.columns[1] != "length (s)") {
+          return anotherVersion(path, lineText(line) + "'s columns \"" + rest + "\"");
+        }
+      }
+      continue;
+    }
+    if (!header) return anotherVersion(path, "a row at " + lineText(line) + " before its \"# Columns:\" line");
+    if (!rows) return "";
+    std::istringstream fields(row);
+    std::vector<Figure> figures;
+    for (std::string field; fields >> field;) {
+      Figure figure;
+      if (field != "-") {
+        figure.present = parseNumber(field, figure.value);
+        if (!figure.present) {
+          return shownPath(path) + ": " + lineText(line) + " holds \"" + shownText(field) +
+                 "\", no number: not a timeline the agent wrote; name a report's own files";
+        }
+      }
+      figures.push_back(figure);
+    }
+    if (figures.size() != run.timeline.columns.size()) {
+      return shownPath(path) + ": " + lineText(line) + " has " + std::to_string(figures.size()) +
+             " columns where the \"# Columns:\" line names " + std::to_string(run.timeline.columns.size()) +
+             ": not a timeline the agent wrote; name a report's own files";
+    }
+    run.timeline.rows.push_back(std::move(figures));
+  }
+  if (!header) return anotherVersion(path, "no \"# Columns:\" line");
+  return "";
+}
+
+RunRead readReportRun(const std::string& base) {
+  std::string scratch;
+  return readReportRun(base, scratch, true);
+}
+
+RunRead readReportRun(const std::string& base, std::string& text, bool timelineRows) {
+  RunRead result;
+  result.run.base = base;
+  struct Part {
+    const char* ending;
+    std::string (*read)(const std::string&, const std::string&, ReportRun&);
+  };
+  // The timeline first: its header gives the log's window length.
+  const Part parts[] = {{".qos.json", readQos},
+                        {".timeline.dat", timelineRows ? readWholeTimeline : readTimelineHeader},
+                        {".clat_hist.log", readHistogramLog}};
+  for (const Part& part : parts) {
+    const std::string path = base + part.ending;
+    if (!readText(path, text)) {
+      result.error = shownPath(path) +
+                     ": cannot be read (missing, or no file): a report's files are its B.qos.json, "
+                     "B.timeline.dat and B.clat_hist.log beside one another; make the report again";
+      return result;
+    }
+    result.error = part.read(path, text, result.run);
+    if (!result.error.empty()) return result;
+  }
+  return result;
+}
+
+}  // namespace trelvane_report

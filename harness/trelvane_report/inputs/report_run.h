@@ -1,0 +1,87 @@
+// A drive's report as the agent wrote it, read back and checked: its QoS figures (B.qos.json), its
+// windows in fio's histogram-log layout (B.clat_hist.log) and its timeline (B.timeline.dat). A
+// file of another layout, or one cut short, is refused with a message that names it and the line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "trelvane_report/merge/fio_buckets.h"
+
+namespace trelvane_report {
+
+// The percentiles of the QoS files, in their order.
+constexpr std::size_t kPercentiles = 6;
+extern const char* const kPercentileNames[kPercentiles];  // "50" ... "99.999"
+extern const std::uint32_t kPercentilePpm[kPercentiles];
+
+// A figure that may be absent (null in the JSON: too few commands).
+struct Figure {
+  bool present = false;
+  double value = 0;
+};
+
+// One direction's line of the QoS table.
+struct DirectionQos {
+  bool present = false;
+  std::uint64_t count = 0;
+  Figure meanExactMs, stddevExactMs, minMs, maxExactMs;
+  std::array<Figure, kPercentiles> fineMs;
+};
+
+enum Side { kRead = 0, kWrite = 1, kAll = 2 };
+constexpr std::size_t kSides = 3;
+extern const char* const kSideNames[kSides];  // "read", "write", "all"
+
+// One window of the histogram log: its end in ms and each direction's buckets (reads, writes; with
+// "Combine Stats" all commands are the reads' line).
+struct LogWindow {
+  std::uint64_t endMs = 0;
+  // The non-empty buckets of each direction, as (bucket, count) in rising order.
+  std::array<std::vector<std::pair<std::uint16_t, std::uint64_t>>, 2> buckets;
+};
+
+struct TimelineFile {
+  std::vector<std::string> columns;       // as its "Columns:" line names them
+  std::vector<std::vector<Figure>> rows;  // a row a window, "-" absent
+};
+
+struct ReportRun {
+  std::string base;  // B: every file is B with its own ending
+  std::uint32_t resolutionUs = 0;
+  bool combineStats = false;
+  std::array<DirectionQos, kSides> qos;
+  std::uint64_t windowSeconds = 1;
+  std::vector<LogWindow> windows;
+  TimelineFile timeline;
+};
+
+// Where the files of one report are: `argument` is its base B, one of its files (B.qos.json,
+// B.clat_hist.log ..., or its data file), or a folder that holds one report. Empty `error` or why
+// not.
+struct BaseFound {
+  std::string base;
+  std::string error;
+};
+BaseFound findReportBase(const std::string& argument);
+
+// The bases of every report in a folder (each B.qos.json), sorted; none when it holds none.
+std::vector<std::string> reportBasesIn(const std::string& folder);
+
+struct RunRead {
+  ReportRun run;
+  std::string error;  // empty when the run was read whole
+};
+RunRead readReportRun(const std::string& base);
+// The same, its files read into `scratch`, whose memory a reader of many reports keeps; without
+// `timelineRows` the timeline's header alone (its windows' length), for a reader that draws none.
+RunRead readReportRun(const std::string& base, std::string& scratch, bool timelineRows);
+
+// The parts, for the tests and the lab.
+std::string readQos(const std::string& path, const std::string& text, ReportRun& run);
+std::string readHistogramLog(const std::string& path, const std::string& text, ReportRun& run);
+std::string readTimeline(const std::string& path, const std::string& text, ReportRun& run);
+
+}  // namespace trelvane_report

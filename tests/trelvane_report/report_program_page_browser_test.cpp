@@ -1,0 +1,290 @@
+// trelvane-report's pages opened in a real browser: headless Chromium loads each page from its file
+// (no network), the page says when every chart is drawn and what each drew, and the test checks
+// that against the JSON beside the page; a screenshot of each goes to the test's output folder.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "report_program_fixture.h"
+
+namespace {
+
+std::string chromium() {
+  for (const char* name : {"/usr/bin/chromium", "/usr/bin/chromium-browser", "/usr/bin/google-chrome"}) {
+    if (access(name, X_OK) == 0) return name;
+  }
+  return "";
+}
+
+int runProgram(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int nullFd = open("/dev/null", O_RDONLY);
+    if (outFd < 0 || errFd < 0 || nullFd < 0) _exit(126);
+    dup2(nullFd, 0);
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string fileUrl(const std::string& path) {
+  std::string url = "file://";
+  for (const unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      url += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      url += escaped;
+    }
+  }
+  return url;
+}
+
+struct DrawnChart {
+  std::string name;
+  std::vector<long> points;
+  std::vector<long> pixels;
+};
+struct Drawn {
+  bool signalled = false;
+  std::string errors;
+  std::vector<DrawnChart> charts;
+  std::string dom;
+};
+
+std::vector<long> numbersIn(const std::string& list) {
+  std::vector<long> numbers;
+  std::istringstream in(list);
+  for (std::string item; std::getline(in, item, ',');) {
+    if (!item.empty()) numbers.push_back(std::stol(item));
+  }
+  return numbers;
+}
+
+const DrawnChart* chartNamed(const Drawn& drawn, const std::string& name) {
+  for (const DrawnChart& chart : drawn.charts) {
+    if (chart.name == name) return &chart;
+  }
+  return nullptr;
+}
+
+// The figures of a JSON array that follows `key` in `text` (null not counted).
+long figuresAfter(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return -1;
+  const std::size_t end = text.find(']', at);
+  long figures = 0;
+  std::istringstream values(text.substr(at + key.size(), end - at - key.size()));
+  for (std::string value; std::getline(values, value, ',');) {
+    if (value.find("null") == std::string::npos && value.find_first_of("0123456789") != std::string::npos) ++figures;
+  }
+  return figures;
+}
+
+class ReportProgramPage : public ReportProgram {
+ protected:
+  Drawn open(const std::string& page, const std::string& shotName) {
+    const fs::path profile = dir / ("profile-" + shotName);
+    const std::vector<std::string> common = {"timeout",
+                                             "120",
+                                             chromium(),
+                                             "--headless=new",
+                                             "--no-sandbox",
+                                             "--disable-gpu",
+                                             "--no-first-run",
+                                             "--hide-scrollbars",
+                                             "--user-data-dir=" + profile.string(),
+                                             "--virtual-time-budget=10000",
+                                             "--window-size=1200,3000"};
+    std::vector<std::string> dump = common;
+    dump.insert(dump.end(), {"--dump-dom", fileUrl(page) + "#check"});
+    const fs::path out = dir / (shotName + ".dom");
+    const fs::path err = dir / (shotName + ".err");
+    EXPECT_EQ(runProgram(dump, out, err), 0) << fileText(err);
+    const std::string messages = fileText(err);
+    EXPECT_EQ(messages.find("Uncaught"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find(":CONSOLE("), std::string::npos) << messages;
+    fs::create_directories(REPORT_PROGRAM_SCREENSHOTS);
+    std::vector<std::string> shot = common;
+    shot.insert(shot.end(), {"--screenshot=" + (fs::path(REPORT_PROGRAM_SCREENSHOTS) / (shotName + ".png")).string(),
+                             fileUrl(page)});
+    EXPECT_EQ(runProgram(shot, dir / (shotName + ".shot.out"), dir / (shotName + ".shot.err")), 0);
+    Drawn drawn;
+    drawn.dom = fileText(out);
+    drawn.signalled = drawn.dom.find("data-drawn=\"yes\"") != std::string::npos;
+    const std::regex report("<pre id=\"drawn-report\"[^>]*>(.*)</pre>");
+    std::smatch match;
+    if (!std::regex_search(drawn.dom, match, report)) return drawn;
+    const std::string json = match[1];
+    const std::size_t errors = json.find("\"errors\":[");
+    drawn.errors = json.substr(errors + 10, json.find("],\"charts\"") - errors - 10);
+    const std::regex chart("\\{\"name\":\"([^\"]*)\",\"points\":\\[([0-9,]*)\\],\"pixels\":\\[([0-9,]*)\\]\\}");
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), chart); it != std::sregex_iterator(); ++it) {
+      drawn.charts.push_back({(*it)[1], numbersIn((*it)[2]), numbersIn((*it)[3])});
+    }
+    return drawn;
+  }
+};
+
+// Every chart drawn, each series with points; series of the same figures cover one another (a
+// run compared with itself), so the chart shows the colour of one at least.
+void expectEveryChartDrawn(const Drawn& drawn) {
+  ASSERT_TRUE(drawn.signalled) << "the page never said it was drawn";
+  EXPECT_EQ(drawn.errors, "");
+  EXPECT_FALSE(drawn.charts.empty());
+  for (const DrawnChart& chart : drawn.charts) {
+    SCOPED_TRACE(chart.name);
+    ASSERT_EQ(chart.points.size(), chart.pixels.size());
+    long pixels = 0;
+    for (std::size_t i = 0; i < chart.points.size(); ++i) {
+      // A window of too few commands has no p99.9: a timeline's series may have none.
+      if (chart.name.find("timeline-") != 0) {
+        EXPECT_GT(chart.points[i], 0);
+      }
+      pixels += chart.pixels[i];
+    }
+    EXPECT_GT(pixels, 0);
+  }
+}
+
+TEST_F(ReportProgramPage, TheComparisonPageDrawsBothRunsFromItsFigures) {
+  if (chromium().empty()) GTEST_SKIP() << "no chromium on this machine (scripts/install-deps installs it)";
+  const struct {
+    const char* name;
+    const char* folder;
+    bool paced;
+  } cases[] = {
+      {"OneWindowEach", "runs", false},
+      {"PacedWindows", "paced", true},
+      {"APathOfEveryKindOfCharacter", "</script><!--]]> \"q\" 'a'&amp; \xe2\x80\xa8 <b>x</b>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const unsigned commands = c.paced ? 6000 : 20000;
+    const std::string a = reportOf(std::string(c.folder) + "/a", tailedTrace(commands, 1.0, c.paced), c.paced);
+    const std::string b = reportOf(std::string(c.folder) + "/b", tailedTrace(commands, 1.2, c.paced), c.paced);
+    const std::string page = path(std::string(c.name) + ".html");
+    const Ran ran = report({"compare", a, b, "--out", page});
+    ASSERT_EQ(ran.exitCode, 1) << ran.err;
+    const Drawn drawn = open(page, std::string("compare-") + c.name);
+    expectEveryChartDrawn(drawn);
+    const std::string html = fileText(page);
+    // The JSON beside the page is the page's own, each outside text escaped for a script element.
+    const std::string json = fileText(path(std::string(c.name) + ".json"));
+    EXPECT_EQ(html.find("</script><!--"), std::string::npos);
+    EXPECT_EQ(html.find("<b>x"), std::string::npos);
+    for (const char* side : {"read", "write", "all"}) {
+      SCOPED_TRACE(side);
+      const DrawnChart* spectrum = chartNamed(drawn, std::string("spectrum-") + side);
+      const DrawnChart* exceedance = chartNamed(drawn, std::string("exceedance-") + side);
+      ASSERT_NE(spectrum, nullptr);
+      ASSERT_NE(exceedance, nullptr);
+      const std::size_t curves = html.find("\"" + std::string(side) + "\": {\"percentiles\": [");
+      ASSERT_NE(curves, std::string::npos);
+      const std::string part = html.substr(curves);
+      EXPECT_EQ(spectrum->points, (std::vector<long>{figuresAfter(part, "\"spectrum_a_ms\": ["),
+                                                     figuresAfter(part, "\"spectrum_b_ms\": [")}));
+      EXPECT_EQ(exceedance->points, (std::vector<long>{figuresAfter(part, "\"exceedance_a\": ["),
+                                                       figuresAfter(part, "\"exceedance_b\": [")}));
+    }
+    // A timeline a run: for each side its windows' p99.9 and maximum, a point for each figure of
+    // the timeline file's columns.
+    for (const std::string run : {"a", "b"}) {
+      const DrawnChart* timeline = chartNamed(drawn, "timeline-" + run);
+      ASSERT_NE(timeline, nullptr);
+      std::vector<long> figures(4, 0);
+      for (const std::string& row : lines(fileText((run == "a" ? a : b) + ".timeline.dat"))) {
+        if (row.empty() || row[0] == '#') continue;
+        std::istringstream fields(row);
+        std::vector<std::string> columns;
+        for (std::string field; fields >> field;) columns.push_back(field);
+        ASSERT_EQ(columns.size(), 12u);
+        for (std::size_t i = 0; i < 4; ++i) figures[i] += columns[i < 2 ? 5 + i : 8 + i] != "-";
+      }
+      EXPECT_EQ(timeline->points, figures);
+      EXPECT_GT(figures[1], 0);
+    }
+    // The table the page drew is the JSON's: p99.9 of reads, A, B and the verdict.
+    const std::size_t row = json.find("{\"figure\": \"p99.9\"");
+    ASSERT_NE(row, std::string::npos);
+    EXPECT_TRUE(contains(drawn.dom, "<td>p99.9</td>")) << drawn.dom.substr(0, 2000);
+    EXPECT_TRUE(contains(drawn.dom, "<td class=\"worse\">worse</td>"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportProgramPage, TheLabPageDrawsEveryDriveFromItsFigures) {
+  if (chromium().empty()) GTEST_SKIP() << "no chromium on this machine (scripts/install-deps installs it)";
+  // Twelve drives of three hosts, one of them named with every kind of character; the first host's
+  // paced, so that their p99.9 has windows of its own.
+  std::vector<std::string> arguments = {"lab"};
+  const char* const hosts[] = {"rack-1", "rack-2", "</script><!-- 'q' &amp; \xe2\x80\xa8<b>x</b>"};
+  for (unsigned host = 0; host < 3; ++host) {
+    const std::string folder = "host" + std::to_string(host);
+    for (unsigned drive = 1; drive <= 4; ++drive) {
+      const std::string base = reportOf(folder + "/d" + std::to_string(drive),
+                                        tailedTrace(2000 + 500 * drive, 1.0 + 0.1 * host, host == 0), host == 0);
+      for (const auto& file : fs::directory_iterator(fs::path(base).parent_path())) {
+        fs::rename(file.path(),
+                   dir / folder / ("d" + std::to_string(drive) + file.path().filename().string().substr(1)));
+      }
+      fs::remove(fs::path(base).parent_path());
+    }
+    arguments.push_back(std::string(hosts[host]) + "=" + path(folder));
+  }
+  const std::string page = path("lab.html");
+  arguments.insert(arguments.end(), {"--out", page});
+  const Ran ran = report(arguments);
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  const Drawn drawn = open(page, "lab");
+  expectEveryChartDrawn(drawn);
+  const std::string html = fileText(page);
+  EXPECT_EQ(html.find("</script><!--"), std::string::npos);
+  EXPECT_EQ(html.find("<b>x"), std::string::npos);
+  // The merged histogram: a point for each bucket with reads, and each with writes.
+  const DrawnChart* histogram = chartNamed(drawn, "lab-histogram");
+  ASSERT_NE(histogram, nullptr);
+  const std::string figures = html.substr(html.find("\"histogram\": {"));
+  EXPECT_EQ(histogram->points,
+            (std::vector<long>{figuresAfter(figures, "\"read\": ["), figuresAfter(figures, "\"write\": [")}));
+  // The heatmap: a cell for each drive's column that has a p99.9.
+  const DrawnChart* heatmap = chartNamed(drawn, "lab-p99.9-heatmap");
+  ASSERT_NE(heatmap, nullptr);
+  long cells = 0;
+  for (std::size_t at = html.find("\"p99_9_over_time\": ["); at != std::string::npos;
+       at = html.find("\"p99_9_over_time\": [", at + 1)) {
+    cells += figuresAfter(html.substr(at), "\"p99_9_over_time\": [");
+  }
+  EXPECT_GE(cells, 12);
+  EXPECT_EQ(heatmap->points, std::vector<long>{cells});
+  // The table drew every drive, the slowest first as the JSON has them, its host's name as text.
+  const std::size_t table = drawn.dom.find("id=\"lab-drives\"");
+  ASSERT_NE(table, std::string::npos);
+  const std::string rows = drawn.dom.substr(table, drawn.dom.find("</table>", table) - table);
+  long drawnRows = 0;
+  for (std::size_t at = rows.find("<tr><td>"); at != std::string::npos; at = rows.find("<tr><td>", at + 1)) ++drawnRows;
+  EXPECT_EQ(drawnRows, 12);
+  EXPECT_TRUE(
+      contains(rows, "<tr><td>&lt;/script&gt;&lt;!-- 'q' &amp;amp; \xe2\x80\xa8&lt;b&gt;x&lt;/b&gt;</td><td>d4</td>"))
+      << rows.substr(0, 600);
+}
+
+}  // namespace
