@@ -88,7 +88,7 @@ TEST(FineTail, EachPercentileIsItsBucketsUpperEdgeUpToTheMaximum) {
        1000,
        6000000,
        {100352, 100352, 100352, 5046272, kNone, kNone}},
-      // 17.2 s and longer share the last bucket: its percentiles are the maximum.
+      // 17.046 s and longer share the last bucket: without the long times, its percentiles are the maximum.
       {"the last bucket",
        kGHz,
        {{18 * kGHz, 1, true}, {20 * kGHz, 1, true}},
@@ -251,7 +251,9 @@ TEST(FineTail, EachPercentileIsWithinOneSixtyFourthOfItsCommand) {
     EXPECT_GE(tail.fioPercentileNs[i], truth);
     EXPECT_LE(tail.fioPercentileNs[i], std::max(truth + 1, truth + truth / 64));
     for (int k = 0; k < histogram::kPercentileCount; ++k) {
-      if (histogram::kPercentilePpm[k] == ppm) EXPECT_EQ(tail.fioPercentileNs[i], tail.percentileNs[k]);
+      if (histogram::kPercentilePpm[k] == ppm) {
+        EXPECT_EQ(tail.fioPercentileNs[i], tail.percentileNs[k]);
+      }
     }
   }
 }
