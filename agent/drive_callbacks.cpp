@@ -1,6 +1,5 @@
 // A drive's callbacks: its record registered, prepared at each test start, released.
 #include <cstdio>
-#include <mutex>
 #include <new>
 #include <string>
 
@@ -9,9 +8,10 @@
 #include "platform/error_words.h"
 #include "report/drive_registry.h"
 #include "report/message_text.h"
+#include "platform/report_lock.h"
 #include "report/model/report_paths.h"
 #include "report/name_checks.h"
-#include "report/report_files.h"
+#include "report/text_file.h"
 
 namespace histogram {
 
@@ -55,17 +55,16 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
       context->eventLog->logf(trelvane::LOG_ERROR, "%s", reserved.c_str());
       return trelvane::ERR_FILE_OPEN;
     }
-    {
-      // Not while another drive writes its report to the same file.
-      const std::lock_guard<platform::Lock> files(reportFilesLock());
-      std::FILE* probe = std::fopen(path.c_str(), "w");
-      if (probe == nullptr) {
-        context->eventLog->logf(trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: %s",
-                                withControlsShown(path).c_str());
-        return trelvane::ERR_FILE_OPEN;
-      }
-      std::fclose(probe);
+    // Never cut while another run writes its report to the same file (report_lock.h): then the
+    // file is only opened, to see that it can be, and that run's report stays whole.
+    const platform::OpenedFile probe = platform::openToProbe(path);
+    if (probe.file == nullptr) {
+      const std::string what = probe.refused == platform::FileKind::Nothing ? "" : refusalText(probe.refused);
+      context->eventLog->logf(trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: %s%s",
+                              withControlsShown(path).c_str(), what.c_str());
+      return trelvane::ERR_FILE_OPEN;
     }
+    std::fclose(probe.file);
     // Every other file of the report under a name the file system takes, so that none of them is
     // lost at the test's end, nor left behind under its temporary name.
     if (const std::string tooLong = tooLongNameProblem(names); !tooLong.empty()) {

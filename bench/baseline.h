@@ -28,5 +28,7 @@ void printDriveRecordSizes();
 void printTimelineMemory();
 void printPageSize();
 void registerReportBenchmarks();
+// test_ends/drives/N/Rus: N drives ending their tests together, against one drive.
+void registerTestEndBenchmarks();
 
 }  // namespace bench

@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
   bench::registerCommandBenchmarks();
   bench::registerDriveBenchmarks();
   bench::registerReportBenchmarks();
+  bench::registerTestEndBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::RatioReporter reporter;

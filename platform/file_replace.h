@@ -15,6 +15,9 @@ PathHolds whatIsAt(const std::string& path);
 // or one that ends at something else) `path` itself. On Windows always `path`.
 std::string linkTarget(const std::string& path);
 
+// Whether `path` itself (not what a link leads to) is a regular file.
+bool isRegularFileItself(const std::string& path);
+
 // Removes the regular file at `path` itself (never a folder, a device, or a link or what it leads
 // to); true when there was one and it is gone.
 bool removeRegularFileAt(const std::string& path);

@@ -54,6 +54,11 @@ std::string linkTarget(const std::string& path) {
   return path;
 }
 
+bool isRegularFileItself(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool removeRegularFileAt(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && std::remove(path.c_str()) == 0;

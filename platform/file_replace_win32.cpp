@@ -14,6 +14,12 @@ PathHolds whatIsAt(const std::string& path) {
 
 std::string linkTarget(const std::string& path) { return path; }
 
+bool isRegularFileItself(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD notAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & notAFile) == 0;
+}
+
 bool removeRegularFileAt(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;

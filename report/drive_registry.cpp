@@ -70,4 +70,10 @@ void withRegisteredDrives(const std::function<void(const std::vector<const Drive
   use(drives);
 }
 
+void withRegistryHeld(const std::function<void()>& use) {
+  Registry& r = registry();
+  const std::lock_guard<platform::Lock> held(r.lock);
+  use();
+}
+
 }  // namespace histogram

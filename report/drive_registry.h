@@ -25,4 +25,7 @@ std::size_t registeredDriveCount();
 // held: no record is released while it runs.
 void withRegisteredDrives(const std::function<void(const std::vector<const DriveTiming*>&)>& use);
 
+// Calls use with the registry held: what withRegisteredDrives reads of a record is changed here.
+void withRegistryHeld(const std::function<void()>& use);
+
 }  // namespace histogram

@@ -1,6 +1,7 @@
-// The drives table and the drives page kept up to date at each drive's test end: the drive's
+// The drives table and the drives page kept up to date as drives end their tests: each drive's
 // latest report kept with its record, and the table (report/files/drives_table.h) and the page
-// (report/page/drives_page.h) rewritten from every registered drive's.
+// (report/page/drives_page.h) rewritten from every registered drive's by the last drive of a
+// burst of reports (report_files.h).
 #pragma once
 
 #include <string>
@@ -24,17 +25,29 @@ ReportSummary reportSummary(const std::string& dataPath, const std::string& writ
 // The current time in UTC, e.g. 2026-12-24T02:45:02Z.
 std::string utcNow();
 
-// When more than one drive is registered, keeps the drive's latest report and rewrites the table
-// from every registered drive's; the caller holds the report files' lock. Running out of memory
-// costs the table, with a warning, never the drive's own report.
-// With `share` (this drive's share of the drives page), the drives page is written after the table
-// from every drive's; without it, no page.
+// What this drive's report leaves for the drives page: the drive's share of it.
 struct DrivesPageShare {
   std::string pageName;  // the file name of the drive's own page, empty when this report wrote none
   std::string series;    // renderDrivesPageSeries() of this report (report/page/drives_page.h), or empty
 };
-void updateDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, DriveTiming& drive,
-                       const TailReport* tail, const DrivesPageShare* share,
-                       const std::vector<SteadyRounds>* steady = nullptr) noexcept;
+
+// When more than one drive is registered, keeps the drive's latest report with its record, for the
+// table: its figures (`tail` not null) or that it failed, and with `share` its share of the drives
+// page. Running out of memory costs the table, with a warning, never the drive's own report: false.
+// With `steady`, the report's steady state too.
+bool keepLatestReport(trelvane::DriveContext* context, const DriveFiles& names, DriveTiming& drive,
+                      const TailReport* tail, const DrivesPageShare* share,
+                      const std::vector<SteadyRounds>* steady = nullptr) noexcept;
+
+// When more than one drive is registered, rewrites the drives table from every registered drive's
+// latest report, and with `withPage` the drives page after it, one writer at a time
+// (drivesTableLock) and under the lock of drive 1's data file `lockPath`, which other runs on the
+// same path take too. Running out of memory costs the table, with a warning.
+void writeDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, const std::string& lockPath,
+                      bool withPage) noexcept;
+
+// The warning that another run held the lock of `dataPath` for the whole wait, so that `what` (the
+// report, the drives table) is written without it.
+void warnOfAnotherRun(trelvane::DriveContext* context, const std::string& dataPath, const char* what);
 
 }  // namespace histogram

@@ -1,12 +1,13 @@
 #include "report_sequence.h"
 
-#include <mutex>
 #include <new>
 #include <string>
 
+#include "platform/report_lock.h"
 #include "report/drive_registry.h"
 #include "report/drives_update.h"
 #include "report/model/report_model.h"
+#include "report/model/report_paths.h"
 #include "report/page/drive_page.h"
 #include "report/page/drives_page.h"
 #include "report/page/page_frame.h"
@@ -47,18 +48,60 @@ void warnOfACoarseResolution(trelvane::DriveContext* context, const ReportModel&
 
 }  // namespace
 
-void writeReport(trelvane::DriveContext* context, const HistogramConfig& config, DriveTiming& drive,
-                 ReportPages pages) {
+namespace {
+
+// This drive's place in the burst of reports: it leaves once its own files are written and its
+// latest report kept, and the last to leave writes the drives table, however its own report ended
+// (a file that failed, the page out of memory), unless memory ran out for the report itself: then,
+// as the warning says, nothing follows it, and the table waits for the next test end.
+class BurstPlace {
+ public:
+  // The drives table is beside drive 1's files whichever drive writes it, and its lock is drive
+  // 1's data file's.
+  BurstPlace(trelvane::DriveContext* context, const HistogramConfig& config, bool pages)
+      : context_(context), tableNames_(driveFiles(config, 1)), pages_(pages) {
+    joinReportBurst();
+  }
+  BurstPlace(const BurstPlace&) = delete;
+  BurstPlace& operator=(const BurstPlace&) = delete;
+  // Unless leave() was called: the report failed.
+  ~BurstPlace() {
+    if (!left_) leaveReportBurst();
+  }
+
+  // With `tableWanted` false when what the report leaves for the table could not be kept: the
+  // warning of that is the report's last word.
+  void leave(bool tableWanted) noexcept {
+    left_ = true;
+    if (!leaveReportBurst() || !tableWanted) return;
+    writeDrivesTable(context_, tableNames_, tableNames_.data, pages_);
+  }
+
+ private:
+  trelvane::DriveContext* context_;
+  const DriveFiles tableNames_;
+  const bool pages_;
+  bool left_ = false;
+};
+
+// The drive's own files, in their order, under the lock of its data file; what it leaves for the
+// drives table kept. False when that could not be kept. Its model and texts are freed on return,
+// before the drive leaves the burst.
+bool writeDriveFiles(trelvane::DriveContext* context, const HistogramConfig& config, DriveTiming& drive,
+                     ReportPages pages) {
   // Everything the report shows, before any file is touched: when it cannot be had, the files stay
   // as the test start left them.
   const ReportModel model = buildReportModel(
       drive, config, pages == ReportPages::Written ? ModelParts::FilesAndPages : ModelParts::FilesOnly);
   const DriveFiles& names = model.names;
-  const std::lock_guard<platform::Lock> files(reportFilesLock());
+  // A second run on the same data path waits for this one's report, which is thus all of one run.
+  platform::ReportLock lock;
+  if (lock.take(names.data, kReportLockWaitMs) == platform::ReportLock::Taken::Busy) {
+    warnOfAnotherRun(context, names.data, "this report");
+  }
   if (!writeDataFile(context, model)) {
     const DrivesPageShare none;
-    updateDrivesTable(context, names, drive, nullptr, pages == ReportPages::Written ? &none : nullptr);
-    return;
+    return keepLatestReport(context, names, drive, nullptr, pages == ReportPages::Written ? &none : nullptr);
   }
   warnOfACoarseResolution(context, model);
   if (config.createGnuplot) writePlotFile(context, model);
@@ -70,8 +113,7 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
   writeTimelineFiles(context, model, texts);
   const TailReport& tail = model.tail;
   if (pages == ReportPages::Skipped) {
-    updateDrivesTable(context, names, drive, &tail, nullptr, &model.steady);
-    return;
+    return keepLatestReport(context, names, drive, &tail, nullptr, &model.steady);
   }
   // The pages come after every specified file, and their figures are the files' own.
   const std::string& pagePath = names.reportPage;
@@ -83,6 +125,7 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
     facts.writtenAt = utcNow();
     facts.drivesPage = drivesPage;
     facts.qosJson = texts.qosJson;
+    facts.qosTable = texts.qosTable;
     // Both texts whole before the page is written: memory that runs out costs the page alone.
     const std::string text = renderDrivePage(model, facts);
     if (drivesPage) share.series = renderDrivesPageSeries(model);
@@ -96,7 +139,16 @@ void writeReport(trelvane::DriveContext* context, const HistogramConfig& config,
                             "Could not write the report page: out of memory; the drive's other report files are "
                             "whole, and the page is written at its next test end");
   }
-  updateDrivesTable(context, names, drive, &tail, &share, &model.steady);
+  return keepLatestReport(context, names, drive, &tail, &share, &model.steady);
+}
+
+}  // namespace
+
+void writeReport(trelvane::DriveContext* context, const HistogramConfig& config, DriveTiming& drive,
+                 ReportPages pages) {
+  // Under way from here: a drive that ends meanwhile leaves the drives table to this one.
+  BurstPlace place(context, config, pages == ReportPages::Written);
+  place.leave(writeDriveFiles(context, config, drive, pages));
 }
 
 }  // namespace histogram

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/file_open.h"
 #include "platform/file_replace.h"
 #include "report/message_text.h"
 #include "report/model/text_format.h"
@@ -12,9 +13,12 @@ namespace {
 
 enum class Written { Whole, NotOpened, NotWhole };
 
-// Opens `path` for writing in text mode, lets `fill` write to it, and flushes and closes it.
-Written fillFile(const std::string& path, const std::function<void(std::FILE*)>& fill) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
+// Opens `path` for writing in text mode, lets `fill` write to it, and flushes and closes it. A name
+// that holds what the agent never writes to is not opened, and `refused` says what it holds.
+Written fillFile(const std::string& path, const std::function<void(std::FILE*)>& fill, platform::FileKind& refused) {
+  const platform::OpenedFile opened = platform::openForWriting(path);
+  refused = opened.refused;
+  std::FILE* file = opened.file;
   if (file == nullptr) return Written::NotOpened;
   try {
     fill(file);
@@ -49,14 +53,27 @@ bool removeRegularFile(const std::string& path) {
 
 }  // namespace
 
+std::string refusalText(platform::FileKind kind) {
+  std::string text = ": it is ";
+  text += platform::fileKindWords(kind);
+  text +=
+      ", not a regular file, and a report is written only where it cannot be held up; remove it or set "
+      "\"Datafile Path\" to another name";
+  return text;
+}
+
 std::string asideName(const std::string& path, unsigned long processNumber) {
   return path + "." + std::to_string(processNumber) + ".partial";
 }
 
 bool writeFileInPlace(trelvane::DriveContext* context, const std::string& path, const FileWarnings& warnings,
                       const std::function<void(std::FILE*)>& fill) {
-  const Written written = fillFile(path, fill);
-  if (written == Written::NotOpened) warn(context, warnings.cannotOpen, path);
+  platform::FileKind refused = platform::FileKind::Nothing;
+  const Written written = fillFile(path, fill, refused);
+  if (written == Written::NotOpened) {
+    warn(context, warnings.cannotOpen, path,
+         refused == platform::FileKind::Nothing ? "" : refusalText(refused).c_str());
+  }
   if (written == Written::NotWhole) warn(context, warnings.cannotWrite, path);
   return written == Written::Whole;
 }
@@ -75,8 +92,9 @@ bool writeFile(trelvane::DriveContext* context, const std::string& path, const F
   if (before == platform::PathHolds::Other) return writeFileInPlace(context, path, warnings, fill);
   const std::string aside = asideName(target, platform::processNumber());
   Written written = Written::NotOpened;
+  platform::FileKind refused = platform::FileKind::Nothing;
   try {
-    written = fillFile(aside, fill);
+    written = fillFile(aside, fill, refused);
   } catch (...) {
     removeRegularFile(aside);
     throw;
@@ -87,12 +105,12 @@ bool writeFile(trelvane::DriveContext* context, const std::string& path, const F
   if (written != Written::NotOpened) std::remove(aside.c_str());
   // What stands at the name now, when a file stood there before this report, is an earlier
   // report's: it goes, or the warning says what it is.
-  const char* remains = "";
+  std::string remains = refused == platform::FileKind::Nothing ? "" : refusalText(refused);
   if (before == platform::PathHolds::RegularFile && platform::whatIsAt(target) == platform::PathHolds::RegularFile) {
-    remains = removeRegularFile(target) ? "; an earlier report's file of that name is removed"
-                                        : "; the file of that name is an earlier report's, which could not be removed";
+    remains += removeRegularFile(target) ? "; an earlier report's file of that name is removed"
+                                         : "; the file of that name is an earlier report's, which could not be removed";
   }
-  warn(context, written == Written::NotOpened ? warnings.cannotOpen : warnings.cannotWrite, path, remains);
+  warn(context, written == Written::NotOpened ? warnings.cannotOpen : warnings.cannotWrite, path, remains.c_str());
   return false;
 }
 

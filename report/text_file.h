@@ -9,7 +9,9 @@
 // removed, the warning says that it is the earlier report's. The specified data and plot files are
 // opened where they stand and cut to length 0, as the test start's probe opened the data file
 // (writeFileInPlace), and so is any name that holds something other than a regular file (a
-// device such as /dev/full, a folder), which a rename would replace.
+// device such as /dev/full, a folder), which a rename would replace. No file is opened in a way
+// that can wait: a FIFO, a socket or (on Windows) any device at a name is refused, and the
+// warning says what is there (platform/file_open.h).
 #pragma once
 
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "host/trelvane.h"
+#include "platform/file_open.h"
 
 namespace histogram {
 
@@ -25,6 +28,10 @@ struct FileWarnings {
   const char* cannotOpen;
   const char* cannotWrite;
 };
+
+// What a warning adds after a file's path when the name holds what a report is never written to
+// (a FIFO, a socket, a folder ...): ": it is a FIFO (named pipe), not a regular file, ...".
+std::string refusalText(platform::FileKind kind);
 
 // The name that the file for `path` is written under before it is put in place: beside it, with
 // this process's number, so that no other process writing the same report writes it too.

@@ -176,6 +176,11 @@ ReportModel buildReportModel(const DriveTiming& drive, const HistogramConfig& co
   if (parts == ModelParts::FilesAndPages) {
     model.heatmap = heatmapOf(drive.timeline.log);
     model.drivesSeries = drivesSeriesOf(drive.timeline.log);
+    for (unsigned bucket = 0; bucket < kLatencyBuckets; ++bucket) {
+      const std::uint64_t reads = drive.timeline.testBuckets[sideIndex(Direction::Reads)][bucket];
+      const std::uint64_t writes = drive.timeline.testBuckets[sideIndex(Direction::Writes)][bucket];
+      if (reads != 0 || writes != 0) model.testBuckets.push_back({bucket, reads, writes});
+    }
   }
   return model;
 }

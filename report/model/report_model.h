@@ -59,6 +59,14 @@ struct DrivesPageSeries {
   std::vector<P999Point> points;
 };
 
+// A bucket of fio's histogram-log layout over the whole test with commands (the ones the fine
+// percentiles come from).
+struct TestBucket {
+  unsigned bucket;
+  std::uint64_t reads;
+  std::uint64_t writes;
+};
+
 // Which parts a test end needs: the pages' figures too, or the specified files and the drives
 // table alone.
 enum class ModelParts { FilesAndPages, FilesOnly };
@@ -97,6 +105,7 @@ struct ReportModel {
   // Only with ModelParts::FilesAndPages.
   Heatmap heatmap;
   DrivesPageSeries drivesSeries;
+  std::vector<TestBucket> testBuckets;  // in order, those with commands
 };
 #if defined(_MSC_VER)
 #pragma warning(pop)

@@ -17,6 +17,7 @@ struct DrivePageFacts {
   std::string writtenAt;    // the time the page is written, in UTC
   bool drivesPage = false;  // whether it links to the drives page (more than one drive)
   std::string qosJson;      // B.qos.json's text, which the page shows as the file has it
+  std::string qosTable;     // B.qos.txt's text: the page's QoS table where its script does not run
 };
 std::string renderDrivePage(const ReportModel& model, const DrivePageFacts& facts);
 

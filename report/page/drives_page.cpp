@@ -1,6 +1,7 @@
 #include "drives_page.h"
 
 #include "report/model/text_format.h"
+#include "report/page/escaping.h"
 #include "report/page/figures_json.h"
 #include "report/page/page_frame.h"
 #include "rules/json.h"
@@ -30,7 +31,16 @@ std::string renderDrivesPageSeries(const ReportModel& model) {
     appendExceedanceJson(text, {"all", "All", Direction::All}, all.count,
                          model.exceedance[static_cast<unsigned>(Direction::All)], kDrivesPageCurvePoints);
   }
-  text += "]}";
+  // The fine percentiles and the exact max of all commands, as the QoS files have them.
+  const FineTail& fine = model.fine[static_cast<unsigned>(Direction::All)];
+  text += "], \"fine_ms\": {";
+  for (int i = 0; i < kPercentileCount; ++i) {
+    appendText(text, i > 0 ? ", \"" : "\"", kPercentileNames[i], "\": ");
+    text += fine.hasPercentile[i] ? nanosecondsAsMs(fine.percentileNs[i]) : std::string("null");
+  }
+  text += "}, \"max_exact_ms\": ";
+  text += fine.count > 0 ? nanosecondsAsMs(fine.maxNs) : std::string("null");
+  text += "}";
   return text;
 }
 
@@ -51,7 +61,11 @@ std::string renderDrivesPage(const std::string& drivesJson, const std::vector<Dr
   json += "]}";
   std::string title;
   appendText(title, rows.size(), " drives: command completion times");
-  return pageText(title, json);
+  const std::string withoutScript = "\n<div id=\"without-script\">\n<header><h1>" + htmlText(title) +
+                                    "</h1>\n<p class=\"note\">The charts and the table need JavaScript, which is off "
+                                    "here: the drives table is in the drives table's text file beside this page.</p>"
+                                    "</header>\n</div>\n";
+  return pageText(title, json, withoutScript);
 }
 
 }  // namespace histogram

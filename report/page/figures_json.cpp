@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "capture/latency_buckets.h"
 #include "report/model/text_format.h"
 
 namespace histogram {
@@ -56,18 +57,19 @@ std::string exceedanceJson(const ReportModel& model) {
 
 std::string histogramJson(const ReportModel& model) {
   std::string text;
-  text.reserve(64 + 40 * model.longLines.size() + 40 * 1024);
+  text.reserve(64 + 40 * model.binnedLines.size() + 48 * model.testBuckets.size());
   text += "{\"binned\": [";
-  const auto appendLines = [&text](const std::vector<DataFileLine>& lines) {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      text += i > 0 ? ",[" : "[";
-      appendDataFileTime(text, lines[i].timeUs);
-      appendText(text, ',', lines[i].reads, ',', lines[i].writes, ']');
-    }
-  };
-  appendLines(model.binnedLines);
-  text += "], \"long\": [";
-  appendLines(model.longLines);
+  for (std::size_t i = 0; i < model.binnedLines.size(); ++i) {
+    const DataFileLine& line = model.binnedLines[i];
+    text += i > 0 ? ",[" : "[";
+    appendDataFileTime(text, line.timeUs);
+    appendText(text, ',', line.reads, ',', line.writes, ']');
+  }
+  text += "], \"buckets\": [";
+  for (std::size_t i = 0; i < model.testBuckets.size(); ++i) {
+    const TestBucket& bucket = model.testBuckets[i];
+    appendText(text, i > 0 ? ",[" : "[", bucket.bucket, ',', bucket.reads, ',', bucket.writes, ']');
+  }
   text += "]}";
   return text;
 }
@@ -85,7 +87,20 @@ std::string timelineJson(const ReportModel& model) {
     appendText(out, firstIndexed ? "" : ",", column);
     firstIndexed = false;
   }
-  out += "], \"rows\": [";
+  // Windows one after another (as the timeline's are): each row's start and length are the first
+  // one's start and the window's count and 1 s, the last one's length given when it was cut short,
+  // so that an hour's rows hold their figures alone.
+  bool consecutive = true;
+  for (std::size_t i = 0; i < t.windows.size(); ++i) {
+    const bool last = i + 1 == t.windows.size();
+    if (t.windows[i].number != t.windows[0].number + i || (t.windows[i].cutShort && !last)) consecutive = false;
+  }
+  out += "]";
+  if (consecutive) {
+    appendText(out, ", \"first_s\": ", t.windows[0].number);
+    if (t.windows.back().cutShort) appendText(out, ", \"last_length_s\": ", microsecondsAsSeconds(t.finalUs));
+  }
+  out += ", \"rows\": [";
   std::vector<std::uint64_t> values;
   std::unordered_map<std::uint64_t, std::size_t> indexOf;
   const auto appendPercentile = [&](std::uint64_t ns) {
@@ -96,10 +111,12 @@ std::string timelineJson(const ReportModel& model) {
   for (std::size_t i = 0; i < t.windows.size(); ++i) {
     const TimelineWindow& window = t.windows[i];
     out += i > 0 ? ",[" : "[";
-    appendText(out, window.number, ',', window.cutShort ? microsecondsAsSeconds(t.finalUs) : "1");
-    for (const unsigned lane : lanes) {
-      const WindowLane& figures = window.lanes[lane];
-      appendText(out, ',', figures.count);
+    if (!consecutive) {
+      appendText(out, window.number, ',', window.cutShort ? microsecondsAsSeconds(t.finalUs) : "1", ',');
+    }
+    for (std::size_t l = 0; l < lanes.size(); ++l) {
+      const WindowLane& figures = window.lanes[lanes[l]];
+      appendText(out, l > 0 ? "," : "", figures.count);
       for (int p = 0; p < kWindowPercentiles; ++p) {
         if (figures.count > 0 && figures.hasPercentile[p]) {
           appendPercentile(figures.percentileNs[p]);

@@ -11,8 +11,12 @@
 
 namespace histogram {
 
-// The data file's sections as figures: {"binned": [[time (ms) as the file writes it, reads,
-// writes] ...], "long": [...]}.
+// The data file's groups of bins as it writes them, {"binned": [[time (ms) as the file writes it,
+// reads, writes] ...]}, and the whole test's buckets of fio's layout with commands, "buckets":
+// [[bucket, reads, writes] ...] (capture/latency_buckets.h: 64 to each doubling of time, bucket b
+// of group g = b / 64 of 2 or more from (64 + b % 64) 2^(g-1) ns to (65 + b % 64) 2^(g-1) ns,
+// below 128 ns from b to b + 1 ns). The buckets carry the long commands too, so that the page is
+// as long whatever their number.
 std::string histogramJson(const ReportModel& model);
 
 // The exceedance file's curves, whatever "Create GNUPlot" says: one block per direction with
@@ -30,7 +34,9 @@ void appendExceedanceJson(std::string& text, const NamedDirection& direction, st
 // [the percentile columns], "rows": [[start, length, then each lane's count, p50, p99, p99.9 and
 // max, null for a missing figure] ...], "values": [...]}, the numbers as the file writes them but
 // the percentile columns as indices into "values", the distinct figures in the order first met. A
-// percentile is a bucket's edge, so that an hour's windows name a few dozen of them.
+// percentile is a bucket's edge, so that an hour's windows name a few dozen of them. Windows one
+// after another (the timeline's are) leave out each row's start and length: "first_s" is the first
+// one's start, each next one 1 s later and 1 s long, the last one "last_length_s" long where given.
 std::string timelineJson(const ReportModel& model);
 
 // The heatmap's cells (report/model/report_model.h): {"window_s", "windows_per_column",

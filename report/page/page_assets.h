@@ -12,10 +12,12 @@ struct PageAsset {
   std::size_t size;
 };
 
-extern const PageAsset kChartLibraryScript;
 extern const PageAsset kChartLibraryStyle;
-extern const PageAsset kChartLibraryLicense;
-extern const PageAsset kPageScript;
+// The text of the page's one script element: the chart library's license in a comment, the chart
+// library, and the page's own script without its comment lines and indentation.
+extern const PageAsset kPageScriptElement;
+// Its SHA-256 as the page's Content Security Policy names it: 'sha256-' and the digest in base64.
+extern const char* const kPageScriptHash;
 extern const PageAsset kPageStyle;
 
 }  // namespace histogram

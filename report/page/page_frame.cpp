@@ -10,41 +10,32 @@ namespace {
 
 void appendAsset(std::string& text, const PageAsset& asset) { text.append(asset.bytes, asset.size); }
 
-// The license text inside a comment of the script: a "*/" in it would end the comment.
-void appendLicenseComment(std::string& text) {
-  std::string license(kChartLibraryLicense.bytes, kChartLibraryLicense.size);
-  for (std::size_t at = license.find("*/"); at != std::string::npos; at = license.find("*/", at)) {
-    license.replace(at, 2, "* /");
-  }
-  text += "/*! uPlot, the chart library of this page (https://github.com/leeoniya/uPlot), under this license:\n";
-  text += license;
-  text += "\n*/\n";
-}
-
 }  // namespace
 
 // The page around its data: the kind names the script's drawing ("drive" or "drives").
-std::string pageText(const std::string& title, const std::string& dataJson) {
+// `withoutScript`: what the page shows where its script does not run, which the script removes.
+std::string pageText(const std::string& title, const std::string& dataJson, const std::string& withoutScript) {
   std::string text;
-  text.reserve(kChartLibraryScript.size + dataJson.size() + 32768);
+  text.reserve(kPageScriptElement.size + dataJson.size() + withoutScript.size() + 32768);
   text +=
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'unsafe-inline'; "
-      "style-src 'unsafe-inline'; img-src data:\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src ";
+  text += kPageScriptHash;
+  text +=
+      "; style-src 'unsafe-inline'; img-src data:\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
   text += htmlText(title);
   text += "</title>\n<style>\n";
   appendAsset(text, kChartLibraryStyle);
   text += "\n";
   appendAsset(text, kPageStyle);
-  text += "</style>\n</head>\n<body>\n<main id=\"page\"></main>\n<script type=\"application/json\" id=\"report-data\">";
+  text += "</style>\n</head>\n<body>\n<main id=\"page\">";
+  text += withoutScript;
+  text += "</main>\n<script type=\"application/json\" id=\"report-data\">";
   text += dataJson;
-  text += "</script>\n<script>\n";
-  appendLicenseComment(text);
-  appendAsset(text, kChartLibraryScript);
-  text += "\n</script>\n<script>\n";
-  appendAsset(text, kPageScript);
-  text += "\n</script>\n</body>\n</html>\n";
+  text += "</script>\n<script>";
+  appendAsset(text, kPageScriptElement);
+  text += "</script>\n</body>\n</html>\n";
   return text;
 }
 

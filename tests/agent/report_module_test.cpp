@@ -2,13 +2,20 @@
 // calls them, the data file and the plot file as they land on disk, the event log, and the plotter
 // started through a stand-in gnuplot below QAX_PATH.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <regex>
 #include <string>
 #include <vector>
@@ -532,6 +539,115 @@ TEST_F(ReportModule, AFileThatFailsStopsTheReportThere) {
     EXPECT_FALSE(folder.plotterRan());
   }
   EXPECT_FALSE(fs::exists("/dev/full.plt"));
+}
+
+// What a name that holds no regular file is made of: a FIFO (with no reader, or with one that holds
+// it open, as a process that reads it would), or a socket. Gone with the object.
+class NotAFile {
+ public:
+  enum Kind { Fifo, FifoWithAReader, Socket };
+  NotAFile(Kind kind, const std::string& path) : path_(path) {
+    if (kind == Socket) {
+      held_ = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+      EXPECT_EQ(bind(held_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+      return;
+    }
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+    if (kind == FifoWithAReader) held_ = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  }
+  NotAFile(const NotAFile&) = delete;
+  NotAFile& operator=(const NotAFile&) = delete;
+  ~NotAFile() {
+    if (held_ >= 0) close(held_);
+    unlink(path_.c_str());
+  }
+
+  // Reads what a writer held up on the FIFO writes, so that a test end that waits on it ends.
+  void drain() const {
+    const int reader = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    char buffer[4096];
+    if (reader >= 0) {
+      while (read(reader, buffer, sizeof buffer) > 0) {
+      }
+      close(reader);
+    }
+  }
+
+ private:
+  std::string path_;
+  int held_ = -1;
+};
+
+// Calls `call`, which must not wait on `there`: if it still runs after a minute, that is a failure,
+// and `there` is read from until it returns, so that the test goes on.
+template <typename Call>
+auto callUnheld(const NotAFile& there, Call call) {
+  auto called = std::async(std::launch::async, call);
+  EXPECT_EQ(called.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "held up";
+  while (called.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) there.drain();
+  return called.get();
+}
+
+const char* const kKindNames[] = {"a FIFO", "a FIFO a reader holds open", "a socket"};
+const char* const kKindWords[] = {"a FIFO (named pipe)", "a FIFO (named pipe)", "a socket"};
+
+std::string refusal(const char* words) {
+  return std::string(": it is ") + words +
+         ", not a regular file, and a report is written only where it cannot be held up; remove it or set "
+         "\"Datafile Path\" to another name";
+}
+
+// A data file that is no regular file stops the test at its start, and the message says what it is;
+// nothing waits on it.
+TEST_F(ReportModule, ADataFileThatIsNoRegularFileIsRefusedAtTestStart) {
+  for (const NotAFile::Kind kind : {NotAFile::Fifo, NotAFile::FifoWithAReader, NotAFile::Socket}) {
+    SCOPED_TRACE(kKindNames[kind]);
+    fs::remove(dataPath);
+    const NotAFile there(kind, dataPath);
+    const std::size_t first = eventLog.messages().size();
+    EXPECT_EQ(callUnheld(there, [&] { return table.onTestStart(&context, config, drive); }), trelvane::ERR_FILE_OPEN);
+    EXPECT_EQ(messagesFrom(first),
+              (std::vector<LogMessage>{{trelvane::LOG_ERROR, "Histogram: Could not open data file for writing: " +
+                                                                 dataPath + refusal(kKindWords[kind])}}));
+  }
+}
+
+// A report name that holds no regular file when the test ends: the file's own warning says what is
+// there, the test end never waits on it, and the files before it are whole.
+TEST_F(ReportModule, AReportNameThatIsNoRegularFileIsRefusedAtTestEnd) {
+  struct Case {
+    const char* suffix;
+    const char* warning;  // before the file's path
+  };
+  const Case cases[] = {
+      {".dat", "Could not open histogram data file to create output data: "},
+      {".plt", "Could not open GNUPlot output file for writing: "},
+      {".qos.json", "Could not write tail latency file: "},
+      {".exceedance.dat", "Could not write tail latency file: "},
+      {".clat_hist.log", "Could not write timeline file: "},
+      {".report.html", "Could not write the report page: "},
+  };
+  for (const Case& c : cases) {
+    for (const NotAFile::Kind kind : {NotAFile::Fifo, NotAFile::FifoWithAReader, NotAFile::Socket}) {
+      SCOPED_TRACE(std::string(c.suffix) + " holding " + kKindNames[kind]);
+      const std::string name = tailBase + c.suffix;
+      startAndRunCommands();
+      fs::remove(name);
+      const NotAFile there(kind, name);
+      const std::size_t first = eventLog.messages().size();
+      callUnheld(there, [&] { return end(137, 0); });
+      const std::vector<LogMessage> logged = messagesFrom(first);
+      const LogMessage warning = {LOG_WARNING, c.warning + name + refusal(kKindWords[kind])};
+      EXPECT_NE(std::find(logged.begin(), logged.end(), warning), logged.end()) << warning.text;
+      if (std::string(c.suffix) != ".dat") {
+        EXPECT_EQ(logged.front(), (LogMessage{LOG_INFO, "Histogram Output Logged To: " + dataPath}));
+        EXPECT_NE(fileContents(dataPath), "");
+      }
+    }
+  }
 }
 
 // A tail file that cannot be written is named in one warning; the data file, the plot file and the

@@ -2,13 +2,20 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 namespace failing_files {
 
@@ -19,6 +26,11 @@ bool armed = false;
 Fault armedFault = Fault::Open;
 std::string armedPath;
 std::atomic<bool> hasStruck{false};
+std::set<int> faultyDescriptors;  // opened on the armed file, for fdopen to wrap
+std::condition_variable stallChanged;
+bool stalling = false;  // a write is held up now
+bool stallReleased = false;
+std::atomic<int> lockWaitTold{-1};  // the descriptor to tell, until told
 
 template <typename Function>
 Function real(const char* name) {
@@ -59,10 +71,31 @@ int closeFilling(void* cookie) {
   return closed;
 }
 
+// A file whose writes wait until the stall is released.
+ssize_t writeAfterStall(void* cookie, const char* data, std::size_t size) {
+  {
+    std::unique_lock<std::mutex> held(lock);
+    stalling = true;
+    stallChanged.notify_all();
+    stallChanged.wait(held, [] { return stallReleased; });
+    stalling = false;
+  }
+  return static_cast<ssize_t>(std::fwrite(data, 1, size, static_cast<FillingFile*>(cookie)->file));
+}
+
+// The armed Write or Stall fault put on an opened file.
+FILE* withFault(FILE* file, const char* mode, bool stall) {
+  cookie_io_functions_t functions = {nullptr, stall ? writeAfterStall : writeUntilFull, nullptr, closeFilling};
+  FILE* faulty = fopencookie(new FillingFile{file, 16}, mode, functions);
+  return faulty != nullptr ? faulty : file;
+}
+
 }  // namespace
 
 void arm(Fault fault, const std::string& path) {
   const std::lock_guard<std::mutex> held(lock);
+  stallReleased = false;
+  faultyDescriptors.clear();
   armed = true;
   armedFault = fault;
   armedPath = path;
@@ -71,10 +104,24 @@ void arm(Fault fault, const std::string& path) {
 
 void disarm() {
   const std::lock_guard<std::mutex> held(lock);
+  faultyDescriptors.clear();
   armed = false;
 }
 
 bool struck() { return hasStruck; }
+
+bool waitForStall(int seconds) {
+  std::unique_lock<std::mutex> held(lock);
+  return stallChanged.wait_for(held, std::chrono::seconds(seconds), [] { return stalling; });
+}
+
+void tellWhenALockIsWaitedOn(int fd) { lockWaitTold = fd; }
+
+void releaseStall() {
+  const std::lock_guard<std::mutex> held(lock);
+  stallReleased = true;
+  stallChanged.notify_all();
+}
 
 }  // namespace failing_files
 
@@ -87,10 +134,52 @@ extern "C" FILE* fopen(const char* path, const char* mode) {
     return nullptr;
   }
   FILE* file = realFopen(path, mode);
-  if (file == nullptr || !failing_files::strikes(path, false, Fault::Write, Fault::Write)) return file;
-  cookie_io_functions_t functions = {nullptr, failing_files::writeUntilFull, nullptr, failing_files::closeFilling};
-  FILE* filling = fopencookie(new failing_files::FillingFile{file, 16}, mode, functions);
-  return filling != nullptr ? filling : file;
+  if (file == nullptr) return file;
+  if (failing_files::strikes(path, false, Fault::Write, Fault::Write))
+    return failing_files::withFault(file, mode, false);
+  if (failing_files::strikes(path, false, Fault::Stall, Fault::Stall))
+    return failing_files::withFault(file, mode, true);
+  return file;
+}
+
+// The agent opens its files for writing with open() and fdopen(): the fault is put on the
+// descriptor at its opening and on the stream when fdopen makes it.
+extern "C" int open(const char* path, int flags, ...) {
+  static const auto realOpen = failing_files::real<int (*)(const char*, int, ...)>("open");
+  mode_t mode = 0;
+  if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  const bool writing = (flags & (O_WRONLY | O_RDWR)) != 0;
+  if (writing && failing_files::strikes(path, false, Fault::Open, Fault::Open)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  const int fd = realOpen(path, flags, mode);
+  if (fd < 0) return fd;
+  const bool faulty = writing && failing_files::strikes(path, false, Fault::Write, Fault::Stall);
+  const std::lock_guard<std::mutex> held(failing_files::lock);
+  // A number that an earlier faulty descriptor, closed unwrapped, left behind is this one's now.
+  failing_files::faultyDescriptors.erase(fd);
+  if (faulty) failing_files::faultyDescriptors.insert(fd);
+  return fd;
+}
+
+extern "C" FILE* fdopen(int fd, const char* mode) noexcept {
+  static const auto realFdopen = failing_files::real<FILE* (*)(int, const char*)>("fdopen");
+  FILE* file = realFdopen(fd, mode);
+  bool faulty = false;
+  bool stall = false;
+  {
+    const std::lock_guard<std::mutex> held(failing_files::lock);
+    faulty = failing_files::faultyDescriptors.erase(fd) != 0;
+    stall = failing_files::armedFault == Fault::Stall;
+  }
+  if (file == nullptr || !faulty) return file;
+  return failing_files::withFault(file, mode, stall);
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {
@@ -109,4 +198,17 @@ extern "C" int remove(const char* path) noexcept {
     return -1;
   }
   return realRemove(path);
+}
+
+extern "C" int flock(int fd, int operation) noexcept {
+  static const auto realFlock = failing_files::real<int (*)(int, int)>("flock");
+  const int result = realFlock(fd, operation);
+  if (result != 0 && errno == EWOULDBLOCK) {
+    const int error = errno;
+    const int told = failing_files::lockWaitTold.exchange(-1);
+    if (told >= 0 && write(told, "w", 1) != 1) {
+    }
+    errno = error;
+  }
+  return result;
 }

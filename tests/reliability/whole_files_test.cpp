@@ -146,6 +146,49 @@ TEST_F(WholeFiles, TheNextReportWritesTheFileAgain) {
   EXPECT_NE(fileContents(reportDir / "run1.qos.txt").find("\nAll "), std::string::npos);
 }
 
+// A report of one drive writes no drives table: an earlier run's of more drives goes from its
+// names, and one that cannot go is warned of by name, the others gone all the same.
+TEST(OneDrivesReport, RemovesAnEarlierRunsDrivesFilesOrSaysWhichStays) {
+  FakeGnuplotFolder folder{"stale drives files test"};
+  ScopedEnv qaxPath{"QAX_PATH", folder.tools.string()};
+  const fs::path reportDir = folder.root / "report dir";
+  fs::create_directories(reportDir);
+  InProcessHost host;
+  ASSERT_NO_FATAL_FAILURE(host.registerAll());
+  host.set("Datafile Path", (reportDir / "run1.dat").string());
+  const char* const names[] = {"run1.drives.txt", "run1.drives.json", "run1.drives.html"};
+  for (const char* stuck : names) {
+    SCOPED_TRACE(stuck);
+    for (const char* name : names) std::ofstream(reportDir / name) << "an earlier run's " << name << "\n";
+    EXPECT_EQ(histogram::onTestStart(&host.context, host.config, host.drive), 0);
+    const unsigned long long ticksPerMs = host.drive->counterFrequency / 1000;
+    testing::internal::CaptureStdout();
+    for (unsigned long long op = 1; op <= 300; ++op) host.complete(op, (op % 5 + 1) * ticksPerMs, op % 2 == 0);
+    const std::size_t first = host.eventLog.messages().size();
+    const std::string stuckPath = (reportDir / stuck).string();
+    failing_files::arm(Fault::RenameAndRemove, stuckPath);
+    histogram::onTestEnd(&host.context, host.config, host.drive, 0);
+    failing_files::disarm();
+    testing::internal::GetCapturedStdout();
+    const std::vector<LogMessage> messages = host.messagesFrom(first);
+    for (const char* name : names) {
+      const std::string path = (reportDir / name).string();
+      if (path == stuckPath) {
+        const LogMessage warning = {trelvane::LOG_WARNING,
+                                    "Could not remove a drives file of an earlier report: " + path +
+                                        "; the file of that name is an earlier run's and does not describe this one: "
+                                        "remove it"};
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), warning), 1) << warning.text;
+        EXPECT_EQ(fileContents(path), std::string("an earlier run's ") + name + "\n");
+      } else {
+        const LogMessage removed = {trelvane::LOG_INFO, "Removed a drives file of an earlier report: " + path};
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), removed), 1) << removed.text;
+        EXPECT_FALSE(fs::exists(path));
+      }
+    }
+  }
+}
+
 // The name a file is written under before it is put in place: beside it, with the writing
 // process's number, so that two processes writing one report never rename each other's.
 TEST(AsideName, IsTheFilesPathWithTheProcessNumber) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "report/files/exceedance_files.h"
 #include "report/files/histogram_log_file.h"
 #include "report/files/qos_files.h"
+#include "capture/latency_buckets.h"
 #include "report/files/timeline_files.h"
 #include "report/page/drive_page.h"
 #include "support/agent_host.h"
@@ -214,17 +216,44 @@ TEST_F(ReportModelRendered, ThePagesFiguresAreTheTextFilesNumbers) {
   EXPECT_EQ(data["qos"].canonical(), JsonReader(facts.qosJson).read().canonical());
   EXPECT_EQ(data["resolution_us"].text, "10");
 
-  // The histogram's lines are the data file's, in its order ("." a count of 0).
+  // The histogram's groups are the data file's binned lines, in its order ("." a count of 0); its
+  // long times are in the whole test's fio-layout buckets, which hold every command.
   std::vector<std::vector<std::string>> histogram;
-  for (const char* section : {"binned", "long"}) {
-    for (const Json& row : data["histogram"][section].items) histogram.push_back(numbersOf(row));
-  }
+  for (const Json& row : data["histogram"]["binned"].items) histogram.push_back(numbersOf(row));
   std::vector<std::vector<std::string>> dataFile = blocksOf(histogram::renderDataFileText(model)).at(0);
   for (auto& line : dataFile) {
     for (auto& field : line) field = field == "." ? "0" : field;
   }
   EXPECT_GT(histogram.size(), 10u);
-  EXPECT_EQ(histogram, dataFile);
+  ASSERT_EQ(dataFile.size(), histogram.size() + 2);
+  EXPECT_EQ(histogram, std::vector<std::vector<std::string>>(dataFile.begin(), dataFile.end() - 2));
+  // Each bucket [bucket, reads, writes] as [lower edge (ms), upper edge (ms), reads, writes].
+  std::vector<std::vector<std::string>> buckets;
+  double reads = 0;
+  double writes = 0;
+  for (const Json& row : data["histogram"]["buckets"].items) {
+    const std::vector<std::string> fields = numbersOf(row);
+    const unsigned bucket = static_cast<unsigned>(std::stoul(fields.at(0)));
+    buckets.push_back({std::to_string(histogram::bucketLowerNs(bucket) / 1e6),
+                       std::to_string(histogram::bucketUpperNs(bucket) / 1e6), fields.at(1), fields.at(2)});
+    reads += std::stod(buckets.back()[2]);
+    writes += std::stod(buckets.back()[3]);
+  }
+  EXPECT_EQ(reads, 4000 + 1);
+  EXPECT_EQ(writes, 2000 + 1);
+  // The long read of 2.2 s and the long write of 3 s, each in its bucket (at most 1/64 wide).
+  const std::vector<std::vector<std::string>> longLines(dataFile.end() - 2, dataFile.end());
+  EXPECT_EQ(longLines, (std::vector<std::vector<std::string>>{{"2200.000", "1", "0"}, {"3000.000", "0", "1"}}));
+  for (const auto& line : longLines) {
+    const double ms = std::stod(line[0]);
+    const auto in = std::find_if(buckets.begin(), buckets.end(), [&](const std::vector<std::string>& bucket) {
+      return std::stod(bucket[0]) <= ms && ms < std::stod(bucket[1]);
+    });
+    ASSERT_NE(in, buckets.end()) << line[0];
+    EXPECT_EQ((*in)[2], line[1]);
+    EXPECT_EQ((*in)[3], line[2]);
+    EXPECT_LE(std::stod((*in)[1]) - std::stod((*in)[0]), ms / 64);
+  }
 
   // Each exceedance curve is its block of the exceedance file: the same times and counts, of a run
   // of equal counts its first and last point.
@@ -251,8 +280,13 @@ TEST_F(ReportModelRendered, ThePagesFiguresAreTheTextFilesNumbers) {
   ASSERT_EQ(timeline.items.size(), 1u);
   const Json& block = timeline.items[0];
   std::vector<std::vector<std::string>> rows;
-  for (const Json& row : block["rows"].items) {
-    std::vector<std::string> numbers = numbersOf(row);
+  // The windows follow one another: each row's start and length from the block's first start and
+  // the last one's length.
+  const std::size_t windows = block["rows"].items.size();
+  for (std::size_t r = 0; r < windows; ++r) {
+    std::vector<std::string> numbers = numbersOf(block["rows"].items[r]);
+    numbers.insert(numbers.begin(), {std::to_string(std::stoul(block["first_s"].text) + r),
+                                     r + 1 == windows ? block["last_length_s"].text : "1"});
     for (const Json& column : block["indexed"].items) {
       std::string& field = numbers.at(std::stoul(column.text));
       if (field != "-") field = block["values"].items.at(std::stoul(field)).text;

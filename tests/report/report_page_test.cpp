@@ -176,15 +176,24 @@ TEST(ReportPageText, TheTimelinesPercentilesAreIndicesIntoItsDistinctFigures) {
        {{0, false, {lane(0, 0, 0, 0, 0), lane(100, 200704, 638976, 0, 4700213)}},
         {1, true, {lane(3, 638976, 638976, 0, 700001), lane(120, 200704, 647168, 925696, 950000)}}},
        30790,
-       "[\n{\"title\": \"Command completion times over the test\", \"indexed\": [3,4,5,8,9,10], \"rows\": "
-       "[[0,1,100,0,1,null,4.700213,0,null,null,null,null],[1,0.030790,120,0,2,3,0.950000,3,1,1,null,0.700001]], "
+       "[\n{\"title\": \"Command completion times over the test\", \"indexed\": [3,4,5,8,9,10], \"first_s\": 0, "
+       "\"last_length_s\": 0.030790, \"rows\": "
+       "[[100,0,1,null,4.700213,0,null,null,null,null],[120,0,2,3,0.950000,3,1,1,null,0.700001]], "
        "\"values\": [0.200704,0.638976,0.647168,0.925696]}]"},
+      {"windows apart: each row with its start and length",
+       false,
+       {{0, false, {lane(0, 0, 0, 0, 0), lane(1, 100000, 100000, 0, 100000)}},
+        {2, true, {lane(0, 0, 0, 0, 0), lane(1, 200000, 200000, 0, 200000)}}},
+       500,
+       "[\n{\"title\": \"Command completion times over the test\", \"indexed\": [3,4,5,8,9,10], \"rows\": "
+       "[[0,1,1,0,0,null,0.100000,0,null,null,null,null],[2,0.000500,1,1,1,null,0.200000,0,null,null,null,null]], "
+       "\"values\": [0.100000,0.200000]}]"},
       {"one lane (Combine Stats)",
        true,
        {{0, false, {lane(5, 100000, 200000, 200000, 300000), lane(0, 0, 0, 0, 0)}}},
        0,
-       "[\n{\"title\": \"Command completion times over the test\", \"indexed\": [3,4,5], \"rows\": "
-       "[[0,1,5,0,1,1,0.300000]], \"values\": [0.100000,0.200000]}]"},
+       "[\n{\"title\": \"Command completion times over the test\", \"indexed\": [3,4,5], \"first_s\": 0, "
+       "\"rows\": [[5,0,1,1,0.300000]], \"values\": [0.100000,0.200000]}]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

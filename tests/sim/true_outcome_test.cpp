@@ -479,19 +479,21 @@ TEST_F(SimRun, ControlCWhileGnuplotDrawsIsAnInterruptedRun) {
   EXPECT_FALSE(fs::exists(path("h.exceedance.png")));
 }
 
-// Too few file descriptors to start a plotter: said so, and the plotter's folder still goes.
+// Too few file descriptors to start a plotter: said so, and the plotter's folder still goes. One
+// drive, whose report holds two descriptors (its data file's lock and the file it writes) and
+// leaves none for the plotter's start.
 TEST_F(SimRun, RunningOutOfFileDescriptorsIsSaidAndLeavesNoPlotterFolder) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "a sanitizer's run-time in the program needs files of its own, which 4 file descriptors leave no "
+  GTEST_SKIP() << "a sanitizer's run-time in the program needs files of its own, which 5 file descriptors leave no "
                   "room for";
 #endif
   fs::create_directories(dir / "tmp");
   const ProgramRun ran =
-      runProgram({"--synthetic", "--drives", "4", "--ops", "500", "--set", "Datafile Path=" + path("h.dat")},
-                 (dir / "tmp").string(), "", 0, 4);
+      runProgram({"--synthetic", "--drives", "1", "--ops", "500", "--set", "Datafile Path=" + path("h.dat")},
+                 (dir / "tmp").string(), "", 0, 5);
   EXPECT_EQ(ran.exitStatus, sim::kCallbackFailed) << ran.err;
   EXPECT_TRUE(contains(ran.err,
-                       "; the process ran out of file descriptors: it is allowed only 4 files open at once "
+                       "; the process ran out of file descriptors: it is allowed only 5 files open at once "
                        "(ulimit -n), too few for a plotter's start beside the files it holds; allow it more, "
                        "e.g. ulimit -n 1024\n"))
       << ran.err;

@@ -120,9 +120,10 @@ std::string withoutExactColumns(const std::string& text) {
 }
 
 // A report page without what differs between the builds' runs: its data element (the figures of
-// the real time and the counter's) and its title (the data file's path); what is left (the chart
-// library, the page's script and style) is the bytes each build embeds. With the page's histogram
-// and exceedance figures, which the bins give alike in both builds.
+// the real time and the counter's), its title (the data file's path) and what it shows without its
+// script; what is left (the chart library, the page's script and style) is the bytes each build
+// embeds. With the page's histogram (but for its fio-layout buckets) and exceedance figures, which
+// the bins give alike in both builds.
 std::string pageWithoutData(const std::string& text) {
   const std::string open = "<script type=\"application/json\" id=\"report-data\">";
   std::string kept = text;
@@ -134,10 +135,21 @@ std::string pageWithoutData(const std::string& text) {
   const std::size_t title = kept.find("<title>");
   const std::size_t titleEnd = kept.find("</title>");
   if (title != std::string::npos && titleEnd != std::string::npos) kept.replace(title, titleEnd - title, "<title>");
+  // What the page shows without its script: the data file's path, the time written and the QoS
+  // file's table, compared with that file.
+  const std::string main = "<main id=\"page\">";
+  const std::size_t shown = kept.find(main);
+  const std::size_t shownEnd = shown == std::string::npos ? shown : kept.find("</main>", shown);
+  if (shownEnd != std::string::npos) kept.replace(shown + main.size(), shownEnd - shown - main.size(), "(shown)");
   const std::size_t histogram = json.find("\"histogram\": ");
   const std::size_t timeline = json.find(",\n\"timeline\": ");
   if (histogram != std::string::npos && timeline != std::string::npos) {
-    kept += json.substr(histogram, timeline - histogram);
+    std::string figures = json.substr(histogram, timeline - histogram);
+    // The whole test's fio-layout buckets are of the counter's ticks, which differ.
+    const std::size_t buckets = figures.find(", \"buckets\": [");
+    const std::size_t bucketsEnd = buckets == std::string::npos ? buckets : figures.find("]]}", buckets);
+    if (bucketsEnd != std::string::npos) figures.replace(buckets, bucketsEnd + 2 - buckets, ", \"buckets\": (ticks)");
+    kept += figures;
   }
   return kept;
 }
