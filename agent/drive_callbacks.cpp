@@ -5,6 +5,7 @@
 
 #include "agent/callbacks.h"
 #include "host/agent_callbacks.h"
+#include "platform/error_words.h"
 #include "report/drive_registry.h"
 #include "report/message_text.h"
 #include "platform/report_lock.h"
@@ -79,6 +80,15 @@ int onTestStart(trelvane::DriveContext* context, HistogramConfig* config, DriveT
     // The host's log of this drive names the file its report goes to.
     context->eventLog->logf(trelvane::LOG_INFO, "Histogram report of drive %u goes to: %s",
                             static_cast<unsigned>(drive->driveNumber), withControlsShown(path).c_str());
+    // The test runs and every command is counted; only the windows over time are missing.
+    if (drive->timeline.end == TimelineEnd::NoClock) {
+      context->eventLog->logf(trelvane::LOG_WARNING,
+                              "Histogram: no timeline for drive %u: the agent could not start its clock thread: %s; "
+                              "the histogram and the QoS files count every command; allow the host process more "
+                              "threads and memory, or run fewer drives at once",
+                              static_cast<unsigned>(drive->driveNumber),
+                              platform::errorWords(drive->timeline.clockError).c_str());
+    }
   } catch (...) {
     stopWatchingClock(*drive);  // no test runs
     return trelvane::ERR_NO_MEMORY;

@@ -57,13 +57,13 @@ std::uint64_t tick(void*) {
 
 }  // namespace
 
-const ClockReading* watchClock(ClockWatch& watch) noexcept {
+const ClockReading* watchClock(ClockWatch& watch, unsigned long* error) noexcept {
   std::unique_lock<platform::Lock> guard(watchesLock);
   if (watches == nullptr) {
     // The reading is the counter's before the first command can load it.
     readCounter();
     // The thread's first reading waits for the lock.
-    ticker = platform::startTicker(tick, nullptr);
+    ticker = platform::startTicker(tick, nullptr, error);
     if (ticker == nullptr) return nullptr;
   }
   watch.next = watches;

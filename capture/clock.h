@@ -45,8 +45,9 @@ struct ClockWatch {
 
 // The watch added to the clock's: the clock's reading set to the counter now, its thread started
 // with the first watch, and the watch called at the thread's first reading. Returns the reading,
-// or null when no thread could be started (then nothing is watched).
-const ClockReading* watchClock(ClockWatch& watch) noexcept;
+// or null when no thread could be started (then nothing is watched, and `error`, when given, holds
+// the system's code for why: platform/ticker.h).
+const ClockReading* watchClock(ClockWatch& watch, unsigned long* error = nullptr) noexcept;
 
 // The watch taken off the clock's list (a watch not on it is ignored). The thread stops and is
 // joined when the last watch goes, so that nothing of the agent runs while no test does.

@@ -16,6 +16,19 @@ struct DirectionSummary {
   std::uint64_t us[kFigures] = {};
 };
 
+// Steady state of all commands as the drives table shows it: whether the report could judge it
+// (5 rounds of 1 s at least), and the shortest rounds that reached it, from which second, and the
+// IOPS (in tenths) and p99.9 (in whole microseconds, rounded up) there. In 16 bytes: the record
+// keeps its size.
+struct SteadySummary {
+  bool judged = false;
+  bool steady = false;
+  std::uint16_t roundSeconds = 0;
+  std::uint32_t fromSecond = 0;
+  std::uint32_t iopsTenths = 0;
+  std::uint32_t p999Us = 0;
+};
+
 struct ReportSummary {
   enum class State { None, Written, Failed };
   State state = State::None;
@@ -24,6 +37,7 @@ struct ReportSummary {
   DirectionSummary reads;
   DirectionSummary writes;
   DirectionSummary all;
+  SteadySummary steady;
   // The drive's share of the drives page: the file name of its own page, empty when the report
   // wrote none, and its p99.9 over time and exceedance curve as JSON, or empty.
   std::string pageName;

@@ -141,6 +141,7 @@ void resetWindow(CommandCounters& drive) {
   clearWindow(drive);
   for (unsigned side = 0; side < 2; ++side) {
     drive.windowMax[side] = 0;
+    drive.windowLongTimes[side] = 0;
     setQuickRange(drive, side);
   }
 }
@@ -167,6 +168,7 @@ void closeWindow(CommandCounters& drive, bool final) {
   addToTestTotals(drive);
   if (row) {
     TimelineRow made;
+    for (unsigned side = 0; side < 2; ++side) made.longTimes[side] = drive.windowLongTimes[side];
     if (t.combined) {
       made.lanes[0] = figures[static_cast<unsigned>(Direction::All)];
     } else {
@@ -312,7 +314,9 @@ void startTimeline(CommandCounters& drive, std::uint64_t quickTicks, bool combin
       return windowEndDue(*static_cast<CommandCounters*>(watcher), now);
     };
     t.clockWatch.watcher = &drive;
-    drive.clock = watchClock(t.clockWatch);
+    unsigned long error = 0;
+    drive.clock = watchClock(t.clockWatch, &error);
+    t.clockError = static_cast<std::uint32_t>(error);
     t.watchesClock = drive.clock != nullptr;
   }
   if (!t.watchesClock) {
@@ -388,6 +392,8 @@ void countInWindow(CommandCounters& drive, unsigned side, std::uint64_t ticks) n
         ns < 64 ? static_cast<int>(quickBucketOf(static_cast<double>(ns) + 0.5)) : static_cast<int>(bucketOfNs(ns)),
         side);
   }
+  // A long time (recordByDivision's rule): its window knows how many of the list's are its own.
+  if (ticks >= drive.indexer.longTicks()) ++drive.windowLongTimes[side];
   addTo(t.sums[side].ticks, 2, ticks);
   addSquare(t.sums[side].squares, ticks);
   if (ticks > drive.windowMax[side]) {

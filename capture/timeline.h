@@ -67,7 +67,8 @@ struct WindowFigures {
 };
 
 // A percentile of the window in nanoseconds: the upper edge of the bucket holding the command of
-// its rank, never above the exact maximum; in the last bucket (17.2 s and longer), the maximum.
+// its rank, never above the exact maximum; in the last bucket (17.046 s and longer), the maximum.
+// (The report takes a rank that falls among the window's long times from those instead.)
 std::uint64_t windowPercentileNs(const WindowFigures& figures, int percentile, std::uint64_t frequency);
 bool windowPercentileSupported(const WindowFigures& figures, int percentile);
 // The maximum in nanoseconds, rounded down.
@@ -76,6 +77,9 @@ std::uint64_t windowMaxNs(const WindowFigures& figures, std::uint64_t frequency)
 // A window with commands, after the windows without any that came just before it.
 struct TimelineRow {
   std::uint32_t idleBefore = 0;
+  // Each side's long times in the window (sideIndex() order): the newest of the side's long-time
+  // list after those of the windows that follow, so that the report finds them there.
+  std::uint32_t longTimes[2] = {};
   WindowFigures lanes[2];  // reads and writes (sideIndex() order), or all commands in lane 0 when combined
 };
 
@@ -84,9 +88,9 @@ struct TimelineRowChunk;
 // The worst window of one direction, for the QoS summary.
 struct WorstWindows {
   bool hasP999 = false;
+  bool hasMax = false;  // beside the other flag: no padding of its own
   std::uint64_t p999Ns = 0;
   std::uint64_t p999Window = 0;
-  bool hasMax = false;
   std::uint64_t maxTicks = 0;
   std::uint64_t maxWindow = 0;
 };
@@ -152,6 +156,9 @@ struct Timeline {
   std::uint64_t rowCount = 0;
   std::uint64_t idleRun = 0;
   bool hasFinalRow = false;
+  // Why the clock's thread could not be started, when the timeline ended for it (NoClock): the
+  // system's code (platform/ticker.h; an errno value or a Windows error code), for the report.
+  std::uint32_t clockError = 0;
   TimelineRow finalRow;
   std::uint64_t finalTicks = 0;
   WorstWindows worst[3];  // by Direction
@@ -181,10 +188,13 @@ struct alignas(CACHE_LINE_BYTES) CommandCounters {
   unsigned int* readDataIsValid = nullptr;  // host variable "ReadDataIsValid": non-zero = a read
   // Each side's counters, in one block with its bins (null before the first test start).
   SideCounters* counters[2] = {};
-  double nsPerTick = 0.0;               // for the window's bucket of a command
-  BinIndexer indexer;                   // the test's tick-to-bin mapping, set at test start
-  std::uint64_t counterFrequency = 0;   // counter ticks per second
-  std::uint64_t windowMax[2] = {};      // the open window's longest command, in ticks
+  double nsPerTick = 0.0;              // for the window's bucket of a command
+  BinIndexer indexer;                  // the test's tick-to-bin mapping, set at test start
+  std::uint64_t counterFrequency = 0;  // counter ticks per second
+  std::uint64_t windowMax[2] = {};     // the open window's longest command, in ticks
+  // The open window's commands of each side that the record keeps as long times (in a line the
+  // per-command path has room in; written off it, once a long time).
+  std::uint32_t windowLongTimes[2] = {};
   const ClockReading* clock = nullptr;  // the time of a command's call (capture/clock.h)
   // The clock, the kept windows and the exact sums: touched only when the counter is read.
   alignas(CACHE_LINE_BYTES) Timeline timeline;
@@ -211,7 +221,7 @@ void catchUpWithClock(CommandCounters& drive) noexcept;
 // if the clock's thread passed the window's end meanwhile (it clears them only once an end).
 void recheckWindowEnd(CommandCounters& drive) noexcept;
 // A command of side `side` (its sideIndex()) counted in the open window, its exact sums added, its
-// longest kept (the per-command path's share, for a command it leaves).
+// longest kept, a long time counted as one (the per-command path's share, for a command it leaves).
 void countInWindow(CommandCounters& drive, unsigned side, std::uint64_t ticks) noexcept;
 // At the test's end: the counter read once more, the windows up to it closed, the last one cut
 // at it. The sums are whole after this.

@@ -1,6 +1,5 @@
 #include <errno.h>
 #include <fcntl.h>
-#include <locale.h>
 #include <string.h>
 #include <pthread.h>
 #include <signal.h>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "error_words.h"
 #include "process.h"
 
 extern char** environ;
@@ -24,21 +24,7 @@ namespace histogram::platform {
 
 namespace {
 
-// The system's words for an error number, in the C locale's words whatever locale the host has
-// set, as every message of the agent is.
-std::string errorWords(int error) {
-  const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  if (c == static_cast<locale_t>(0)) return "error " + std::to_string(error);
-  const char* const words = strerror_l(error, c);
-  try {
-    std::string text = words != nullptr ? std::string(words) : "error " + std::to_string(error);
-    freelocale(c);
-    return text;
-  } catch (...) {
-    freelocale(c);
-    throw;
-  }
-}
+std::string wordsOf(int error) { return errorWords(static_cast<unsigned long>(error)); }
 
 bool isRunnableFile(const std::string& path) {
   struct stat status;
@@ -48,7 +34,7 @@ bool isRunnableFile(const std::string& path) {
 // Why the named file cannot be started.
 std::string notRunnable(const std::string& path) {
   struct stat status;
-  if (stat(path.c_str(), &status) != 0) return path + ": " + errorWords(errno);
+  if (stat(path.c_str(), &status) != 0) return path + ": " + wordsOf(errno);
   if (S_ISDIR(status.st_mode)) return path + " is a directory";
   if (!S_ISREG(status.st_mode)) return path + " is not a regular file";
   return path + " is not executable";
@@ -143,7 +129,7 @@ bool startDetached(const std::vector<std::string>& arguments, std::string* why) 
   const SpawnSettings settings;
   if (!settings.ready()) return failed("the settings of its start could not be made");
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return failed("no pipe to learn of its start: " + errorWords(errno));
+  if (pipe2(report, O_CLOEXEC) != 0) return failed("no pipe to learn of its start: " + wordsOf(errno));
 
   // Where vfork is a fork, the child copies the host's unwritten standard output; flushed here, no
   // copy of it can ever be written twice (an instrumented _exit, as under the sanitizers or
@@ -171,7 +157,7 @@ bool startDetached(const std::vector<std::string>& arguments, std::string* why) 
   close(report[1]);
   if (child < 0) {
     close(report[0]);
-    return failed("no new process: " + errorWords(forkError));
+    return failed("no new process: " + wordsOf(forkError));
   }
   // The intermediate child has exited; reap it. ECHILD means the host reaps its own children.
   while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
@@ -182,7 +168,7 @@ bool startDetached(const std::vector<std::string>& arguments, std::string* why) 
   }
   close(report[0]);
   if (got == 0) return true;
-  return failed(got == static_cast<ssize_t>(sizeof error) ? path + " could not be run: " + errorWords(error)
+  return failed(got == static_cast<ssize_t>(sizeof error) ? path + " could not be run: " + wordsOf(error)
                                                           : "the result of its start could not be read");
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "error_words.h"
 #include "process.h"
 
 namespace histogram::platform {
@@ -11,18 +12,7 @@ namespace histogram::platform {
 namespace {
 
 // The system's words for the calling thread's last error, and its code.
-std::string lastErrorWords() {
-  const DWORD code = GetLastError();
-  char text[512];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                                sizeof text, nullptr);
-  while (length > 0 &&
-         (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ' || text[length - 1] == '.')) {
-    --length;
-  }
-  const std::string number = "error " + std::to_string(static_cast<unsigned long>(code));
-  return length == 0 ? number : std::string(text, length) + " (" + number + ")";
-}
+std::string lastErrorWords() { return errorWords(GetLastError()); }
 
 }  // namespace
 

@@ -50,27 +50,33 @@ void* run(void* argument) {
 
 }  // namespace
 
-Ticker* startTicker(TickFunction tick, void* state) noexcept {
+Ticker* startTicker(TickFunction tick, void* state, unsigned long* error) noexcept {
+  const auto failed = [error](int code) -> Ticker* {
+    if (error != nullptr) *error = static_cast<unsigned long>(code);
+    return nullptr;
+  };
   auto* ticker = new (std::nothrow) Ticker;
-  if (ticker == nullptr) return nullptr;
+  if (ticker == nullptr) return failed(ENOMEM);
   ticker->tick = tick;
   ticker->state = state;
   pthread_condattr_t attributes;
-  bool made = pthread_condattr_init(&attributes) == 0;
-  if (made) {
+  int code = pthread_condattr_init(&attributes);
+  if (code == 0) {
     // Waits on the monotonic clock, as the deadlines are: a change of the wall clock moves no tick.
-    made = pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC) == 0 &&
-           pthread_cond_init(&ticker->wake, &attributes) == 0;
+    code = pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+    if (code == 0) code = pthread_cond_init(&ticker->wake, &attributes);
     pthread_condattr_destroy(&attributes);
   }
-  if (!made) {
+  if (code != 0) {
     delete ticker;
-    return nullptr;
+    return failed(code);
   }
-  if (pthread_create(&ticker->thread, nullptr, run, ticker) != 0) {
+  // Too few processes allowed, or too little address space for the thread's stack: EAGAIN.
+  code = pthread_create(&ticker->thread, nullptr, run, ticker);
+  if (code != 0) {
     pthread_cond_destroy(&ticker->wake);
     delete ticker;
-    return nullptr;
+    return failed(code);
   }
   return ticker;
 }

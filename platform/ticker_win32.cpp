@@ -60,9 +60,12 @@ void closeHandles(Ticker& ticker) {
 
 }  // namespace
 
-Ticker* startTicker(TickFunction tick, void* state) noexcept {
+Ticker* startTicker(TickFunction tick, void* state, unsigned long* error) noexcept {
   auto* ticker = new (std::nothrow) Ticker;
-  if (ticker == nullptr) return nullptr;
+  if (ticker == nullptr) {
+    if (error != nullptr) *error = ERROR_NOT_ENOUGH_MEMORY;
+    return nullptr;
+  }
   ticker->tick = tick;
   ticker->state = state;
   ticker->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -72,6 +75,8 @@ Ticker* startTicker(TickFunction tick, void* state) noexcept {
     ticker->thread = CreateThread(nullptr, 0, run, ticker, 0, nullptr);
   }
   if (ticker->thread == nullptr) {
+    // Why the event or the thread could not be made, before the handles' closing sets another.
+    if (error != nullptr) *error = GetLastError();
     closeHandles(*ticker);
     delete ticker;
     return nullptr;

@@ -1,5 +1,8 @@
 #include "drives_update.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <mutex>
 #include <utility>
@@ -71,7 +74,8 @@ std::string utcNow() {
   return buffer;
 }
 
-ReportSummary reportSummary(const std::string& dataPath, const std::string& writtenAt, const TailReport* tail) {
+ReportSummary reportSummary(const std::string& dataPath, const std::string& writtenAt, const TailReport* tail,
+                            const std::vector<SteadyRounds>* steady) {
   ReportSummary summary;
   summary.state = tail != nullptr ? ReportSummary::State::Written : ReportSummary::State::Failed;
   summary.dataPath = dataPath;
@@ -80,6 +84,20 @@ ReportSummary reportSummary(const std::string& dataPath, const std::string& writ
     summary.reads = directionSummary(tail->reads);
     summary.writes = directionSummary(tail->writes);
     summary.all = directionSummary(tail->all);
+  }
+  if (tail != nullptr && steady != nullptr) {
+    summary.steady.judged = !steady->empty();
+    for (const SteadyRounds& rounds : *steady) {
+      if (!rounds.steady) continue;
+      summary.steady.steady = true;
+      summary.steady.roundSeconds = static_cast<std::uint16_t>(rounds.roundSeconds);
+      summary.steady.fromSecond = static_cast<std::uint32_t>(std::min<std::uint64_t>(rounds.fromSecond, UINT32_MAX));
+      const double tenths = std::round(rounds.iops * 10.0);
+      summary.steady.iopsTenths = tenths < 4294967295.0 ? static_cast<std::uint32_t>(tenths) : UINT32_MAX;
+      summary.steady.p999Us =
+          static_cast<std::uint32_t>(std::min<std::uint64_t>((rounds.p999Ns + 999) / 1000, UINT32_MAX));
+      break;
+    }
   }
   return summary;
 }
@@ -98,10 +116,11 @@ void warnOfNoTable(trelvane::DriveContext* context) noexcept {
 }  // namespace
 
 bool keepLatestReport(trelvane::DriveContext* context, const DriveFiles& names, DriveTiming& drive,
-                      const TailReport* tail, const DrivesPageShare* share) noexcept {
+                      const TailReport* tail, const DrivesPageShare* share,
+                      const std::vector<SteadyRounds>* steady) noexcept {
   if (registeredDriveCount() <= 1) return true;
   try {
-    ReportSummary latest = reportSummary(names.data, utcNow(), tail);
+    ReportSummary latest = reportSummary(names.data, utcNow(), tail, steady);
     if (share != nullptr) {
       latest.pageName = share->pageName;
       latest.pageSeries = share->series;

@@ -5,18 +5,22 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "capture/drive_timing.h"
 #include "capture/report_summary.h"
 #include "host/trelvane.h"
 #include "report/model/report_paths.h"
+#include "report/model/steady_state.h"
 #include "report/model/tail_figures.h"
 
 namespace histogram {
 
 // What a report said, for the table: its figures when it was written (`tail` not null), or that it
 // failed. `writtenAt` is the time in UTC.
-ReportSummary reportSummary(const std::string& dataPath, const std::string& writtenAt, const TailReport* tail);
+// With `steady`, the report's steady state (report/model/steady_state.h) too.
+ReportSummary reportSummary(const std::string& dataPath, const std::string& writtenAt, const TailReport* tail,
+                            const std::vector<SteadyRounds>* steady = nullptr);
 
 // The current time in UTC, e.g. 2026-12-24T02:45:02Z.
 std::string utcNow();
@@ -30,8 +34,10 @@ struct DrivesPageShare {
 // When more than one drive is registered, keeps the drive's latest report with its record, for the
 // table: its figures (`tail` not null) or that it failed, and with `share` its share of the drives
 // page. Running out of memory costs the table, with a warning, never the drive's own report: false.
+// With `steady`, the report's steady state too.
 bool keepLatestReport(trelvane::DriveContext* context, const DriveFiles& names, DriveTiming& drive,
-                      const TailReport* tail, const DrivesPageShare* share) noexcept;
+                      const TailReport* tail, const DrivesPageShare* share,
+                      const std::vector<SteadyRounds>* steady = nullptr) noexcept;
 
 // When more than one drive is registered, rewrites the drives table from every registered drive's
 // latest report, and with `withPage` the drives page after it, one writer at a time

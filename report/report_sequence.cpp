@@ -113,7 +113,7 @@ bool writeDriveFiles(trelvane::DriveContext* context, const HistogramConfig& con
   writeTimelineFiles(context, model, texts);
   const TailReport& tail = model.tail;
   if (pages == ReportPages::Skipped) {
-    return keepLatestReport(context, names, drive, &tail, nullptr);
+    return keepLatestReport(context, names, drive, &tail, nullptr, &model.steady);
   }
   // The pages come after every specified file, and their figures are the files' own.
   const std::string& pagePath = names.reportPage;
@@ -139,7 +139,7 @@ bool writeDriveFiles(trelvane::DriveContext* context, const HistogramConfig& con
                             "Could not write the report page: out of memory; the drive's other report files are "
                             "whole, and the page is written at its next test end");
   }
-  return keepLatestReport(context, names, drive, &tail, &share);
+  return keepLatestReport(context, names, drive, &tail, &share, &model.steady);
 }
 
 }  // namespace

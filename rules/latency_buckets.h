@@ -2,8 +2,10 @@
 // the agent's timeline windows and trelvane-sim's fio summary both count times: nanoseconds, 64
 // buckets to each doubling of time, 1,856 in all. Buckets 0 to 127 are 1 ns wide; bucket group g
 // of 2 or more (buckets 64 g to 64 g + 63) spans [64 * 2^(g-1), 64 * 2^g) ns in steps of
-// 2^(g-1) ns. A bucket's upper edge is thus at most 1/64 (1.6 %) above any time in it, or 1 ns
-// above it below 128 ns. The last bucket ends at 2^34 ns (17.18 s); a longer time is counted in it.
+// 2^(g-1) ns. A bucket's upper edge is thus at most 1 ns above any time in it below 128 ns (1 ns
+// reads 2 ns), and at most 1/64 (1.6 %) above it from 64 ns on. The last bucket starts at 2^33 +
+// 63 * 2^27 ns (17.046 s) and would end at 2^34 ns (17.18 s); every longer time is counted in it
+// too, so that it has no upper edge of its own.
 #pragma once
 
 #include <cstdint>

@@ -98,6 +98,15 @@ std::string alignedTable(const std::vector<std::vector<std::string>>& rows, std:
   return text;
 }
 
+// A drive's steady state as the table's cells: steady, round, from, IOPS, p99.9.
+std::vector<std::string> steadyCells(const SteadySummary& steady) {
+  if (!steady.steady) return {steady.judged ? "no" : "not judged", "-", "-", "-", "-"};
+  std::string iops;
+  appendText(iops, steady.iopsTenths / 10, '.', steady.iopsTenths % 10);
+  return {"yes", std::to_string(steady.roundSeconds), std::to_string(steady.fromSecond), iops,
+          millisecondsText(steady.p999Us)};
+}
+
 }  // namespace
 
 std::string renderDrivesTable(const std::vector<DriveRow>& rows) {
@@ -137,6 +146,21 @@ std::string renderDrivesTable(const std::vector<DriveRow>& rows) {
     text += " times the median drive's (drive " + std::to_string(s.median->number) + ", " +
             millisecondsText(s.median->report->all.us[kP999]) + " ms).\n";
   }
+  // Steady state, after every line above, which stay as they were.
+  text +=
+      "\nSteady state of all commands (SNIA PTS's rule; the shortest rounds of 1, 10 and 60 s that reached it; "
+      "round, from: s):\n";
+  std::vector<std::vector<std::string>> steady = {{"drive", "steady", "round", "from", "IOPS", "p99.9"}};
+  for (const DriveRow& row : rows) {
+    std::vector<std::string> cells = {std::to_string(row.number)};
+    if (row.report->state != ReportSummary::State::Written) {
+      cells.push_back(row.report->state == ReportSummary::State::Failed ? "report failed" : "no report");
+    } else {
+      for (std::string& cell : steadyCells(row.report->steady)) cells.push_back(cell);
+    }
+    steady.push_back(cells);
+  }
+  text += alignedTable(steady, 2);
   return text;
 }
 
@@ -158,6 +182,16 @@ std::string renderDrivesJson(const std::vector<DriveRow>& rows) {
           text += ", \"" + std::string(kFigureNames[i]) + "_ms\": " + (d.has[i] ? millisecondsText(d.us[i]) : "null");
         }
         text += "}";
+      }
+      const SteadySummary& steady = report.steady;
+      text += std::string(",\n   \"steady_state\": {\"judged\": ") + (steady.judged ? "true" : "false") +
+              ", \"steady\": " + (steady.steady ? "true" : "false");
+      if (steady.steady) {
+        const std::vector<std::string> cells = steadyCells(steady);
+        text += ", \"round_s\": " + cells[1] + ", \"from_s\": " + cells[2] + ", \"iops\": " + cells[3] +
+                ", \"p99_9_ms\": " + cells[4] + "}";
+      } else {
+        text += ", \"round_s\": null, \"from_s\": null, \"iops\": null, \"p99_9_ms\": null}";
       }
     }
     text += "}";

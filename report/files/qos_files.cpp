@@ -1,6 +1,7 @@
 #include "qos_files.h"
 
 #include "report/model/text_format.h"
+#include "rules/json.h"
 
 namespace histogram {
 
@@ -14,6 +15,7 @@ std::string exactDouble(double value) {
   return text;
 }
 
+std::string optionalDouble(bool has, double value) { return has ? exactDouble(value) : "null"; }
 std::string optionalMs(bool has, std::uint64_t us, const char* none) { return has ? millisecondsText(us) : none; }
 std::string optionalNsAsMs(bool has, std::uint64_t ns, const char* none) { return has ? nanosecondsAsMs(ns) : none; }
 
@@ -23,6 +25,10 @@ std::string timelineJsonText(const ReportModel& model) {
   std::string text;
   appendText(text, "\"timeline\": {\"window_s\": 1, \"windows\": ", t.windows.size(),
              ", \"histogram_log_window_s\": ", t.logWindowSeconds);
+  // Only when the test had no timeline for it: why.
+  if (t.end == TimelineEnd::NoClock) {
+    text += ", \"no_timeline\": " + rules::jsonString("the agent could not start its clock thread: " + t.clockFailure);
+  }
   for (const NamedDirection& lane : curves(model.config)) {
     const WorstWindow& worst = t.worst[static_cast<unsigned>(lane.which)];
     appendText(text, ",\n   \"", lane.key, "\": {\"worst_p99_9_ms\": ");
@@ -44,6 +50,45 @@ std::string timelineJsonText(const ReportModel& model) {
   return text;
 }
 
+// The "steady_state" member of B.qos.json: each round length's verdict.
+std::string steadyJsonText(const ReportModel& model) {
+  std::string text = "\"steady_state\": [";
+  for (std::size_t i = 0; i < model.steady.size(); ++i) {
+    const SteadyRounds& v = model.steady[i];
+    if (i > 0) text += ",\n   ";
+    appendText(text, "{\"round_s\": ", v.roundSeconds, ", \"rounds\": ", v.rounds,
+               ", \"steady\": ", v.steady ? "true" : "false");
+    if (v.steady) {
+      appendText(text, ", \"from_s\": ", v.fromSecond, ", \"to_s\": ", v.toSecond, ", \"iops\": ", Fixed{v.iops, 1},
+                 ", \"p99_9_ms\": ", nanosecondsAsMs(v.p999Ns), '}');
+    } else {
+      text += ", \"from_s\": null, \"to_s\": null, \"iops\": null, \"p99_9_ms\": null}";
+    }
+  }
+  return text + "]";
+}
+
+// The QoS table's lines on steady state, after the table.
+std::string steadyTableText(const ReportModel& model) {
+  std::string text = "\nSteady state of all commands: ";
+  if (model.steady.empty()) {
+    return text + "not judged, the timeline holds fewer than 5 whole rounds of 1 s.\n";
+  }
+  text +=
+      "5 rounds whose IOPS and p99.9 each range within 20 % of their mean and whose\n"
+      "least-squares line moves by at most 10 % of it across them (SNIA PTS's rule).\n";
+  for (const SteadyRounds& v : model.steady) {
+    appendText(text, "rounds of ", v.roundSeconds, " s (", v.rounds, "): ");
+    if (v.steady) {
+      appendText(text, "steady from ", v.fromSecond, " s to ", v.toSecond, " s, ", Fixed{v.iops, 1}, " IOPS, p99.9 ",
+                 nanosecondsAsMs(v.p999Ns), " ms\n");
+    } else {
+      text += "not steady\n";
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string renderQosJson(const ReportModel& model) {
@@ -56,10 +101,11 @@ std::string renderQosJson(const ReportModel& model) {
     const TailFigures& f = tail.of(direction.which);
     const bool any = f.count > 0;
     appendText(text, ",\n \"", direction.key, "\": {\"count\": ", f.count, ", \"mean_ms\": ");
-    text += exactDouble(f.stats.mean) + ", \"stddev_ms\": " + exactDouble(f.stats.stdDev);
+    // A side without a command has no mean and no deviation (the plot's legend says 0).
+    text += optionalDouble(any, f.stats.mean) + ", \"stddev_ms\": " + optionalDouble(any, f.stats.stdDev);
     const ExactMoments& exact = model.exact[static_cast<unsigned>(direction.which)];
-    text +=
-        ", \"mean_exact_ms\": " + exactDouble(exact.meanMs) + ", \"stddev_exact_ms\": " + exactDouble(exact.stdDevMs);
+    text += ", \"mean_exact_ms\": " + optionalDouble(any, exact.meanMs) +
+            ", \"stddev_exact_ms\": " + optionalDouble(any, exact.stdDevMs);
     text += ", \"min_ms\": " + optionalMs(any, f.minUs, "null");
     text += ", \"max_ms\": " + optionalMs(any, f.maxUs, "null");
     // A line of its own before the bin-edge percentiles, so that every line of those stays as it was.
@@ -72,6 +118,14 @@ std::string renderQosJson(const ReportModel& model) {
               "\": " + optionalNsAsMs(fine.hasPercentile[i], fine.percentileNs[i], "null");
     }
     text += "}";
+    // fio's default list, and 99.999, on a line of its own: every earlier line stays as it was.
+    text += ",\n   \"percentiles_fine_fio_ms\": {";
+    for (int i = 0; i < kFioPercentileCount; ++i) {
+      if (i > 0) text += ", ";
+      text += std::string("\"") + kFioPercentileNames[i] +
+              "\": " + optionalNsAsMs(fine.hasFioPercentile[i], fine.fioPercentileNs[i], "null");
+    }
+    text += "}";
     text += ",\n   \"percentiles_ms\": {";
     for (int i = 0; i < kPercentileCount; ++i) {
       if (i > 0) text += ", ";
@@ -80,7 +134,8 @@ std::string renderQosJson(const ReportModel& model) {
     }
     text += "}}";
   }
-  text += ",\n " + timelineJsonText(model) + "}\n";
+  // Before the timeline, which stays the last member as it was.
+  text += ",\n " + steadyJsonText(model) + ",\n " + timelineJsonText(model) + "}\n";
   return text;
 }
 
@@ -94,8 +149,8 @@ std::string renderQosTable(const ReportModel& model) {
     const bool any = f.count > 0;
     std::vector<std::string> row = {direction.label, std::to_string(f.count)};
     const ExactMoments& exact = model.exact[static_cast<unsigned>(direction.which)];
-    row.push_back(textOf(Fixed{exact.meanMs, 3}));
-    row.push_back(textOf(Fixed{exact.stdDevMs, 3}));
+    row.push_back(any ? textOf(Fixed{exact.meanMs, 3}) : "-");
+    row.push_back(any ? textOf(Fixed{exact.stdDevMs, 3}) : "-");
     row.push_back(optionalMs(any, f.minUs, "-"));
     for (int i = 0; i < kPercentileCount; ++i) row.push_back(optionalMs(f.hasPercentile[i], f.percentileUs[i], "-"));
     row.push_back(optionalMs(any, f.maxUs, "-"));
@@ -115,17 +170,17 @@ std::string renderQosTable(const ReportModel& model) {
       "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
       "mean_exact and std_exact are exact, from every command's counter ticks; the plot legend's mean and std, taken\n"
       "from bin lower edges, are mean_ms and stddev_ms in the JSON summary.\n"
-      "p50_fine to p99.999_fine, whatever the resolution, are upper edges of buckets of 64 to each doubling of time\n"
-      "(fio's histogram-log layout) over the whole test: at most 1.6 % (1/64) above the true time, never above max_exact,\n"
-      "the longest command's exact time (from 17.2 s on, max_exact itself); percentiles_fine_ms and max_exact_ms in the\n"
-      "JSON summary.\n"
-      "\"-\": too few commands for that percentile.\n\n";
+      "p50_fine to p99.999_fine, whatever the resolution, are over the whole test: below 2 s the upper edges of buckets\n"
+      "of 64 to each doubling of time (fio's histogram-log layout), at most 1/64 (1.6 %) above the true time from 64 ns\n"
+      "on and at most 1 ns above it below 128 ns (1 ns reads 2 ns), never above max_exact, the longest command's exact\n"
+      "time; from 2 s on exact, the long times the agent keeps. percentiles_fine_ms and max_exact_ms in the JSON summary.\n"
+      "\"-\": too few commands for that percentile; mean and std of no command.\n\n";
   for (const auto& row : rows) {
     std::string line = row[0] + std::string(widths[0] - row[0].size(), ' ');
     for (std::size_t c = 1; c < row.size(); ++c) line += "  " + std::string(widths[c] - row[c].size(), ' ') + row[c];
     text += line + "\n";
   }
-  return text;
+  return text + steadyTableText(model);
 }
 
 std::string tailLogLine(const char* direction, const TailFigures& figures) {

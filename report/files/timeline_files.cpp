@@ -36,8 +36,15 @@ void appendFigures(std::string& text, const WindowLane& figures) {
   text += count > 0 ? nanosecondsAsMs(figures.maxNs) : "-";
 }
 
+// What stands in for the timeline when the agent's clock could not run (the count is in the other files).
+std::string noClockNote(const TimelineFigures& timeline) {
+  return "no timeline: the agent could not start its clock thread: " + timeline.clockFailure;
+}
+
 void appendEndNote(std::string& text, const TimelineFigures& timeline) {
-  if (timeline.end == TimelineEnd::OutOfMemory) {
+  if (timeline.end == TimelineEnd::NoClock) {
+    appendText(text, "# ", noClockNote(timeline), "; the histogram and the QoS files count every command.\n");
+  } else if (timeline.end == TimelineEnd::OutOfMemory) {
     appendText(text, "# The timeline ends at ", timeline.endWindow,
                " s: memory ran out for its windows; the histogram has the whole test.\n");
   } else if (timeline.end == TimelineEnd::TooLong) {
@@ -58,9 +65,10 @@ std::string renderTimelineData(const ReportModel& model) {
   const std::vector<Lane> lanes = lanesShown(model.config);
   std::string text =
       "# Command completion times over the test: windows of 1 s of the counter's time from the test's first counted\n"
-      "# command. p50, p99 and p99.9 are the upper edges of a window's buckets (fio's histogram-log layout, 64 to each\n"
-      "# doubling of time), at most 1.6 % (1/64) above the true time; max is exact. \"-\": too few commands in the\n"
-      "# window for that percentile.\n";
+      "# command. p50, p99 and p99.9 below 2 s are the upper edges of a window's buckets (fio's histogram-log layout,\n"
+      "# 64 to each doubling of time): at most 1/64 (1.6 %) above the true time from 64 ns on, and at most 1 ns above\n"
+      "# it below 128 ns (1 ns reads 2 ns); from 2 s on they are exact, the long times the agent keeps. max is exact.\n"
+      "# \"-\": too few commands in the window for that percentile.\n";
   appendText(text, "# The histogram log's windows: ", t.logWindowSeconds, " s.\n");
   if (t.hasFinalRow) {
     appendText(text, "# The last window is cut short by the test's end: it lasted ", microsecondsAsSeconds(t.finalUs),
@@ -74,7 +82,8 @@ std::string renderTimelineData(const ReportModel& model) {
   }
   text += "\n";
   if (t.windows.empty()) {
-    text += "# No commands counted\n";
+    // Without the clock there are no windows, whatever was counted.
+    if (t.end != TimelineEnd::NoClock) text += "# No commands counted\n";
     return text;
   }
   for (const TimelineWindow& window : t.windows) {
@@ -91,9 +100,13 @@ std::string renderTimelinePlot(const ReportModel& model, PlatformStyle style) {
   const ShownFigures& shown = t.shown;
   std::string text = gnuplotScriptStart(style);
   if (!shown.any) {
-    text +=
-        "set title \"Drive Command Completion Over Time\"\n"
-        "plot [0:1] [0:1] NaN with dots title 'No commands counted'\n";
+    text += "set title \"Drive Command Completion Over Time\"\nplot [0:1] [0:1] NaN with dots title ";
+    std::string title = "No commands counted";
+    if (t.end == TimelineEnd::NoClock) {
+      title = noClockNote(t);
+      title[0] = 'N';
+    }
+    text += gnuplotQuoted(title) + "\n";
     return text;
   }
   const std::string data = gnuplotQuotedFileName(model.names.timelineData, style);

@@ -156,7 +156,8 @@ ReportModel buildReportModel(const DriveTiming& drive, const HistogramConfig& co
     const unsigned at = static_cast<unsigned>(which);
     const TailFigures& figures = model.tail.of(which);
     model.exact[at] = exactMoments(drive.timeline, which, figures.count, drive.counterFrequency);
-    model.fine[at] = fineTail(drive.timeline, which, drive.counterFrequency);
+    model.fine[at] =
+        fineTail(drive.timeline, which, drive.counterFrequency, {view.longTimesBegin(), view.longTimesEnd()});
     if (figures.count > 0) {
       model.exceedance[at] = exceedancePoints(view, which, figures);
       model.exceedanceEndUs[at] = endOfCommandsUs(view, figures, which);
@@ -170,7 +171,8 @@ ReportModel buildReportModel(const DriveTiming& drive, const HistogramConfig& co
   forEachLongLine(view, [&](std::uint64_t timeUs, std::uint64_t reads, std::uint64_t writes) {
     model.longLines.push_back({timeUs, reads, writes});
   });
-  model.timeline = timelineFigures(drive.timeline, drive.counterFrequency);
+  model.timeline = timelineFigures(drive.timeline, drive.counterFrequency, &view);
+  model.steady = steadyState(model.timeline);
   if (parts == ModelParts::FilesAndPages) {
     model.heatmap = heatmapOf(drive.timeline.log);
     model.drivesSeries = drivesSeriesOf(drive.timeline.log);

@@ -14,6 +14,7 @@
 #include "report/model/fine_tail.h"
 #include "report/model/report_paths.h"
 #include "report/model/statistics.h"
+#include "report/model/steady_state.h"
 #include "report/model/tail_figures.h"
 #include "report/model/timeline_figures.h"
 
@@ -99,6 +100,7 @@ struct ReportModel {
   std::uint64_t exceedanceEndUs[3] = {};  // the first time no command of the direction took
 
   TimelineFigures timeline;
+  std::vector<SteadyRounds> steady;  // steady state of all commands, by round length
 
   // Only with ModelParts::FilesAndPages.
   Heatmap heatmap;

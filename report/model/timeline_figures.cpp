@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "capture/latency_buckets.h"
+#include "capture/percentiles.h"
 #include "capture/tick_conversion.h"
+#include "platform/error_words.h"
+#include "report/model/fine_tail.h"
 #include "report/model/text_format.h"
 
 namespace histogram {
@@ -19,17 +22,58 @@ long double wordsValue(const std::uint64_t* words, int size) {
   return value;
 }
 
-WindowLane windowLane(const WindowFigures& figures, std::uint64_t frequency) {
+// A window's lane: each percentile the upper edge of its bucket, or where its rank falls among the
+// window's long times (`sortedUs`, rising), that long time.
+WindowLane windowLane(const WindowFigures& figures, std::uint64_t frequency,
+                      const std::vector<std::uint64_t>& sortedUs) {
   WindowLane lane;
   lane.count = figures.count;
   if (figures.count == 0) return lane;
+  lane.maxNs = windowMaxNs(figures, frequency);
   for (int i = 0; i < kWindowPercentiles; ++i) {
     lane.hasPercentile[i] = windowPercentileSupported(figures, i);
-    if (lane.hasPercentile[i]) lane.percentileNs[i] = windowPercentileNs(figures, i, frequency);
+    if (!lane.hasPercentile[i]) continue;
+    lane.percentileNs[i] =
+        fineTimeOfRank(percentileRank(figures.count, kWindowPercentilePpm[i]), figures.count,
+                       windowPercentileNs(figures, i, frequency), lane.maxNs, sortedUs.data(), sortedUs.size());
   }
-  lane.maxNs = windowMaxNs(figures, frequency);
   return lane;
 }
+
+// Each side's long times as its list holds them, newest first, and how many of them the kept
+// windows claim from the oldest on; none where the windows claim more than the list has (a record
+// whose lists and windows do not match).
+struct WindowLongTimes {
+  const std::uint64_t* listed[2] = {};
+  std::uint64_t count[2] = {};
+  std::uint64_t taken[2] = {};
+
+  WindowLongTimes(const Timeline& t, const HistogramView* view) {
+    if (view == nullptr) return;
+    std::uint64_t claimed[2] = {};
+    t.forEachWindow([&](std::uint64_t, const TimelineRow* row) {
+      if (row == nullptr) return;
+      for (unsigned side = 0; side < 2; ++side) claimed[side] += row->longTimes[side];
+    });
+    for (const Direction side : {Direction::Reads, Direction::Writes}) {
+      const unsigned s = sideIndex(side);
+      const std::uint64_t listedCount =
+          static_cast<std::uint64_t>(view->listedLongTimesEnd(side) - view->listedLongTimesBegin(side));
+      if (claimed[s] > listedCount) continue;
+      listed[s] = view->listedLongTimesBegin(side);
+      count[s] = listedCount;
+    }
+  }
+
+  // The long times of the next window, `row`, of side `side`, added to `out`.
+  void take(const TimelineRow& row, unsigned side, std::vector<std::uint64_t>& out) {
+    if (listed[side] == nullptr) return;
+    const std::uint64_t n = row.longTimes[side];
+    const std::uint64_t* const end = listed[side] + (count[side] - taken[side]);
+    out.insert(out.end(), end - n, end);
+    taken[side] += n;
+  }
+};
 
 ShownFigures shownFigures(const std::vector<TimelineWindow>& windows) {
   ShownFigures shown;
@@ -114,21 +158,30 @@ std::string microsecondsAsSeconds(std::uint64_t us) {
   return text;
 }
 
-TimelineFigures timelineFigures(const Timeline& t, std::uint64_t frequency) {
+TimelineFigures timelineFigures(const Timeline& t, std::uint64_t frequency, const HistogramView* view) {
   TimelineFigures figures;
   figures.logWindowSeconds = t.log.windowSeconds();
   figures.end = t.end;
+  if (t.end == TimelineEnd::NoClock) figures.clockFailure = platform::errorWords(t.clockError);
   figures.endWindow = t.endWindow;
   figures.hasFinalRow = t.hasFinalRow;
   if (t.hasFinalRow) figures.finalUs = mulDivFloor(t.finalTicks, 1000000u, frequency);
   figures.spanSeconds = spanSeconds(t, frequency);
   figures.windows.reserve(static_cast<std::size_t>(t.windowCount()));
+  WindowLongTimes longTimes(t, view);
+  std::vector<std::uint64_t> laneLongs[2];
   t.forEachWindow([&](std::uint64_t number, const TimelineRow* row) {
     TimelineWindow window;
     window.number = number;
     window.cutShort = row == &t.finalRow && t.hasFinalRow;
     if (row != nullptr) {
-      for (unsigned lane = 0; lane < 2; ++lane) window.lanes[lane] = windowLane(row->lanes[lane], frequency);
+      for (std::vector<std::uint64_t>& longs : laneLongs) longs.clear();
+      // All commands in lane 0 when combined, else each side in its own.
+      for (unsigned side = 0; side < 2; ++side) longTimes.take(*row, side, laneLongs[t.combined ? 0 : side]);
+      for (unsigned lane = 0; lane < 2; ++lane) {
+        std::sort(laneLongs[lane].begin(), laneLongs[lane].end());
+        window.lanes[lane] = windowLane(row->lanes[lane], frequency, laneLongs[lane]);
+      }
     }
     figures.windows.push_back(window);
   });
@@ -142,6 +195,18 @@ TimelineFigures timelineFigures(const Timeline& t, std::uint64_t frequency) {
     shown.hasMax = worst.hasMax;
     if (worst.hasMax) shown.maxNs = mulDivFloor(worst.maxTicks, kNsPerSecond, frequency);
     shown.maxWindow = worst.maxWindow;
+    // A direction the rows hold: its worst p99.9 as the rows show it, long times exact.
+    const auto direction = static_cast<Direction>(which);
+    if (t.combined != (direction == Direction::All)) continue;
+    shown.hasP999 = false;
+    for (const TimelineWindow& window : figures.windows) {
+      const WindowLane& lane = window.lanes[laneOf(direction)];
+      if (lane.count == 0 || !lane.hasPercentile[2]) continue;
+      if (shown.hasP999 && lane.percentileNs[2] <= shown.p999Ns) continue;
+      shown.hasP999 = true;
+      shown.p999Ns = lane.percentileNs[2];
+      shown.p999Window = window.number;
+    }
   }
   figures.log = &t.log;
   figures.logEndMs = logEndMs(t, frequency);

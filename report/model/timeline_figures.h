@@ -11,6 +11,7 @@
 
 #include "capture/config.h"
 #include "capture/drive_timing.h"
+#include "report/model/histogram_view.h"
 
 namespace histogram {
 
@@ -67,6 +68,7 @@ struct ShownFigures {
 struct TimelineFigures {
   std::uint64_t logWindowSeconds = 1;
   TimelineEnd end = TimelineEnd::Running;
+  std::string clockFailure;  // with TimelineEnd::NoClock: the system's words for why the clock's thread did not start
   std::uint64_t endWindow = 0;
   bool hasFinalRow = false;
   std::uint64_t finalUs = 0;  // the last window's length, rounded down
@@ -79,8 +81,9 @@ struct TimelineFigures {
   std::uint64_t logEndMs = 0;  // the end of the last window, at the next whole millisecond
 };
 
-// The timeline's figures of a finished record.
-TimelineFigures timelineFigures(const Timeline& timeline, std::uint64_t frequency);
+// The timeline's figures of a finished record, the windows' long times from `view` (the record's),
+// when given.
+TimelineFigures timelineFigures(const Timeline& timeline, std::uint64_t frequency, const HistogramView* view = nullptr);
 
 // Calls visit(ms, side, counts) for each window of the log and each side with a command in the
 // test (reads, then writes), in order: the window's end in ms since the test's start, and the

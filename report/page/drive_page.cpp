@@ -27,6 +27,8 @@ std::string qosTableHtml(const std::string& qosText) {
     const std::string line = qosText.substr(start, stop - start);
     start = stop + 1;
     if (line.empty()) {
+      // The table's end: what follows (its steady state) is a note after it.
+      if (inTable && !head) break;
       inTable = true;
       continue;
     }
@@ -50,8 +52,10 @@ std::string qosTableHtml(const std::string& qosText) {
     rows += "</tr>\n";
     head = false;
   }
+  std::string after;
+  if (start < qosText.size()) after = "<p class=\"note\">" + htmlText(qosText.substr(start)) + "</p>\n";
   return "<p class=\"note\">" + notes + "</p>\n<div class=\"table-wrap\"><table id=\"qos-table\">\n" + rows +
-         "</table></div>\n";
+         "</table></div>\n" + after;
 }
 // `text` as a JSON string inside the page's script element.
 std::string inScript(const std::string& text) { return rules::jsonString(text, rules::JsonPlace::Script); }

@@ -173,11 +173,11 @@ TEST_F(ReportModule, WritesBothFilesLogsEachStepAndStartsThePlotter) {
       "Percentiles and max are bin upper bounds, min a bin lower bound; times of 2 s or more are exact.\n"
       "mean_exact and std_exact are exact, from every command's counter ticks; the plot legend's mean and std, taken\n"
       "from bin lower edges, are mean_ms and stddev_ms in the JSON summary.\n"
-      "p50_fine to p99.999_fine, whatever the resolution, are upper edges of buckets of 64 to each doubling of time\n"
-      "(fio's histogram-log layout) over the whole test: at most 1.6 % (1/64) above the true time, never above max_exact,\n"
-      "the longest command's exact time (from 17.2 s on, max_exact itself); percentiles_fine_ms and max_exact_ms in the\n"
-      "JSON summary.\n"
-      "\"-\": too few commands for that percentile.\n"
+      "p50_fine to p99.999_fine, whatever the resolution, are over the whole test: below 2 s the upper edges of buckets\n"
+      "of 64 to each doubling of time (fio's histogram-log layout), at most 1/64 (1.6 %) above the true time from 64 ns\n"
+      "on and at most 1 ns above it below 128 ns (1 ns reads 2 ns), never above max_exact, the longest command's exact\n"
+      "time; from 2 s on exact, the long times the agent keeps. percentiles_fine_ms and max_exact_ms in the JSON summary.\n"
+      "\"-\": too few commands for that percentile; mean and std of no command.\n"
       "\n"
       "       count  mean_exact  std_exact    min    p50    p90  p99  p99.9  p99.99  p99.999       max  p50_fine  p90_fine"
       "  p99_fine  p99.9_fine  p99.99_fine  p99.999_fine    max_exact\n"
@@ -186,7 +186,8 @@ TEST_F(ReportModule, WritesBothFilesLogsEachStepAndStartsThePlotter) {
       "Write      6     417.958   1019.988  1.500  1.600      -    -      -       -        -  2500.000  1.556480         -"
       "         -           -            -             -  2500.000000\n"
       "All       37     125.750    529.019  0.000  1.600  2.900    -      -       -        -  2500.000  1.556480  2.850816"
-      "         -           -            -             -  2500.000000\n");
+      "         -           -            -             -  2500.000000\n"
+      "\nSteady state of all commands: not judged, the timeline holds fewer than 5 whole rounds of 1 s.\n");
   EXPECT_NE(fileContents(tailBase + ".qos.json").find("\"read\": {\"count\": 31, "), std::string::npos);
   EXPECT_EQ(gnuplotRenders(fileContents(tailBase + ".exceedance.plt"), folder.root / "render"), "");
   EXPECT_EQ(folder.recorded(), (std::vector<std::string>{folder.program.string(), "-persist", plotPath, "/dev/null"}));
@@ -338,11 +339,16 @@ TEST_F(ReportModule, LogscaleXChangesNoFigureOfTheTail) {
             "0.000 1 300\n"
             "0.100 0 0\n");
   // The bins' edges (0.100) beside the buckets' figures and the exact maximum (0.050).
-  EXPECT_NE(tails[true][0].find(
-                "\"min_ms\": 0.000, \"max_ms\": 0.100,\n   \"max_exact_ms\": 0.050000, "
-                "\"percentiles_fine_ms\": {\"50\": 0.050000, \"90\": 0.050000, \"99\": 0.050000, "
-                "\"99.9\": null, \"99.99\": null, \"99.999\": null},\n   \"percentiles_ms\": {\"50\": 0.100, "),
-            std::string::npos)
+  EXPECT_NE(
+      tails[true][0].find(
+          "\"min_ms\": 0.000, \"max_ms\": 0.100,\n   \"max_exact_ms\": 0.050000, "
+          "\"percentiles_fine_ms\": {\"50\": 0.050000, \"90\": 0.050000, \"99\": 0.050000, "
+          "\"99.9\": null, \"99.99\": null, \"99.999\": null},\n   \"percentiles_fine_fio_ms\": {\"1\": 0.050000, "
+          "\"5\": 0.050000, \"10\": 0.050000, \"20\": 0.050000, \"30\": 0.050000, \"40\": 0.050000, \"50\": 0.050000, "
+          "\"60\": 0.050000, \"70\": 0.050000, \"80\": 0.050000, \"90\": 0.050000, \"95\": 0.050000, \"99\": 0.050000, "
+          "\"99.5\": 0.050000, \"99.9\": null, \"99.95\": null, \"99.99\": null, \"99.999\": null},\n"
+          "   \"percentiles_ms\": {\"50\": 0.100, "),
+      std::string::npos)
       << tails[true][0];
 }
 
@@ -452,7 +458,14 @@ TEST_F(ReportModule, TheDrivesTableComparesEachDrivesLatestReport) {
                 "3    report failed\n"
                 "\n"
                 "Slowest drive at p99.9 of all commands: drive 2, 1.000 ms, 5.00 times the median drive's (drive 1, "
-                "0.200 ms).\n");
+                "0.200 ms).\n"
+                "\n"
+                "Steady state of all commands (SNIA PTS's rule; the shortest rounds of 1, 10 and 60 s that reached it; "
+                "round, from: s):\n"
+                "drive  steady      round  from  IOPS  p99.9\n"
+                "1      not judged      -     -     -      -\n"
+                "2      not judged      -     -     -      -\n"
+                "3      report failed\n");
   // Each written drive's figures are those of its own QoS file.
   const std::string json = fileContents(tailBase + ".drives.json");
   for (const char* drive : {"run1", "run1-drive2"}) {
@@ -462,6 +475,7 @@ TEST_F(ReportModule, TheDrivesTableComparesEachDrivesLatestReport) {
     ASSERT_TRUE(std::regex_search(qos, figures,
                                   std::regex("\"all\": \\{\"count\": ([0-9]+),.*\"max_ms\": ([0-9.]+),\n"
                                              "   \"max_exact_ms\": .*\n"
+                                             "   \"percentiles_fine_fio_ms\": .*\n"
                                              "   \"percentiles_ms\": \\{\"50\": ([0-9.]+), \"90\": [0-9.]+, "
                                              "\"99\": ([0-9.]+), \"99.9\": ([0-9.]+)")));
     const std::string row = "\"all\": {\"count\": " + figures[1].str() + ", \"p50_ms\": " + figures[3].str() +

@@ -57,7 +57,7 @@ std::ostream& operator<<(std::ostream& out, const Figures& f) {
 }
 
 // The plain way: the times of a window sorted, the command of each percentile's rank taken, its
-// bucket's upper edge reported, never above the maximum; from 17.2 s on, the maximum.
+// bucket's upper edge reported, never above the maximum; in the last bucket (17.046 s on), the maximum.
 Figures referenceFigures(std::vector<std::uint64_t> ns) {
   Figures f;
   f.count = ns.size();
@@ -274,7 +274,7 @@ TEST_F(TimelineWindows, EachWindowMatchesThePlainReference) {
     cases.push_back(c);
   }
   {
-    // Commands of no tick and of one, and one past the last bucket (17.2 s), kept by the maximum;
+    // Commands of no tick and of one, and one in the last bucket (17.046 s on), kept by the maximum;
     // and the last bucket's edge, 2^34 ns: a nanosecond short of it, on it, and past it.
     Case c{"times at both ends of the buckets", kGHz, {}, 30 * kGHz, 30};
     steady(c.commands, 0, kGHz, 1000, {0, 1, 63, 64, 127, 128, 129});

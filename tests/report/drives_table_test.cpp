@@ -74,6 +74,42 @@ TEST(DrivesTable, NamesTheSlowestDrivesAtP999) {
   }
 }
 
+// Each written drive's steady state after every line of the table (and in its JSON entry): the
+// shortest rounds that reached it, or that it was not reached or not judged.
+TEST(DrivesTable, SaysEachDrivesSteadyState) {
+  ReportSummary steady = written("/d/h.dat", 900);
+  steady.steady = {true, true, 10, 120, 400124, 144};
+  ReportSummary unsteady = written("/d/h-drive2.dat", 1800);
+  unsteady.steady.judged = true;
+  const ReportSummary unjudged = written("/d/h-drive3.dat", 1800);
+  ReportSummary failed;
+  failed.state = ReportSummary::State::Failed;
+  const std::vector<DriveRow> rows = {{1, &steady}, {2, &unsteady}, {3, &unjudged}, {4, &failed}};
+  const std::string text = histogram::renderDrivesTable(rows);
+  const std::string section = "\nSteady state of all commands";
+  ASSERT_NE(text.find(section), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.find(section)),
+            "\nSteady state of all commands (SNIA PTS's rule; the shortest rounds of 1, 10 and 60 s that reached it; "
+            "round, from: s):\n"
+            "drive  steady      round  from     IOPS  p99.9\n"
+            "1      yes            10   120  40012.4  0.144\n"
+            "2      no              -     -        -      -\n"
+            "3      not judged      -     -        -      -\n"
+            "4      report failed\n");
+  const std::string json = histogram::renderDrivesJson(rows);
+  for (const char* entry :
+       {"\n   \"steady_state\": {\"judged\": true, \"steady\": true, \"round_s\": 10, \"from_s\": 120, \"iops\": "
+        "40012.4, \"p99_9_ms\": 0.144}}",
+        "\n   \"steady_state\": {\"judged\": true, \"steady\": false, \"round_s\": null, \"from_s\": null, \"iops\": "
+        "null, \"p99_9_ms\": null}}",
+        "\n   \"steady_state\": {\"judged\": false, \"steady\": false, \"round_s\": null, \"from_s\": null, "
+        "\"iops\": null, \"p99_9_ms\": null}}"}) {
+    EXPECT_NE(json.find(entry), std::string::npos) << entry << "\nin\n" << json;
+  }
+  EXPECT_EQ(json.find("{\"drive\": 4, \"report\": \"failed\", \"written\": \"\", \"data_file\": \"\"}"),
+            json.find("{\"drive\": 4"));
+}
+
 // A name with a quote, a backslash, a control character, a UTF-8 letter and a byte of a Windows
 // code page stays one valid JSON string; the byte that is not UTF-8 is U+FFFD, never the letter of
 // the same number (which would name another file).

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "capture/latency_buckets.h"
@@ -87,7 +88,7 @@ TEST(FineTail, EachPercentileIsItsBucketsUpperEdgeUpToTheMaximum) {
        1000,
        6000000,
        {100352, 100352, 100352, 5046272, kNone, kNone}},
-      // 17.2 s and longer share the last bucket: its percentiles are the maximum.
+      // 17.046 s and longer share the last bucket: without the long times, its percentiles are the maximum.
       {"the last bucket",
        kGHz,
        {{18 * kGHz, 1, true}, {20 * kGHz, 1, true}},
@@ -137,6 +138,81 @@ TEST(FineTail, EachPercentileIsItsBucketsUpperEdgeUpToTheMaximum) {
   }
 }
 
+// The long times of a set of times on a 1 GHz counter, as the record keeps them (whole
+// microseconds from 2 s on) and the report's view sorts them.
+std::vector<histogram::LongTimeEntry> longTimesOf(const std::vector<Times>& times) {
+  std::vector<histogram::LongTimeEntry> entries;
+  for (const Times& t : times) {
+    if (t.ticks < 2 * kGHz) continue;
+    for (std::uint64_t i = 0; i < t.commands; ++i) entries.push_back({t.ticks / 1000, histogram::directionOf(t.read)});
+  }
+  std::stable_sort(
+      entries.begin(), entries.end(),
+      [](const histogram::LongTimeEntry& a, const histogram::LongTimeEntry& b) { return a.timeUs < b.timeUs; });
+  return entries;
+}
+
+// From 2 s on a percentile is its command's own time, whichever bucket it lies in (the last one,
+// from 17.046 s, holds every longer command); below, its bucket's edge, as before.
+TEST(FineTail, PastTheBinsEachPercentileIsItsCommandsExactTime) {
+  struct Case {
+    const char* name;
+    std::vector<Times> times;
+    Direction which;
+    std::uint64_t percentileNs[histogram::kPercentileCount];  // p50, p90, p99, p99.9, p99.99, p99.999
+  };
+  const Case cases[] = {
+      // Not the 60 s of the maximum: 17.1 s, the time of the command of each rank.
+      {"a thousand of 17.1 s and one of 60 s",
+       {{17100000000, 1000, true}, {60 * kGHz, 1, true}},
+       Direction::Reads,
+       {17100000000, 17100000000, 17100000000, 17100000000, kNone, kNone}},
+      // The ranks past the 990 short commands fall among the long times, 2.1 s to 3.0 s.
+      {"short commands, then long ones of their own times",
+       {{1000000, 990, true},
+        {3000000000, 1, true},
+        {2900000000, 1, true},
+        {2800000000, 1, true},
+        {2700000000, 1, true},
+        {2600000000, 1, true},
+        {2500000000, 1, true},
+        {2400000000, 1, true},
+        {2300000000, 1, true},
+        {2200000000, 1, true},
+        {2100000000, 1, true}},
+       Direction::Reads,
+       {1007616, 1007616, 1007616, 2900000000, kNone, kNone}},
+      // 1.999 s and 2.001 s share a bucket: the short command's rank takes the bucket's edge (down
+      // to the maximum), the long one's its own time.
+      {"one bucket across 2 s",
+       {{1999000000, 2, false}, {2001000000, 1, false}, {2000500000, 1, false}},
+       Direction::Writes,
+       {2001000000, kNone, kNone, kNone, kNone, kNone}},
+      {"both sides' long times, in order",
+       {{19 * kGHz, 1, true}, {18 * kGHz, 1, false}, {1000, 1, true}},
+       Direction::All,
+       {18000000000, kNone, kNone, kNone, kNone, kNone}},
+      {"the other side's long times are not this side's",
+       {{19 * kGHz, 1, true}, {18 * kGHz, 1, false}, {1000, 1, true}},
+       Direction::Reads,
+       {1008, kNone, kNone, kNone, kNone, kNone}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto timeline = totalsOf(c.times, kGHz);
+    const std::vector<histogram::LongTimeEntry> longs = longTimesOf(c.times);
+    const histogram::FineTail tail =
+        histogram::fineTail(*timeline, c.which, kGHz, {longs.data(), longs.data() + longs.size()});
+    for (int i = 0; i < histogram::kPercentileCount; ++i) {
+      SCOPED_TRACE(histogram::kPercentileNames[i]);
+      EXPECT_EQ(tail.hasPercentile[i], c.percentileNs[i] != kNone);
+      if (c.percentileNs[i] != kNone) {
+        EXPECT_EQ(tail.percentileNs[i], c.percentileNs[i]);
+      }
+    }
+  }
+}
+
 // Whatever the times, each figure lies at or above its command's time and at most 1/64 above it
 // (1 ns below 128 ns), and at or below the maximum.
 TEST(FineTail, EachPercentileIsWithinOneSixtyFourthOfItsCommand) {
@@ -163,6 +239,22 @@ TEST(FineTail, EachPercentileIsWithinOneSixtyFourthOfItsCommand) {
     EXPECT_GE(tail.percentileNs[i], truth);
     EXPECT_LE(tail.percentileNs[i], std::max(truth + 1, truth + truth / 64));
     EXPECT_LE(tail.percentileNs[i], tail.maxNs);
+  }
+  // fio's list and 99.999 by the same rule; where the two lists share a percentile, the same figure.
+  for (int i = 0; i < histogram::kFioPercentileCount; ++i) {
+    SCOPED_TRACE(std::string("fio's ") + histogram::kFioPercentileNames[i]);
+    const std::uint32_t ppm = histogram::kFioPercentilePpm[i];
+    const bool supported = histogram::percentileSupported(sorted.size(), ppm);
+    ASSERT_EQ(tail.hasFioPercentile[i], supported);
+    if (!supported) continue;
+    const std::uint64_t truth = sorted[histogram::percentileRank(sorted.size(), ppm) - 1];
+    EXPECT_GE(tail.fioPercentileNs[i], truth);
+    EXPECT_LE(tail.fioPercentileNs[i], std::max(truth + 1, truth + truth / 64));
+    for (int k = 0; k < histogram::kPercentileCount; ++k) {
+      if (histogram::kPercentilePpm[k] == ppm) {
+        EXPECT_EQ(tail.fioPercentileNs[i], tail.percentileNs[k]);
+      }
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include "agent/callbacks.h"
 #include "report/files/timeline_files.h"
 #include "report/files/histogram_log_file.h"
+#include "report/files/qos_files.h"
 
 #include <gtest/gtest.h>
 
@@ -93,9 +94,10 @@ class TimelineFiles : public ::testing::Test, public InProcessHost {
 
 const char* const kHeader =
     "# Command completion times over the test: windows of 1 s of the counter's time from the test's first counted\n"
-    "# command. p50, p99 and p99.9 are the upper edges of a window's buckets (fio's histogram-log layout, 64 to each\n"
-    "# doubling of time), at most 1.6 % (1/64) above the true time; max is exact. \"-\": too few commands in the\n"
-    "# window for that percentile.\n"
+    "# command. p50, p99 and p99.9 below 2 s are the upper edges of a window's buckets (fio's histogram-log layout,\n"
+    "# 64 to each doubling of time): at most 1/64 (1.6 %) above the true time from 64 ns on, and at most 1 ns above\n"
+    "# it below 128 ns (1 ns reads 2 ns); from 2 s on they are exact, the long times the agent keeps. max is exact.\n"
+    "# \"-\": too few commands in the window for that percentile.\n"
     "# The histogram log's windows: 1 s.\n";
 
 TEST_F(TimelineFiles, TheDataFileHasARowAWindowAndMarksTheLastOne) {
@@ -118,6 +120,169 @@ TEST_F(TimelineFiles, TheDataFileHasARowAWindowAndMarksTheLastOne) {
           "0 1 2000 0.050176 0.100000 0.100000 0.100000\n"
           "1 1 2001 2.015232 2.015232 2.015232 7.000000\n"
           "2 0.250000 500 0.300000 0.300000 - 0.300000\n");
+}
+
+// Reads only. Second 0: 1000 of 17.1 s and one of 60 s; second 1: 500 of 1 ms and 500 of 2.5 s;
+// then 990 of 1 ms and ten of 3.0 s down to 2.1 s until the test ends at 2.5 s.
+std::vector<Command> longTimesSample() {
+  std::vector<Command> commands;
+  for (std::uint64_t i = 0; i < 1001; ++i) commands.push_back({i * 1000, i < 1000 ? 171000000u : 600000000u, true});
+  for (std::uint64_t i = 0; i < 1000; ++i)
+    commands.push_back({kMHz10 + i * 1000, i % 2 == 0 ? 10000u : 25000000u, true});
+  for (std::uint64_t i = 0; i < 1000; ++i) {
+    commands.push_back({2 * kMHz10 + i * 1000, i < 990 ? 10000u : 30000000u - (i - 990) * 1000000u, true});
+  }
+  return commands;
+}
+
+// From 2 s on a window's percentile is its command's own time, not its bucket's edge (2.919 s for
+// 2.9 s), nor the maximum for the bucket from 17.046 s on; and the whole test's the same.
+TEST_F(TimelineFiles, PercentilesOfLongTimesAreTheirCommandsTimes) {
+  ASSERT_NO_FATAL_FAILURE(run(longTimesSample(), 2 * kMHz10 + kMHz10 / 2));
+  const histogram::ReportModel model = histogram::buildReportModel(*drive, *config);
+  EXPECT_EQ(histogram::renderTimelineData(model),
+            std::string(kHeader) +
+                "# The last window is cut short by the test's end: it lasted 0.500000 s.\n"
+                "# Columns: start (s), length (s), Read count, Read p50 (ms), Read p99 (ms), Read p99.9 (ms), Read max "
+                "(ms), Write count, Write p50 (ms), Write p99 (ms), Write p99.9 (ms), Write max (ms)\n"
+                "0 1 1001 17100.000000 17100.000000 17100.000000 60000.000000 0 - - - -\n"
+                "1 1 1000 1.007616 2500.000000 2500.000000 2500.000000 0 - - - -\n"
+                "2 0.500000 1000 1.007616 1.007616 2900.000000 3000.000000 0 - - - -\n");
+  // The writes have no command: no mean and no deviation.
+  EXPECT_EQ(
+      histogram::renderQosJson(model),
+      "{\"resolution_us\": 100, \"combine_stats\": false,\n"
+      " \"read\": {\"count\": 3001, \"mean_ms\": 6143.6154615128289, \"stddev_ms\": 7872.5488177219659, "
+      "\"mean_exact_ms\": 6143.6154615128289, \"stddev_exact_ms\": 7872.5488177218813, \"min_ms\": 1.000, "
+      "\"max_ms\": 60000.000,\n"
+      "   \"max_exact_ms\": 60000.000000, \"percentiles_fine_ms\": {\"50\": 2500.000000, \"90\": 17100.000000, "
+      "\"99\": 17100.000000, \"99.9\": 17100.000000, \"99.99\": null, \"99.999\": null},\n"
+      "   \"percentiles_fine_fio_ms\": {\"1\": 1.007616, \"5\": 1.007616, \"10\": 1.007616, \"20\": 1.007616, \"30\": 1.007616, \"40\": 1.007616, \"50\": 2500.000000, \"60\": 2500.000000, \"70\": 17100.000000, "
+      "\"80\": 17100.000000, \"90\": 17100.000000, \"95\": 17100.000000, \"99\": 17100.000000, \"99.5\": 17100.000000, \"99.9\": 17100.000000, \"99.95\": 17100.000000, \"99.99\": null, \"99.999\": null},\n"
+      "   \"percentiles_ms\": {\"50\": 2500.000, \"90\": 17100.000, \"99\": 17100.000, \"99.9\": 17100.000, "
+      "\"99.99\": null, \"99.999\": null}},\n"
+      " \"write\": {\"count\": 0, \"mean_ms\": null, \"stddev_ms\": null, \"mean_exact_ms\": null, "
+      "\"stddev_exact_ms\": null, \"min_ms\": null, \"max_ms\": null,\n"
+      "   \"max_exact_ms\": null, \"percentiles_fine_ms\": {\"50\": null, \"90\": null, \"99\": null, \"99.9\": null, "
+      "\"99.99\": null, \"99.999\": null},\n"
+      "   \"percentiles_fine_fio_ms\": {\"1\": null, \"5\": null, \"10\": null, \"20\": null, \"30\": null, \"40\": null, \"50\": null, \"60\": null, \"70\": null, "
+      "\"80\": null, \"90\": null, \"95\": null, \"99\": null, \"99.5\": null, \"99.9\": null, \"99.95\": null, \"99.99\": null, \"99.999\": null},\n"
+      "   \"percentiles_ms\": {\"50\": null, \"90\": null, \"99\": null, \"99.9\": null, \"99.99\": null, "
+      "\"99.999\": null}},\n"
+      " \"all\": {\"count\": 3001, \"mean_ms\": 6143.6154615128289, \"stddev_ms\": 7872.5488177219659, "
+      "\"mean_exact_ms\": 6143.6154615128289, \"stddev_exact_ms\": 7872.5488177218813, \"min_ms\": 1.000, "
+      "\"max_ms\": 60000.000,\n"
+      "   \"max_exact_ms\": 60000.000000, \"percentiles_fine_ms\": {\"50\": 2500.000000, \"90\": 17100.000000, "
+      "\"99\": 17100.000000, \"99.9\": 17100.000000, \"99.99\": null, \"99.999\": null},\n"
+      "   \"percentiles_fine_fio_ms\": {\"1\": 1.007616, \"5\": 1.007616, \"10\": 1.007616, \"20\": 1.007616, \"30\": 1.007616, \"40\": 1.007616, \"50\": 2500.000000, \"60\": 2500.000000, \"70\": 17100.000000, "
+      "\"80\": 17100.000000, \"90\": 17100.000000, \"95\": 17100.000000, \"99\": 17100.000000, \"99.5\": 17100.000000, \"99.9\": 17100.000000, \"99.95\": 17100.000000, \"99.99\": null, \"99.999\": null},\n"
+      "   \"percentiles_ms\": {\"50\": 2500.000, \"90\": 17100.000, \"99\": 17100.000, \"99.9\": 17100.000, "
+      "\"99.99\": null, \"99.999\": null}},\n"
+      " \"steady_state\": [],\n"
+      " \"timeline\": {\"window_s\": 1, \"windows\": 3, \"histogram_log_window_s\": 1,\n"
+      "   \"read\": {\"worst_p99_9_ms\": 17100.000000, \"worst_p99_9_at_s\": 0, \"worst_max_ms\": 60000.000000, "
+      "\"worst_max_at_s\": 0},\n"
+      "   \"write\": {\"worst_p99_9_ms\": null, \"worst_p99_9_at_s\": null, \"worst_max_ms\": null, "
+      "\"worst_max_at_s\": null}}}\n");
+
+  // With "Combine Stats" a window's long times are both sides': 1000 reads of 17.1 s and a write
+  // of 60 s; then 990 writes of 1 ms and reads of 3.0 s down to 2.1 s.
+  set("Combine Stats", "true");
+  std::vector<Command> mixed;
+  for (std::uint64_t i = 0; i < 1001; ++i) mixed.push_back({i * 1000, i < 1000 ? 171000000u : 600000000u, i < 1000});
+  for (std::uint64_t i = 0; i < 1000; ++i) {
+    mixed.push_back({kMHz10 + i * 1000, i < 990 ? 10000u : 30000000u - (i - 990) * 1000000u, i >= 990});
+  }
+  ASSERT_NO_FATAL_FAILURE(run(mixed, 2 * kMHz10 + kMHz10 / 2));
+  EXPECT_EQ(
+      histogram::renderTimelineData(histogram::buildReportModel(*drive, *config)),
+      std::string(kHeader) +
+          "# The last window is cut short by the test's end: it lasted 0.500000 s.\n"
+          "# Columns: start (s), length (s), All count, All p50 (ms), All p99 (ms), All p99.9 (ms), All max (ms)\n"
+          "0 1 1001 17100.000000 17100.000000 17100.000000 60000.000000\n"
+          "1 1 1000 1.007616 1.007616 2900.000000 3000.000000\n"
+          "2 0.500000 0 - - - -\n");
+}
+
+// Each second's reads: how many, all of one time in ticks at 10 MHz.
+struct Second {
+  std::uint64_t commands;
+  std::uint64_t ticks;
+};
+std::vector<Command> secondsOf(const std::vector<Second>& seconds) {
+  std::vector<Command> commands;
+  for (std::uint64_t s = 0; s < seconds.size(); ++s) {
+    for (std::uint64_t i = 0; i < seconds[s].commands; ++i)
+      commands.push_back({s * kMHz10 + i * (kMHz10 / (seconds[s].commands + 1)), seconds[s].ticks, true});
+  }
+  return commands;
+}
+
+// Steady state over rounds of the timeline's seconds: the first 5 rounds whose IOPS and p99.9 both
+// range within 20 % of their mean and trend by at most 10 % of it across them.
+TEST_F(TimelineFiles, SteadyStateIsTheFirstFiveRoundsWhoseIopsAndP999HoldStill) {
+  const Second ramp[] = {{2000, 3000}, {1500, 2000}, {1200, 1000}};
+  const struct Case {
+    const char* name;
+    std::vector<Second> seconds;
+    bool steady;
+    std::uint64_t from;
+  } cases[] = {
+      // 1200 then 1000 a second ranges within 20 % but falls by 16 % across the rounds: from 3 s on.
+      {"a ramp, then steady",
+       {ramp[0],
+        ramp[1],
+        ramp[2],
+        {1000, 1000},
+        {1000, 1000},
+        {1000, 1000},
+        {1000, 1000},
+        {1000, 1000},
+        {1000, 1000},
+        {1000, 1000}},
+       true,
+       3},
+      {"IOPS that never settle",
+       {{1000, 1000}, {2000, 1000}, {1000, 1000}, {2000, 1000}, {1000, 1000}, {2000, 1000}, {1000, 1000}},
+       false,
+       0},
+      // Steady IOPS, but a p99.9 that doubles every other second.
+      {"a tail that never settles",
+       {{1000, 1000}, {1000, 2000}, {1000, 1000}, {1000, 2000}, {1000, 1000}, {1000, 2000}, {1000, 1000}},
+       false,
+       0},
+      // A round of fewer than 1000 commands has no p99.9 to hold steady.
+      {"too few commands for a p99.9", {{999, 1000}, {999, 1000}, {999, 1000}, {999, 1000}, {999, 1000}}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(run(secondsOf(c.seconds), c.seconds.size() * kMHz10));
+    const histogram::ReportModel model = histogram::buildReportModel(*drive, *config);
+    ASSERT_EQ(model.steady.size(), 1u);
+    const histogram::SteadyRounds& v = model.steady[0];
+    EXPECT_EQ(v.roundSeconds, 1u);
+    EXPECT_EQ(v.rounds, c.seconds.size());
+    EXPECT_EQ(v.steady, c.steady);
+    if (c.steady) {
+      EXPECT_EQ(v.fromSecond, c.from);
+      EXPECT_EQ(v.toSecond, c.from + 5);
+      EXPECT_EQ(v.iops, 1000.0);
+      EXPECT_EQ(v.p999Ns, 100000u);  // its bucket's upper edge, 100.352 us, down to the longest command
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(run(secondsOf(cases[0].seconds), 10 * kMHz10));
+  const histogram::ReportModel model = histogram::buildReportModel(*drive, *config);
+  const std::string table = histogram::renderQosTable(model);
+  EXPECT_EQ(table.substr(table.find("\nSteady state")),
+            "\nSteady state of all commands: 5 rounds whose IOPS and p99.9 each range within 20 % of their mean and "
+            "whose\n"
+            "least-squares line moves by at most 10 % of it across them (SNIA PTS's rule).\n"
+            "rounds of 1 s (10): steady from 3 s to 8 s, 1000.0 IOPS, p99.9 0.100000 ms\n");
+  const std::string json = histogram::renderQosJson(model);
+  EXPECT_NE(json.find(",\n \"steady_state\": [{\"round_s\": 1, \"rounds\": 10, \"steady\": true, \"from_s\": 3, "
+                      "\"to_s\": 8, \"iops\": 1000.0, \"p99_9_ms\": 0.100000}],\n \"timeline\": {"),
+            std::string::npos)
+      << json;
 }
 
 TEST_F(TimelineFiles, ATestThatCountedNothingSaysSo) {

@@ -283,6 +283,8 @@ std::vector<std::vector<std::string>> qosTable(const std::string& qosText) {
   bool inTable = false;
   for (const std::string& line : lines(qosText)) {
     if (line.empty()) {
+      // The table ends at the blank line after its rows (the steady state's lines follow).
+      if (!rows.empty()) break;
       inTable = true;
     } else if (inTable) {
       rows.push_back(fieldsOf(line));

@@ -101,10 +101,13 @@ std::string withoutTimes(const std::string& text) {
 std::string withoutCounterFigures(const std::string& text) {
   static const std::regex exact(", \"mean_exact_ms\": [^,]*, \"stddev_exact_ms\": [^,]*");
   static const std::regex fine("\"max_exact_ms\": [^,]*, \"percentiles_fine_ms\": \\{[^}]*\\}");
+  static const std::regex fioList("\"percentiles_fine_fio_ms\": \\{[^}]*\\}");
   std::string kept = std::regex_replace(std::regex_replace(text, exact, ""), fine,
                                         "\"max_exact_ms\": (ticks), \"percentiles_fine_ms\": (ticks)");
-  const std::size_t timeline = kept.find(",\n \"timeline\": ");
-  if (timeline != std::string::npos) kept = kept.substr(0, timeline) + "}\n";
+  kept = std::regex_replace(kept, fioList, "\"percentiles_fine_fio_ms\": (ticks)");
+  // The steady state and the timeline follow the real time.
+  const std::size_t timed = kept.find(",\n \"steady_state\": ");
+  if (timed != std::string::npos) kept = kept.substr(0, timed) + "}\n";
   return kept;
 }
 
