@@ -1,5 +1,5 @@
 // Whether a test reached steady state, by the storage labs' rule (SNIA's solid state performance
-// test specification) over rounds of the timeline's windows: a measurement window of 5 rounds in
+// test rules, PTS) over rounds of the timeline's windows: a measurement window of 5 rounds in
 // which, for the IOPS of all commands and for their p99.9 alike, the values range within 20 % of
 // their mean and the least-squares line through them moves by at most 10 % of it across the
 // window (rules/steady_state.h, which trelvane-sim's --steady-state reads too). Rounds of 1, 10
