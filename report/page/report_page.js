@@ -40,6 +40,8 @@
   var driveColours = ["#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd", "#8c564b", "#e377c2", "#17becf",
                       "#bcbd22", "#000000"];
   var grey = "#b4b4b4";
+  // The timeline's steady part: a pale green behind the lines, far from every series' colour.
+  var steadyShade = "#dcefdc";
   var page = document.getElementById("page");
   var charts = [];
   var downloads = {};
@@ -203,6 +205,7 @@
     var height = options.height || 320;
     waiting++;
     var hooks = {
+      drawClear: [function (u) { if (options.shade) drawShade(u, options.shade); }],
       draw: [function (u) {
         if (options.draw) options.draw(u);
         if (!drawn) { drawn = true; delete undrawn[name]; oneDrawn(); }
@@ -291,10 +294,39 @@
           }
         }
         result.scales = [plot.scales.x.min, plot.scales.x.max, plot.scales.y.min, plot.scales.y.max];
+        result.shade = shadedRange(plot, image);
         return result;
       }
     });
     return plot;
+  }
+
+  // The x range [from, to) shaded behind a chart's lines, clipped to its plot.
+  function drawShade(u, shade) {
+    var left = Math.max(u.valToPos(shade.from, "x", true), u.bbox.left);
+    var right = Math.min(u.valToPos(shade.to, "x", true), u.bbox.left + u.bbox.width);
+    if (!(right > left)) return;
+    u.ctx.save();
+    u.ctx.fillStyle = steadyShade;
+    u.ctx.fillRect(left, u.bbox.top, right - left, u.bbox.height);
+    u.ctx.restore();
+  }
+  // Where the shade's colour lies along the x axis in the plot: [from, to) in x's units, or null.
+  function shadedRange(plot, image) {
+    var canvas = plot.ctx.canvas, c = rgbOf(steadyShade), first = -1, last = -1;
+    var top = Math.round(plot.bbox.top), bottom = top + Math.round(plot.bbox.height);
+    for (var px = Math.round(plot.bbox.left); px < plot.bbox.left + plot.bbox.width; px++) {
+      for (var py = top; py < bottom; py++) {
+        var at = (py * canvas.width + px) * 4;
+        if (image[at + 3] > 200 && Math.abs(image[at] - c[0]) < 24 && Math.abs(image[at + 1] - c[1]) < 24 &&
+            Math.abs(image[at + 2] - c[2]) < 24) {
+          if (first < 0) first = px;
+          last = px;
+          break;
+        }
+      }
+    }
+    return first < 0 ? null : [plot.posToVal(first, "x", true), plot.posToVal(last + 1, "x", true)];
   }
 
   // A colour of the heatmaps' scale: 0 the fewest (blue) to 1 the most (red).
@@ -758,6 +790,7 @@
     for (k = 0; k < spectrumKeys.length; k++) qosHead.push("p" + spectrumKeys[k] + "_fine_ms");
     qosHead.push("max_exact_ms", "mean_ms", "stddev_ms");
     downloadBar(box, baseName + ".qos", "the QoS figures", qosHead, csvRows, q);
+    steadyTable(box, q.steady_state || []);
 
     // The percentile spectrum of each direction, from the fine figures.
     box = section("Percentile spectrum", "Each direction's fine percentiles (the QoS table's) against the " +
@@ -809,6 +842,32 @@
     }
 
     timelineSection(d, rows, start, end, length, baseName);
+  }
+
+  // The QoS file's steady-state verdicts after its tables: a row a round length the test holds 5 of.
+  function steadyTable(box, verdicts) {
+    if (verdicts.length === 0) {
+      box.appendChild(element("p", "Steady state of all commands: not judged, the timeline holds fewer than 5 whole " +
+                              "rounds of 1 s.", "note"));
+      return;
+    }
+    box.appendChild(element("p", "Steady state of all commands (SNIA PTS's rule): 5 rounds whose IOPS and p99.9 " +
+      "each range within 20 % of their mean and whose least-squares line moves by at most 10 % of it across them; " +
+      "the first such rounds of each length, and the IOPS and p99.9 of all their commands.", "note"));
+    var rows = [];
+    for (var i = 0; i < verdicts.length; i++) {
+      var v = verdicts[i];
+      rows.push([num(v.round_s), num(v.rounds), v.steady ? "yes" : "no", num(v.from_s), num(v.to_s), fixed(v.iops, 1),
+                 fixed(v.p99_9_ms, 6)]);
+    }
+    table(box, ["rounds of (s)", "whole rounds", "steady", "from (s)", "to (s)", "IOPS", "p99.9 (ms)"], rows).id =
+      "qos-steady";
+  }
+  // The verdict the timeline shows: the shortest rounds that reached steady state (as the drives
+  // table reports it), whose window starts soonest where the test settles early; null when none did.
+  function shownSteady(verdicts) {
+    for (var i = 0; verdicts && i < verdicts.length; i++) if (verdicts[i].steady) return verdicts[i];
+    return null;
   }
 
   function decadeBelow(value) { return Math.pow(10, Math.floor(Math.log(value) / Math.LN10 + 1e-9)); }
@@ -954,8 +1013,19 @@
     }
     var group = linkedGroup("timeline");
     var xRange = rows.length > 0 ? [start, end > start ? end : start + 1] : undefined;
+    var steady = shownSteady(q.steady_state);
+    var shade = steady === null ? undefined : { from: steady.from_s, to: steady.to_s };
+    if (steady !== null && rows.length > 0) {
+      var key = element("p", null, "note steady-key");
+      key.appendChild(element("span", null, "swatch"));
+      key.appendChild(document.createTextNode("Shaded: steady state from second " + num(steady.from_s) + " (rounds of " +
+        num(steady.round_s) + " s): the 5 rounds from " + num(steady.from_s) + " s to " + num(steady.to_s) + " s held " +
+        "the IOPS and p99.9 of all commands steady, " + fixed(steady.iops, 1) + " IOPS, p99.9 " +
+        fixed(steady.p99_9_ms, 6) + " ms."));
+      box.appendChild(key);
+    }
     lineChart(box, "timeline-iops", "IOPS", tx, iseries, { xLabel: "Time (s)", yLabel: "IOPS", height: 220, group: group,
-                                                            xRange: xRange });
+                                                            xRange: xRange, shade: shade });
     if (missing.length > 0) {
       box.appendChild(element("p", "Too few commands for a percentile in a window (p50 needs 2, p99 100, p99.9 1000 " +
         "commands a window), so that the timeline file has \"-\" and the chart no point: " + missing.join("; ") + ".",
@@ -966,7 +1036,7 @@
                               "note"));
     }
     lineChart(box, "timeline-percentiles", "Latency percentiles by window", tx, pseries,
-              { logY: true, xLabel: "Time (s)", yLabel: "ms", group: group, xRange: xRange });
+              { logY: true, xLabel: "Time (s)", yLabel: "ms", group: group, xRange: xRange, shade: shade });
     var head = ["start_s", "length_s"];
     for (i = 0; i < lanes.length; i++) {
       head.push(lanes[i] + " count", lanes[i] + " p50_ms", lanes[i] + " p99_ms", lanes[i] + " p99.9_ms", lanes[i] + " max_ms");
@@ -1009,6 +1079,7 @@
     }
     table(box, ["drive", "report", "written (UTC)", "data file", "commands", "p50 (ms)", "p99", "p99.9", "p99.99",
                 "max (ms)", "p50 (bin edge)", "p99.9 (bin edge)", "max (bin edge)"], rows).id = "drives-table";
+    drivesSteady(box, d.table.drives);
 
     var many = d.drives.length > driveColours.length;
     var chosen = null;
@@ -1092,6 +1163,23 @@
         }
       });
     }
+  }
+
+  // Each drive's steady state as the drives table has it: the shortest rounds that reached it.
+  function drivesSteady(box, drives) {
+    box.appendChild(element("p", "Steady state of all commands (SNIA PTS's rule; the shortest rounds of 1, 10 and " +
+                            "60 s that reached it):", "note"));
+    var rows = [];
+    for (var i = 0; i < drives.length; i++) {
+      var t = drives[i], s = t.steady_state;
+      if (!s) {
+        rows.push([num(t.drive), t.report === "failed" ? "report failed" : "no report", "-", "-", "-", "-"]);
+      } else {
+        rows.push([num(t.drive), s.steady ? "yes" : s.judged ? "no" : "not judged", num(s.round_s), num(s.from_s),
+                   fixed(s.iops, 1), fixed(s.p99_9_ms, 3)]);
+      }
+    }
+    table(box, ["drive", "steady", "round (s)", "from (s)", "IOPS", "p99.9 (ms)"], rows).id = "drives-steady";
   }
 
   // Every drive's percentile spectrum on one chart, from its fine figures.

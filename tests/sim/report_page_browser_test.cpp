@@ -157,6 +157,7 @@ struct DrawnChart {
   std::vector<double> placed;
   std::vector<std::vector<double>> extent;  // [first, last] of each series, empty: none drawn
   std::vector<double> scales;
+  std::vector<double> shade;  // [from, to) of the x axis shaded behind the lines; empty: none
 };
 struct Drawn {
   bool signalled = false;
@@ -230,6 +231,11 @@ Drawn drawnOf(const std::string& dom) {
     chart.pixels = numbersIn(arrayAfter(json, "pixels", at));
     chart.placed = numbersIn(arrayAfter(json, "placed", at));
     chart.scales = numbersIn(arrayAfter(json, "scales", at));
+    // This chart's shade, not the next one's: null when none is drawn.
+    const std::size_t shade = json.find("\"shade\":", at);
+    if (shade != std::string::npos && shade < json.find("{\"name\":\"", at + 1)) {
+      chart.shade = numbersIn(arrayAfter(json, "shade", at));
+    }
     const std::string extent = arrayAfter(json, "extent", at);
     for (std::size_t e = 0; e < extent.size();) {
       if (extent[e] == '[') {
@@ -333,6 +339,10 @@ std::vector<std::vector<std::string>> tableCells(const std::string& dom, const s
   return rows;
 }
 
+// What a case's test is known to do about steady state (whatever it does, the page shows what the
+// QoS file says).
+enum class Settling { Unknown, Settles, NeverSettles };
+
 struct PageCase {
   const char* name;
   std::string trace;  // CSV; empty: a synthetic run
@@ -340,6 +350,7 @@ struct PageCase {
   unsigned drives;
   const char* folder;              // where the report goes, below the run's own folder
   const char* language = nullptr;  // the browser's language, or null: the machine's
+  Settling settling = Settling::Unknown;
 };
 // A case as the test's listing names it.
 void PrintTo(const PageCase& c, std::ostream* out) { *out << c.name; }
@@ -374,6 +385,26 @@ std::string traceWithALongTail() {
   return trace;
 }
 
+// A paced trace of `perSecond[s]` commands in second s, evenly spaced, each second's times alike:
+// `slowSeconds` first seconds of about 1 ms, the rest of about 0.2 ms.
+std::string pacedTraceOf(const std::vector<unsigned>& perSecond, unsigned slowSeconds) {
+  std::string trace = "direction,latency_ns,status,time_ms\n";
+  for (unsigned second = 0; second < perSecond.size(); ++second) {
+    const unsigned n = perSecond[second];
+    for (unsigned i = 0; i < n; ++i) {
+      const unsigned long long ns = (second < slowSeconds ? 900000 : 150000) + (i % 70) * 1000;
+      trace += std::string(i % 3 == 0 ? "w," : "r,") + std::to_string(ns) + ",0," +
+               std::to_string(second * 1000ull + i * 1000ull / n) + "\n";
+    }
+  }
+  return trace;
+}
+// Two seconds of slow commands at 1,100 a second, then 8 s of fast ones at 2,000: steady from the
+// third second on.
+std::string traceThatSettles() { return pacedTraceOf({1100, 1100, 2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000}, 2); }
+// 1,100 and 2,600 commands in turn, second by second: its IOPS never settle.
+std::string traceThatNeverSettles() { return pacedTraceOf({1100, 2600, 1100, 2600, 1100, 2600, 1100, 2600}, 0); }
+
 const PageCase kPageCases[] = {
     {"OneDrive", "", {"--ops", "20000"}, 1, "report"},
     {"FourDrives", "", {"--ops", "5000"}, 4, "report"},
@@ -397,6 +428,9 @@ const PageCase kPageCases[] = {
      1,
      "report"},
     {"AGermanBrowser", "", {"--ops", "20000"}, 2, "report", "de-DE"},
+    {"SettlesAfterARamp", traceThatSettles(), {"--pace"}, 1, "report", nullptr, Settling::Settles},
+    {"NeverSettles", traceThatNeverSettles(), {"--pace"}, 1, "report", nullptr, Settling::NeverSettles},
+    {"SettlesInAGermanBrowser", traceThatSettles(), {"--pace"}, 1, "report", "de-DE", Settling::Settles},
 };
 
 // Opens pages in headless Chromium from their files.
@@ -528,6 +562,112 @@ bool inAnotherNumberForm(const std::string& text) {
     if (end > dot + 1 && text[end - 1] == '0') return true;
   }
   return false;
+}
+
+// One round length's steady-state verdict as the QoS JSON file writes it, each field its text.
+struct SteadyVerdict {
+  std::string round, rounds, steady, from, to, iops, p999;
+};
+std::vector<SteadyVerdict> steadyVerdictsOf(const std::string& qosJson) {
+  std::vector<SteadyVerdict> verdicts;
+  const std::size_t at = qosJson.find("\"steady_state\": [");
+  if (at == std::string::npos) return verdicts;
+  const std::string list = qosJson.substr(at, qosJson.find(']', at) - at);
+  const auto field = [](const std::string& entry, const std::string& key) {
+    const std::size_t at = entry.find("\"" + key + "\": ");
+    if (at == std::string::npos) return std::string("?");
+    const std::size_t from = at + key.size() + 4;
+    return entry.substr(from, entry.find_first_of(",}", from) - from);
+  };
+  for (std::size_t at = list.find('{'); at != std::string::npos; at = list.find('{', at + 1)) {
+    const std::string entry = list.substr(at, list.find('}', at) + 1 - at);
+    verdicts.push_back({field(entry, "round_s"), field(entry, "rounds"), field(entry, "steady"), field(entry, "from_s"),
+                        field(entry, "to_s"), field(entry, "iops"), field(entry, "p99_9_ms")});
+  }
+  return verdicts;
+}
+
+// The QoS section's steady-state table is the QoS file's verdicts; the timeline's charts shade the
+// measurement window of the shortest rounds that reached steady state, and a key says so, or
+// neither has a shade when none did.
+void expectTheSteadyPartOf(const Drawn& drawn, const std::string& base, Settling settling) {
+  const std::vector<SteadyVerdict> verdicts = steadyVerdictsOf(fileText(base + ".qos.json"));
+  const auto cells = tableCells(drawn.dom, "qos-steady");
+  if (verdicts.empty()) {
+    EXPECT_TRUE(cells.empty());
+    EXPECT_TRUE(contains(drawn.dom,
+                         "Steady state of all commands: not judged, the timeline holds fewer than 5 whole "
+                         "rounds of 1 s."));
+  } else {
+    ASSERT_EQ(cells.size(), verdicts.size() + 1);
+    EXPECT_EQ(cells[0], (std::vector<std::string>{"rounds of (s)", "whole rounds", "steady", "from (s)", "to (s)",
+                                                  "IOPS", "p99.9 (ms)"}));
+    for (std::size_t i = 0; i < verdicts.size(); ++i) {
+      const SteadyVerdict& v = verdicts[i];
+      const auto shown = [](const std::string& figure) { return figure == "null" ? std::string("-") : figure; };
+      EXPECT_EQ(cells[i + 1], (std::vector<std::string>{v.round, v.rounds, v.steady == "true" ? "yes" : "no",
+                                                        shown(v.from), shown(v.to), shown(v.iops), shown(v.p999)}));
+    }
+  }
+  const SteadyVerdict* shaded = nullptr;
+  for (const SteadyVerdict& v : verdicts) {
+    if (shaded == nullptr && v.steady == "true") shaded = &v;
+  }
+  if (settling == Settling::Settles) {
+    ASSERT_NE(shaded, nullptr) << "the test never settled";
+    // The slow first two seconds are no part of it.
+    EXPECT_GE(std::stod(shaded->from), 2);
+  }
+  if (settling == Settling::NeverSettles) {
+    EXPECT_FALSE(verdicts.empty()) << "the test was never judged";
+    EXPECT_EQ(shaded, nullptr) << "rounds of " << shaded->round << " s settled";
+  }
+  for (const char* name : {"timeline-iops", "timeline-percentiles"}) {
+    SCOPED_TRACE(name);
+    const DrawnChart* chart = chartNamed(drawn, name);
+    if (chart == nullptr) continue;
+    if (shaded == nullptr) {
+      EXPECT_TRUE(chart->shade.empty()) << chart->shade[0] << " to " << chart->shade[1];
+      continue;
+    }
+    ASSERT_EQ(chart->shade.size(), 2u);
+    ASSERT_EQ(chart->scales.size(), 4u);
+    // Within two pixels of the window's ends, the plot being some 1000 pixels wide.
+    const double pixels = (chart->scales[1] - chart->scales[0]) / 500;
+    EXPECT_NEAR(chart->shade[0], std::stod(shaded->from), pixels);
+    EXPECT_NEAR(chart->shade[1], std::stod(shaded->to), pixels);
+  }
+  EXPECT_EQ(contains(drawn.dom, "<p class=\"note steady-key\">"), shaded != nullptr);
+  if (shaded != nullptr) {
+    const std::string key = "Shaded: steady state from second " + shaded->from + " (rounds of " + shaded->round +
+                            " s): the 5 rounds from " + shaded->from + " s to " + shaded->to +
+                            " s held the IOPS and p99.9 of all commands steady, " + shaded->iops + " IOPS, p99.9 " +
+                            shaded->p999 + " ms.";
+    EXPECT_TRUE(contains(drawn.dom, key)) << key;
+  }
+}
+
+// The drives page's steady-state table: each drive's row as the drives text file's steady-state
+// table has it.
+void expectTheDrivesSteadyStateOf(const Drawn& drawn, const fs::path& folder, unsigned drives) {
+  const auto steadyCells = tableCells(drawn.dom, "drives-steady");
+  ASSERT_EQ(steadyCells.size(), drives + 1);
+  const std::vector<std::string> textLines = lines(fileText(folder / "h.drives.txt"));
+  auto steadyHead = std::find_if(textLines.begin(), textLines.end(), [](const std::string& line) {
+    return line.compare(0, 40, "Steady state of all commands (SNIA PTS's") == 0;
+  });
+  ASSERT_NE(steadyHead, textLines.end()) << fileText(folder / "h.drives.txt");
+  ++steadyHead;
+  ASSERT_EQ(fieldsOf(*steadyHead), (std::vector<std::string>{"drive", "steady", "round", "from", "IOPS", "p99.9"}));
+  ASSERT_GE(textLines.end() - steadyHead, static_cast<long>(drives + 1));
+  for (unsigned drive = 1; drive <= drives; ++drive) {
+    SCOPED_TRACE("drive " + std::to_string(drive));
+    std::string cells;
+    for (const std::string& cell : steadyCells[drive]) cells += (cells.empty() ? "" : " ") + cell;
+    std::string text;
+    for (const std::string& field : fieldsOf(*(steadyHead + drive))) text += (text.empty() ? "" : " ") + field;
+    EXPECT_EQ(cells, text);
+  }
 }
 
 // Every chart drawn, no error, and what each drew as the text files hold it.
@@ -811,6 +951,7 @@ TEST_P(ReportPageInABrowser, EveryChartIsDrawnFromTheReportsFigures) {
       EXPECT_EQ(drawn.language, c.language);
     }
     expectADrivePageOf(drawn, base, page, combined);
+    expectTheSteadyPartOf(drawn, base, c.settling);
   }
   if (c.drives > 1) {
     const std::string page = (folder / "h.drives.html").string();
@@ -848,6 +989,7 @@ TEST_P(ReportPageInABrowser, EveryChartIsDrawnFromTheReportsFigures) {
       EXPECT_EQ(spectrum->points[drive - 1], figures);
       EXPECT_EQ(spectrum->placed[drive - 1], c.drives > 10 && spectrum->pixels[drive - 1] == 0 ? 0 : figures);
     }
+    expectTheDrivesSteadyStateOf(drawn, folder, c.drives);
     // The slowest drive marked.
     const std::size_t slowest = table.find("\"slowest_p99.9\": {\"drives\": [");
     if (slowest != std::string::npos) {
@@ -1011,6 +1153,31 @@ TEST_F(ReportPageAsAWhole, PrintsOnA4PagesWithItsChartsWhole) {
   EXPECT_LE(pages, 8u);
   // A4 pages: 595 by 842 points.
   EXPECT_TRUE(contains(pdf, "/MediaBox [0 0 595") || contains(pdf, "/MediaBox [0 0 594"));
+}
+
+// Two drives that settle: the drives page has each one's steady state, as the drives table.
+TEST_F(PagesInABrowser, TheDrivesPageSaysWhereEachDriveSettled) {
+  if (chromium().empty()) {
+    GTEST_SKIP() << "no chromium on this machine (scripts/install-deps installs it): the report pages are not "
+                    "opened in a browser";
+  }
+  const fs::path folder = dir / "settled";
+  fs::create_directories(folder);
+  const Ran ran = run({"--replay", write("trace.csv", traceThatSettles()), "--pace", "--drives", "2", "--set",
+                       "Datafile Path=" + (folder / "h.dat").string()});
+  ASSERT_EQ(ran.exitCode, sim::kSuccess) << ran.err;
+  const Drawn drawn = Browser(dir).open((folder / "h.drives.html").string(), "settled-drives");
+  ASSERT_TRUE(drawn.signalled) << "the page never said it was drawn";
+  EXPECT_EQ(drawn.errors, "");
+  expectTheDrivesSteadyStateOf(drawn, folder, 2);
+  const auto cells = tableCells(drawn.dom, "drives-steady");
+  ASSERT_EQ(cells.size(), 3u);
+  for (unsigned drive = 1; drive <= 2; ++drive) {
+    SCOPED_TRACE("drive " + std::to_string(drive));
+    ASSERT_EQ(cells[drive].size(), 6u);
+    EXPECT_EQ(cells[drive][1], "yes");
+    EXPECT_EQ(cells[drive][2], "1");
+  }
 }
 
 // A reader's page, opened without #check: its charts drawn all the same, and none of the checks
