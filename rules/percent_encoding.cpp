@@ -23,4 +23,9 @@ std::string percentEncoded(std::string_view name) {
   return out;
 }
 
+std::string linkToFileBeside(std::string_view path, PlatformStyle style) {
+  const std::size_t separator = path.find_last_of(style == PlatformStyle::Windows ? "\\/:" : "/");
+  return percentEncoded(separator == std::string_view::npos ? path : path.substr(separator + 1));
+}
+
 }  // namespace rules

@@ -86,4 +86,28 @@ TEST(PercentEncoded, EncodesTheNamesRealBytes) {
   }
 }
 
+// A link to a file beside the page is its name alone, by the separators of the path's system.
+TEST(PercentEncoded, LinksAFileBesideThePageByItsNameAlone) {
+  struct Case {
+    std::string path;
+    rules::PlatformStyle style;
+    const char* link;
+  };
+  const Case cases[] = {
+      {"/runs/h-sweep10pct.report.html", rules::PlatformStyle::Posix, "h-sweep10pct.report.html"},
+      {"h.report.html", rules::PlatformStyle::Posix, "h.report.html"},
+      {"/a\\b/c\\d.html", rules::PlatformStyle::Posix, "c%5Cd.html"},
+      {"C:\\runs\\h.report.html", rules::PlatformStyle::Windows, "h.report.html"},
+      {"C:\\runs/sub/h.report.html", rules::PlatformStyle::Windows, "h.report.html"},
+      {"C:h.report.html", rules::PlatformStyle::Windows, "h.report.html"},
+      {"/r/q\"<&%41 \xC3\xA9'(x).html", rules::PlatformStyle::Posix, "q%22%3C%26%2541%20%C3%A9'(x).html"},
+      {"/r/n\xFF.html", rules::PlatformStyle::Posix, "n%FF.html"},
+      {"/runs/", rules::PlatformStyle::Posix, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(rules::linkToFileBeside(c.path, c.style), c.link);
+  }
+}
+
 }  // namespace

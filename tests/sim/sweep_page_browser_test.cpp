@@ -76,13 +76,19 @@ std::vector<long> numbersIn(const std::string& list) {
 
 struct SweepCase {
   const char* name;
-  const char* folder;  // where the reports go, below the run's own folder
+  const char* folder;        // where the reports go, below the run's own folder
+  const char* base = "h";    // the data file's name without ".dat"
+  const char* linked = "h";  // that name as the page's links start
 };
 void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 
 const SweepCase kSweepCases[] = {
     {"PlainFolder", "sweep"},
     {"AFolderOfEveryKindOfCharacter", "</script><!--]]> \"q\" 'a'&amp; \xe2\x80\xa8 <b>x</b>"},
+    // Each byte of the name but the unreserved ones percent-encoded, "%" too, so that the link
+    // reaches the file of that name.
+    {"AFileNameOfEveryKindOfCharacter", "named", "q\"<b>&amp;%41 \xc3\xa9'(x)",
+     "q%22%3Cb%3E%26amp%3B%2541%20%C3%A9'(x)"},
 };
 
 class SweepPageInABrowser : public SimRun, public ::testing::WithParamInterface<SweepCase> {};
@@ -98,17 +104,18 @@ TEST_P(SweepPageInABrowser, DrawsEachLevelAndLinksItsReportPage) {
   const char* const rates[] = {"2000", "5000", "10000", "15000", "19000"};
   const Ran ran = run({"--synthetic", "--capacity-iops", "20000", "--long-percent", "0", "--ops", "2000",
                        "--sweep-iops", "2000,5000,10000,15000,19000", "--set", "Sampling Resolution=1", "--set",
-                       "Datafile Path=" + (folder / "h.dat").string()});
+                       "Datafile Path=" + (folder / (std::string(c.base) + ".dat")).string()});
   ASSERT_EQ(ran.exitCode, 0) << ran.err;
-  const std::string page = (folder / "h.sweep.html").string();
+  const std::string page = (folder / (std::string(c.base) + ".sweep.html")).string();
   const std::string html = textOf(page);
   // Nothing to fetch: a policy that allows none, and no source or link outside the folder.
   EXPECT_NE(html.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "),
             std::string::npos);
   EXPECT_EQ(html.find(" src="), std::string::npos);
   EXPECT_EQ(html.find("href=\"http"), std::string::npos);
-  // The folder's text never stands in the page unescaped.
+  // The folder's and the name's text never stand in the page unescaped.
   EXPECT_EQ(html.find("<b>x</b>"), std::string::npos);
+  EXPECT_EQ(html.find("<b>&amp;"), std::string::npos);
 
   const fs::path profile = dir / "profile";
   std::vector<std::string> dump = {"timeout",
@@ -143,9 +150,14 @@ TEST_P(SweepPageInABrowser, DrawsEachLevelAndLinksItsReportPage) {
   // Each level's row links its report page beside the sweep page; the knee's row is marked.
   for (const char* rate : rates) {
     SCOPED_TRACE(rate);
-    const std::string link = std::string("h-sweep") + rate + "iops.report.html";
+    const std::string suffix = std::string("-sweep") + rate + "iops.report.html";
+    const std::string link = c.linked + suffix;
     EXPECT_NE(dom.find("<a href=\"" + link + "\">" + link + "</a>"), std::string::npos);
-    EXPECT_TRUE(fs::exists(folder / link));
+    EXPECT_TRUE(fs::exists(folder / (c.base + suffix)));
+    // The chart's point links the same page, its "'" escaped for the script element.
+    std::string inScript;
+    for (const char ch : link) inScript += ch == '\'' ? std::string("\\u0027") : std::string(1, ch);
+    EXPECT_NE(html.find("\"" + inScript + "\""), std::string::npos) << inScript;
   }
   EXPECT_NE(dom.find("<tr class=\"knee\"><td>10000/s</td>"), std::string::npos);
 }

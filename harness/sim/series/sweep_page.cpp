@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "rules/html_text.h"
+#include "rules/json.h"
+#include "rules/percent_encoding.h"
 
 namespace sim {
 
@@ -11,52 +13,8 @@ namespace {
 
 using rules::htmlText;
 
-// JSON for inside a script element: nothing in it can end the element or open a comment, and the
-// line separators that older scripts take as line ends are escaped too.
-std::string scriptJson(const std::string& json) {
-  std::string out;
-  for (std::size_t i = 0; i < json.size(); ++i) {
-    const char c = json[i];
-    if (c == '<') {
-      out += "\\u003c";
-    } else if (c == '>') {
-      out += "\\u003e";
-    } else if (c == '&') {
-      out += "\\u0026";
-    } else if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < json.size() &&
-               static_cast<unsigned char>(json[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(json[i + 2]) == 0xA8 || static_cast<unsigned char>(json[i + 2]) == 0xA9)) {
-      out += static_cast<unsigned char>(json[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-// A relative link to a page beside the sweep page: its file name, each byte but the unreserved
-// ones percent-encoded.
-std::string linkTo(const std::string& page) {
-#if defined(_WIN32)
-  const std::size_t separator = page.find_last_of("\\/:");
-#else
-  const std::size_t separator = page.find_last_of('/');
-#endif
-  const std::string name = separator == std::string::npos ? page : page.substr(separator + 1);
-  std::string url;
-  for (const unsigned char c : name) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-        c == '.' || c == '~') {
-      url += static_cast<char>(c);
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      url += escaped;
-    }
-  }
-  return url;
-}
+// A relative link to a page beside the sweep page: its file name's bytes percent-encoded.
+std::string linkTo(const std::string& page) { return rules::linkToFileBeside(page); }
 
 std::string fixed(double value, int decimals) {
   char digits[64];
@@ -163,7 +121,8 @@ std::string sweepPageText(const SeriesSummary& summary) {
   for (std::size_t i = 0; i < summary.levels.size(); ++i) {
     const std::vector<LevelDrive>& drives = summary.levels[i].drives;
     const std::string page = drives.empty() ? "" : drives.front().reportPage;
-    links += std::string(i == 0 ? "" : ",") + (page.empty() ? "null" : "\"" + linkTo(page) + "\"");
+    links += std::string(i == 0 ? "" : ",") +
+             (page.empty() ? "null" : rules::jsonString(linkTo(page), rules::JsonPlace::Script));
   }
   links += "]";
   std::string text =
@@ -205,8 +164,8 @@ std::string sweepPageText(const SeriesSummary& summary) {
             "</td></tr>\n";
   }
   text += "</table>\n<script type=\"application/json\" id=\"sweep-data\">{\"summary\": ";
-  text += scriptJson(seriesJson(summary));
-  text += ", \"links\": " + scriptJson(links) +
+  text += rules::jsonForScript(seriesJson(summary));
+  text += ", \"links\": " + links +
           ", \"knee\": " + (summary.knee < summary.levels.size() ? std::to_string(summary.knee) : std::string("null")) +
           "}</script>\n";
   text += "<script>\n/*\n";
