@@ -3,10 +3,6 @@
 // against the report's text files; a screenshot of each page goes to the test's output folder.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -16,59 +12,22 @@
 #include <sstream>
 
 #include "sim_run_fixture.h"
+#include "support/headless_browser.h"
 
 namespace {
+
+using browser_test::arrayAfter;
+using browser_test::chromium;
+using browser_test::fileUrl;
+using browser_test::numbersIn;
+using browser_test::preText;
+using browser_test::unescapedHtml;
 
 std::string fileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// The browser on this machine, or empty.
-std::string chromium() {
-  for (const char* name : {"/usr/bin/chromium", "/usr/bin/chromium-browser", "/usr/bin/google-chrome"}) {
-    if (access(name, X_OK) == 0) return name;
-  }
-  return "";
-}
-
-// Runs `argv` with its standard output to `out` and standard error to `err`; its exit status.
-int runProgram(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int nullFd = open("/dev/null", O_RDONLY);
-    if (outFd < 0 || errFd < 0 || nullFd < 0) _exit(126);
-    dup2(nullFd, 0);
-    dup2(outFd, 1);
-    dup2(errFd, 2);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The file:// URL of a path, every byte but the unreserved ones and "/" percent-encoded.
-std::string fileUrl(const std::string& path) {
-  std::string url = "file://";
-  for (const unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      url += static_cast<char>(c);
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      url += escaped;
-    }
-  }
-  return url;
 }
 
 // A path as the program's lines show it: a control character as \xNN.
@@ -168,53 +127,6 @@ struct Drawn {
   std::map<std::string, std::string> downloads;
   std::string dom;
 };
-
-// The numbers of a JSON array's text, flat ("null" as NaN).
-std::vector<double> numbersIn(const std::string& list) {
-  std::vector<double> numbers;
-  std::istringstream in(list);
-  for (std::string item; std::getline(in, item, ',');) {
-    if (item.empty()) continue;
-    try {
-      numbers.push_back(std::stod(item));
-    } catch (const std::exception&) {
-      // null, or nothing a number
-      numbers.push_back(std::nan(""));
-    }
-  }
-  return numbers;
-}
-
-// The text of the array after `"key":[` in `json` from `from`, its brackets' insides.
-std::string arrayAfter(const std::string& json, const std::string& key, std::size_t from) {
-  const std::size_t at = json.find("\"" + key + "\":[", from);
-  if (at == std::string::npos) return "";
-  const std::size_t open = at + key.size() + 4;
-  int depth = 1;
-  std::size_t end = open;
-  for (; end < json.size() && depth > 0; ++end) depth += json[end] == '[' ? 1 : json[end] == ']' ? -1 : 0;
-  return json.substr(open, end - open - 1);
-}
-
-std::string unescapedHtml(std::string text) {
-  const std::pair<const char*, const char*> references[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
-  for (const auto& reference : references) {
-    for (std::size_t at = text.find(reference.first); at != std::string::npos;
-         at = text.find(reference.first, at + 1)) {
-      text.replace(at, std::strlen(reference.first), reference.second);
-    }
-  }
-  return text;
-}
-
-// The text of the element `<pre id="id"...>` of a dumped page.
-std::string preText(const std::string& dom, const std::string& id) {
-  const std::size_t at = dom.find("<pre id=\"" + id + "\"");
-  if (at == std::string::npos) return "";
-  const std::size_t open = dom.find('>', at) + 1;
-  return unescapedHtml(dom.substr(open, dom.find("</pre>", open) - open));
-}
 
 Drawn drawnOf(const std::string& dom) {
   Drawn drawn;
@@ -433,80 +345,33 @@ const PageCase kPageCases[] = {
     {"SettlesInAGermanBrowser", traceThatSettles(), {"--pace"}, 1, "report", "de-DE", Settling::Settles},
 };
 
-// Opens pages in headless Chromium from their files.
+// Opens pages in headless Chromium from their files, the screenshots beside the test.
 class Browser {
  public:
-  explicit Browser(fs::path dir) : dir_(std::move(dir)) {}
-
-  std::vector<std::string> command(const std::string& name, const char* language) const {
-    std::vector<std::string> argv;
-    if (language != nullptr) {
-      const std::string short_ = std::string(language).substr(0, 2);
-      argv = {"env", "LANGUAGE=" + short_, "LANG=" + short_ + "_" + std::string(language).substr(3) + ".UTF-8"};
-    }
-    const std::vector<std::string> common = {"timeout",
-                                             "120",
-                                             chromium(),
-                                             "--headless=new",
-                                             "--no-sandbox",
-                                             "--disable-gpu",
-                                             "--no-first-run",
-                                             "--hide-scrollbars",
-                                             "--user-data-dir=" + (dir_ / ("profile-" + name)).string(),
-                                             "--virtual-time-budget=10000",
-                                             "--window-size=1200,3000"};
-    argv.insert(argv.end(), common.begin(), common.end());
-    if (language != nullptr) {
-      argv.push_back(std::string("--lang=") + language);
-      argv.push_back(std::string("--accept-lang=") + language);
-    }
-    return argv;
-  }
+  explicit Browser(fs::path dir) : browser_(std::move(dir), REPORT_PAGE_SCREENSHOTS) {}
 
   // Opens the page as the tests do (with #check), takes its screenshot, and returns what it said it
   // drew.
   Drawn open(const std::string& page, const std::string& shotName, const char* language = nullptr) const {
-    std::vector<std::string> dump = command(shotName, language);
-    dump.insert(dump.end(), {"--dump-dom", fileUrl(page) + "#check"});
-    const fs::path out = dir_ / (shotName + ".dom");
-    const fs::path err = dir_ / (shotName + ".err");
-    EXPECT_EQ(runProgram(dump, out, err), 0) << fileText(err);
-    const std::string messages = fileText(err);
-    EXPECT_EQ(messages.find("Uncaught"), std::string::npos) << messages;
-    EXPECT_EQ(messages.find(":CONSOLE("), std::string::npos) << messages;
+    const std::string dom = browser_.quietDom(fileUrl(page) + "#check", shotName, language);
     screenshot(page, shotName, language);
-    return drawnOf(fileText(out));
+    return drawnOf(dom);
   }
 
   void screenshot(const std::string& page, const std::string& shotName, const char* language = nullptr) const {
-    fs::create_directories(REPORT_PAGE_SCREENSHOTS);
-    std::vector<std::string> shot = command(shotName + "-shot", language);
-    shot.insert(shot.end(),
-                {"--screenshot=" + (fs::path(REPORT_PAGE_SCREENSHOTS) / (shotName + ".png")).string(), fileUrl(page)});
-    EXPECT_EQ(runProgram(shot, dir_ / (shotName + ".shot.out"), dir_ / (shotName + ".shot.err")), 0);
+    browser_.screenshot(page, shotName, language);
   }
 
+  // The DOM as the browser holds it once loaded of the page at `url`.
+  std::string domAt(const std::string& url, const std::string& name) const { return browser_.dom(url, name); }
   // The page's DOM as the browser holds it once loaded, without the check fragment.
-  std::string dom(const std::string& page, const std::string& name) const {
-    std::vector<std::string> dump = command(name, nullptr);
-    dump.insert(dump.end(), {"--dump-dom", fileUrl(page)});
-    const fs::path out = dir_ / (name + ".dom");
-    EXPECT_EQ(runProgram(dump, out, dir_ / (name + ".err")), 0);
-    return fileText(out);
-  }
+  std::string dom(const std::string& page, const std::string& name) const { return domAt(fileUrl(page), name); }
 
   // The page printed to PDF on A4; the PDF's text.
-  std::string printed(const std::string& page, const std::string& name) const {
-    std::vector<std::string> print = command(name, nullptr);
-    const fs::path pdf = fs::path(REPORT_PAGE_SCREENSHOTS) / (name + ".pdf");
-    fs::create_directories(REPORT_PAGE_SCREENSHOTS);
-    print.insert(print.end(), {"--no-pdf-header-footer", "--print-to-pdf=" + pdf.string(), fileUrl(page)});
-    EXPECT_EQ(runProgram(print, dir_ / (name + ".out"), dir_ / (name + ".err")), 0);
-    return fileText(pdf);
-  }
+  std::string printed(const std::string& page, const std::string& name) const { return browser_.printed(page, name); }
 
  private:
-  fs::path dir_;
+  browser_test::HeadlessBrowser browser_;
 };
 
 class ReportPageInABrowser : public SimRun, public ::testing::WithParamInterface<PageCase> {};
@@ -1110,7 +975,7 @@ TEST_F(ReportPageAsAWhole, AllowsItsOwnScriptByItsHashAndNoOther) {
   std::string changed = html;
   changed.insert(own + 8, " ");
   const std::string changedPage = write("changed.html", changed);
-  const std::string dom = Browser(dir).dom(changedPage + "#check", "PageWithAChangedScript");
+  const std::string dom = Browser(dir).domAt(fileUrl(changedPage) + "#check", "PageWithAChangedScript");
   EXPECT_FALSE(contains(dom, "data-drawn=\"")) << "a script of another hash ran";
 }
 

@@ -3,67 +3,17 @@
 // comes, nothing is fetched, and each level links to its own report page.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "sim/outcome/summary.h"
 #include "sim_run_fixture.h"
+#include "support/headless_browser.h"
 
 namespace {
 
-std::string textOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string chromium() {
-  for (const char* name : {"/usr/bin/chromium", "/usr/bin/chromium-browser", "/usr/bin/google-chrome"}) {
-    if (access(name, X_OK) == 0) return name;
-  }
-  return "";
-}
-
-int runProgram(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int nullFd = open("/dev/null", O_RDONLY);
-    if (outFd < 0 || errFd < 0 || nullFd < 0) _exit(126);
-    dup2(nullFd, 0);
-    dup2(outFd, 1);
-    dup2(errFd, 2);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string fileUrl(const std::string& path) {
-  std::string url = "file://";
-  for (const unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      url += static_cast<char>(c);
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      url += escaped;
-    }
-  }
-  return url;
-}
+using browser_test::chromium;
+using browser_test::fileUrl;
+using browser_test::textOf;
 
 std::vector<long> numbersIn(const std::string& list) {
   std::vector<long> numbers;
@@ -117,24 +67,8 @@ TEST_P(SweepPageInABrowser, DrawsEachLevelAndLinksItsReportPage) {
   EXPECT_EQ(html.find("<b>x</b>"), std::string::npos);
   EXPECT_EQ(html.find("<b>&amp;"), std::string::npos);
 
-  const fs::path profile = dir / "profile";
-  std::vector<std::string> dump = {"timeout",
-                                   "120",
-                                   chromium(),
-                                   "--headless=new",
-                                   "--no-sandbox",
-                                   "--disable-gpu",
-                                   "--no-first-run",
-                                   "--user-data-dir=" + profile.string(),
-                                   "--virtual-time-budget=10000",
-                                   "--window-size=1200,1600",
-                                   "--dump-dom",
-                                   fileUrl(page)};
-  ASSERT_EQ(runProgram(dump, dir / "dom", dir / "err"), 0) << textOf(dir / "err");
-  const std::string messages = textOf(dir / "err");
-  EXPECT_EQ(messages.find("Uncaught"), std::string::npos) << messages;
-  EXPECT_EQ(messages.find(":CONSOLE("), std::string::npos) << messages;
-  const std::string dom = textOf(dir / "dom");
+  const browser_test::HeadlessBrowser browser(dir, dir, {"1200,1600", false});
+  const std::string dom = browser.quietDom(fileUrl(page), "sweep");
   ASSERT_NE(dom.find("data-drawn=\"yes\""), std::string::npos) << "the page never said it was drawn";
   std::smatch match;
   ASSERT_TRUE(

@@ -3,57 +3,15 @@
 // that against the JSON beside the page; a screenshot of each goes to the test's output folder.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <regex>
 
 #include "report_program_fixture.h"
+#include "support/headless_browser.h"
 
 namespace {
 
-std::string chromium() {
-  for (const char* name : {"/usr/bin/chromium", "/usr/bin/chromium-browser", "/usr/bin/google-chrome"}) {
-    if (access(name, X_OK) == 0) return name;
-  }
-  return "";
-}
-
-int runProgram(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int nullFd = open("/dev/null", O_RDONLY);
-    if (outFd < 0 || errFd < 0 || nullFd < 0) _exit(126);
-    dup2(nullFd, 0);
-    dup2(outFd, 1);
-    dup2(errFd, 2);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string fileUrl(const std::string& path) {
-  std::string url = "file://";
-  for (const unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      url += static_cast<char>(c);
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      url += escaped;
-    }
-  }
-  return url;
-}
+using browser_test::chromium;
+using browser_test::fileUrl;
 
 struct DrawnChart {
   std::string name;
@@ -99,33 +57,11 @@ long figuresAfter(const std::string& text, const std::string& key) {
 class ReportProgramPage : public ReportProgram {
  protected:
   Drawn open(const std::string& page, const std::string& shotName) {
-    const fs::path profile = dir / ("profile-" + shotName);
-    const std::vector<std::string> common = {"timeout",
-                                             "120",
-                                             chromium(),
-                                             "--headless=new",
-                                             "--no-sandbox",
-                                             "--disable-gpu",
-                                             "--no-first-run",
-                                             "--hide-scrollbars",
-                                             "--user-data-dir=" + profile.string(),
-                                             "--virtual-time-budget=10000",
-                                             "--window-size=1200,3000"};
-    std::vector<std::string> dump = common;
-    dump.insert(dump.end(), {"--dump-dom", fileUrl(page) + "#check"});
-    const fs::path out = dir / (shotName + ".dom");
-    const fs::path err = dir / (shotName + ".err");
-    EXPECT_EQ(runProgram(dump, out, err), 0) << fileText(err);
-    const std::string messages = fileText(err);
-    EXPECT_EQ(messages.find("Uncaught"), std::string::npos) << messages;
-    EXPECT_EQ(messages.find(":CONSOLE("), std::string::npos) << messages;
-    fs::create_directories(REPORT_PROGRAM_SCREENSHOTS);
-    std::vector<std::string> shot = common;
-    shot.insert(shot.end(), {"--screenshot=" + (fs::path(REPORT_PROGRAM_SCREENSHOTS) / (shotName + ".png")).string(),
-                             fileUrl(page)});
-    EXPECT_EQ(runProgram(shot, dir / (shotName + ".shot.out"), dir / (shotName + ".shot.err")), 0);
+    const browser_test::HeadlessBrowser browser(dir, REPORT_PROGRAM_SCREENSHOTS);
+    const std::string dom = browser.quietDom(fileUrl(page) + "#check", shotName);
+    browser.screenshot(page, shotName);
     Drawn drawn;
-    drawn.dom = fileText(out);
+    drawn.dom = dom;
     drawn.signalled = drawn.dom.find("data-drawn=\"yes\"") != std::string::npos;
     const std::regex report("<pre id=\"drawn-report\"[^>]*>(.*)</pre>");
     std::smatch match;
