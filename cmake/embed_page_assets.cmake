@@ -45,11 +45,13 @@ function(histogram_embed_assets output header namespace type)
 endfunction()
 
 # Writes the text of the report page's one script element to `output`: the chart library's license
-# in a comment, the library, then the page's own script without its comment lines and its lines'
-# indentation. Sets `hash_var` to its SHA-256 as the page's Content Security Policy names it
-# ('sha256-' and the digest in base64), so that the page allows that script and no other.
-function(histogram_page_script output hash_var license library script)
-  foreach(file IN ITEMS "${license}" "${library}" "${script}")
+# in a comment, the library, then the page's own script, the files after `library` joined in order,
+# without its comment lines and its lines' indentation. Sets `hash_var` to the SHA-256 of that
+# whole text as the page's Content Security Policy names it ('sha256-' and the digest in base64),
+# so that the page allows that script and no other.
+function(histogram_page_script output hash_var license library)
+  set(scripts ${ARGN})
+  foreach(file IN ITEMS "${license}" "${library}" ${scripts})
     if(NOT EXISTS "${file}")
       message(FATAL_ERROR "The report page needs ${file}, which is missing: run `npm ci` in "
         "${PROJECT_SOURCE_DIR} (scripts/install-deps does), then configure again")
@@ -60,7 +62,11 @@ function(histogram_page_script output hash_var license library script)
   # A "*/" in the license would end its comment.
   string(REPLACE "*/" "* /" license_text "${license_text}")
   file(READ "${library}" library_text)
-  file(READ "${script}" script_text)
+  set(script_text "")
+  foreach(script IN LISTS scripts)
+    file(READ "${script}" part)
+    string(APPEND script_text "${part}")
+  endforeach()
   string(REGEX REPLACE "\n[ ]+" "\n" script_text "${script_text}")
   string(REGEX REPLACE "^//[^\n]*\n" "" script_text "${script_text}")
   string(REGEX REPLACE "\n//[^\n]*" "" script_text "${script_text}")
