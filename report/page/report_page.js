@@ -130,6 +130,25 @@
     }
     return false;
   }
+  // Where a colour lies along a uPlot chart's x axis in its plot: from the first pixel column with a
+  // pixel of colour `c` (each channel within `near`, more opaque than `alpha`) to the last one's
+  // end, in x's units; null where no column has one.
+  function colourSpan(plot, image, c, near, alpha) {
+    var w = plot.ctx.canvas.width, first = -1, last = -1;
+    var top = Math.round(plot.bbox.top), bottom = top + Math.round(plot.bbox.height);
+    for (var px = Math.round(plot.bbox.left); px < plot.bbox.left + plot.bbox.width; px++) {
+      for (var py = top; py < bottom; py++) {
+        var at = (py * w + px) * 4;
+        if (image[at + 3] > alpha && Math.abs(image[at] - c[0]) < near && Math.abs(image[at + 1] - c[1]) < near &&
+            Math.abs(image[at + 2] - c[2]) < near) {
+          if (first < 0) first = px;
+          last = px;
+          break;
+        }
+      }
+    }
+    return first < 0 ? null : [plot.posToVal(first, "x", true), plot.posToVal(last + 1, "x", true)];
+  }
   function paintedPixels(canvas) {
     var data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
     var n = 0;
@@ -280,21 +299,7 @@
           result.placed.push(placed);
           // Where the series' colour lies along the time axis in the plot: the first and the last
           // such time.
-          if (options.extent) {
-            var first = -1, last = -1, top = Math.round(plot.bbox.top), height = Math.round(plot.bbox.height);
-            for (var px = Math.round(plot.bbox.left); px < plot.bbox.left + plot.bbox.width; px++) {
-              for (var py2 = top; py2 < top + height; py2++) {
-                var at = (py2 * canvas.width + px) * 4;
-                if (image[at + 3] > 100 && Math.abs(image[at] - c[0]) < 40 && Math.abs(image[at + 1] - c[1]) < 40 &&
-                    Math.abs(image[at + 2] - c[2]) < 40) {
-                  if (first < 0) first = px;
-                  last = px;
-                  break;
-                }
-              }
-            }
-            result.extent.push(first < 0 ? null : [plot.posToVal(first, "x", true), plot.posToVal(last + 1, "x", true)]);
-          }
+          if (options.extent) result.extent.push(colourSpan(plot, image, c, 40, 100));
         }
         result.scales = [plot.scales.x.min, plot.scales.x.max, plot.scales.y.min, plot.scales.y.max];
         result.shade = shadedRange(plot, image);

@@ -12,22 +12,8 @@
     u.ctx.restore();
   }
   // Where the shade's colour lies along the x axis in the plot: [from, to) in x's units, or null.
-  function shadedRange(plot, image) {
-    var canvas = plot.ctx.canvas, c = rgbOf(steadyShade), first = -1, last = -1;
-    var top = Math.round(plot.bbox.top), bottom = top + Math.round(plot.bbox.height);
-    for (var px = Math.round(plot.bbox.left); px < plot.bbox.left + plot.bbox.width; px++) {
-      for (var py = top; py < bottom; py++) {
-        var at = (py * canvas.width + px) * 4;
-        if (image[at + 3] > 200 && Math.abs(image[at] - c[0]) < 24 && Math.abs(image[at + 1] - c[1]) < 24 &&
-            Math.abs(image[at + 2] - c[2]) < 24) {
-          if (first < 0) first = px;
-          last = px;
-          break;
-        }
-      }
-    }
-    return first < 0 ? null : [plot.posToVal(first, "x", true), plot.posToVal(last + 1, "x", true)];
-  }
+  // Opaque and near: the series' colours, and their antialiased edges over it, are far from it.
+  function shadedRange(plot, image) { return colourSpan(plot, image, rgbOf(steadyShade), 24, 200); }
 
   // A colour of the heatmaps' scale: 0 the fewest (blue) to 1 the most (red).
   function shadeColour(shade) {
