@@ -7,15 +7,15 @@
 namespace {
 
 // The percentiles that the agent's QoS files, its timeline and fio's list take.
-const std::uint32_t kEveryPpm[] = {10000,  50000,  100000, 200000, 300000, 400000, 500000, 600000, 700000, 800000,
-                                   900000, 950000, 990000, 995000, 999000, 999500, 999900, 999990};
+const std::uint32_t kEveryPpm[] = {10000,  50000,  100000, 200000, 300000, 400000, 500000, 600000, 700000,
+                                   800000, 900000, 950000, 990000, 995000, 999000, 999500, 999900, 999990};
 
 // Against the definitions, where count * ppm fits in 64 bits: the least rank r (at least 1) with
 // r * 10^6 >= count * ppm, and a command beyond it where count * (10^6 - ppm) >= 10^6.
 TEST(PercentileRank, IsTheLeastRankAtOrAboveTheShareOfTheCount) {
-  const std::uint64_t counts[] = {0,     1,      2,      9,      10,      99,       100,        101,       999,
-                                  1000,  1001,   9999,   10000,  99999,   100000,   100001,     999999,    1000000,
-                                  1000001, 1999999, 2000001, 123456789, 999999999999, 18446744073708u};
+  const std::uint64_t counts[] = {0,      1,       2,       9,       10,      99,        100,          101,
+                                  999,    1000,    1001,    9999,    10000,   99999,     100000,       100001,
+                                  999999, 1000000, 1000001, 1999999, 2000001, 123456789, 999999999999, 18446744073708u};
   for (const std::uint32_t ppm : kEveryPpm) {
     for (const std::uint64_t count : counts) {
       SCOPED_TRACE(std::to_string(ppm) + " ppm of " + std::to_string(count));
