@@ -108,12 +108,14 @@ TEST(HistogramLog, AWindowsLinesShareItsEnd) {
     std::string text;
     std::vector<std::vector<std::uint64_t>> windows;  // each window's end, reads, writes (bucket 900)
   } cases[] = {
-      {"reads and writes", line(1000, 0, 1) + line(1000, 1, 2) + line(2000, 0, 3) + line(2000, 1, 4),
+      {"reads and writes",
+       line(1000, 0, 1) + line(1000, 1, 2) + line(2000, 0, 3) + line(2000, 1, 4),
        {{1000, 1, 2}, {2000, 3, 4}}},
       {"writes alone", line(1000, 1, 5) + line(2000, 1, 6), {{1000, 0, 5}, {2000, 0, 6}}},
       {"writes first", line(1000, 1, 5) + line(1000, 0, 6), {{1000, 6, 5}}},
       // The last window, cut short by the test's end, ending where the one before it does.
-      {"two windows of one end", line(3000, 0, 1) + line(3000, 1, 2) + line(3000, 0, 3) + line(3000, 1, 4),
+      {"two windows of one end",
+       line(3000, 0, 1) + line(3000, 1, 2) + line(3000, 0, 3) + line(3000, 1, 4),
        {{3000, 1, 2}, {3000, 3, 4}}},
       {"an idle window", line(1000, 0, 0) + line(1000, 1, 0) + line(2000, 0, 8), {{1000, 0, 0}, {2000, 8, 0}}},
   };

@@ -77,6 +77,30 @@ bool readFigure(const JsonValue* value, Figure& figure) {
   return true;
 }
 
+// The verdict of "steady_state": its round lengths' in order, the first steady one taken; false when
+// it is not as the agent writes it.
+bool readSteadyState(const JsonValue& list, SteadyVerdict& verdict) {
+  if (list.kind != JsonValue::Kind::Array) return false;
+  verdict = SteadyVerdict{};
+  verdict.given = true;
+  for (const JsonValue& rounds : list.items) {
+    const JsonValue* round = rounds.member("round_s");
+    const JsonValue* steady = rounds.member("steady");
+    const JsonValue* from = rounds.member("from_s");
+    if (round == nullptr || !round->isNumber() || steady == nullptr || steady->kind != JsonValue::Kind::Boolean ||
+        from == nullptr || (steady->boolean ? !from->isNumber() : from->kind != JsonValue::Kind::Null)) {
+      return false;
+    }
+    verdict.judged = true;
+    if (steady->boolean && !verdict.steady) {
+      verdict.steady = true;
+      verdict.roundSeconds = static_cast<std::uint64_t>(round->number);
+      verdict.fromSecond = static_cast<std::uint64_t>(from->number);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 BaseFound findReportBase(const std::string& argument) {
@@ -174,6 +198,14 @@ std::string readQos(const std::string& path, std::string_view text, ReportRun& r
     }
     qos.count = static_cast<std::uint64_t>(count->number);
     qos.present = qos.count > 0;
+  }
+  // A report older than the verdict has none.
+  run.steady = SteadyVerdict{};
+  const JsonValue* steady = root.member("steady_state");
+  if (steady != nullptr && !readSteadyState(*steady, run.steady)) {
+    return anotherVersion(path,
+                          "a \"steady_state\" other than a list of each round length's verdict (round_s, steady, "
+                          "from_s)");
   }
   return "";
 }

@@ -37,6 +37,16 @@ enum Side { kRead = 0, kWrite = 1, kAll = 2 };
 constexpr std::size_t kSides = 3;
 extern const char* const kSideNames[kSides];  // "read", "write", "all"
 
+// A report's steady-state verdict of all commands (B.qos.json's "steady_state", one a round length
+// of 1, 10 and 60 s): the shortest round length that reached it.
+struct SteadyVerdict {
+  bool given = false;   // false: a report older than the verdict
+  bool judged = false;  // a round length of rounds enough was judged
+  bool steady = false;
+  std::uint64_t roundSeconds = 0;  // with `steady`
+  std::uint64_t fromSecond = 0;    // the measurement window's first second from the test's start
+};
+
 // A bucket that holds commands, and how many.
 using BucketCount = std::pair<std::uint16_t, std::uint64_t>;
 
@@ -67,6 +77,7 @@ struct ReportRun {
   std::uint32_t resolutionUs = 0;
   bool combineStats = false;
   std::array<DirectionQos, kSides> qos;
+  SteadyVerdict steady;
   std::uint64_t windowSeconds = 1;
   std::vector<LogWindow> windows;
   std::vector<BucketCount> bucketCounts;  // every window's, a line after another

@@ -236,6 +236,7 @@ LabRead buildLab(const std::vector<LabHost>& hosts) {
       drive.drive = slash == std::string::npos ? base : base.substr(slash + 1);
       drive.base = base;
       drive.qos = run.qos;
+      drive.steady = run.steady;
       drive.windowSeconds = run.windowSeconds;
       const std::vector<LogWindow>& windows = run.windows;
       drive.windowsPerColumn = (windows.size() + kMaxHeatmapColumns - 1) / kMaxHeatmapColumns;
