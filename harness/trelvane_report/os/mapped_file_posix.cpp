@@ -15,12 +15,11 @@ bool MappedFile::open(const std::string& path) {
   struct stat status {};
   bool opened = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   if (opened && status.st_size > 0) {
-    int flags = MAP_PRIVATE;
-#if defined(MAP_POPULATE)
-    // The whole file is read: its pages mapped at once rather than a fault at a time.
-    flags |= MAP_POPULATE;
-#endif
-    void* mapping = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, flags, fd, 0);
+    // Read once from start to end: the system may read ahead far (from a disk) and drop the pages
+    // behind. Its pages are mapped as they are first read, not at once (MAP_POPULATE), which would
+    // hold up every other thread's mapping of its own drive's file meanwhile.
+    void* mapping = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapping != MAP_FAILED) madvise(mapping, static_cast<std::size_t>(status.st_size), MADV_SEQUENTIAL);
     opened = mapping != MAP_FAILED;
     if (opened) {
       mapping_ = mapping;
