@@ -69,10 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const std::string made = (data[0] & 1) != 0 ? madeLog(data + 1, size - 1) : std::string();
   // The text alone in its own allocation, so that a read past its end is caught.
-  const std::vector<char> bytes = (data[0] & 1) != 0
-                                      ? std::vector<char>(made.begin(), made.end())
-                                      : std::vector<char>(reinterpret_cast<const char*>(data + 1),
-                                                          reinterpret_cast<const char*>(data + size));
+  const std::vector<char> bytes = (data[0] & 1) != 0 ? std::vector<char>(made.begin(), made.end())
+                                                     : std::vector<char>(reinterpret_cast<const char*>(data + 1),
+                                                                         reinterpret_cast<const char*>(data + size));
   const std::string_view text(bytes.data(), bytes.size());
   trelvane_report::ReportRun run;
   const std::string error = trelvane_report::readHistogramLog("fuzz.clat_hist.log", text, run);
