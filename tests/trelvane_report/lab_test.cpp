@@ -111,6 +111,7 @@ TEST_F(Lab, TheMergedPercentilesAreThoseOfAPlainSortOfEveryCommand) {
 // (2.3 to 4.7 ms), and 1,000 commands with a tail of 8 half as long again (3.45 to 6.6 ms). Of the
 // 3,000 commands p99.9 is the fourth longest, 5.25 ms (the bucket's edge 5.308416); the writes'
 // 333 are too few for theirs. The host named first=DIR is "first", the other its folder's name.
+// Neither test is long enough for a steady-state verdict (5 rounds of 1 s).
 TEST_F(Lab, TheLabsJsonIsAsWritten) {
   const std::string a = reportOf("a", tailedTrace(2000, 1.0, false, true));
   const std::string b = reportOf("b", tailedTrace(1000, 1.5));
@@ -121,8 +122,8 @@ TEST_F(Lab, TheLabsJsonIsAsWritten) {
   "write": {"count": 333, "percentiles_ms": {"50": 0.200704, "90": 0.282624, "99": 0.303104, "99.9": null, "99.99": null, "99.999": null}, "max_exact_ms": 5.700000},
   "all": {"count": 3000, "percentiles_ms": {"50": 0.202752, "90": 0.282624, "99": 0.303104, "99.9": 5.308416, "99.99": null, "99.999": null}, "max_exact_ms": 6.600000}},
  "drives": [
-  {"host": "b", "drive": "h", "count": 1000, "read_count": 667, "write_count": 333, "p50_ms": 0.202752, "p99_ms": 0.303104, "p99_9_ms": 6.160384, "p99_99_ms": null, "max_exact_ms": 6.600000, "base": "DIR/b/h"},
-  {"host": "first", "drive": "h", "count": 2000, "read_count": 2000, "write_count": 0, "p50_ms": 0.202752, "p99_ms": 0.303104, "p99_9_ms": 4.128768, "p99_99_ms": null, "max_exact_ms": 4.700000, "base": "DIR/a/h"}]}
+  {"host": "b", "drive": "h", "count": 1000, "read_count": 667, "write_count": 333, "p50_ms": 0.202752, "p99_ms": 0.303104, "p99_9_ms": 6.160384, "p99_99_ms": null, "max_exact_ms": 6.600000, "steady_state": {"judged": false, "steady": false, "round_s": null, "from_s": null}, "base": "DIR/b/h"},
+  {"host": "first", "drive": "h", "count": 2000, "read_count": 2000, "write_count": 0, "p50_ms": 0.202752, "p99_ms": 0.303104, "p99_9_ms": 4.128768, "p99_99_ms": null, "max_exact_ms": 4.700000, "steady_state": {"judged": false, "steady": false, "round_s": null, "from_s": null}, "base": "DIR/a/h"}]}
 )";
   EXPECT_EQ(replaced(replaced(fileText(path("lab.json")), asJson(dir.string()), "DIR"), "\\\\", "/"), expected);
 }
@@ -167,6 +168,53 @@ TEST_F(Lab, FiosHistogramLogScriptReadsTheMergedLog) {
   std::sort(counted.begin(), counted.end());
   const double exact = counted[(counted.size() + 1) / 2 - 1] / 1000.0;
   EXPECT_NEAR(median, exact, exact / 32) << fileText(output);
+}
+
+// Each drive's steady-state verdict as its B.qos.json gives it: the shortest round length that
+// reached steady state, "no" or "not judged", none from a report older than the verdict, and a
+// refusal of one of another layout.
+TEST_F(Lab, TheTableGivesEachDrivesSteadyStateVerdict) {
+  const std::string base = reportOf("host", tailedTrace(1000, 1.0));
+  const std::string qos = fileText(base + ".qos.json");
+  ASSERT_TRUE(contains(qos, "\"steady_state\": [],"));
+  const std::string notSteady =
+      R"({"round_s": 1, "rounds": 12, "steady": false, "from_s": null, "to_s": null, "iops": null, "p99_9_ms": null})";
+  const struct {
+    const char* name;
+    std::string steadyState;  // the member as the file holds it, or none
+    std::string verdict;      // the lab JSON's, or the refusal's words
+  } cases[] = {
+      {"steady in rounds of 10 s", R"("steady_state": [)" + notSteady + R"(,
+   {"round_s": 10, "rounds": 6, "steady": true, "from_s": 10, "to_s": 60, "iops": 1000.0, "p99_9_ms": 0.100000}],)",
+       R"({"judged": true, "steady": true, "round_s": 10, "from_s": 10})"},
+      {"steady in rounds of 1 s and of 10 s",
+       R"("steady_state": [{"round_s": 1, "rounds": 70, "steady": true, "from_s": 3, "to_s": 8, "iops": 1000.0, "p99_9_ms": 0.100000},
+   {"round_s": 10, "rounds": 7, "steady": true, "from_s": 20, "to_s": 70, "iops": 1000.0, "p99_9_ms": 0.100000}],)",
+       R"({"judged": true, "steady": true, "round_s": 1, "from_s": 3})"},
+      {"not steady", R"("steady_state": [)" + notSteady + "],",
+       R"({"judged": true, "steady": false, "round_s": null, "from_s": null})"},
+      {"not judged", R"("steady_state": [],)",
+       R"({"judged": false, "steady": false, "round_s": null, "from_s": null})"},
+      {"a report older than the verdict", "", "null"},
+      {"a verdict of another layout", R"("steady_state": {"steady": true},)",
+       ": a \"steady_state\" other than a list of each round length's verdict (round_s, steady, from_s), which this "
+       "version of the agent's files does not have"},
+      {"a steady verdict without its second", R"("steady_state": [{"round_s": 1, "rounds": 9, "steady": true}],)",
+       ": a \"steady_state\" other than a list"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("host/h.qos.json", replaced(qos, "\"steady_state\": [],", c.steadyState));
+    const Ran ran = report({"lab", path("host"), "--out", path("lab.html")});
+    if (c.verdict[0] == ':') {
+      EXPECT_EQ(ran.exitCode, trelvane_report::kBadInput);
+      EXPECT_TRUE(contains(ran.err, "trelvane-report lab: " + base + ".qos.json" + c.verdict)) << ran.err;
+      continue;
+    }
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_TRUE(contains(fileText(path("lab.json")), "\"steady_state\": " + c.verdict + ", \"base\": "))
+        << fileText(path("lab.json"));
+  }
 }
 
 TEST_F(Lab, BadInputIsRefusedNamingTheFolderOrFile) {

@@ -186,6 +186,16 @@ TEST_F(ReportProgramPage, TheLabPageDrawsEveryDriveFromItsFigures) {
     }
     arguments.push_back(std::string(hosts[host]) + "=" + path(folder));
   }
+  // The steady-state column: host1's d1 steady (its verdict written in), d2 a report older than the
+  // verdict (none), the others' tests too short for one.
+  const std::string notJudged = "\"steady_state\": [],";
+  const std::string steadyQos = fileText(path("host1/d1.qos.json"));
+  ASSERT_TRUE(contains(steadyQos, notJudged));
+  write("host1/d1.qos.json",
+        replaced(steadyQos, notJudged,
+                 "\"steady_state\": [{\"round_s\": 10, \"rounds\": 9, \"steady\": true, \"from_s\": "
+                 "20, \"to_s\": 70, \"iops\": 1000.0, \"p99_9_ms\": 0.100000}],"));
+  write("host1/d2.qos.json", replaced(fileText(path("host1/d2.qos.json")), notJudged, ""));
   const std::string page = path("lab.html");
   arguments.insert(arguments.end(), {"--out", page});
   const Ran ran = report(arguments);
@@ -221,6 +231,16 @@ TEST_F(ReportProgramPage, TheLabPageDrawsEveryDriveFromItsFigures) {
   EXPECT_TRUE(
       contains(rows, "<tr><td>&lt;/script&gt;&lt;!-- 'q' &amp;amp; \xe2\x80\xa8&lt;b&gt;x&lt;/b&gt;</td><td>d4</td>"))
       << rows.substr(0, 600);
+  // Each drive's verdict, round and first second, as the JSON gives them.
+  EXPECT_TRUE(contains(rows, ">steady</th>")) << rows.substr(0, 600);
+  EXPECT_TRUE(contains(rows, "<td>rack-2</td><td>d1</td>")) << rows.substr(0, 600);
+  const auto cellsOf = [&rows](const std::string& drive, const std::string& cells) {
+    const std::size_t at = rows.find("<td>rack-2</td><td>" + drive + "</td>");
+    return at != std::string::npos && rows.substr(at, rows.find("</tr>", at) - at).find(cells) != std::string::npos;
+  };
+  EXPECT_TRUE(cellsOf("d1", "<td>yes</td><td>10</td><td>20</td>")) << rows;
+  EXPECT_TRUE(cellsOf("d2", "<td>no verdict</td><td>-</td><td>-</td>")) << rows;
+  EXPECT_TRUE(cellsOf("d3", "<td>not judged</td><td>-</td><td>-</td>")) << rows;
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <locale>
 #include <sstream>
 #include <system_error>
@@ -12,6 +11,7 @@
 #include "rules/drive_files.h"
 #include "trelvane_report/inputs/json_value.h"
 #include "trelvane_report/inputs/shown_path.h"
+#include "trelvane_report/os/mapped_file.h"
 
 namespace trelvane_report {
 
@@ -35,33 +35,15 @@ bool isFile(const std::string& path) {
   return fs::is_regular_file(fs::u8path(path), error);
 }
 
-// The whole file, or false when it cannot be read: read once into a text of its size.
-bool readText(const std::string& path, std::string& text) {
-  std::ifstream in(fs::u8path(path), std::ios::binary);
-  if (!in) return false;
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(fs::u8path(path), error);
-  text.clear();
-  if (!error && size > 0) {
-    text.resize(static_cast<std::size_t>(size));
-    in.read(&text[0], static_cast<std::streamsize>(size));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-  }
-  // Whatever follows (a file still growing) is read on.
-  char chunk[65536];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
-  return !in.bad();
-}
-
 std::string lineText(std::size_t line) { return "line " + std::to_string(line); }
 
 }  // namespace
 
-std::string readTimeline(const std::string& path, const std::string& text, ReportRun& run, bool rows);
+std::string readTimeline(const std::string& path, std::string_view text, ReportRun& run, bool rows);
 
 namespace {
 
-std::string readTimelineHeader(const std::string& path, const std::string& text, ReportRun& run) {
+std::string readTimelineHeader(const std::string& path, std::string_view text, ReportRun& run) {
   return readTimeline(path, text, run, false);
 }
 
@@ -92,6 +74,30 @@ bool readFigure(const JsonValue* value, Figure& figure) {
   }
   if (!value->isNumber()) return false;
   figure = {true, value->number};
+  return true;
+}
+
+// The verdict of "steady_state": its round lengths' in order, the first steady one taken; false when
+// it is not as the agent writes it.
+bool readSteadyState(const JsonValue& list, SteadyVerdict& verdict) {
+  if (list.kind != JsonValue::Kind::Array) return false;
+  verdict = SteadyVerdict{};
+  verdict.given = true;
+  for (const JsonValue& rounds : list.items) {
+    const JsonValue* round = rounds.member("round_s");
+    const JsonValue* steady = rounds.member("steady");
+    const JsonValue* from = rounds.member("from_s");
+    if (round == nullptr || !round->isNumber() || steady == nullptr || steady->kind != JsonValue::Kind::Boolean ||
+        from == nullptr || (steady->boolean ? !from->isNumber() : from->kind != JsonValue::Kind::Null)) {
+      return false;
+    }
+    verdict.judged = true;
+    if (steady->boolean && !verdict.steady) {
+      verdict.steady = true;
+      verdict.roundSeconds = static_cast<std::uint64_t>(round->number);
+      verdict.fromSecond = static_cast<std::uint64_t>(from->number);
+    }
+  }
   return true;
 }
 
@@ -148,8 +154,8 @@ std::vector<std::string> reportBasesIn(const std::string& folder) {
   return bases;
 }
 
-std::string readQos(const std::string& path, const std::string& text, ReportRun& run) {
-  const JsonParse parsed = parseJson(text);
+std::string readQos(const std::string& path, std::string_view text, ReportRun& run) {
+  const JsonParse parsed = parseJson(std::string(text));
   if (!parsed.ok) {
     if (parsed.cut) return cutShort(path, parsed.line);
     return shownPath(path) + ": not JSON at " + lineText(parsed.line) + " (" + parsed.why +
@@ -193,68 +199,157 @@ std::string readQos(const std::string& path, const std::string& text, ReportRun&
     qos.count = static_cast<std::uint64_t>(count->number);
     qos.present = qos.count > 0;
   }
+  // A report older than the verdict has none.
+  run.steady = SteadyVerdict{};
+  const JsonValue* steady = root.member("steady_state");
+  if (steady != nullptr && !readSteadyState(*steady, run.steady)) {
+    return anotherVersion(path,
+                          "a \"steady_state\" other than a list of each round length's verdict (round_s, steady, "
+                          "from_s)");
+  }
   return "";
 }
 
-std::string readHistogramLog(const std::string& path, const std::string& text, ReportRun& run) {
+namespace {
+
+// Most of a histogram log line is empty buckets: "0, " over and over, sixteen or eight of which
+// are compared at once, a word at a time.
+constexpr char kZeros[] = "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ";
+constexpr std::size_t kZerosSize = sizeof kZeros - 1;  // 48: sixteen buckets
+
+std::uint64_t wordAt(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Whether the 48 bytes at `at` are kZeros, and the 24 at `at` its first half.
+bool sixteenZerosAt(const char* at) {
+  return ((wordAt(at) ^ wordAt(kZeros)) | (wordAt(at + 8) ^ wordAt(kZeros + 8)) |
+          (wordAt(at + 16) ^ wordAt(kZeros + 16)) | (wordAt(at + 24) ^ wordAt(kZeros + 24)) |
+          (wordAt(at + 32) ^ wordAt(kZeros + 32)) | (wordAt(at + 40) ^ wordAt(kZeros + 40))) == 0;
+}
+
+bool eightZerosAt(const char* at) {
+  return ((wordAt(at) ^ wordAt(kZeros)) | (wordAt(at + 8) ^ wordAt(kZeros + 8)) |
+          (wordAt(at + 16) ^ wordAt(kZeros + 16))) == 0;
+}
+
+bool isDigit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0' < 10u; }
+
+// Whether a word's first byte in memory is its lowest (the words below are read so).
+bool littleEndian() {
+  const std::uint64_t one = 1;
+  unsigned char first;
+  std::memcpy(&first, &one, 1);
+  return first == 1;
+}
+
+// The number of 1 to 7 digits at `at`, whose 8 bytes can be read, a word at once; its digits in
+// `length`, 0 when the word starts with 8 digits or none (which the caller reads a digit at a time).
+std::uint64_t shortNumberAt(const char* at, std::size_t& length) {
+  constexpr std::uint64_t kEach = 0x0101010101010101u;
+  const std::uint64_t values = wordAt(at) ^ (kEach * '0');  // a digit's byte its value 0 to 9
+  // A byte's high bit where it is no digit: its value above 9 (0x76 + 10 reaches 0x80).
+  const std::uint64_t others = (((values & (kEach * 0x7F)) + kEach * 0x76) | values) & (kEach * 0x80);
+  if (others == 0 || (others & 0x80) != 0) {
+    length = 0;
+    return 0;
+  }
+  // The lowest such byte's place: multiplied by 0x0001020304050607, its bit moves that byte's
+  // place into the top byte.
+  const std::uint64_t lowest = others & (~others + 1);
+  length = static_cast<std::size_t>(((lowest >> 7) * 0x0001020304050607u) >> 56);
+  // The digits at the top of the word, zeros below them, then pairs, fours and eights of digits
+  // put together.
+  std::uint64_t x = (values & (~std::uint64_t{0} >> (64 - 8 * length))) << (8 * (8 - length));
+  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFu;
+  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFu;
+  x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFu;
+  return x;
+}
+
+std::string notALogLine(const std::string& path, std::size_t line) {
+  return shownPath(path) + ": " + lineText(line) +
+         " is not a histogram log line (ms, direction, block size and counts, \", \" apart): not fio's format as "
+         "the agent writes it; name a report's own files";
+}
+
+}  // namespace
+
+std::string readHistogramLog(const std::string& path, std::string_view text, ReportRun& run) {
   run.windows.clear();
-  // A line a window and direction: the windows about half the lines.
-  run.windows.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') / 2 + 1));
+  run.bucketCounts.clear();
+  const char* p = text.data();
+  const char* const stop = p + text.size();
+  const bool wordAtOnce = littleEndian();
+  // A line's non-empty buckets, gathered here and then added to the run's at once.
+  std::array<BucketCount, kLatencyBuckets> lineCounts;
   std::size_t line = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
+  while (p < stop) {
     ++line;
-    const std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) return cutShort(path, line);
+    const char* const lineStart = p;
+    // A fault in a line that has no end is the file's being cut short.
+    const auto fault = [&](std::string why) {
+      return std::memchr(lineStart, '\n', static_cast<std::size_t>(stop - lineStart)) == nullptr ? cutShort(path, line)
+                                                                                                 : why;
+    };
     // ms, direction, block size, then the buckets' counts, ", " apart.
     std::uint64_t fields[3] = {};
     std::size_t field = 0;
     std::size_t bucket = 0;
-    std::vector<std::pair<std::uint16_t, std::uint64_t>> counts;
-    std::size_t i = at;
-    for (;;) {
-      // Most counts are 0: ", 0" after the first three fields, skipped three at a time where they
-      // run on ("0, 0, 0, ").
-      if (field == 3) {
-        while (i + 9 <= end && std::memcmp(&text[i], "0, 0, 0, ", 9) == 0) {
-          bucket += 3;
-          i += 9;
+    std::size_t filled = 0;
+    for (;; ++field) {
+      if (field >= 3) {
+        while (stop - p >= static_cast<std::ptrdiff_t>(kZerosSize) && sixteenZerosAt(p)) {
+          p += kZerosSize;
+          bucket += 16;
         }
-        if (text[i] == '0' && i + 2 < end && text[i + 1] == ',' && text[i + 2] == ' ') {
+        if (stop - p >= 24 && eightZerosAt(p)) {
+          p += 24;
+          bucket += 8;
+        }
+        while (stop - p >= 3 && p[0] == '0' && p[1] == ',' && p[2] == ' ') {
+          p += 3;
           ++bucket;
-          i += 3;
-          continue;
         }
       }
+      // At most 19 digits, which cannot overflow; most numbers short enough to be read at once.
       std::uint64_t number = 0;
-      const std::size_t digits = i;
-      while (i < end && text[i] >= '0' && text[i] <= '9') {
-        number = number * 10 + static_cast<std::uint64_t>(text[i] - '0');
-        ++i;
+      const char* const digits = p;
+      std::size_t length = 0;
+      if (wordAtOnce && stop - p >= 8) number = shortNumberAt(p, length);
+      if (length > 0) {
+        p += length;
+      } else {
+        const char* const most = stop - p > 19 ? p + 19 : stop;
+        while (p < most && isDigit(*p)) {
+          number = number * 10 + static_cast<std::uint64_t>(*p - '0');
+          ++p;
+        }
       }
-      if (i == digits || number > (std::uint64_t{1} << 62)) {
-        return shownPath(path) + ": " + lineText(line) +
-               " is not a histogram log line (ms, direction, block size and counts, \", \" apart): not fio's format as "
-               "the agent writes it; name a report's own files";
+      if (p == digits || (p < stop && isDigit(*p)) || number > (std::uint64_t{1} << 62)) {
+        return fault(notALogLine(path, line));
       }
       if (field < 3) {
-        fields[field++] = number;
+        fields[field] = number;
       } else {
-        if (number != 0) {
-          if (bucket >= kLatencyBuckets) break;
-          counts.emplace_back(static_cast<std::uint16_t>(bucket), number);
+        // A count past the layout's last bucket is counted for the message alone.
+        if (number != 0 && bucket < kLatencyBuckets) {
+          lineCounts[filled++] = {static_cast<std::uint16_t>(bucket), number};
         }
         ++bucket;
       }
-      if (i >= end) break;
-      if (text[i] == ',' && i + 1 < end && text[i + 1] == ' ') {
-        i += 2;
-      } else if (text[i] == '\r' && i + 1 == end) {
+      if (stop - p >= 2 && p[0] == ',' && p[1] == ' ') {
+        p += 2;
+      } else if (p < stop && p[0] == '\n') {
+        ++p;
+        break;
+      } else if (stop - p >= 2 && p[0] == '\r' && p[1] == '\n') {
+        p += 2;
         break;
       } else {
-        return shownPath(path) + ": " + lineText(line) +
-               " is not a histogram log line (ms, direction, block size and counts, \", \" apart): not fio's format "
-               "as the agent writes it; name a report's own files";
+        return fault(notALogLine(path, line));
       }
     }
     if (bucket != kLatencyBuckets) {
@@ -265,36 +360,40 @@ std::string readHistogramLog(const std::string& path, const std::string& text, R
       return anotherVersion(path,
                             lineText(line) + " of direction " + std::to_string(fields[1]) + " (0 reads, 1 writes)");
     }
-    if (run.windows.empty() || run.windows.back().endMs != fields[0] ||
-        !run.windows.back().buckets[fields[1]].empty()) {
-      if (!run.windows.empty() && fields[0] < run.windows.back().endMs) {
-        return shownPath(path) + ": " + lineText(line) + " ends at " + std::to_string(fields[0]) +
-               " ms, before the line above it: not a log the agent wrote; name a report's own files";
-      }
-      if (run.windows.empty() || run.windows.back().endMs != fields[0]) {
-        run.windows.emplace_back();
-        run.windows.back().endMs = fields[0];
-      }
+    const std::size_t direction = static_cast<std::size_t>(fields[1]);
+    if (!run.windows.empty() && fields[0] < run.windows.back().endMs) {
+      return shownPath(path) + ": " + lineText(line) + " ends at " + std::to_string(fields[0]) +
+             " ms, before the line above it: not a log the agent wrote; name a report's own files";
     }
-    run.windows.back().buckets[fields[1]] = std::move(counts);
-    at = end + 1;
+    // A window's two lines (reads, writes) share its end; a direction's second line of commands at
+    // that end is the next window's (the last window, cut short by the test's end, can end where
+    // the one before it does), whose commands count too.
+    if (run.windows.empty() || run.windows.back().endMs != fields[0] ||
+        run.windows.back().from[direction] != run.windows.back().to[direction]) {
+      run.windows.emplace_back();
+      run.windows.back().endMs = fields[0];
+    }
+    run.windows.back().from[direction] = run.bucketCounts.size();
+    run.bucketCounts.insert(run.bucketCounts.end(), lineCounts.begin(),
+                            lineCounts.begin() + static_cast<std::ptrdiff_t>(filled));
+    run.windows.back().to[direction] = run.bucketCounts.size();
   }
   return "";
 }
 
-std::string readTimeline(const std::string& path, const std::string& text, ReportRun& run) {
+std::string readTimeline(const std::string& path, std::string_view text, ReportRun& run) {
   return readTimeline(path, text, run, true);
 }
 
 namespace {
 
-std::string readWholeTimeline(const std::string& path, const std::string& text, ReportRun& run) {
+std::string readWholeTimeline(const std::string& path, std::string_view text, ReportRun& run) {
   return readTimeline(path, text, run, true);
 }
 
 }  // namespace
 
-std::string readTimeline(const std::string& path, const std::string& text, ReportRun& run, bool rows) {
+std::string readTimeline(const std::string& path, std::string_view text, ReportRun& run, bool rows) {
   run.timeline = {};
   std::size_t line = 0;
   std::size_t at = 0;
@@ -302,8 +401,8 @@ std::string readTimeline(const std::string& path, const std::string& text, Repor
   while (at < text.size()) {
     ++line;
     const std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) return cutShort(path, line);
-    std::string row = text.substr(at, end - at);
+    if (end == std::string_view::npos) return cutShort(path, line);
+    std::string row(text.substr(at, end - at));
     at = end + 1;
     if (!row.empty() && row.back() == '\r') row.pop_back();
     if (row.empty()) continue;
@@ -358,33 +457,37 @@ std::string readTimeline(const std::string& path, const std::string& text, Repor
 }
 
 RunRead readReportRun(const std::string& base) {
-  std::string scratch;
-  return readReportRun(base, scratch, true);
+  RunRead result;
+  result.error = readReportRun(base, result.run, true);
+  return result;
 }
 
-RunRead readReportRun(const std::string& base, std::string& text, bool timelineRows) {
-  RunRead result;
-  result.run.base = base;
+std::string readReportRun(const std::string& base, ReportRun& run, bool timelineRows) {
+  run.base = base;
+  run.resolutionUs = 0;
+  run.combineStats = false;
+  run.qos = {};
+  run.windowSeconds = 1;
   struct Part {
     const char* ending;
-    std::string (*read)(const std::string&, const std::string&, ReportRun&);
+    std::string (*read)(const std::string&, std::string_view, ReportRun&);
   };
   // The timeline first: its header gives the log's window length.
   const Part parts[] = {{".qos.json", readQos},
                         {".timeline.dat", timelineRows ? readWholeTimeline : readTimelineHeader},
                         {".clat_hist.log", readHistogramLog}};
+  MappedFile file;
   for (const Part& part : parts) {
     const std::string path = base + part.ending;
-    if (!readText(path, text)) {
-      result.error = shownPath(path) +
-                     ": cannot be read (missing, or no file): a report's files are its B.qos.json, "
-                     "B.timeline.dat and B.clat_hist.log beside one another; make the report again";
-      return result;
+    if (!file.open(path)) {
+      return shownPath(path) +
+             ": cannot be read (missing, or no file): a report's files are its B.qos.json, "
+             "B.timeline.dat and B.clat_hist.log beside one another; make the report again";
     }
-    result.error = part.read(path, text, result.run);
-    if (!result.error.empty()) return result;
+    const std::string error = part.read(path, std::string_view(file.data(), file.size()), run);
+    if (!error.empty()) return error;
   }
-  return result;
+  return "";
 }
 
 }  // namespace trelvane_report

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "trelvane_report/merge/fio_buckets.h"
@@ -35,12 +37,34 @@ enum Side { kRead = 0, kWrite = 1, kAll = 2 };
 constexpr std::size_t kSides = 3;
 extern const char* const kSideNames[kSides];  // "read", "write", "all"
 
-// One window of the histogram log: its end in ms and each direction's buckets (reads, writes; with
-// "Combine Stats" all commands are the reads' line).
+// A report's steady-state verdict of all commands (B.qos.json's "steady_state", one a round length
+// of 1, 10 and 60 s): the shortest round length that reached it.
+struct SteadyVerdict {
+  bool given = false;   // false: a report older than the verdict
+  bool judged = false;  // a round length of rounds enough was judged
+  bool steady = false;
+  std::uint64_t roundSeconds = 0;  // with `steady`
+  std::uint64_t fromSecond = 0;    // the measurement window's first second from the test's start
+};
+
+// A bucket that holds commands, and how many.
+using BucketCount = std::pair<std::uint16_t, std::uint64_t>;
+
+// The non-empty buckets of one window's direction, in rising order.
+struct BucketCounts {
+  const BucketCount* first = nullptr;
+  const BucketCount* last = nullptr;
+  const BucketCount* begin() const { return first; }
+  const BucketCount* end() const { return last; }
+  bool empty() const { return first == last; }
+};
+
+// One window of the histogram log: its end in ms and where each direction's buckets (reads, writes;
+// with "Combine Stats" all commands are the reads' line) lie among the run's `bucketCounts`.
 struct LogWindow {
   std::uint64_t endMs = 0;
-  // The non-empty buckets of each direction, as (bucket, count) in rising order.
-  std::array<std::vector<std::pair<std::uint16_t, std::uint64_t>>, 2> buckets;
+  std::array<std::size_t, 2> from = {};
+  std::array<std::size_t, 2> to = {};
 };
 
 struct TimelineFile {
@@ -53,9 +77,16 @@ struct ReportRun {
   std::uint32_t resolutionUs = 0;
   bool combineStats = false;
   std::array<DirectionQos, kSides> qos;
+  SteadyVerdict steady;
   std::uint64_t windowSeconds = 1;
   std::vector<LogWindow> windows;
+  std::vector<BucketCount> bucketCounts;  // every window's, a line after another
   TimelineFile timeline;
+
+  BucketCounts bucketsOf(const LogWindow& window, std::size_t direction) const {
+    const BucketCount* counts = bucketCounts.data();
+    return {counts + window.from[direction], counts + window.to[direction]};
+  }
 };
 
 // Where the files of one report are: `argument` is its base B, one of its files (B.qos.json,
@@ -75,13 +106,14 @@ struct RunRead {
   std::string error;  // empty when the run was read whole
 };
 RunRead readReportRun(const std::string& base);
-// The same, its files read into `scratch`, whose memory a reader of many reports keeps; without
+// The same into `run`, whose memory a reader of many reports keeps from one to the next; without
 // `timelineRows` the timeline's header alone (its windows' length), for a reader that draws none.
-RunRead readReportRun(const std::string& base, std::string& scratch, bool timelineRows);
+// Empty, or why the report cannot be read.
+std::string readReportRun(const std::string& base, ReportRun& run, bool timelineRows);
 
-// The parts, for the tests and the lab.
-std::string readQos(const std::string& path, const std::string& text, ReportRun& run);
-std::string readHistogramLog(const std::string& path, const std::string& text, ReportRun& run);
-std::string readTimeline(const std::string& path, const std::string& text, ReportRun& run);
+// The parts, for the tests.
+std::string readQos(const std::string& path, std::string_view text, ReportRun& run);
+std::string readHistogramLog(const std::string& path, std::string_view text, ReportRun& run);
+std::string readTimeline(const std::string& path, std::string_view text, ReportRun& run);
 
 }  // namespace trelvane_report

@@ -19,10 +19,10 @@ const char* verdictName(Verdict verdict) {
   return "not compared";
 }
 
-void addWindowBuckets(const LogWindow& window, std::size_t side, Buckets& into) {
+void addWindowBuckets(const ReportRun& run, const LogWindow& window, std::size_t side, Buckets& into) {
   for (std::size_t direction = 0; direction < 2; ++direction) {
     if (side != kAll && side != direction) continue;
-    for (const auto& entry : window.buckets[direction]) into[entry.first] += entry.second;
+    for (const BucketCount& entry : run.bucketsOf(window, direction)) into[entry.first] += entry.second;
   }
 }
 
@@ -58,7 +58,7 @@ Noise percentileNoise(const ReportRun& run, const SideCurves& whole, std::size_t
   for (const LogWindow& window : run.windows) {
     bool any = false;
     for (std::size_t direction = 0; direction < 2; ++direction) {
-      if ((side == kAll || side == direction) && !window.buckets[direction].empty()) any = true;
+      if ((side == kAll || side == direction) && !run.bucketsOf(window, direction).empty()) any = true;
     }
     if (any) busy.push_back(&window);
   }
@@ -72,7 +72,7 @@ Noise percentileNoise(const ReportRun& run, const SideCurves& whole, std::size_t
   for (std::size_t batch = 0; batch < batches; ++batch) {
     std::fill(buckets.begin(), buckets.end(), 0);
     for (std::size_t w = batch * busy.size() / batches; w < (batch + 1) * busy.size() / batches; ++w) {
-      addWindowBuckets(*busy[w], side, buckets);
+      addWindowBuckets(run, *busy[w], side, buckets);
     }
     std::uint64_t ns = 0;
     if (percentileNs(buckets, totalOf(buckets), ppm, ns)) values.push_back(static_cast<double>(ns) / 1e6);
@@ -114,7 +114,7 @@ Comparison compareRuns(const ReportRun& a, const ReportRun& b) {
     for (std::size_t side = 0; side < kSides; ++side) {
       SideCurves& curves = comparison.curves[run][side];
       curves.buckets.assign(kLatencyBuckets, 0);
-      for (const LogWindow& window : runs[run]->windows) addWindowBuckets(window, side, curves.buckets);
+      for (const LogWindow& window : runs[run]->windows) addWindowBuckets(*runs[run], window, side, curves.buckets);
       curves.total = totalOf(curves.buckets);
     }
   }

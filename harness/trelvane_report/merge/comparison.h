@@ -64,7 +64,7 @@ struct Comparison {
 };
 
 // The buckets of one side of one window ("all": both directions added).
-void addWindowBuckets(const LogWindow& window, std::size_t side, Buckets& into);
+void addWindowBuckets(const ReportRun& run, const LogWindow& window, std::size_t side, Buckets& into);
 // `whole`: the run's buckets of that side, all windows added up.
 Noise percentileNoise(const ReportRun& run, const SideCurves& whole, std::size_t side, std::uint32_t ppm);
 

@@ -1,13 +1,14 @@
 // fio's histogram-log layout, as the agent's B.clat_hist.log holds it (rules/latency_buckets.h:
 // nanoseconds, 64 buckets to each doubling of time, 1,856 in all). The percentile rule is the
-// agent's: the rank ceil(count * ppm / 10^6), at least 1, and a percentile only where at least one
-// command lies beyond it.
+// agent's (rules/percentile_rank.h): the rank ceil(count * ppm / 10^6), at least 1, and a
+// percentile only where at least one command lies beyond it.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "rules/latency_buckets.h"
+#include "rules/percentile_rank.h"
 
 namespace trelvane_report {
 
@@ -15,11 +16,8 @@ using rules::bucketLowerNs;
 using rules::bucketUpperNs;
 using rules::kBucketsPerDoubling;
 using rules::kLatencyBuckets;
-
-// The rank of percentile `ppm` (parts per million) among `count` commands, and whether a command
-// lies beyond it.
-std::uint64_t percentileRank(std::uint64_t count, std::uint32_t ppm);
-bool percentileSupported(std::uint64_t count, std::uint32_t ppm);
+using rules::percentileRank;
+using rules::percentileSupported;
 
 // The whole histogram of one direction: a count for every bucket.
 using Buckets = std::vector<std::uint64_t>;

@@ -24,6 +24,7 @@ struct LabDrive {
   std::string drive;  // the report's base name in its folder (h, h-drive2 ...)
   std::string base;
   std::array<DirectionQos, kSides> qos;
+  SteadyVerdict steady;
   // p99.9 of all commands in each column of windows, in ns (0: too few commands).
   std::vector<std::uint64_t> p99_9OverTimeNs;
   std::uint64_t windowsPerColumn = 1;

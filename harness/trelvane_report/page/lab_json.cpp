@@ -33,13 +33,24 @@ std::string mergedJson(const Lab& lab, bool forPage) {
   return text + "}";
 }
 
+// A drive's steady-state verdict: null for a report older than it.
+std::string steadyJson(const SteadyVerdict& steady) {
+  if (!steady.given) return "null";
+  std::string text = std::string("{\"judged\": ") + (steady.judged ? "true" : "false") +
+                     ", \"steady\": " + (steady.steady ? "true" : "false");
+  if (!steady.steady) return text + ", \"round_s\": null, \"from_s\": null}";
+  return text + ", \"round_s\": " + countText(steady.roundSeconds) + ", \"from_s\": " + countText(steady.fromSecond) +
+         "}";
+}
+
 std::string driveFiguresJson(const LabDrive& drive, JsonPlace place) {
   const DirectionQos& all = drive.qos[kAll];
   return "\"host\": " + jsonString(drive.host, place) + ", \"drive\": " + jsonString(drive.drive, place) +
          ", \"count\": " + countText(all.count) + ", \"read_count\": " + countText(drive.qos[kRead].count) +
          ", \"write_count\": " + countText(drive.qos[kWrite].count) + ", \"p50_ms\": " + figureMs(all.fineMs[0]) +
          ", \"p99_ms\": " + figureMs(all.fineMs[2]) + ", \"p99_9_ms\": " + figureMs(all.fineMs[3]) +
-         ", \"p99_99_ms\": " + figureMs(all.fineMs[4]) + ", \"max_exact_ms\": " + figureMs(all.maxExactMs);
+         ", \"p99_99_ms\": " + figureMs(all.fineMs[4]) + ", \"max_exact_ms\": " + figureMs(all.maxExactMs) +
+         ", \"steady_state\": " + steadyJson(drive.steady);
 }
 
 }  // namespace

@@ -2,12 +2,13 @@
 
 #include "trelvane_report/page/json_text.h"
 #include "trelvane_report/page/page_assets.h"
+#include "rules/page_frame.h"
 
 namespace trelvane_report {
 
 namespace {
 
-void appendAsset(std::string& text, const PageAsset& asset) { text.append(asset.bytes, asset.size); }
+std::string_view assetText(const PageAsset& asset) { return std::string_view(asset.bytes, asset.size); }
 
 // The license text inside a comment of the script: a "*/" in it would end the comment.
 void appendLicenseComment(std::string& text) {
@@ -23,28 +24,23 @@ void appendLicenseComment(std::string& text) {
 }  // namespace
 
 std::string pageText(const std::string& title, const std::string& kind, const std::string& dataJson) {
-  std::string text;
-  text.reserve(kChartLibraryScript.size + dataJson.size() + 32768);
-  text +=
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'unsafe-inline'; "
-      "style-src 'unsafe-inline'; img-src data:\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  text += htmlText(title);
-  text += "</title>\n<style>\n";
-  appendAsset(text, kChartLibraryStyle);
-  text += "\n";
-  appendAsset(text, kPageStyle);
-  text += "</style>\n</head>\n<body data-kind=\"" + htmlText(kind) + "\">\n<main id=\"page\"></main>\n";
-  text += "<script type=\"application/json\" id=\"report-data\">";
-  text += dataJson;
-  text += "</script>\n<script>\n";
-  appendLicenseComment(text);
-  appendAsset(text, kChartLibraryScript);
-  text += "\n</script>\n<script>\n";
-  appendAsset(text, kPageScript);
-  text += "\n</script>\n</body>\n</html>\n";
-  return text;
+  std::string scripts = "<script>\n";
+  scripts.reserve(kChartLibraryScript.size + kPageScript.size + 4096);
+  appendLicenseComment(scripts);
+  scripts += assetText(kChartLibraryScript);
+  scripts += "\n</script>\n<script>\n";
+  scripts += assetText(kPageScript);
+  scripts += "\n</script>\n";
+  const std::string body = " data-kind=\"" + htmlText(kind) + "\"";
+  rules::PageParts parts;
+  parts.scriptSource = "'unsafe-inline'";
+  parts.title = title;
+  parts.bodyAttributes = body;
+  parts.chartLibraryStyle = assetText(kChartLibraryStyle);
+  parts.pageStyle = assetText(kPageStyle);
+  parts.dataJson = dataJson;
+  parts.scripts = scripts;
+  return rules::pageText(parts);
 }
 
 }  // namespace trelvane_report

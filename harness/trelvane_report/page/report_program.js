@@ -298,11 +298,14 @@
       { label: "writes", colour: laneColours[1], values: h.write }],
       { xLabel: "ms", yLabel: "commands", logX: true, logY: true, spanGaps: false });
 
-    var drives = section("Every drive, slowest first", "Sorted by p99.9 of all commands; click a column to sort by it. Times in ms (the QoS files' fine percentiles).");
+    var drives = section("Every drive, slowest first", "Sorted by p99.9 of all commands; click a column to sort by it. Times in ms (the QoS files' fine percentiles). Steady: whether the drive's test reached steady state of all commands, as its report judged it by SNIA PTS's rule, with the shortest round length that reached it and the second its measurement window began; not judged: too short a test; no verdict: a report older than the verdict.");
+    function steadyWord(s) { return s === null ? "no verdict" : s.steady ? "yes" : s.judged ? "no" : "not judged"; }
     var rows = data.drives.map(function (d) {
-      return [d.host, d.drive, d.count, d.read_count, d.write_count, d.p50_ms, d.p99_ms, d.p99_9_ms, d.p99_99_ms, d.max_exact_ms];
+      var s = d.steady_state;
+      return [d.host, d.drive, d.count, d.read_count, d.write_count, d.p50_ms, d.p99_ms, d.p99_9_ms, d.p99_99_ms, d.max_exact_ms,
+              steadyWord(s), s === null ? null : s.round_s, s === null ? null : s.from_s];
     });
-    sortableTable(drives, ["host", "drive", "count", "reads", "writes", "p50", "p99", "p99.9", "p99.99", "max_exact"], rows).id = "lab-drives";
+    sortableTable(drives, ["host", "drive", "count", "reads", "writes", "p50", "p99", "p99.9", "p99.99", "max_exact", "steady", "round (s)", "from (s)"], rows).id = "lab-drives";
     var overTime = section("Every drive's p99.9 over time", "A row a drive (as the table above), a column a window of the drive's timeline.");
     var values = data.p99_9_values_ms;
     heatmap(overTime, "lab-p99.9-heatmap", data.drives.map(function (d) {

@@ -1,6 +1,6 @@
-#include "percentiles.h"
+#include "percentile_rank.h"
 
-namespace histogram {
+namespace rules {
 
 namespace {
 
@@ -22,4 +22,4 @@ bool percentileSupported(std::uint64_t count, std::uint32_t ppm) {
   return count >= (kMillion + beyond - 1) / beyond;
 }
 
-}  // namespace histogram
+}  // namespace rules

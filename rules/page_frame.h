@@ -1,0 +1,25 @@
+// The frame of every page that the agent and trelvane-report write around their figures: one
+// self-contained HTML file that a browser opens from the disk, its content security policy
+// allowing nothing from outside (its scripts as the caller allows them, its styles inline), the
+// figures as JSON in a data element that the page's script reads.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rules {
+
+struct PageParts {
+  std::string_view scriptSource;    // the policy's script-src: a script's hash, or 'unsafe-inline'
+  std::string_view title;           // outside text, escaped here
+  std::string_view bodyAttributes;  // HTML after "<body", its outside text escaped ("" or ` data-kind="lab"`)
+  std::string_view chartLibraryStyle;
+  std::string_view pageStyle;
+  std::string_view withoutScript;  // HTML that the page shows where its script does not run
+  std::string_view dataJson;       // JSON already safe inside a script element (jsonForScript)
+  std::string_view scripts;        // the script elements after the data, as HTML
+};
+
+std::string pageText(const PageParts& parts);
+
+}  // namespace rules
