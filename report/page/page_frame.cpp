@@ -1,5 +1,7 @@
 #include "page_frame.h"
 
+#include <utility>
+
 #include "report/page/escaping.h"
 #include "report/page/page_assets.h"
 #include "rules/platform_style.h"
@@ -8,35 +10,52 @@ namespace histogram {
 
 namespace {
 
-void appendAsset(std::string& text, const PageAsset& asset) { text.append(asset.bytes, asset.size); }
+void writeLiteral(const PieceWriter& write, const char* text) { write(text, std::char_traits<char>::length(text)); }
+void writeText(const PieceWriter& write, const std::string& text) { write(text.data(), text.size()); }
+void writeAsset(const PieceWriter& write, const PageAsset& asset) { write(asset.bytes, asset.size); }
 
 }  // namespace
 
-// The page around its data: the kind names the script's drawing ("drive" or "drives").
-// `withoutScript`: what the page shows where its script does not run, which the script removes.
-std::string pageText(const std::string& title, const std::string& dataJson, const std::string& withoutScript) {
-  std::string text;
-  text.reserve(kPageScriptElement.size + dataJson.size() + withoutScript.size() + 32768);
-  text +=
+PageFrame pageFrame(const std::string& title, std::string withoutScript) {
+  PageFrame frame;
+  frame.head =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src ";
-  text += kPageScriptHash;
-  text +=
+  frame.head += kPageScriptHash;
+  frame.head +=
       "; style-src 'unsafe-inline'; img-src data:\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  text += htmlText(title);
-  text += "</title>\n<style>\n";
-  appendAsset(text, kChartLibraryStyle);
-  text += "\n";
-  appendAsset(text, kPageStyle);
-  text += "</style>\n</head>\n<body>\n<main id=\"page\">";
-  text += withoutScript;
-  text += "</main>\n<script type=\"application/json\" id=\"report-data\">";
-  text += dataJson;
-  text += "</script>\n<script>";
-  appendAsset(text, kPageScriptElement);
-  text += "</script>\n</body>\n</html>\n";
+  frame.head += htmlText(title);
+  frame.head += "</title>\n<style>\n";
+  frame.withoutScript = std::move(withoutScript);
+  return frame;
+}
+
+void writePage(const PageFrame& frame, const PageSource& writeData, const PieceWriter& write) {
+  writeText(write, frame.head);
+  writeAsset(write, kChartLibraryStyle);
+  writeLiteral(write, "\n");
+  writeAsset(write, kPageStyle);
+  writeLiteral(write, "</style>\n</head>\n<body>\n<main id=\"page\">");
+  writeText(write, frame.withoutScript);
+  writeLiteral(write, "</main>\n<script type=\"application/json\" id=\"report-data\">");
+  writeData(write);
+  writeLiteral(write, "</script>\n<script>");
+  writeAsset(write, kPageScriptElement);
+  writeLiteral(write, "</script>\n</body>\n</html>\n");
+}
+
+std::string joinedPage(const PageSource& page) {
+  std::string text;
+  page([&](const char* bytes, std::size_t size) { text.append(bytes, size); });
   return text;
+}
+
+std::string pageText(const std::string& title, const std::string& dataJson, const std::string& withoutScript) {
+  const PageFrame frame = pageFrame(title, withoutScript);
+  return joinedPage([&](const PieceWriter& write) {
+    writePage(frame, [&](const PieceWriter& data) { writeText(data, dataJson); }, write);
+  });
 }
 
 std::string fileNameOf(const std::string& path) {

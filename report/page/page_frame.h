@@ -2,14 +2,38 @@
 // library, the page's style and script inline, and the figures as JSON in a data element.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace histogram {
 
-// The page of `title` (outside text, escaped here) around `dataJson` (JSON already safe inside a
-// script element), whose "kind" names the script's drawing ("drive" or "drives"). Its one script is
-// allowed by its SHA-256 hash, no other inline script. `withoutScript` (HTML, its outside text
-// escaped) is what the page shows where its script does not run; the script removes it.
+// Where a page's pieces go, in their order: a file being written, or a text being joined.
+using PieceWriter = std::function<void(const char* bytes, std::size_t size)>;
+// A page as what hands its pieces, in their order, to the writer it is given.
+using PageSource = std::function<void(const PieceWriter& write)>;
+
+// A page's own texts, between which stand the constant assets (the chart library alone is over
+// 100 kB) and its figures: a page written piece by piece is never copied whole into one buffer.
+struct PageFrame {
+  std::string head;           // from the document type to the content of the style element
+  std::string withoutScript;  // what the page shows where its script does not run
+};
+
+// The frame of a page of `title` (outside text, escaped here). `withoutScript` (HTML, its outside
+// text escaped) is what the page shows where its script does not run; the script removes it.
+PageFrame pageFrame(const std::string& title, std::string withoutScript);
+
+// Hands the page of `frame` to `write` piece by piece; its figures (JSON already safe inside a
+// script element, whose "kind" names the script's drawing: "drive" or "drives") are what
+// `writeData` hands to the writer it is given. Its one script is allowed by its SHA-256 hash, no
+// other inline script.
+void writePage(const PageFrame& frame, const PageSource& writeData, const PieceWriter& write);
+
+// The pieces that `page` hands out, joined.
+std::string joinedPage(const PageSource& page);
+
+// The page of `title` around `dataJson`, as writePage() writes it.
 std::string pageText(const std::string& title, const std::string& dataJson, const std::string& withoutScript);
 
 // The last name of a path, as a page beside it links to it.
