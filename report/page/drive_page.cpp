@@ -105,9 +105,11 @@ void writeDrivePage(const ReportModel& model, const DrivePageFacts& facts, const
                                  : std::string("null");
         part("", head);
         part(",\n\"qos\": ", rules::jsonForScript(facts.qosJson));
-        part(",\n\"histogram\": ", histogramJson(model));
+        part(",\n\"histogram\": ", std::string());
+        writeHistogramJson(model, data);
         part(",\n\"exceedance\": ", exceedanceJson(model));
-        part(",\n\"timeline\": ", timelineJson(model));
+        part(",\n\"timeline\": ", std::string());
+        writeTimelineJson(model, data);
         part(",\n\"heatmap\": ", heatmapJson(model));
         part("}", std::string());
       },

@@ -13,6 +13,26 @@ using PieceWriter = std::function<void(const char* bytes, std::size_t size)>;
 // A page as what hands its pieces, in their order, to the writer it is given.
 using PageSource = std::function<void(const PieceWriter& write)>;
 
+// A long text handed to a writer in pieces of about kPiece bytes as it is made, rather than held
+// whole: append to text(), call handOnWhenFull() now and then, and handOn() at the end.
+class PieceBuffer {
+ public:
+  static constexpr std::size_t kPiece = 4096;
+  explicit PieceBuffer(const PieceWriter& write) : write_(write) { text_.reserve(kPiece + kPiece / 2); }
+  std::string& text() { return text_; }
+  void handOnWhenFull() {
+    if (text_.size() >= kPiece) handOn();
+  }
+  void handOn() {
+    write_(text_.data(), text_.size());
+    text_.clear();
+  }
+
+ private:
+  const PieceWriter& write_;
+  std::string text_;
+};
+
 // A page's own texts, between which stand the constant assets (the chart library alone is over
 // 100 kB) and its figures: a page written piece by piece is never copied whole into one buffer.
 struct PageFrame {
