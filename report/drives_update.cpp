@@ -183,9 +183,10 @@ void writeDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, 
       context->eventLog->logf(trelvane::LOG_INFO, "Drives table written to: %s and %s",
                               withControlsShown(tablePath).c_str(), withControlsShown(jsonPath).c_str());
     }
-    if (withPage) writeReportPage(
-          context, names.drivesPage, [&](const PieceWriter& write) { writeDrivesPage(page, write); },
-          "Drives page");
+    if (withPage) {
+      writeReportPage(
+          context, names.drivesPage, [&](const PieceWriter& write) { writeDrivesPage(page, write); }, "Drives page");
+    }
   } catch (...) {
     warnOfNoTable(context);
   }

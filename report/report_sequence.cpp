@@ -130,8 +130,8 @@ bool writeDriveFiles(trelvane::DriveContext* context, const HistogramConfig& con
     // alone, which then goes whole (written aside).
     if (drivesPage) share.series = renderDrivesPageSeries(model);
     share.pageName = fileNameOf(pagePath);
-    if (!writeReportPage(
-            context, pagePath, [&](const PieceWriter& write) { writeDrivePage(model, facts, write); }, "Report page")) share.pageName.clear();
+    const PageSource page = [&](const PieceWriter& write) { writeDrivePage(model, facts, write); };
+    if (!writeReportPage(context, pagePath, page, "Report page")) share.pageName.clear();
   } catch (const std::bad_alloc&) {
     // No earlier report's page may pass for this one's.
     share = DrivesPageShare();

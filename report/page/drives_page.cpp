@@ -64,14 +64,15 @@ DrivesPageText drivesPageText(const std::string& drivesJson, const std::vector<D
   std::string title;
   appendText(title, rows.size(), " drives: command completion times");
   std::string withoutScript = "\n<div id=\"without-script\">\n<header><h1>" + htmlText(title) +
-                                    "</h1>\n<p class=\"note\">The charts and the table need JavaScript, which is off "
-                                    "here: the drives table is in the drives table's text file beside this page.</p>"
-                                    "</header>\n</div>\n";
+                              "</h1>\n<p class=\"note\">The charts and the table need JavaScript, which is off "
+                              "here: the drives table is in the drives table's text file beside this page.</p>"
+                              "</header>\n</div>\n";
   return {pageFrame(title, std::move(withoutScript)), std::move(json)};
 }
 
 void writeDrivesPage(const DrivesPageText& page, const PieceWriter& write) {
-  writePage(page.frame, [&](const PieceWriter& data) { data(page.dataJson.data(), page.dataJson.size()); }, write);
+  writePage(
+      page.frame, [&](const PieceWriter& data) { data(page.dataJson.data(), page.dataJson.size()); }, write);
 }
 
 std::string renderDrivesPage(const std::string& drivesJson, const std::vector<DrivesPageRow>& rows,

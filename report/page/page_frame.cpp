@@ -54,7 +54,8 @@ std::string joinedPage(const PageSource& page) {
 std::string pageText(const std::string& title, const std::string& dataJson, const std::string& withoutScript) {
   const PageFrame frame = pageFrame(title, withoutScript);
   return joinedPage([&](const PieceWriter& write) {
-    writePage(frame, [&](const PieceWriter& data) { writeText(data, dataJson); }, write);
+    writePage(
+        frame, [&](const PieceWriter& data) { writeText(data, dataJson); }, write);
   });
 }
 
