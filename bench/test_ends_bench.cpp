@@ -2,7 +2,9 @@
 // test, completes its commands and waits for the others; then all end their tests at once. The
 // time is the sum of the test ends' CPU time (each drive thread's own, waits not counted) divided
 // by the drives, against one drive alone, whose test end writes no drives table: a test end that
-// grows with the drives shows as a ratio above 1. After the last burst the process's resident
+// grows with the drives shows as a ratio above 1. Before the test ends the benchmark's thread reads
+// through more memory than the caches hold, so that a drive alone, whose commands have just run,
+// meets its record as far from the processor as each of many drives does. After the last burst the process's resident
 // memory and the C library's memory in use (both as grown since before the drives were registered)
 // are given a drive, as counters.
 #include <benchmark/benchmark.h>
@@ -60,6 +62,18 @@ double liveBytes() {
   return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
 }
 
+// More than the machine's caches hold (128 MiB), made once, before any benchmark measures the process's memory.
+std::vector<unsigned char>& sweepBuffer() {
+  static std::vector<unsigned char> sweep(std::size_t{128} << 20, 1);
+  return sweep;
+}
+
+void evictCaches(std::vector<unsigned char>& sweep) {
+  unsigned sum = 0;
+  for (std::size_t at = 0; at < sweep.size(); at += 64) sum += sweep[at]++;
+  benchmark::DoNotOptimize(sum);
+}
+
 struct HostThread {
   standin::HostDrive hostDrive;
   standin::HostEventLog eventLog;
@@ -112,6 +126,7 @@ class Rounds {
 };
 
 void testEnds(benchmark::State& state, unsigned driveCount, std::uint32_t resolutionUs) {
+  std::vector<unsigned char>& sweep = sweepBuffer();
   const double residentBefore = residentBytes();
   const double liveBefore = liveBytes();
   const std::filesystem::path folder =
@@ -179,6 +194,7 @@ void testEnds(benchmark::State& state, unsigned driveCount, std::uint32_t resolu
   for (auto _ : state) {
     rounds.startTests(true);
     for (const int result : started) allStarted = allStarted && result == 0;
+    evictCaches(sweep);
     dup2(nowhere, 1);
     rounds.endTests();
     std::fflush(stdout);
@@ -216,7 +232,8 @@ void registerTestEndBenchmarks() {
     const std::string suffix = "/" + std::to_string(resolutionUs) + "us";
     // A burst an iteration, as many as fit the machine's time and memory; the closing table
     // names each by its iteration count, as the runs are named.
-    const auto iterations = [](unsigned count) { return count == 256 ? 4 : 12; };
+    // A drive alone is the baseline of every ratio: more of its short bursts.
+    const auto iterations = [](unsigned count) { return count == 1 ? 48 : count == 256 ? 4 : 12; };
     const std::string baseline = "test_ends/drives/1" + suffix + "/iterations:" + std::to_string(iterations(1));
     for (const unsigned count : {1u, 16u, 64u, 256u}) {
       const std::string name = "test_ends/drives/" + std::to_string(count) + suffix;

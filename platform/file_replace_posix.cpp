@@ -24,32 +24,49 @@ std::string folderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// realpath()'s answer, or empty; its buffer is the C library's, so that no report's stack holds
+// PATH_MAX bytes for it.
+std::string resolved(const char* path) {
+  char* const made = realpath(path, nullptr);
+  if (made == nullptr) return std::string();
+  std::string text;
+  try {
+    text = made;
+  } catch (...) {
+    std::free(made);
+    throw;
+  }
+  std::free(made);
+  return text;
+}
+
 }  // namespace
 
 std::string linkTarget(const std::string& path) {
   struct stat info;
   if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  // The chain followed link by link, as far as the system follows one (40 links on Linux).
+  // The chain followed link by link, as far as the system follows one (40 links on Linux). The
+  // buffer is on the heap: every file a report writes comes here, and few through a link.
   std::string at = path;
+  std::string next(PATH_MAX, '\0');
   for (int links = 0; links < 40; ++links) {
-    char next[PATH_MAX];
-    const ssize_t length = readlink(at.c_str(), next, sizeof next);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof next) return path;
-    const std::string named(next, static_cast<std::size_t>(length));
+    const ssize_t length = readlink(at.c_str(), &next[0], next.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= next.size()) return path;
+    const std::string named(next.data(), static_cast<std::size_t>(length));
     at = named[0] == '/' ? named : folderOf(at) + named;
     if (lstat(at.c_str(), &info) != 0) {
       if (errno != ENOENT) return path;
       // A dangling link: the file it names is made, in its folder as that resolves.
-      char folder[PATH_MAX];
       const std::string name = at.substr(folderOf(at).size());
-      if (name.empty() || realpath(folderOf(at).empty() ? "." : folderOf(at).c_str(), folder) == nullptr) return at;
-      const std::string made(folder);
+      if (name.empty()) return at;
+      const std::string made = resolved(folderOf(at).empty() ? "." : folderOf(at).c_str());
+      if (made.empty()) return at;
       return made == "/" ? made + name : made + "/" + name;
     }
     if (S_ISLNK(info.st_mode)) continue;
     if (!S_ISREG(info.st_mode)) return path;
-    char target[PATH_MAX];
-    return realpath(at.c_str(), target) != nullptr ? std::string(target) : path;
+    const std::string target = resolved(at.c_str());
+    return !target.empty() ? target : path;
   }
   return path;
 }

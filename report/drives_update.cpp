@@ -155,7 +155,7 @@ void writeDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, 
     }
     std::string table;
     std::string json;
-    std::string page;
+    DrivesPageText page;
     const std::string writtenAt = utcNow();
     // The rows point into the records: the texts are built with the registry held, so that no
     // record is released meanwhile.
@@ -172,7 +172,7 @@ void writeDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, 
         pageRows.push_back(
             {registered->driveNumber, written ? &report.pageName : nullptr, written ? &report.pageSeries : nullptr});
       }
-      page = renderDrivesPage(json, pageRows, writtenAt);
+      page = drivesPageText(json, pageRows, writtenAt);
     });
     const FileWarnings warnings = {"Could not write the drives table: %s", "Could not write the drives table: %s"};
     const std::string& tablePath = names.drivesText;
@@ -183,7 +183,10 @@ void writeDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, 
       context->eventLog->logf(trelvane::LOG_INFO, "Drives table written to: %s and %s",
                               withControlsShown(tablePath).c_str(), withControlsShown(jsonPath).c_str());
     }
-    if (withPage) writeReportPage(context, names.drivesPage, page, "Drives page");
+    if (withPage) {
+      writeReportPage(
+          context, names.drivesPage, [&](const PieceWriter& write) { writeDrivesPage(page, write); }, "Drives page");
+    }
   } catch (...) {
     warnOfNoTable(context);
   }

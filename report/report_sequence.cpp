@@ -126,11 +126,12 @@ bool writeDriveFiles(trelvane::DriveContext* context, const HistogramConfig& con
     facts.drivesPage = drivesPage;
     facts.qosJson = texts.qosJson;
     facts.qosTable = texts.qosTable;
-    // Both texts whole before the page is written: memory that runs out costs the page alone.
-    const std::string text = renderDrivePage(model, facts);
+    // The drives page's share first: memory that runs out while the page is written costs the page
+    // alone, which then goes whole (written aside).
     if (drivesPage) share.series = renderDrivesPageSeries(model);
     share.pageName = fileNameOf(pagePath);
-    if (!writeReportPage(context, pagePath, text, "Report page")) share.pageName.clear();
+    const PageSource page = [&](const PieceWriter& write) { writeDrivePage(model, facts, write); };
+    if (!writeReportPage(context, pagePath, page, "Report page")) share.pageName.clear();
   } catch (const std::bad_alloc&) {
     // No earlier report's page may pass for this one's.
     share = DrivesPageShare();

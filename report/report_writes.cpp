@@ -142,10 +142,11 @@ void writeTimelineFiles(trelvane::DriveContext* context, const ReportModel& mode
   }
 }
 
-bool writeReportPage(trelvane::DriveContext* context, const std::string& path, const std::string& text,
+bool writeReportPage(trelvane::DriveContext* context, const std::string& path, const PageSource& page,
                      const char* what) {
-  const bool written = writeTextFile(context, path, text,
-                                     {"Could not write the report page: %s", "Could not write the report page: %s"});
+  const bool written = writeFile(
+      context, path, {"Could not write the report page: %s", "Could not write the report page: %s"},
+      [&](std::FILE* file) { page([&](const char* bytes, std::size_t size) { std::fwrite(bytes, 1, size, file); }); });
   if (written) {
     context->eventLog->logf(trelvane::LOG_INFO, "%s written to: %s", what, withControlsShown(path).c_str());
   }

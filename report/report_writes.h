@@ -7,6 +7,7 @@
 
 #include "host/trelvane.h"
 #include "report/model/report_model.h"
+#include "report/page/page_frame.h"
 
 namespace histogram {
 
@@ -49,7 +50,7 @@ void writeExceedanceFiles(trelvane::DriveContext* context, const ReportModel& mo
 void writeTimelineFiles(trelvane::DriveContext* context, const ReportModel& model, const TailTexts& texts);
 
 // Writes a page (aside, then renamed into place) and logs where it is; one warning when it cannot.
-bool writeReportPage(trelvane::DriveContext* context, const std::string& path, const std::string& text,
+bool writeReportPage(trelvane::DriveContext* context, const std::string& path, const PageSource& page,
                      const char* what);
 
 }  // namespace histogram

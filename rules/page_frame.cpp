@@ -4,31 +4,49 @@
 
 namespace rules {
 
+namespace {
+
+void writeView(const PieceWriter& write, std::string_view text) {
+  if (!text.empty()) write(text.data(), text.size());
+}
+
+}  // namespace
+
+void writePage(const PageParts& parts, const PieceWriter& write) {
+  writeView(write,
+            "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src ");
+  writeView(write, parts.scriptSource);
+  writeView(write,
+            "; style-src 'unsafe-inline'; img-src data:\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+  writeView(write, htmlText(parts.title));
+  writeView(write, "</title>\n<style>\n");
+  writeView(write, parts.chartLibraryStyle);
+  writeView(write, "\n");
+  writeView(write, parts.pageStyle);
+  writeView(write, "</style>\n</head>\n<body");
+  writeView(write, parts.bodyAttributes);
+  writeView(write, ">\n<main id=\"page\">");
+  writeView(write, parts.withoutScript);
+  writeView(write, "</main>\n<script type=\"application/json\" id=\"report-data\">");
+  if (parts.writeData) {
+    parts.writeData(write);
+  } else {
+    writeView(write, parts.dataJson);
+  }
+  writeView(write, "</script>\n");
+  for (const std::string_view script : parts.scripts) writeView(write, script);
+  writeView(write, "</body>\n</html>\n");
+}
+
 std::string pageText(const PageParts& parts) {
   std::string text;
-  text.reserve(parts.chartLibraryStyle.size() + parts.pageStyle.size() + parts.withoutScript.size() +
-               parts.dataJson.size() + parts.scripts.size() + 1024);
-  text +=
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src ";
-  text += parts.scriptSource;
-  text +=
-      "; style-src 'unsafe-inline'; img-src data:\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  text += htmlText(parts.title);
-  text += "</title>\n<style>\n";
-  text += parts.chartLibraryStyle;
-  text += "\n";
-  text += parts.pageStyle;
-  text += "</style>\n</head>\n<body";
-  text += parts.bodyAttributes;
-  text += ">\n<main id=\"page\">";
-  text += parts.withoutScript;
-  text += "</main>\n<script type=\"application/json\" id=\"report-data\">";
-  text += parts.dataJson;
-  text += "</script>\n";
-  text += parts.scripts;
-  text += "</body>\n</html>\n";
+  std::size_t size = parts.chartLibraryStyle.size() + parts.pageStyle.size() + parts.withoutScript.size() +
+                     parts.dataJson.size() + 1024;
+  for (const std::string_view script : parts.scripts) size += script.size();
+  text.reserve(size);
+  writePage(parts, [&](const char* bytes, std::size_t count) { text.append(bytes, count); });
   return text;
 }
 

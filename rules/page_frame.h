@@ -4,10 +4,16 @@
 // figures as JSON in a data element that the page's script reads.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rules {
+
+// Where a page's pieces go, in their order: a file being written, or a text being joined.
+using PieceWriter = std::function<void(const char* bytes, std::size_t size)>;
 
 struct PageParts {
   std::string_view scriptSource;    // the policy's script-src: a script's hash, or 'unsafe-inline'
@@ -17,9 +23,16 @@ struct PageParts {
   std::string_view pageStyle;
   std::string_view withoutScript;  // HTML that the page shows where its script does not run
   std::string_view dataJson;       // JSON already safe inside a script element (jsonForScript)
-  std::string_view scripts;        // the script elements after the data, as HTML
+  // When given, hands the figures (as dataJson would be) piece by piece instead of dataJson.
+  std::function<void(const PieceWriter&)> writeData;
+  std::vector<std::string_view> scripts;  // the script elements after the data, as HTML, in pieces
 };
 
+// Hands the page to `write` piece by piece, the parts straight from where they lie: a page
+// written so is never copied whole into one buffer.
+void writePage(const PageParts& parts, const PieceWriter& write);
+
+// The page joined into one text.
 std::string pageText(const PageParts& parts);
 
 }  // namespace rules

@@ -1,5 +1,7 @@
 #include "drive_page.h"
 
+#include <utility>
+
 #include "report/model/text_format.h"
 #include "report/page/escaping.h"
 #include "report/page/figures_json.h"
@@ -62,25 +64,9 @@ std::string inScript(const std::string& text) { return rules::jsonString(text, r
 
 }  // namespace
 
-std::string renderDrivePage(const ReportModel& model, const DrivePageFacts& facts) {
+void writeDrivePage(const ReportModel& model, const DrivePageFacts& facts, const PieceWriter& write) {
   const HistogramConfig& config = model.config;
   const std::string& dataPath = model.names.data;
-  std::string json;
-  appendText(json, "{\"kind\": \"drive\", \"drive\": ", model.driveNumber, ", \"data_file\": ");
-  json += inScript(dataPath);
-  json += ", \"written\": " + inScript(facts.writtenAt);
-  appendText(json, ", \"resolution_us\": ", model.geometry.resolutionUs, ", \"group_bins\": ", model.groupSize);
-  json += ", \"combine_stats\": " + boolText(config.combineStats);
-  json += ", \"logscale_x\": " + boolText(config.logscaleX);
-  json += ", \"logscale_y\": " + boolText(config.logscaleY);
-  json += ", \"drives_page\": ";
-  json += facts.drivesPage ? inScript(rules::percentEncoded(fileNameOf(model.names.drivesPage))) : std::string("null");
-  json += ",\n\"qos\": " + rules::jsonForScript(facts.qosJson);
-  json += ",\n\"histogram\": " + histogramJson(model);
-  json += ",\n\"exceedance\": " + exceedanceJson(model);
-  json += ",\n\"timeline\": " + timelineJson(model);
-  json += ",\n\"heatmap\": " + heatmapJson(model);
-  json += "}";
   std::string title;
   appendText(title, "Drive ", model.driveNumber, ": command completion times");
   std::string withoutScript = "\n<div id=\"without-script\">\n<header><h1>" + htmlText(title) + "</h1>\n";
@@ -97,7 +83,41 @@ std::string renderDrivePage(const ReportModel& model, const DrivePageFacts& fact
                    boolText(config.logscaleX) + "</dd>\n<dt>Logscale Y</dt><dd>" + boolText(config.logscaleY) +
                    "</dd>\n</dl></header>\n<section><h2>QoS</h2>\n" + qosTableHtml(facts.qosTable) +
                    "</section>\n</div>\n";
-  return pageText(title + " (" + dataPath + ")", json, withoutScript);
+  const PageFrame frame = pageFrame(title + " (" + dataPath + ")", std::move(withoutScript));
+  // Each part of the figures is made just before it is written: one at a time is held.
+  writePage(
+      frame,
+      [&](const PieceWriter& data) {
+        const auto part = [&](const char* name, const std::string& json) {
+          data(name, std::char_traits<char>::length(name));
+          data(json.data(), json.size());
+        };
+        std::string head;
+        appendText(head, "{\"kind\": \"drive\", \"drive\": ", model.driveNumber, ", \"data_file\": ");
+        head += inScript(dataPath);
+        head += ", \"written\": " + inScript(facts.writtenAt);
+        appendText(head, ", \"resolution_us\": ", model.geometry.resolutionUs, ", \"group_bins\": ", model.groupSize);
+        head += ", \"combine_stats\": " + boolText(config.combineStats);
+        head += ", \"logscale_x\": " + boolText(config.logscaleX);
+        head += ", \"logscale_y\": " + boolText(config.logscaleY);
+        head += ", \"drives_page\": ";
+        head += facts.drivesPage ? inScript(rules::percentEncoded(fileNameOf(model.names.drivesPage)))
+                                 : std::string("null");
+        part("", head);
+        part(",\n\"qos\": ", rules::jsonForScript(facts.qosJson));
+        part(",\n\"histogram\": ", std::string());
+        writeHistogramJson(model, data);
+        part(",\n\"exceedance\": ", exceedanceJson(model));
+        part(",\n\"timeline\": ", std::string());
+        writeTimelineJson(model, data);
+        part(",\n\"heatmap\": ", heatmapJson(model));
+        part("}", std::string());
+      },
+      write);
+}
+
+std::string renderDrivePage(const ReportModel& model, const DrivePageFacts& facts) {
+  return joinedPage([&](const PieceWriter& write) { writeDrivePage(model, facts, write); });
 }
 
 }  // namespace histogram

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "report/model/report_model.h"
+#include "report/page/page_frame.h"
 
 namespace histogram {
 
@@ -20,5 +21,8 @@ struct DrivePageFacts {
   std::string qosTable;     // B.qos.txt's text: the page's QoS table where its script does not run
 };
 std::string renderDrivePage(const ReportModel& model, const DrivePageFacts& facts);
+// The same page handed to `write` piece by piece, each part of its figures made just before it is
+// written: the report holds one part at a time, not the page.
+void writeDrivePage(const ReportModel& model, const DrivePageFacts& facts, const PieceWriter& write);
 
 }  // namespace histogram

@@ -1,5 +1,7 @@
 #include "drives_page.h"
 
+#include <utility>
+
 #include "report/model/text_format.h"
 #include "report/page/escaping.h"
 #include "report/page/figures_json.h"
@@ -44,8 +46,8 @@ std::string renderDrivesPageSeries(const ReportModel& model) {
   return text;
 }
 
-std::string renderDrivesPage(const std::string& drivesJson, const std::vector<DrivesPageRow>& rows,
-                             const std::string& writtenAt) {
+DrivesPageText drivesPageText(const std::string& drivesJson, const std::vector<DrivesPageRow>& rows,
+                              const std::string& writtenAt) {
   std::string json = "{\"kind\": \"drives\", \"written\": " + rules::jsonString(writtenAt, rules::JsonPlace::Script);
   json += ",\n\"table\": " + rules::jsonForScript(drivesJson);
   json += ",\n\"drives\": [";
@@ -61,11 +63,22 @@ std::string renderDrivesPage(const std::string& drivesJson, const std::vector<Dr
   json += "]}";
   std::string title;
   appendText(title, rows.size(), " drives: command completion times");
-  const std::string withoutScript = "\n<div id=\"without-script\">\n<header><h1>" + htmlText(title) +
-                                    "</h1>\n<p class=\"note\">The charts and the table need JavaScript, which is off "
-                                    "here: the drives table is in the drives table's text file beside this page.</p>"
-                                    "</header>\n</div>\n";
-  return pageText(title, json, withoutScript);
+  std::string withoutScript = "\n<div id=\"without-script\">\n<header><h1>" + htmlText(title) +
+                              "</h1>\n<p class=\"note\">The charts and the table need JavaScript, which is off "
+                              "here: the drives table is in the drives table's text file beside this page.</p>"
+                              "</header>\n</div>\n";
+  return {pageFrame(title, std::move(withoutScript)), std::move(json)};
+}
+
+void writeDrivesPage(const DrivesPageText& page, const PieceWriter& write) {
+  writePage(
+      page.frame, [&](const PieceWriter& data) { data(page.dataJson.data(), page.dataJson.size()); }, write);
+}
+
+std::string renderDrivesPage(const std::string& drivesJson, const std::vector<DrivesPageRow>& rows,
+                             const std::string& writtenAt) {
+  const DrivesPageText page = drivesPageText(drivesJson, rows, writtenAt);
+  return joinedPage([&](const PieceWriter& write) { writeDrivesPage(page, write); });
 }
 
 }  // namespace histogram

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "report/model/report_model.h"
+#include "report/page/page_frame.h"
 
 namespace histogram {
 
@@ -22,5 +23,14 @@ struct DrivesPageRow {
 // `drivesJson`: B.drives.json's text, which the page shows as the file has it.
 std::string renderDrivesPage(const std::string& drivesJson, const std::vector<DrivesPageRow>& rows,
                              const std::string& writtenAt);
+// The same page's own texts, made while the rows' reports are held, and then written piece by piece
+// by writeDrivesPage().
+struct DrivesPageText {
+  PageFrame frame;
+  std::string dataJson;
+};
+DrivesPageText drivesPageText(const std::string& drivesJson, const std::vector<DrivesPageRow>& rows,
+                              const std::string& writtenAt);
+void writeDrivesPage(const DrivesPageText& page, const PieceWriter& write);
 
 }  // namespace histogram

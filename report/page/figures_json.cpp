@@ -55,32 +55,39 @@ std::string exceedanceJson(const ReportModel& model) {
   return text;
 }
 
-std::string histogramJson(const ReportModel& model) {
-  std::string text;
-  text.reserve(64 + 40 * model.binnedLines.size() + 48 * model.testBuckets.size());
+void writeHistogramJson(const ReportModel& model, const PieceWriter& write) {
+  PieceBuffer out(write);
+  std::string& text = out.text();
   text += "{\"binned\": [";
   for (std::size_t i = 0; i < model.binnedLines.size(); ++i) {
     const DataFileLine& line = model.binnedLines[i];
     text += i > 0 ? ",[" : "[";
     appendDataFileTime(text, line.timeUs);
     appendText(text, ',', line.reads, ',', line.writes, ']');
+    out.handOnWhenFull();
   }
   text += "], \"buckets\": [";
   for (std::size_t i = 0; i < model.testBuckets.size(); ++i) {
     const TestBucket& bucket = model.testBuckets[i];
     appendText(text, i > 0 ? ",[" : "[", bucket.bucket, ',', bucket.reads, ',', bucket.writes, ']');
+    out.handOnWhenFull();
   }
   text += "]}";
-  return text;
+  out.handOn();
 }
 
-std::string timelineJson(const ReportModel& model) {
+void writeTimelineJson(const ReportModel& model, const PieceWriter& write) {
   const TimelineFigures& t = model.timeline;
-  if (t.windows.empty()) return "[]";
+  if (t.windows.empty()) {
+    write("[]", 2);
+    return;
+  }
   std::vector<unsigned> lanes;
   for (const NamedDirection& direction : curves(model.config)) lanes.push_back(laneOf(direction.which));
   // The title is the timeline file's first comment up to its ':'.
-  std::string out = "[\n{\"title\": \"Command completion times over the test\", \"indexed\": [";
+  PieceBuffer pieces(write);
+  std::string& out = pieces.text();
+  out += "[\n{\"title\": \"Command completion times over the test\", \"indexed\": [";
   bool firstIndexed = true;
   for (std::size_t column = 0; column < 2 + 5 * lanes.size(); ++column) {
     if (!isPercentileColumn(column)) continue;
@@ -128,11 +135,18 @@ std::string timelineJson(const ReportModel& model) {
       out += figures.count > 0 ? nanosecondsAsMs(figures.maxNs) : "null";
     }
     out += ']';
+    pieces.handOnWhenFull();
   }
   out += "], \"values\": [";
   for (std::size_t i = 0; i < values.size(); ++i) appendText(out, i > 0 ? "," : "", nanosecondsAsMs(values[i]));
   out += "]}]";
-  return out;
+  pieces.handOn();
+}
+
+std::string timelineJson(const ReportModel& model) {
+  std::string text;
+  writeTimelineJson(model, [&](const char* bytes, std::size_t size) { text.append(bytes, size); });
+  return text;
 }
 
 std::string heatmapJson(const ReportModel& model) {

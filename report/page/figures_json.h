@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/model/report_model.h"
+#include "report/page/page_frame.h"
 
 namespace histogram {
 
@@ -16,8 +17,8 @@ namespace histogram {
 // [[bucket, reads, writes] ...] (capture/latency_buckets.h: 64 to each doubling of time, bucket b
 // of group g = b / 64 of 2 or more from (64 + b % 64) 2^(g-1) ns to (65 + b % 64) 2^(g-1) ns,
 // below 128 ns from b to b + 1 ns). The buckets carry the long commands too, so that the page is
-// as long whatever their number.
-std::string histogramJson(const ReportModel& model);
+// as long whatever their number. Handed to `write` in pieces as it is made.
+void writeHistogramJson(const ReportModel& model, const PieceWriter& write);
 
 // The exceedance file's curves, whatever "Create GNUPlot" says: one block per direction with
 // commands, {"title": its label, "count": its commands, "rows": [[time (ms) as the file writes it,
@@ -38,6 +39,8 @@ void appendExceedanceJson(std::string& text, const NamedDirection& direction, st
 // after another (the timeline's are) leave out each row's start and length: "first_s" is the first
 // one's start, each next one 1 s later and 1 s long, the last one "last_length_s" long where given.
 std::string timelineJson(const ReportModel& model);
+// The same handed to `write` in pieces as it is made: an hour's rows are never held whole.
+void writeTimelineJson(const ReportModel& model, const PieceWriter& write);
 
 // The heatmap's cells (report/model/report_model.h): {"window_s", "windows_per_column",
 // "band_edges_ms", "columns": [[column, then each band with commands and their count] ...],

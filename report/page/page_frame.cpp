@@ -1,7 +1,8 @@
 #include "page_frame.h"
 
+#include <utility>
+
 #include "report/page/page_assets.h"
-#include "rules/page_frame.h"
 #include "rules/platform_style.h"
 
 namespace histogram {
@@ -12,21 +13,34 @@ std::string_view assetText(const PageAsset& asset) { return std::string_view(ass
 
 }  // namespace
 
-// The page around its data: the kind names the script's drawing ("drive" or "drives").
-// `withoutScript`: what the page shows where its script does not run, which the script removes.
-std::string pageText(const std::string& title, const std::string& dataJson, const std::string& withoutScript) {
+PageFrame pageFrame(const std::string& title, std::string withoutScript) { return {title, std::move(withoutScript)}; }
+
+// The frame of rules/page_frame, its one script allowed by its hash, the assets written straight
+// from their embedded bytes.
+void writePage(const PageFrame& frame, const PageSource& writeData, const PieceWriter& write) {
   rules::PageParts parts;
   parts.scriptSource = kPageScriptHash;
-  parts.title = title;
+  parts.title = frame.title;
   parts.chartLibraryStyle = assetText(kChartLibraryStyle);
   parts.pageStyle = assetText(kPageStyle);
-  parts.withoutScript = withoutScript;
-  parts.dataJson = dataJson;
-  std::string scripts = "<script>";
-  scripts += assetText(kPageScriptElement);
-  scripts += "</script>\n";
-  parts.scripts = scripts;
-  return rules::pageText(parts);
+  parts.withoutScript = frame.withoutScript;
+  parts.writeData = writeData;
+  parts.scripts = {"<script>", assetText(kPageScriptElement), "</script>\n"};
+  rules::writePage(parts, write);
+}
+
+std::string joinedPage(const PageSource& page) {
+  std::string text;
+  page([&](const char* bytes, std::size_t size) { text.append(bytes, size); });
+  return text;
+}
+
+std::string pageText(const std::string& title, const std::string& dataJson, const std::string& withoutScript) {
+  const PageFrame frame = pageFrame(title, withoutScript);
+  return joinedPage([&](const PieceWriter& write) {
+    writePage(
+        frame, [&](const PieceWriter& data) { data(dataJson.data(), dataJson.size()); }, write);
+  });
 }
 
 std::string fileNameOf(const std::string& path) {

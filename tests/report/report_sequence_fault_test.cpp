@@ -105,6 +105,12 @@ void expectEachFailureEndsTheReportWithAWarning(bool twoDrives) {
       EXPECT_EQ(pageWarning->severity, trelvane::LOG_WARNING);
       logged.erase(pageWarning);
       EXPECT_EQ(logged, withoutPage);
+      // The page is written piece by piece: one that failed midway leaves neither itself nor its
+      // aside file, and no earlier page stands in for it.
+      EXPECT_FALSE(std::filesystem::exists(base + ".report.html"));
+      for (const auto& entry : std::filesystem::directory_iterator(folder.root / "a data file path of some length")) {
+        EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+      }
       sawPageFailure = true;
       continue;
     }

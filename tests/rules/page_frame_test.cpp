@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 // The frame as both programs' pages have it, each part where it stands and the title escaped;
@@ -15,7 +18,7 @@ TEST(PageFrame, PutsEachPartInItsPlace) {
   parts.pageStyle = "p{c:d}\n";
   parts.withoutScript = "<p>No script.</p>";
   parts.dataJson = "{\"a\": 1}";
-  parts.scripts = "<script>go()</script>\n";
+  parts.scripts = {"<script>go()</script>\n"};
   EXPECT_EQ(rules::pageText(parts),
             "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'sha256-AAAA'; "
@@ -25,6 +28,31 @@ TEST(PageFrame, PutsEachPartInItsPlace) {
             "</head>\n<body data-kind=\"lab\">\n<main id=\"page\"><p>No script.</p></main>\n"
             "<script type=\"application/json\" id=\"report-data\">{\"a\": 1}</script>\n<script>go()</script>\n"
             "</body>\n</html>\n");
+}
+
+// The figures handed piece by piece make the same page as the same figures whole, and the page's
+// pieces come straight from its parts (no piece holds the page whole).
+TEST(PageFrame, FiguresHandedInPiecesMakeTheSamePage) {
+  rules::PageParts parts;
+  parts.scriptSource = "'unsafe-inline'";
+  parts.title = "t";
+  parts.pageStyle = "p{}";
+  parts.dataJson = "{\"a\": [1, 2]}";
+  parts.scripts = {"<script>", "go()", "</script>\n"};
+  const std::string whole = rules::pageText(parts);
+  parts.dataJson = {};
+  parts.writeData = [](const rules::PieceWriter& write) {
+    for (const char* piece : {"{\"a\": [", "1, ", "2]}"}) write(piece, std::char_traits<char>::length(piece));
+  };
+  std::size_t largest = 0;
+  std::string joined;
+  rules::writePage(parts, [&](const char* bytes, std::size_t size) {
+    largest = std::max(largest, size);
+    joined.append(bytes, size);
+  });
+  EXPECT_EQ(joined, whole);
+  EXPECT_EQ(rules::pageText(parts), whole);
+  EXPECT_LT(largest, whole.size() / 2);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ std::string pageText(const std::string& title, const std::string& kind, const st
   parts.chartLibraryStyle = assetText(kChartLibraryStyle);
   parts.pageStyle = assetText(kPageStyle);
   parts.dataJson = dataJson;
-  parts.scripts = scripts;
+  parts.scripts = {scripts};
   return rules::pageText(parts);
 }
 
