@@ -38,9 +38,9 @@ struct ReportSummary {
   DirectionSummary writes;
   DirectionSummary all;
   SteadySummary steady;
-  // The drive's share of the drives page: the file name of its own page, empty when the report
-  // wrote none, and its p99.9 over time and exceedance curve as JSON, or empty.
-  std::string pageName;
+  // The drive's share of the drives page: the link to its own page from a page beside it, empty
+  // when the report wrote none, and its p99.9 over time and exceedance curve as JSON, or empty.
+  std::string pageLink;
   std::string pageSeries;
 };
 

@@ -122,7 +122,7 @@ bool keepLatestReport(trelvane::DriveContext* context, const DriveFiles& names, 
   try {
     ReportSummary latest = reportSummary(names.data, utcNow(), tail, steady);
     if (share != nullptr) {
-      latest.pageName = share->pageName;
+      latest.pageLink = share->pageLink;
       latest.pageSeries = share->series;
     }
     // Swapped in with the registry held: a table being made from it meanwhile reads it whole.
@@ -170,7 +170,7 @@ void writeDrivesTable(trelvane::DriveContext* context, const DriveFiles& names, 
         const ReportSummary& report = registered->latestReport;
         const bool written = report.state == ReportSummary::State::Written;
         pageRows.push_back(
-            {registered->driveNumber, written ? &report.pageName : nullptr, written ? &report.pageSeries : nullptr});
+            {registered->driveNumber, written ? &report.pageLink : nullptr, written ? &report.pageSeries : nullptr});
       }
       page = drivesPageText(json, pageRows, writtenAt);
     });

@@ -27,7 +27,7 @@ std::string utcNow();
 
 // What this drive's report leaves for the drives page: the drive's share of it.
 struct DrivesPageShare {
-  std::string pageName;  // the file name of the drive's own page, empty when this report wrote none
+  std::string pageLink;  // the link to the drive's own page from a page beside it, empty when this report wrote none
   std::string series;    // renderDrivesPageSeries() of this report (report/page/drives_page.h), or empty
 };
 

@@ -11,6 +11,7 @@
 #include "report/page/drive_page.h"
 #include "report/page/drives_page.h"
 #include "report/page/page_frame.h"
+#include "rules/percent_encoding.h"
 #include "report/report_files.h"
 #include "report/report_writes.h"
 #include "report/text_file.h"
@@ -129,9 +130,9 @@ bool writeDriveFiles(trelvane::DriveContext* context, const HistogramConfig& con
     // The drives page's share first: memory that runs out while the page is written costs the page
     // alone, which then goes whole (written aside).
     if (drivesPage) share.series = renderDrivesPageSeries(model);
-    share.pageName = fileNameOf(pagePath);
+    share.pageLink = rules::linkToFileBeside(pagePath);
     const PageSource page = [&](const PieceWriter& write) { writeDrivePage(model, facts, write); };
-    if (!writeReportPage(context, pagePath, page, "Report page")) share.pageName.clear();
+    if (!writeReportPage(context, pagePath, page, "Report page")) share.pageLink.clear();
   } catch (const std::bad_alloc&) {
     // No earlier report's page may pass for this one's.
     share = DrivesPageShare();

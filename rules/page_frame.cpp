@@ -12,16 +12,21 @@ void writeView(const PieceWriter& write, std::string_view text) {
 
 }  // namespace
 
+std::string pageHead(std::string_view scriptSource, std::string_view title) {
+  std::string head =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src ";
+  head += scriptSource;
+  head +=
+      "; style-src 'unsafe-inline'; img-src data:\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  head += htmlText(title);
+  head += "</title>\n<style>\n";
+  return head;
+}
+
 void writePage(const PageParts& parts, const PieceWriter& write) {
-  writeView(write,
-            "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src ");
-  writeView(write, parts.scriptSource);
-  writeView(write,
-            "; style-src 'unsafe-inline'; img-src data:\">\n"
-            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
-  writeView(write, htmlText(parts.title));
-  writeView(write, "</title>\n<style>\n");
+  writeView(write, pageHead(parts.scriptSource, parts.title));
   writeView(write, parts.chartLibraryStyle);
   writeView(write, "\n");
   writeView(write, parts.pageStyle);

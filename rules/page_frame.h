@@ -28,6 +28,11 @@ struct PageParts {
   std::vector<std::string_view> scripts;  // the script elements after the data, as HTML, in pieces
 };
 
+// The page's opening up to the content of its style element: the document type, the content
+// security policy (nothing from outside; scripts as `scriptSource` allows them, styles inline)
+// and the title (outside text, escaped here).
+std::string pageHead(std::string_view scriptSource, std::string_view title);
+
 // Hands the page to `write` piece by piece, the parts straight from where they lie: a page
 // written so is never copied whole into one buffer.
 void writePage(const PageParts& parts, const PieceWriter& write);

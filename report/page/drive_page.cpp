@@ -71,8 +71,8 @@ void writeDrivePage(const ReportModel& model, const DrivePageFacts& facts, const
   appendText(title, "Drive ", model.driveNumber, ": command completion times");
   std::string withoutScript = "\n<div id=\"without-script\">\n<header><h1>" + htmlText(title) + "</h1>\n";
   if (facts.drivesPage) {
-    withoutScript += "<p><a href=\"" + htmlText(rules::percentEncoded(fileNameOf(model.names.drivesPage))) +
-                     "\">All drives</a></p>\n";
+    withoutScript +=
+        "<p><a href=\"" + htmlText(rules::linkToFileBeside(model.names.drivesPage)) + "\">All drives</a></p>\n";
   }
   withoutScript +=
       "<p class=\"note\">The charts need JavaScript, which is off here: what the test was and its QoS table, as "
@@ -101,8 +101,7 @@ void writeDrivePage(const ReportModel& model, const DrivePageFacts& facts, const
         head += ", \"logscale_x\": " + boolText(config.logscaleX);
         head += ", \"logscale_y\": " + boolText(config.logscaleY);
         head += ", \"drives_page\": ";
-        head += facts.drivesPage ? inScript(rules::percentEncoded(fileNameOf(model.names.drivesPage)))
-                                 : std::string("null");
+        head += facts.drivesPage ? inScript(rules::linkToFileBeside(model.names.drivesPage)) : std::string("null");
         part("", head);
         part(",\n\"qos\": ", rules::jsonForScript(facts.qosJson));
         part(",\n\"histogram\": ", std::string());

@@ -53,8 +53,8 @@ DrivesPageText drivesPageText(const std::string& drivesJson, const std::vector<D
   json += ",\n\"drives\": [";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     appendText(json, i > 0 ? ",\n" : "\n", "{\"drive\": ", rows[i].number, ", \"page\": ");
-    json += rows[i].pageName != nullptr && !rows[i].pageName->empty()
-                ? rules::jsonString(rules::percentEncoded(*rows[i].pageName), rules::JsonPlace::Script)
+    json += rows[i].pageLink != nullptr && !rows[i].pageLink->empty()
+                ? rules::jsonString(*rows[i].pageLink, rules::JsonPlace::Script)
                 : std::string("null");
     json += ", \"series\": ";
     json += rows[i].series != nullptr && !rows[i].series->empty() ? *rows[i].series : std::string("null");

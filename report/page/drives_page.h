@@ -17,7 +17,7 @@ std::string renderDrivesPageSeries(const ReportModel& model);
 
 struct DrivesPageRow {
   std::uint32_t number;
-  const std::string* pageName;  // the file name of the drive's own page, or null or empty: none
+  const std::string* pageLink;  // the link to the drive's own page beside this one, or null or empty: none
   const std::string* series;    // renderDrivesPageSeries() of its latest report, or null
 };
 // `drivesJson`: B.drives.json's text, which the page shows as the file has it.

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "report/page/page_assets.h"
-#include "rules/platform_style.h"
 
 namespace histogram {
 
@@ -41,11 +40,6 @@ std::string pageText(const std::string& title, const std::string& dataJson, cons
     writePage(
         frame, [&](const PieceWriter& data) { data(dataJson.data(), dataJson.size()); }, write);
   });
-}
-
-std::string fileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of(rules::kNativeStyle == rules::PlatformStyle::Windows ? "/\\" : "/");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace histogram

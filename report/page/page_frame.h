@@ -58,7 +58,4 @@ std::string joinedPage(const PageSource& page);
 // The page of `title` around `dataJson`, as writePage() writes it.
 std::string pageText(const std::string& title, const std::string& dataJson, const std::string& withoutScript);
 
-// The last name of a path, as a page beside it links to it.
-std::string fileNameOf(const std::string& path);
-
 }  // namespace histogram

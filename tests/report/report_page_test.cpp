@@ -16,6 +16,7 @@
 #include "report/model/statistics.h"
 #include "report/model/tail_figures.h"
 #include "rules/json.h"
+#include "rules/percent_encoding.h"
 
 namespace {
 
@@ -65,10 +66,12 @@ TEST(ReportPageText, JsonTextIsMadeSafeInsideAScriptElement) {
             "{\"data_file\": \"/a/\\u003c/script\\u003e\\u0026b\\u2028\\ufffd\", \"n\": 1.500}\n");
 }
 
-// The drives page links each drive's page by the bytes of its name, percent-encoded: a name that
-// is not UTF-8 too.
+// The drives page links each drive's page beside it by the bytes of its name, percent-encoded: a
+// name that is not UTF-8 too.
 TEST(ReportPageText, TheDrivesPageLinksEachPageByItsRealBytes) {
-  const std::string names[] = {"n\xff.report.html", "h x#1.report.html", "d\xc3\xa9.report.html"};
+  const std::string names[] = {rules::linkToFileBeside("/r/n\xff.report.html"),
+                               rules::linkToFileBeside("r/h x#1.report.html"),
+                               rules::linkToFileBeside("d\xc3\xa9.report.html")};
   const std::vector<histogram::DrivesPageRow> rows = {
       {1, &names[0], nullptr}, {2, &names[1], nullptr}, {3, &names[2], nullptr}, {4, nullptr, nullptr}};
   const std::string page = histogram::renderDrivesPage("{\"drives\": []}", rows, "2026-12-24T00:00:00Z");

@@ -5,6 +5,7 @@
 
 #include "rules/html_text.h"
 #include "rules/json.h"
+#include "rules/page_frame.h"
 #include "rules/percent_encoding.h"
 
 namespace sim {
@@ -125,13 +126,7 @@ std::string sweepPageText(const SeriesSummary& summary) {
              (page.empty() ? "null" : rules::jsonString(linkTo(page), rules::JsonPlace::Script));
   }
   links += "]";
-  std::string text =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'unsafe-inline'; "
-      "style-src 'unsafe-inline'; img-src data:\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  text += htmlText("Sweep: " + summary.asked);
-  text += "</title>\n<style>\n";
+  std::string text = rules::pageHead("'unsafe-inline'", "Sweep: " + summary.asked);
   text.append(kSweepChartStyle.bytes, kSweepChartStyle.size);
   text +=
       "\nbody { font-family: sans-serif; margin: 1em 2em; }\ntable { border-collapse: collapse; }\n"
