@@ -263,6 +263,70 @@ TEST_F(RealIo, AQueueKeepsItsDepthInFlightAndHandsOverEveryCommandOnce) {
   EXPECT_FALSE(source->stopIssuing());
 }
 
+// A transfer handed over by the call that also waits comes back once, with its data and a
+// submission time no later than its completion, whether that wait had no deadline, one already
+// past (the call only submits) or one far off (the completion ends it); and with nothing
+// prepared the call is complete() alone.
+TEST_F(RealIo, TransfersSubmittedWithTheWaitEachComeBackOnce) {
+  SKIP_WITHOUT_IO_QUEUES();
+  const std::string target = markedTarget("t.bin", 1u << 20, 'w');
+  std::string error, notes;
+  const auto opened = sim::Target::open({target, 1u << 20, 4096, false, false}, error, notes);
+  ASSERT_NE(opened, nullptr) << error;
+  constexpr unsigned kDepth = 8;
+  constexpr std::uint64_t kFarOff = ~std::uint64_t{0} - 1;  // later than any counter reading
+  struct Case {
+    const char* name;
+    unsigned prepared;
+    std::uint64_t deadline;
+    bool oneAtLeast;  // the call returns only with a completion
+  };
+  const Case cases[] = {
+      {"one, no deadline", 1, sim::IoQueue::kNoDeadline, true},
+      {"one, a deadline past", 1, 0, false},
+      {"one, a deadline far off", 1, kFarOff, true},
+      {"five, no deadline", 5, sim::IoQueue::kNoDeadline, true},
+      {"five, a deadline past", 5, 0, false},
+      {"all eight, a deadline far off", kDepth, kFarOff, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto queue = sim::IoQueue::open(*opened, kDepth, error);
+    ASSERT_NE(queue, nullptr) << error;
+    std::vector<unsigned char> memory(4096 * (kDepth + 1));
+    unsigned char* const base = memory.data() + (4096 - reinterpret_cast<std::uintptr_t>(memory.data()) % 4096) % 4096;
+    std::vector<std::uint64_t> submitted(kDepth, 0);
+    std::vector<sim::QueuedTransfer> done(kDepth);
+    std::uint64_t ticks = 0;
+    // Nothing prepared, nothing in flight: nothing to wait for.
+    EXPECT_EQ(queue->submitAndComplete(submitted.data(), done.data(), kDepth, ticks, c.deadline), 0u);
+    for (unsigned slot = 0; slot < c.prepared; ++slot) queue->prepare(slot, true, base + 4096 * slot, 4096u * slot);
+    const std::size_t first = queue->submitAndComplete(submitted.data(), done.data(), kDepth, ticks, c.deadline);
+    if (c.oneAtLeast) {
+      EXPECT_GE(first, 1u);
+    }
+    EXPECT_EQ(first + queue->inFlight(), c.prepared);
+    std::vector<unsigned> seen(kDepth, 0);
+    std::size_t n = first;
+    for (;;) {
+      for (std::size_t k = 0; k < n; ++k) {
+        const unsigned slot = done[k].slot;
+        ASSERT_LT(slot, c.prepared);
+        ++seen[slot];
+        EXPECT_FALSE(done[k].done.failed);
+        EXPECT_EQ(done[k].done.bytes, 4096u);
+        EXPECT_NE(submitted[slot], 0u);
+        EXPECT_LE(submitted[slot], ticks);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(base + 4096 * slot), 4096), std::string(4096, 'w'));
+      }
+      if (queue->inFlight() == 0) break;
+      n = queue->complete(done.data(), kDepth, ticks);
+      ASSERT_GE(n, 1u);
+    }
+    for (unsigned slot = 0; slot < c.prepared; ++slot) EXPECT_EQ(seen[slot], 1u) << "slot " << slot;
+  }
+}
+
 // A queued read past the end moves nothing: a failed command, counted and named as the
 // synchronous one is.
 TEST_F(RealIo, AQueuedReadPastTheEndIsAFailedCommandThatIsCounted) {
