@@ -62,18 +62,11 @@ class CommandPlan {
   };
   // The next command; a write's data is put into `block` afresh.
   Next next(unsigned char* block) {
-    const Next planned = where();
-    if (!planned.isRead) fill(block);
-    return planned;
-  }
-  // The next command's direction and offset alone: next() in two parts, for a caller that puts a
-  // write's data into its block, with fill(), only later.
-  Next where() {
     const std::uint64_t offset = offsets_.next(random_);
     const bool isRead = random_.below(100) < readPercent_;
+    if (!isRead) data_.fill(block, blockSize_);
     return {isRead, offset};
   }
-  void fill(unsigned char* block) { data_.fill(block, blockSize_); }
 
  private:
   Random random_;
@@ -237,12 +230,10 @@ class SynchronousIo : public CommandSource {
 
 // --iodepth N above 1: the drive's queue kept at N commands in flight (fewer only once the
 // commands left are fewer, or with --rate-iops while none is due). Each completion is one
-// command, timed from its submission. The next command, and a write's fresh data, are made as
-// soon as the one before it is given to the queue, into a block of their own that no transfer
-// holds, so that a completion's place is taken at once and a write's making overlaps the
-// transfers in flight. A command goes to the system in the same call that then waits for a
-// completion, unless a write's data is to be made or another command is due at once: then it
-// goes in a call of its own.
+// command, timed from its submission. A command goes to the system in the same call that then
+// waits for a completion (or, when another is due at once, in a call of its own). The next
+// command, and a write's fresh data, are made as soon as the one before it is on its way, into a
+// block of their own that no transfer holds, so that a completion's place is taken at once.
 class QueuedIo : public CommandSource {
  public:
   QueuedIo(const SimOptions& options, const Target& target, unsigned drive)
@@ -276,7 +267,6 @@ class QueuedIo : public CommandSource {
     if (!started_) {
       started_ = true;
       for (unsigned slot = depth_; slot-- > 0;) free_.push_back(slot);
-      if (left_ > 0) makeNext();
     }
     for (;;) {
       // What is due goes into the free slots; the last of them goes to the system with the wait
@@ -306,6 +296,8 @@ class QueuedIo : public CommandSource {
       const std::size_t n = unsent_ ? queue_->submitAndComplete(submitted_.data(), done_.data(), 1, now, deadline)
                                     : queue_->complete(done_.data(), 1, now, deadline);
       unsent_ = false;
+      // The next command is made once the last one is on its way.
+      if (!made_ && left_ > 0) makeNext();
       if (n == 0) continue;
       const std::uint32_t blockSize = target_.settings().blockSize;
       for (std::size_t k = 0; k < n; ++k) {
@@ -353,7 +345,10 @@ class QueuedIo : public CommandSource {
   }
 
   // The next command planned into the spare block: its direction, offset and a write's data.
-  void makeNext() { next_ = plan_.next(blocks_.block(spare_)); }
+  void makeNext() {
+    next_ = plan_.next(blocks_.block(spare_));
+    made_ = true;
+  }
 
   // Every free slot given the command that is due (all of them without a rate). Each goes to the
   // system as soon as the next is due as well; the last stays prepared (unsent_) for the wait.
@@ -367,6 +362,7 @@ class QueuedIo : public CommandSource {
         pace_.started(now, tally_.lateness);
       }
       if (unsent_) send();
+      if (!made_) makeNext();
       const unsigned slot = free_.back();
       free_.pop_back();
       dueOf_[slot] = due;
@@ -381,28 +377,21 @@ class QueuedIo : public CommandSource {
     spare_ = blockOf_[slot];
     blockOf_[slot] = block;
     isRead_[slot] = next_.isRead ? 1 : 0;
+    made_ = false;
     // The queue sets the time it hands the command over; this one stands for a command refused
     // before that.
     submitted_[slot] = counterTicks();
     queue_->prepare(slot, next_.isRead, blocks_.block(block), next_.offset);
     order_.submitted(slot);
     unsent_ = true;
-    if (left_ == 0) return;
-    // The next command is planned at once. A read is only its place, so this one waits to go
-    // with the wait for a completion, in the same call; a write's data takes longer to make
-    // (about 0.6 µs a 4 KiB block here, 20 µs for 128 KiB), so this one goes first and the data
-    // is made while it is on the device.
-    next_ = plan_.where();
-    if (next_.isRead) return;
-    send();
-    plan_.fill(blocks_.block(spare_));
   }
 
-  // The prepared command to the system in a call of its own, as fio's default
-  // (iodepth_batch_submit=1) has it.
+  // The prepared command to the system on its own, as fio's default (iodepth_batch_submit=1) has
+  // it: the device starts on it while the next is made.
   void send() {
     queue_->submit(submitted_.data());
     unsent_ = false;
+    if (!made_ && left_ > 0) makeNext();
   }
 
   const Target& target_;
@@ -425,6 +414,7 @@ class QueuedIo : public CommandSource {
   std::vector<unsigned> free_;  // slots with nothing in flight
   unsigned spare_;
   CommandPlan::Next next_{};
+  bool made_ = false;    // whether next_ is planned, into the spare block
   bool unsent_ = false;  // a command prepared and not yet handed to the system
   bool started_ = false;
   bool issuing_ = true;
