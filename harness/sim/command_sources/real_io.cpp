@@ -230,10 +230,9 @@ class SynchronousIo : public CommandSource {
 
 // --iodepth N above 1: the drive's queue kept at N commands in flight (fewer only once the
 // commands left are fewer, or with --rate-iops while none is due). Each completion is one
-// command, timed from its submission. A command goes to the system in the same call that then
-// waits for a completion (or, when another is due at once, in a call of its own). The next
-// command, and a write's fresh data, are made as soon as the one before it is on its way, into a
-// block of their own that no transfer holds, so that a completion's place is taken at once.
+// command, timed from its submission. The next command, and a write's fresh data, are made as
+// soon as the one before it is submitted, into a block of their own that no transfer holds, so
+// that a completion's place is taken at once and the making overlaps the transfers in flight.
 class QueuedIo : public CommandSource {
  public:
   QueuedIo(const SimOptions& options, const Target& target, unsigned drive)
@@ -267,19 +266,19 @@ class QueuedIo : public CommandSource {
     if (!started_) {
       started_ = true;
       for (unsigned slot = depth_; slot-- > 0;) free_.push_back(slot);
+      if (left_ > 0) makeNext();
+      issueDue();
     }
     for (;;) {
-      // What is due goes into the free slots; the last of them goes to the system with the wait
-      // below, in the same call.
-      issueDue();
       // With a rate, a free slot waits for its command's due time, or for a completion before it.
       const bool waiting = pace_.limited() && mayIssue() && !free_.empty();
       const std::uint64_t until = waiting ? pace_.due() : IoQueue::kNoDeadline;
-      if (queue_->inFlight() == 0 && !unsent_) {
+      if (queue_->inFlight() == 0) {
         // Nothing in flight and nothing to issue is the end (a stop request may have ended the
         // pacing since the last slots were given).
         if (!mayIssue() || free_.empty()) return 0;
         if (waiting) pace_.waitUntil(pace_.sliceEnd(until));
+        issueDue();
         continue;
       }
       // One completion at a time, replaced at once, as fio's defaults have it
@@ -293,12 +292,11 @@ class QueuedIo : public CommandSource {
       std::uint64_t now = 0;
       const std::uint64_t deadline =
           until == IoQueue::kNoDeadline || completionFirst(until) ? IoQueue::kNoDeadline : pace_.sliceEnd(until);
-      const std::size_t n = unsent_ ? queue_->submitAndComplete(submitted_.data(), done_.data(), 1, now, deadline)
-                                    : queue_->complete(done_.data(), 1, now, deadline);
-      unsent_ = false;
-      // The next command is made once the last one is on its way.
-      if (!made_ && left_ > 0) makeNext();
-      if (n == 0) continue;
+      const std::size_t n = queue_->complete(done_.data(), 1, now, deadline);
+      if (n == 0) {
+        issueDue();
+        continue;
+      }
       const std::uint32_t blockSize = target_.settings().blockSize;
       for (std::size_t k = 0; k < n; ++k) {
         const unsigned slot = done_[k].slot;
@@ -312,8 +310,6 @@ class QueuedIo : public CommandSource {
         }
         free_.push_back(slot);
       }
-      // Each completion's place is taken at once; the command goes to the system with the next
-      // wait, in the same call.
       issueDue();
       return n;
     }
@@ -321,11 +317,9 @@ class QueuedIo : public CommandSource {
   IoTally tally() const override { return tally_; }
   bool stopIssuing() override {
     issuing_ = false;
-    if (unsent_) send();
     return queue_->inFlight() > 0;
   }
   void beginTest() override {
-    if (unsent_) send();
     // Those in flight are handed over in the test: they are of its commands.
     const std::uint64_t inFlight = queue_->inFlight();
     left_ = ops_ > inFlight ? ops_ - inFlight : 0;
@@ -345,13 +339,9 @@ class QueuedIo : public CommandSource {
   }
 
   // The next command planned into the spare block: its direction, offset and a write's data.
-  void makeNext() {
-    next_ = plan_.next(blocks_.block(spare_));
-    made_ = true;
-  }
+  void makeNext() { next_ = plan_.next(blocks_.block(spare_)); }
 
-  // Every free slot given the command that is due (all of them without a rate). Each goes to the
-  // system as soon as the next is due as well; the last stays prepared (unsent_) for the wait.
+  // Every free slot given the command that is due (all of them without a rate).
   void issueDue() {
     while (mayIssue() && !free_.empty()) {
       std::uint64_t due = 0;
@@ -361,8 +351,6 @@ class QueuedIo : public CommandSource {
         if (now < due) return;
         pace_.started(now, tally_.lateness);
       }
-      if (unsent_) send();
-      if (!made_) makeNext();
       const unsigned slot = free_.back();
       free_.pop_back();
       dueOf_[slot] = due;
@@ -377,21 +365,15 @@ class QueuedIo : public CommandSource {
     spare_ = blockOf_[slot];
     blockOf_[slot] = block;
     isRead_[slot] = next_.isRead ? 1 : 0;
-    made_ = false;
     // The queue sets the time it hands the command over; this one stands for a command refused
     // before that.
     submitted_[slot] = counterTicks();
     queue_->prepare(slot, next_.isRead, blocks_.block(block), next_.offset);
-    order_.submitted(slot);
-    unsent_ = true;
-  }
-
-  // The prepared command to the system on its own, as fio's default (iodepth_batch_submit=1) has
-  // it: the device starts on it while the next is made.
-  void send() {
+    // Each command goes to the system as soon as it is ready, as fio's default
+    // (iodepth_batch_submit=1) has it: the device starts on the first while the others are made.
     queue_->submit(submitted_.data());
-    unsent_ = false;
-    if (!made_ && left_ > 0) makeNext();
+    order_.submitted(slot);
+    if (left_ > 0) makeNext();
   }
 
   const Target& target_;
@@ -414,8 +396,6 @@ class QueuedIo : public CommandSource {
   std::vector<unsigned> free_;  // slots with nothing in flight
   unsigned spare_;
   CommandPlan::Next next_{};
-  bool made_ = false;    // whether next_ is planned, into the spare block
-  bool unsent_ = false;  // a command prepared and not yet handed to the system
   bool started_ = false;
   bool issuing_ = true;
   std::uint64_t handed_ = 0;

@@ -41,15 +41,6 @@ std::size_t IoQueue::complete(QueuedTransfer* done, std::size_t capacity, std::u
   return awaitCompletions(done, capacity, ticks, untilTicks);
 }
 
-void IoQueue::submit(std::uint64_t* submittedTicks) { handOver(submittedTicks, false, kNoDeadline); }
-
-std::size_t IoQueue::submitAndComplete(std::uint64_t* submittedTicks, QueuedTransfer* done, std::size_t capacity,
-                                       std::uint64_t& ticks, std::uint64_t untilTicks) {
-  // A transfer that completed at once is handed out without waiting: then the call only submits.
-  handOver(submittedTicks, capacity > 0 && slots_.refused.empty(), untilTicks);
-  return complete(done, capacity, ticks, untilTicks);
-}
-
 unsigned IoQueue::inFlight() const { return slots_.inFlight + static_cast<unsigned>(slots_.refused.size()); }
 
 }  // namespace sim

@@ -46,11 +46,6 @@ class IoQueue {
   std::size_t complete(QueuedTransfer* done, std::size_t capacity, std::uint64_t& ticks,
                        std::uint64_t untilTicks = kNoDeadline);
   static constexpr std::uint64_t kNoDeadline = ~std::uint64_t{0};
-  // submit() and then complete(), in one call to the system where it has one (io_uring: the call
-  // that hands the transfers over also waits for the first completion), so that a command and
-  // the wait after it cost one system call rather than two.
-  std::size_t submitAndComplete(std::uint64_t* submittedTicks, QueuedTransfer* done, std::size_t capacity,
-                                std::uint64_t& ticks, std::uint64_t untilTicks = kNoDeadline);
   unsigned inFlight() const;
 
  private:
@@ -67,9 +62,6 @@ class IoQueue {
   };
   struct State;
   IoQueue(unsigned depth, std::unique_ptr<State> state);
-  // submit(), as each system does it; with `wait`, the same call to the system also waits, as
-  // awaitCompletions() does, where the system can (Windows cannot: it only submits).
-  void handOver(std::uint64_t* submittedTicks, bool wait, std::uint64_t untilTicks);
   // complete() once a transfer is in flight and none has completed at once: waits for the
   // system's completions, as each system does it.
   std::size_t awaitCompletions(QueuedTransfer* done, std::size_t capacity, std::uint64_t& ticks,

@@ -42,27 +42,6 @@ void refuse(std::vector<QueuedTransfer>& refused, unsigned slot, int code) {
   refused.push_back({slot, {true, static_cast<std::uint32_t>(code), 0}});
 }
 
-// A wait of `ticks` of the counter, which is the monotonic clock in nanoseconds.
-__kernel_timespec timeoutOf(std::uint64_t ticks) {
-  __kernel_timespec timeout{};
-  timeout.tv_sec = static_cast<long long>(ticks / 1000000000u);
-  timeout.tv_nsec = static_cast<long long>(ticks % 1000000000u);
-  return timeout;
-}
-
-// One io_uring_enter that submits what the ring holds and waits until a transfer has completed
-// or the counter reads `untilTicks`. It only submits when that time has come, or when the kernel
-// takes no time limit with the call itself (before Linux 5.11 the library would add a timeout
-// transfer of its own to the ring).
-int enterAndWait(io_uring& ring, std::uint64_t untilTicks) {
-  if (untilTicks == IoQueue::kNoDeadline) return io_uring_submit_and_wait(&ring, 1);
-  const std::uint64_t now = counterTicks();
-  if (now >= untilTicks || (ring.features & IORING_FEAT_EXT_ARG) == 0) return io_uring_submit(&ring);
-  __kernel_timespec timeout = timeoutOf(untilTicks - now);
-  io_uring_cqe* first = nullptr;
-  return io_uring_submit_and_wait_timeout(&ring, &first, 1, &timeout, nullptr);
-}
-
 }  // namespace
 
 bool ioQueueAvailable(unsigned depth, std::string& error) {
@@ -152,32 +131,26 @@ void IoQueue::prepare(unsigned slot, bool isRead, unsigned char* buffer, std::ui
   s.prepared.push_back(slot);
 }
 
-void IoQueue::handOver(std::uint64_t* submittedTicks, bool wait, std::uint64_t untilTicks) {
+void IoQueue::submit(std::uint64_t* submittedTicks) {
   State& s = *state_;
   if (s.prepared.empty()) return;
   const std::uint64_t now = counterTicks();
   for (const unsigned slot : s.prepared) submittedTicks[slot] = now;
   std::size_t taken = 0;  // of the prepared, in order: the kernel takes them from the ring in turn
   while (taken < s.prepared.size()) {
-    const unsigned before = io_uring_sq_ready(&s.ring);
-    const int result = wait ? enterAndWait(s.ring, untilTicks) : io_uring_submit(&s.ring);
-    wait = false;  // a call again only submits: complete() waits for what the first did not
-    // What the kernel took is told by the ring itself: a call that also waited may say only
-    // how its wait ended.
-    const unsigned took = before - io_uring_sq_ready(&s.ring);
-    for (unsigned k = 0; k < took && taken < s.prepared.size(); ++k) {
-      slots_.busy[s.prepared[taken++]] = true;
-      ++slots_.inFlight;
-    }
-    if (took > 0) continue;
-    if (result < 0 && passing(result)) {
+    const int submitted = io_uring_submit(&s.ring);
+    if (submitted < 0 && passing(submitted)) {
       sched_yield();
       continue;
     }
-    // The ring no longer takes transfers: those not taken fail with its error, and so does
-    // every later one.
-    s.broken = result < 0 ? -result : EIO;
-    break;
+    if (submitted <= 0) {
+      // The ring no longer takes transfers: those not taken fail with its error, and so does
+      // every later one.
+      s.broken = submitted < 0 ? -submitted : EIO;
+      break;
+    }
+    for (int k = 0; k < submitted && taken < s.prepared.size(); ++k) slots_.busy[s.prepared[taken++]] = true;
+    slots_.inFlight += static_cast<unsigned>(submitted);
   }
   for (; taken < s.prepared.size(); ++taken) refuse(slots_.refused, s.prepared[taken], s.broken);
   s.prepared.clear();
@@ -197,7 +170,11 @@ std::size_t IoQueue::awaitCompletions(QueuedTransfer* done, std::size_t capacity
         waited = io_uring_peek_cqe(&s.ring, &first);
         if (waited == -EAGAIN) return 0;
       } else {
-        __kernel_timespec timeout = timeoutOf(untilTicks - now);
+        // The counter is the monotonic clock in nanoseconds.
+        const std::uint64_t left = untilTicks - now;
+        __kernel_timespec timeout{};
+        timeout.tv_sec = static_cast<long long>(left / 1000000000u);
+        timeout.tv_nsec = static_cast<long long>(left % 1000000000u);
         waited = io_uring_wait_cqe_timeout(&s.ring, &first, &timeout);
         if (waited == -ETIME) return 0;
       }

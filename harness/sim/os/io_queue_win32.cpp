@@ -100,7 +100,7 @@ void IoQueue::prepare(unsigned slot, bool isRead, unsigned char* buffer, std::ui
   s.prepared.push_back({slot, isRead, buffer, offset});
 }
 
-void IoQueue::handOver(std::uint64_t* submittedTicks, bool, std::uint64_t) {
+void IoQueue::submit(std::uint64_t* submittedTicks) {
   State& s = *state_;
   const DWORD size = s.target.settings().blockSize;
   for (const State::Prepared& transfer : s.prepared) {
