@@ -11,10 +11,10 @@
 #include "report/page/drive_page.h"
 #include "report/page/drives_page.h"
 #include "report/page/page_frame.h"
-#include "rules/percent_encoding.h"
 #include "report/report_files.h"
 #include "report/report_writes.h"
 #include "report/text_file.h"
+#include "rules/percent_encoding.h"
 
 namespace histogram {
 

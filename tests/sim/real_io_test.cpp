@@ -265,6 +265,45 @@ TEST_F(RealIo, AQueueKeepsItsDepthInFlightAndHandsOverEveryCommandOnce) {
 
 // A queued read past the end moves nothing: a failed command, counted and named as the
 // synchronous one is.
+// A queue's completions are taken by the slot each names: one of the ring library's own (the
+// timeout its timed wait adds on kernels before 5.11, tagged all ones), or of a slot not in
+// flight, is passed over and frees nothing, so it can neither index past the slots nor count a
+// transfer twice.
+TEST(QueueSlots, TakeOnlyTheCompletionsOfSlotsInFlight) {
+  struct Case {
+    const char* name;
+    std::uint64_t tag;
+    int result;
+    bool taken;
+    sim::Transfer done;
+  };
+  const Case cases[] = {
+      {"a read of 4096 bytes in slot 2", 2, 4096, true, {false, 0, 4096}},
+      {"a failure of slot 0", 0, -5, true, {true, 5, 0}},
+      {"the library's own timeout", ~std::uint64_t{0}, -62, false, {}},
+      {"a slot past the depth", 4, 512, false, {}},
+      {"a slot not in flight", 3, 512, false, {}},
+      {"slot 2 seen twice", 2, 4096, false, {}},
+  };
+  sim::IoQueue::Slots slots(4);
+  for (const unsigned slot : {0u, 1u, 2u}) slots.busy[slot] = true;
+  slots.inFlight = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::QueuedTransfer done{99, {}};
+    const unsigned before = slots.inFlight;
+    ASSERT_EQ(slots.take(c.tag, c.result, done), c.taken);
+    EXPECT_EQ(slots.inFlight, c.taken ? before - 1 : before);
+    if (!c.taken) continue;
+    EXPECT_EQ(done.slot, c.tag);
+    EXPECT_FALSE(slots.busy[done.slot]);
+    EXPECT_EQ(done.done.failed, c.done.failed);
+    EXPECT_EQ(done.done.error, c.done.error);
+    EXPECT_EQ(done.done.bytes, c.done.bytes);
+  }
+  EXPECT_TRUE(slots.busy[1]);
+}
+
 TEST_F(RealIo, AQueuedReadPastTheEndIsAFailedCommandThatIsCounted) {
   SKIP_WITHOUT_IO_QUEUES();
   const std::string target = markedTarget("t.bin", 1u << 20, 'x');

@@ -30,6 +30,16 @@ std::size_t IoQueue::Slots::giveUp(std::uint32_t error, QueuedTransfer* done, st
   return n;
 }
 
+bool IoQueue::Slots::take(std::uint64_t tag, int result, QueuedTransfer& done) {
+  if (tag >= depth || !busy[tag]) return false;
+  const auto slot = static_cast<unsigned>(tag);
+  busy[slot] = false;
+  --inFlight;
+  done = result < 0 ? QueuedTransfer{slot, {true, static_cast<std::uint32_t>(-result), 0}}
+                    : QueuedTransfer{slot, {false, 0, static_cast<std::uint32_t>(result)}};
+  return true;
+}
+
 std::size_t IoQueue::complete(QueuedTransfer* done, std::size_t capacity, std::uint64_t& ticks,
                               std::uint64_t untilTicks) {
   if (capacity == 0) return 0;

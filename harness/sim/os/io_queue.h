@@ -48,18 +48,23 @@ class IoQueue {
   static constexpr std::uint64_t kNoDeadline = ~std::uint64_t{0};
   unsigned inFlight() const;
 
- private:
   // What both systems' queues keep of their slots; each system's State keeps the rest.
   struct Slots {
     explicit Slots(unsigned depth) : depth(depth), busy(depth, false) {}
     // Every transfer in flight given up as failed with `error` (no completion can be had), up to
     // `capacity` of them into `done`.
     std::size_t giveUp(std::uint32_t error, QueuedTransfer* done, std::size_t capacity);
+    // The transfer whose completion is tagged `tag` (its slot) with `result` (bytes moved, or minus
+    // the system's error) into `done`, its slot freed; false for a tag that names no slot in
+    // flight, such as the completion of a timeout that the ring's library adds of its own.
+    bool take(std::uint64_t tag, int result, QueuedTransfer& done);
     unsigned depth;
     std::vector<bool> busy;               // slots handed to the system and not yet seen complete
     unsigned inFlight = 0;                // of those, the ones the system has not given up
     std::vector<QueuedTransfer> refused;  // completed at once (refused, or nothing to move): no completion comes
   };
+
+ private:
   struct State;
   IoQueue(unsigned depth, std::unique_ptr<State> state);
   // complete() once a transfer is in flight and none has completed at once: waits for the

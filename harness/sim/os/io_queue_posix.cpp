@@ -191,16 +191,14 @@ std::size_t IoQueue::awaitCompletions(QueuedTransfer* done, std::size_t capacity
   const std::size_t most = capacity < 64 ? capacity : 64;
   const unsigned got = io_uring_peek_batch_cqe(&s.ring, batch, static_cast<unsigned>(most));
   ticks = counterTicks();
+  // On a kernel without timed waits of its own (before 5.11) the library's timed wait puts a
+  // timeout into the ring, whose completion can stand among ours: it names no slot and is passed
+  // over. The wait's own completion is always ours, so at least one is taken.
   std::size_t n = 0;
   for (unsigned k = 0; k < got; ++k) {
-    const unsigned slot = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(io_uring_cqe_get_data(batch[k])));
-    const int result = batch[k]->res;
-    slots_.busy[slot] = false;
-    done[n++] = result < 0 ? QueuedTransfer{slot, {true, static_cast<std::uint32_t>(-result), 0}}
-                           : QueuedTransfer{slot, {false, 0, static_cast<std::uint32_t>(result)}};
+    if (slots_.take(batch[k]->user_data, batch[k]->res, done[n])) ++n;
   }
   io_uring_cq_advance(&s.ring, got);
-  slots_.inFlight -= got;
   return n;
 }
 
