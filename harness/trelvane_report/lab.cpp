@@ -11,23 +11,6 @@
 
 namespace trelvane_report {
 
-namespace {
-
-void line(std::FILE* to, const std::string& text) {
-  std::fputs(text.c_str(), to);
-  std::fputc('\n', to);
-}
-
-std::string besidePage(const std::string& page, const std::string& ending) {
-  const std::string html = ".html";
-  if (page.size() > html.size() && page.compare(page.size() - html.size(), html.size(), html) == 0) {
-    return page.substr(0, page.size() - html.size()) + ending;
-  }
-  return page + ending;
-}
-
-}  // namespace
-
 int runLab(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
   std::vector<LabHost> hosts;
   std::string page = "lab.html";

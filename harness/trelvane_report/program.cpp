@@ -28,14 +28,11 @@ const char* const kUsage =
 
 int runLab(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
 
-namespace {
-
 void line(std::FILE* to, const std::string& text) {
   std::fputs(text.c_str(), to);
   std::fputc('\n', to);
 }
 
-// PAGE's name with `ending` for its ".html".
 std::string besidePage(const std::string& page, const std::string& ending) {
   const std::string html = ".html";
   if (page.size() > html.size() && page.compare(page.size() - html.size(), html.size(), html) == 0) {
@@ -43,6 +40,8 @@ std::string besidePage(const std::string& page, const std::string& ending) {
   }
   return page + ending;
 }
+
+namespace {
 
 int runCompare(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
   std::vector<std::string> runs;

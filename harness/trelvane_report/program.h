@@ -16,6 +16,11 @@ constexpr int kBadInput = 2;
 
 extern const char* const kUsage;
 
+// One line of the program's to `to`.
+void line(std::FILE* to, const std::string& text);
+// PAGE's name with `ending` for its ".html" (or after it, where it has none): the files beside it.
+std::string besidePage(const std::string& page, const std::string& ending);
+
 // Runs the program on its arguments (without the program's name), its lines to `out` and `err`.
 int runReportProgram(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
 
